@@ -1,0 +1,33 @@
+#pragma once
+// What the engine asks of the brain link worker. The real worker (comm/CDC) drives the
+// brain over its serial link and USB DFU; the engine only knows this interface, so it can
+// be built and tested without hardware.
+//
+// Contract: every operation returns at once; outcomes come back through the engine's
+// report operations, from the worker's own thread. The job-start operations copy any
+// image they are given and return 0 when the job was accepted or kBrainLinkBusy while
+// another job is pending. Destroying the object stops its threads before it returns.
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kBrainLinkBusy = -9;
+// The engine's answer when it has no worker (the program was built without one).
+inline constexpr int kBrainLinkMissing = -8;
+
+class BrainLink {
+public:
+    virtual ~BrainLink() = default;
+
+    // 0, or -8 when the worker thread could not be created.
+    virtual int Init() = 0;
+    virtual void RequestRescan() = 0;
+    virtual int StartBrainUpdate(const uint8_t* image, size_t size) = 0;
+    virtual int StartControllerUpdate(const uint8_t* image, size_t size) = 0;
+    virtual int StartDeviceUpdate(const uint8_t* image, size_t size, int port) = 0;
+    virtual int StartForcePortUpdate(int port) = 0;
+    virtual int StartSetSerialNumber(int number) = 0;
+    virtual int StartEraseCatalog() = 0;
+    virtual int StartEraseEeprom() = 0;
+    virtual int StartWriteDefaultEeprom() = 0;
+};

@@ -1,0 +1,25 @@
+#include "app/DeviceCatalog.h"
+
+namespace {
+const CatalogEntry* FindEntry(int type) {
+    for (const CatalogEntry& entry : kCatalog)
+        if (entry.type == type) return &entry;
+    return nullptr;
+}
+}  // namespace
+
+std::string GetDeviceTypeName(int type) {
+    const CatalogEntry* entry = FindEntry(type);
+    return entry ? entry->key : "";
+}
+
+int GetDeviceType(const std::string& name) {
+    for (const CatalogEntry& entry : kCatalog)
+        if (name == entry.key) return entry.type;
+    return DEVICE_NONE;
+}
+
+std::string GetDeviceDisplayName(int type) {
+    const CatalogEntry* entry = FindEntry(type);
+    return entry ? entry->displayName : "";
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The kinds of device the program knows, their key texts (used in the manifest, the
+// firmware store and the engine's tables) and the names the window shows for them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+enum DeviceType : int32_t {
+    DEVICE_NONE = 0,
+    MOTOR = 2,
+    LED_SENSOR = 3,
+    RGB_SENSOR = 4,
+    GYRO_SENSOR = 6,
+    SONAR_SENSOR = 7,
+    BRAIN = 256,
+    CONTROLLER = 257,
+};
+
+struct CatalogEntry {
+    DeviceType type;
+    const char* key;          // "BRAIN", "MOTOR", ...
+    const char* displayName;  // "Robot Brain", "Motor", ...
+};
+
+// In the order the engine walks it.
+inline constexpr std::array<CatalogEntry, 7> kCatalog{{
+    {BRAIN, "BRAIN", "Robot Brain"},
+    {CONTROLLER, "CONTROLLER", "Controller"},
+    {MOTOR, "MOTOR", "Motor"},
+    {LED_SENSOR, "LED_SENSOR", "Touch LED"},
+    {RGB_SENSOR, "RGB_SENSOR", "Color Sensor"},
+    {GYRO_SENSOR, "GYRO_SENSOR", "Gyro Sensor"},
+    {SONAR_SENSOR, "SONAR_SENSOR", "Distance Sensor"},
+}};
+
+// Port devices are addressed through a brain port; the brain and controller are not.
+constexpr bool IsPortDevice(int type) {
+    return type == MOTOR || type == LED_SENSOR || type == RGB_SENSOR || type == GYRO_SENSOR ||
+           type == SONAR_SENSOR;
+}
+
+// "" for a code outside the catalogue.
+std::string GetDeviceTypeName(int type);
+// 0 for any text outside the catalogue (the comparison is exact, so "motor" is 0).
+int GetDeviceType(const std::string& name);
+// "" for a code outside the catalogue.
+std::string GetDeviceDisplayName(int type);
+
+// Programming environments: which firmware set is in use.
+inline constexpr const char* kEnvironmentBlocko = "blocko";
+inline constexpr const char* kEnvironmentScriba = "scriba";
+inline constexpr const char* kEnvironmentOther = "other";
+
+inline constexpr const char* kApplicationName = "Oktu Kip Firmware Update";
+inline constexpr const char* kApplicationVersion = "1.20";

@@ -1,0 +1,75 @@
+#include "app/OktuApp.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/LogFile.h"
+#include "app/OKTUAppEngine.h"
+#include "app/UserFolders.h"
+
+wxIMPLEMENT_APP(OktuApp);
+
+namespace {
+
+const char kSingleInstanceName[] = "OktuKipFirmwareUpdate-5b1e0c33-7d2a-4f68-a1c9-2e84d06f7b15";
+
+// The window that owns the engine until the full main window exists.
+class EngineWindow : public wxFrame {
+public:
+    EngineWindow() : wxFrame(nullptr, wxID_ANY, wxString(kApplicationName) + " " + kApplicationVersion) {
+        m_engine = std::make_unique<OKTUAppEngine>(this, [](OKTUAppEngine&) { return nullptr; });
+        Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent&) {
+            // Closing ends the program at once; the log is flushed after every record.
+            _exit(0);
+        });
+    }
+
+private:
+    std::unique_ptr<OKTUAppEngine> m_engine;
+};
+
+}  // namespace
+
+bool OktuApp::OnInit() {
+    SetAppName(kApplicationName);
+    SetAppDisplayName(kApplicationName);
+
+    const std::string dataDirectory = DataDirectory();
+    EnsureDirectoryExists(dataDirectory);
+    const std::string logPath = dataDirectory + "/Log.txt";
+    TrimLog(logPath);
+    LogFile::Install(logPath);
+    wxLogMessage("%s version %s", kApplicationName, kApplicationVersion);
+
+    m_checker = new wxSingleInstanceChecker;
+    if (m_checker->Create(kSingleInstanceName) && m_checker->IsAnotherRunning()) {
+        wxLogWarning("Another copy of the program is running");
+        wxMessageBox("Another copy of this program is already running.", "Program Already Running",
+                     wxOK | wxICON_EXCLAMATION, nullptr);
+        return false;
+    }
+
+    wxInitAllImageHandlers();
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    m_mainWindow = new EngineWindow;
+    m_mainWindow->Show();
+    SetTopWindow(m_mainWindow);
+    return true;
+}
+
+int OktuApp::OnExit() {
+    m_mainWindow = nullptr;
+    delete m_checker;
+    m_checker = nullptr;
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "app/UserFolders.h"
+
+#include <cstdlib>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "app/DeviceCatalog.h"
+
+namespace {
+// An XDG variable that is unset or empty means its documented default under $HOME.
+std::string XdgFolder(const char* variable, const char* defaultBelowHome) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/" + defaultBelowHome;
+}
+}  // namespace
+
+std::string DataDirectory() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share") + "/" + kApplicationName;
+}
+
+std::string UserConfigFile() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/" + kApplicationName + ".conf";
+}
+
+std::string GlobalConfigFile() {
+    return std::string("/etc/") + kApplicationName + ".conf";
+}
+
+bool EnsureDirectoryExists(const std::string& path) {
+    const wxString folder = wxString::FromUTF8(path);
+    if (wxFileName::DirExists(folder)) return true;
+    wxLogNull quiet;  // a failure shows later, where the folder is used
+    return wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+}

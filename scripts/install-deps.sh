@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the program, its build and its tests need. Run as root.
+set -euo pipefail
+packages=(
+  # build
+  cmake g++ make pkg-config xxd
+  libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  umockdev libumockdev-dev
+  xvfb xauth x11-utils imagemagick sqlite3
+  desktop-file-utils udev
+)
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${packages[@]}"

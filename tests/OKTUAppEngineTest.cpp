@@ -1,0 +1,275 @@
+#include "app/OKTUAppEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/EventRecorder.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+// Stands in for the brain link worker: records what the engine asks of it.
+struct WorkerCalls {
+    std::vector<std::string> names;
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<int> arguments;
+    int answer = 0;  // what every job-start operation returns
+};
+
+class RecordingBrainLink : public BrainLink {
+public:
+    explicit RecordingBrainLink(WorkerCalls& calls) : m_calls(calls) {}
+    int Init() override { return Record("Init"); }
+    void RequestRescan() override { Record("RequestRescan"); }
+    int StartBrainUpdate(const uint8_t* image, size_t size) override { return Record("Brain", image, size); }
+    int StartControllerUpdate(const uint8_t* image, size_t size) override {
+        return Record("Controller", image, size);
+    }
+    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override {
+        return Record("Device", image, size, port);
+    }
+    int StartForcePortUpdate(int port) override { return Record("ForcePort", nullptr, 0, port); }
+    int StartSetSerialNumber(int number) override { return Record("SerialNumber", nullptr, 0, number); }
+    int StartEraseCatalog() override { return Record("EraseCatalog"); }
+    int StartEraseEeprom() override { return Record("EraseEeprom"); }
+    int StartWriteDefaultEeprom() override { return Record("WriteDefaultEeprom"); }
+
+private:
+    int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0) {
+        m_calls.names.push_back(name);
+        m_calls.images.emplace_back(image, image + size);
+        m_calls.arguments.push_back(argument);
+        return std::string(name) == "Init" ? 0 : m_calls.answer;
+    }
+    WorkerCalls& m_calls;
+};
+
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override { StartEngine(); }
+
+    void StartEngine() {
+        m_engine.reset();
+        m_engine = std::make_unique<OKTUAppEngine>(
+            &m_window, [this](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(m_calls); });
+    }
+
+    void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes) {
+        ASSERT_EQ(m_engine->Store().StoreFirmware(type, version, environment,
+                                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                  0);
+    }
+
+    std::vector<std::string> WorkerNames() {
+        std::vector<std::string> names = m_calls.names;
+        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer};
+        return names;
+    }
+
+    TestFolders m_folders;
+    EventRecorder m_window;
+    WorkerCalls m_calls;
+    std::unique_ptr<OKTUAppEngine> m_engine;
+};
+
+using Names = std::vector<std::string>;
+
+TEST(DeviceCatalogTest, KeyTextsAndCodes) {
+    EXPECT_EQ(GetDeviceTypeName(256), "BRAIN");
+    EXPECT_EQ(GetDeviceTypeName(7), "SONAR_SENSOR");
+    for (int outside : {0, 1, 5, 8, 255, 258}) EXPECT_EQ(GetDeviceTypeName(outside), "") << outside;
+    EXPECT_EQ(GetDeviceType("GYRO_SENSOR"), GYRO_SENSOR);
+    for (const char* outside : {"", "motor", "Brain", "MOTOR ", "NONE"}) EXPECT_EQ(GetDeviceType(outside), 0) << outside;
+}
+
+TEST_F(EngineTest, StartsWorkerOpensStoreAndReportsStoredVersionsInCatalogueOrder) {
+    EXPECT_EQ(WorkerNames(), Names{"Init"});
+    EXPECT_TRUE(FileExists(m_folders.StorePath()));
+    EXPECT_EQ(m_engine->Store().GetUserVersion(), 101);
+
+    std::vector<int> types;
+    for (const RecordedEvent& event : m_window.OfType(EVT_STORED_VERSION_CHANGED)) types.push_back(event.number);
+    EXPECT_EQ(types, (std::vector<int>{BRAIN, CONTROLLER, MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR}));
+    EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "");
+}
+
+TEST_F(EngineTest, DeviceStatusJudgesBrainAndControllerByExactText) {
+    StoreImage("BRAIN", "1.20", "blocko", "b");
+    StoreImage("CONTROLLER", "1.2", "blocko", "c");
+    m_engine->RefreshStoredVersions();
+    m_window.Take();
+
+    struct Case { int type; int count; const char* version; bool needsUpdate; const char* stored; };
+    const Case cases[] = {
+        {BRAIN, 1, "1.20", false, "1.20"},
+        {BRAIN, 1, "DFU", true, "1.20"},
+        {BRAIN, 0, "", true, "1.20"},
+        {CONTROLLER, 1, "1.20", true, "1.2"},
+        {CONTROLLER, 1, "0.00", true, "1.2"},
+        {MOTOR, 1, "9", false, ""},
+    };
+    for (const Case& c : cases) m_engine->SetDeviceStatus(c.type, c.count, c.version);
+    const std::vector<RecordedEvent> events = m_window.OfType(EVT_DEVICE_STATUS);
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].status.type, cases[i].type);
+        EXPECT_EQ(events[i].status.count, cases[i].count);
+        EXPECT_EQ(events[i].status.deviceVersion, cases[i].version);
+        EXPECT_EQ(events[i].status.needsUpdate, cases[i].needsUpdate);
+        EXPECT_EQ(events[i].status.storeVersion, cases[i].stored);
+    }
+}
+
+TEST_F(EngineTest, EnvironmentChangeRereadsVersionsAndPolls) {
+    StoreImage("BRAIN", "1.20", "blocko", "b");
+    StoreImage("BRAIN", "1.19", "scriba", "s");
+    m_engine->RefreshStoredVersions();
+    WorkerNames();
+    m_window.Take();
+
+    m_engine->SetEnvironment("scriba");
+    EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.19");
+    EXPECT_EQ(m_window.OfType(EVT_STORED_VERSION_CHANGED).size(), 7u);
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+    m_engine->SetDeviceStatus(BRAIN, 1, "1.20");
+    EXPECT_TRUE(m_window.OfType(EVT_DEVICE_STATUS).back().status.needsUpdate);
+}
+
+TEST_F(EngineTest, QueuedUpgradesRunOneAtATime) {
+    StoreImage("MOTOR", "12", "blocko", "motor image");
+    WorkerNames();
+    m_window.Take();
+
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 9);
+    EXPECT_EQ(WorkerNames(), Names{"Device"});
+
+    m_engine->UpgradeSucceeded(MOTOR, 1);
+    EXPECT_EQ(m_calls.arguments, std::vector<int>{4});
+    EXPECT_EQ(std::string(m_calls.images[0].begin(), m_calls.images[0].end()), "motor image");
+    WorkerNames();
+    m_engine->UpgradeSucceeded(MOTOR, 4);
+    EXPECT_EQ(m_calls.arguments, std::vector<int>{9});
+    WorkerNames();
+    m_engine->UpgradeSucceeded(MOTOR, 9);
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+
+    EXPECT_EQ(m_window.OfType(EVT_UPGRADE_STARTED).size(), 3u);
+    const auto completed = m_window.OfType(EVT_DEVICE_UPGRADE_COMPLETE);
+    ASSERT_EQ(completed.size(), 3u);
+    EXPECT_EQ(completed[1].progress.port, 4);
+    EXPECT_EQ(completed[1].progress.percent, 100);
+}
+
+TEST_F(EngineTest, FailureDiscardsTheRestOfTheQueueAndPolls) {
+    StoreImage("MOTOR", "12", "blocko", "m");
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
+    WorkerNames();
+    m_window.Take();
+
+    m_engine->UpgradeFailed(MOTOR, 1);
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+    EXPECT_TRUE(m_window.OfType(EVT_UPGRADE_STARTED).empty());
+    const auto failed = m_window.OfType(EVT_DEVICE_UPGRADE_FAILED);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].progress.percent, 0);
+}
+
+TEST_F(EngineTest, NothingStoredShowsInformationAndPolls) {
+    WorkerNames();
+    m_window.Take();
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+    const auto info = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].text,
+              "No firmware is currently available for this device type.\n"
+              "Use the Update->Check for New Versions menu option\n"
+              "to see if new firmware is available.");
+}
+
+TEST_F(EngineTest, UpgradeFromFileHandsOverTheWholeFile) {
+    std::string contents(3000, '\0');
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
+    const std::string path = m_folders.Root() + "/brain.bin";
+    WriteFile(path, contents);
+    WorkerNames();
+
+    m_engine->QueueUpgrade(UPGRADE_FROM_FILE, BRAIN, path, 0);
+    ASSERT_EQ(m_calls.names, Names{"Brain"});
+    EXPECT_EQ(std::string(m_calls.images[0].begin(), m_calls.images[0].end()), contents);
+}
+
+// The file dialog only offers existing files, but one may vanish or be unreadable.
+TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
+    WorkerNames();
+    m_window.Take();
+    const std::string path = m_folders.Root() + "/gone.txt";
+    m_engine->QueueUpgrade(UPGRADE_FROM_FILE, CONTROLLER, path, 0);
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+    const auto info = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].text.find(path), std::string::npos);
+    EXPECT_TRUE(m_window.OfType(EVT_UPGRADE_STARTED).empty());
+}
+
+// A worker that refuses the image must not leave the engine busy forever.
+TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
+    StoreImage("CONTROLLER", "1.20", "blocko", "c");
+    WorkerNames();
+    m_window.Take();
+    m_calls.answer = kBrainLinkBusy;
+
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
+    EXPECT_EQ(WorkerNames(), (Names{"Controller", "RequestRescan"}));
+    EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 1u);
+    EXPECT_EQ(m_window.OfType(EVT_INFORMATION).size(), 1u);
+
+    m_calls.answer = 0;
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
+    EXPECT_EQ(WorkerNames(), Names{"Controller"});
+}
+
+TEST_F(EngineTest, ServiceJobsAreForwardedWithTheWorkersAnswer) {
+    WorkerNames();
+    m_calls.answer = kBrainLinkBusy;
+    EXPECT_EQ(m_engine->ForcePortUpdate(5), kBrainLinkBusy);
+    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000), kBrainLinkBusy);
+    EXPECT_EQ(m_engine->EraseCatalog(), kBrainLinkBusy);
+    EXPECT_EQ(m_engine->EraseEntireEeprom(), kBrainLinkBusy);
+    EXPECT_EQ(m_engine->WriteDefaultEeprom(), kBrainLinkBusy);
+    EXPECT_EQ(WorkerNames(), (Names{"ForcePort", "SerialNumber", "EraseCatalog", "EraseEeprom", "WriteDefaultEeprom"}));
+}
+
+TEST_F(EngineTest, ApplicationUpdateComparesVersionTexts) {
+    struct Case { const char* version; bool offered; };
+    for (const Case& c : {Case{"1.20", false}, Case{"1.2", true}, Case{"1.19", true}, Case{"1.21", true}}) {
+        SCOPED_TRACE(c.version);
+        m_engine->SetApplicationUpdate("https://example.invalid/setup", c.version);
+        EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), c.offered ? c.version : "");
+        EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
+    }
+}
+
+TEST_F(EngineTest, PortStatesKeepTheirOrder) {
+    m_window.Take();
+    for (int port = 1; port <= 12; ++port) {
+        PortState state = PortState::Cleared(port);
+        state.type = MOTOR;
+        state.present = port % 2 == 0;
+        m_engine->PostPortState(state);
+    }
+    const auto ports = m_window.OfType(EVT_PORT_STATE);
+    ASSERT_EQ(ports.size(), 12u);
+    for (int port = 1; port <= 12; ++port) EXPECT_EQ(ports[port - 1].port.port, port);
+    EXPECT_TRUE(ports[1].port.present);
+}
+
+}  // namespace

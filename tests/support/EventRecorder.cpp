@@ -1,0 +1,52 @@
+#include "tests/support/EventRecorder.h"
+
+namespace {
+const wxEventTypeTag<wxThreadEvent>* const kEngineEvents[] = {
+    &EVT_DEVICE_STATUS,           &EVT_PORT_STATE,       &EVT_UPGRADE_STARTED,
+    &EVT_UPGRADE_PROGRESS,        &EVT_DEVICE_UPGRADE_COMPLETE, &EVT_DEVICE_UPGRADE_FAILED,
+    &EVT_STORED_VERSION_CHANGED,  &EVT_BRAIN_REAPPEARED, &EVT_SHOW_UPGRADE_WAIT,
+    &EVT_MULTIPLE_BRAINS,         &EVT_INFORMATION,
+};
+}  // namespace
+
+EventRecorder::EventRecorder() {
+    for (const auto* type : kEngineEvents) Bind(*type, &EventRecorder::OnEvent, this);
+}
+
+void EventRecorder::OnEvent(wxThreadEvent& event) {
+    RecordedEvent recorded;
+    recorded.type = event.GetEventType();
+    recorded.number = event.GetInt();
+    recorded.text = event.GetString().utf8_string();
+    if (recorded.type == EVT_DEVICE_STATUS) recorded.status = event.GetPayload<DeviceStatus>();
+    if (recorded.type == EVT_PORT_STATE) recorded.port = event.GetPayload<PortState>();
+    if (recorded.type == EVT_UPGRADE_PROGRESS || recorded.type == EVT_DEVICE_UPGRADE_COMPLETE ||
+        recorded.type == EVT_DEVICE_UPGRADE_FAILED)
+        recorded.progress = event.GetPayload<UpgradeProgress>();
+    m_events.push_back(recorded);
+}
+
+const std::vector<RecordedEvent>& EventRecorder::Deliver() {
+    // Each call handles one event.
+    while (HasQueuedEvents()) ProcessPendingEvents();
+    return m_events;
+}
+
+std::vector<RecordedEvent> EventRecorder::Take() {
+    Deliver();
+    std::vector<RecordedEvent> taken;
+    taken.swap(m_events);
+    return taken;
+}
+
+std::vector<RecordedEvent> EventRecorder::OfType(wxEventType type) {
+    std::vector<RecordedEvent> found;
+    for (const RecordedEvent& event : Deliver())
+        if (event.type == type) found.push_back(event);
+    return found;
+}
+
+bool EventRecorder::HasQueuedEvents() {
+    wxCriticalSectionLocker hold(m_pendingEventsLock);
+    return m_pendingEvents && !m_pendingEvents->IsEmpty();
+}

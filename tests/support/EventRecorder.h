@@ -1,0 +1,35 @@
+#pragma once
+// Stands in for the main window: records every engine event queued to it, in order.
+// Tests drain the queue with Deliver().
+
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+
+#include "app/EngineEvents.h"
+
+struct RecordedEvent {
+    wxEventType type;
+    int number = 0;           // the integer payload
+    std::string text;         // the string payload
+    DeviceStatus status;      // EVT_DEVICE_STATUS
+    PortState port;           // EVT_PORT_STATE
+    UpgradeProgress progress; // upgrade progress, completion and failure
+};
+
+class EventRecorder : public wxEvtHandler {
+public:
+    EventRecorder();
+
+    // Runs the handlers of every queued event; returns what was recorded so far.
+    const std::vector<RecordedEvent>& Deliver();
+    std::vector<RecordedEvent> Take();  // Deliver, then forget
+    // The recorded events of one type.
+    std::vector<RecordedEvent> OfType(wxEventType type);
+
+private:
+    void OnEvent(wxThreadEvent& event);
+    bool HasQueuedEvents();
+    std::vector<RecordedEvent> m_events;
+};

@@ -1,0 +1,54 @@
+#include "tests/support/TestFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+std::string Get(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+void Restore(const char* name, const std::string& value) {
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+}
+}  // namespace
+
+TestFolders::TestFolders()
+    : m_savedHome(Get("HOME")), m_savedData(Get("XDG_DATA_HOME")), m_savedConfig(Get("XDG_CONFIG_HOME")) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "oktu-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_root = pattern;
+    setenv("HOME", m_root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+}
+
+TestFolders::~TestFolders() {
+    Restore("HOME", m_savedHome);
+    Restore("XDG_DATA_HOME", m_savedData);
+    Restore("XDG_CONFIG_HOME", m_savedConfig);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::string TestFolders::DataDirectory() const { return m_root + "/data/Oktu Kip Firmware Update"; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }

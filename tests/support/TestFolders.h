@@ -1,0 +1,26 @@
+#pragma once
+// A private HOME with its own XDG data and config folders for one test, removed
+// afterwards: nothing a test does reaches the real user's log, settings or store.
+
+#include <string>
+
+class TestFolders {
+public:
+    TestFolders();
+    ~TestFolders();
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
+
+    const std::string& Root() const { return m_root; }
+    std::string DataDirectory() const;  // where the program keeps Log.txt and Firmware.db
+    std::string LogPath() const { return DataDirectory() + "/Log.txt"; }
+    std::string StorePath() const { return DataDirectory() + "/Firmware.db"; }
+
+private:
+    std::string m_root;
+    std::string m_savedHome, m_savedData, m_savedConfig;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+bool FileExists(const std::string& path);

@@ -1,0 +1,12 @@
+// Test main for code below the window: wx's base library only, no display.
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    wxInitializer wx;
+    if (!wx.IsOk()) return 2;
+    return RUN_ALL_TESTS();
+}
