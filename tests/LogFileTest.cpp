@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/support/TestFolders.h"
 
@@ -67,6 +68,23 @@ TEST(LogFileTest, LinesHaveTimestampLevelPrefixAndMessage) {
                               "info\ndebug detail\n");
     const std::string written = ReadFile(path);
     EXPECT_TRUE(std::regex_match(written, expected)) << written;
+}
+
+// A worker's records must be in the file when the worker goes on, not when the GUI
+// thread next flushes: a crash in between would lose them.
+TEST(LogFileTest, WorkerThreadRecordsAreWrittenAtOnce) {
+    TestFolders folders;
+    const std::string path = folders.Root() + "/Log.txt";
+    LogFile::Install(path);
+    std::string seenByWorker;
+    std::thread worker([&] {
+        LogFile::WriteFromThisThread();
+        wxLogMessage("from the worker");
+        seenByWorker = ReadFile(path);
+    });
+    worker.join();
+    delete wxLog::SetActiveTarget(nullptr);
+    EXPECT_NE(seenByWorker.find("from the worker"), std::string::npos);
 }
 
 }  // namespace
