@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   # build
-  cmake g++ make pkg-config xxd
+  cmake g++ make pkg-config xxd dpkg-dev file
   libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev

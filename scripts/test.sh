@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# On CI's throw-away machine the tests also install the built .deb and start it.
+package_test=()
+[ "${CI:-}" = true ] && package_test=(-DOKTU_TEST_PACKAGE_INSTALL=ON)
+bash scripts/build.sh "${package_test[@]}"
 cd "${BUILD_DIR:-build}"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder and checks what lands there: the files and
+# their modes, the desktop entry, and that the udev rule gives the brain's devices (and
+# only them) to the user at the seat and keeps ModemManager away.
+# Usage: check-install-tree.sh BUILD_DIR
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+
+expected=(
+  "usr/bin/oktu-firmware-update 755"
+  "usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules 644"
+  "usr/share/applications/oktu-firmware-update.desktop 644"
+)
+for entry in "${expected[@]}"; do
+  set -- $entry
+  [ -f "$stage/$1" ] || fail "$1 is not installed"
+  mode=$(stat -c %a "$stage/$1")
+  [ "$mode" = "$2" ] || fail "$1 has mode $mode, expected $2"
+done
+extra=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | grep -v -x -F -f <(printf '%s\n' "${expected[@]%% *}") || true)
+[ -z "$extra" ] || fail "unexpected files installed: $extra"
+
+desktop-file-validate "$stage/usr/share/applications/oktu-firmware-update.desktop" || fail "desktop entry is not valid"
+
+# udevadm of Debian 12 has no 'verify': run the real rule processing on simulated devices,
+# with the staged rule as the only local rule (a private mount namespace, needs root).
+if ! unshare -m true 2>/dev/null; then
+  echo "udev rule not checked: private mount namespaces need root"
+  exit 0
+fi
+rules="$stage/usr/lib/udev/rules.d"
+udev_properties() {
+  unshare -m sh -c 'mount --bind "$1" /etc/udev/rules.d && umockdev-run -d "$2" -- udevadm test --action=add "$3"' \
+    sh "$rules" "$here/devices.umockdev" "$1" 2>&1
+}
+usb=/sys/devices/pci0000:00/0000:00:14.0/usb1
+for device in "$usb/1-2/1-2:1.0/tty/ttyACM0" "$usb/1-2" "$usb/1-3"; do
+  out=$(udev_properties "$device")
+  grep -q '^ID_MM_DEVICE_IGNORE=1$' <<<"$out" || fail "$device: ModemManager is not kept away"
+  grep -q '^TAGS=.*:uaccess:' <<<"$out" || fail "$device: not tagged for the user at the seat"
+done
+out=$(udev_properties "$usb/1-4/1-4:1.0/tty/ttyACM1")
+! grep -q '^ID_MM_DEVICE_IGNORE=1$' <<<"$out" || fail "another vendor's serial port was taken from ModemManager"
+echo "install tree OK"
