@@ -1,5 +1,6 @@
 #include "app/OKTUAppEngine.h"
 
+#include <chrono>
 #include <utility>
 
 #include <wx/file.h>
@@ -7,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/UserFolders.h"
+#include "store/WebDownloader.h"
 
 namespace {
 
@@ -62,7 +64,9 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
 }
 
 OKTUAppEngine::~OKTUAppEngine() {
-    // The worker's thread calls back into the engine: stop it while everything exists.
+    // The worker threads call back into the engine and the store: stop them while
+    // everything exists.
+    StopWebCheck();
     m_brainLink.reset();
 }
 
@@ -269,4 +273,54 @@ void OKTUAppEngine::SetUpdatedDeviceTypes(const std::vector<std::string>& types)
 std::vector<std::string> OKTUAppEngine::GetUpdatedDeviceTypes() {
     std::lock_guard<std::mutex> hold(m_webLock);
     return m_updatedTypes;
+}
+
+bool OKTUAppEngine::CheckForNewVersions() {
+    WebDownloader* downloader = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_webCheckLock);
+        if (m_webCheckRegistered || m_webDownloader) return false;
+        downloader = new WebDownloader(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store);
+        m_webDownloader = downloader;
+        m_webCheckRegistered = true;
+    }
+    if (downloader->Run() == wxTHREAD_NO_ERROR) return true;
+    // A detached thread that never ran is not deleted by the toolkit; without this the
+    // check would stay registered and every later one would be refused.
+    wxLogError("The web check could not be started");
+    delete downloader;
+    std::lock_guard<std::mutex> hold(m_webCheckLock);
+    m_webCheckRegistered = false;
+    return false;
+}
+
+void OKTUAppEngine::WebDownloaderFinished() { ForgetWebCheck(); }
+
+void OKTUAppEngine::WebDownloaderComplete() {
+    RequestPoll();
+    ForgetWebCheck();
+}
+
+void OKTUAppEngine::ForgetWebCheck() {
+    // The downloader posts its last event just before its thread ends: give it that moment.
+    std::unique_lock<std::mutex> hold(m_webCheckLock);
+    m_webDownloaderGone.wait_for(hold, std::chrono::milliseconds(kWebDownloaderEndWaitMs),
+                                 [this] { return m_webDownloader == nullptr; });
+    m_webCheckRegistered = false;
+}
+
+void OKTUAppEngine::WebDownloaderEnded() {
+    std::lock_guard<std::mutex> hold(m_webCheckLock);
+    m_webDownloader = nullptr;
+    m_webDownloaderGone.notify_all();
+}
+
+void OKTUAppEngine::StopWebCheck() {
+    std::unique_lock<std::mutex> hold(m_webCheckLock);
+    // Delete does not wait for a detached thread; the thread object stays alive until it
+    // reports its end through WebDownloaderEnded, which needs this lock.
+    if (m_webDownloader) m_webDownloader->Delete();
+    if (!m_webDownloaderGone.wait_for(hold, std::chrono::milliseconds(kWebCheckStopWaitMs),
+                                      [this] { return m_webDownloader == nullptr; }))
+        wxLogError("The web check did not stop in time");
 }

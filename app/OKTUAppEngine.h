@@ -4,6 +4,7 @@
 // upgrade queue, and turns every report of the workers into an event for the window.
 // Its operations are called from the GUI thread and from the worker threads.
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,8 +16,15 @@
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "store/FirmwareStore.h"
+#include "store/WebUpdateReceiver.h"
 
+class WebDownloader;
 class wxEvtHandler;
+
+// How long the window's handlers wait for a web downloader that has posted its last
+// event to end, and how long the engine's destructor waits for a stopped check.
+inline constexpr int kWebDownloaderEndWaitMs = 500;
+inline constexpr int kWebCheckStopWaitMs = 10000;
 
 enum UpgradeMode : int {
     UPGRADE_FROM_STORE = 1,
@@ -29,7 +37,7 @@ struct UpgradeRequest {
     int port = 0;
 };
 
-class OKTUAppEngine {
+class OKTUAppEngine : public WebUpdateReceiver {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(OKTUAppEngine&)>;
 
@@ -69,12 +77,21 @@ public:
     int EraseEntireEeprom();
     int WriteDefaultEeprom();
 
-    // What the last web check learned.
-    void SetApplicationUpdate(const std::string& url, const std::string& version);
+    // Web check (GUI thread). CheckForNewVersions starts the web downloader: false when a
+    // check is still registered or its thread has not ended yet, or the thread could not
+    // start. The window calls WebDownloaderFinished after a manifest failure and
+    // WebDownloaderComplete after completion; both forget the check.
+    bool CheckForNewVersions();
+    void WebDownloaderFinished();
+    void WebDownloaderComplete();
+
+    // What the last web check learned (written by the downloader thread).
+    void SetApplicationUpdate(const std::string& url, const std::string& version) override;
     std::string GetApplicationUpdateVersion();
     std::string GetApplicationUpdateUrl();
-    void SetUpdatedDeviceTypes(const std::vector<std::string>& types);
+    void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
     std::vector<std::string> GetUpdatedDeviceTypes();
+    void WebDownloaderEnded() override;
 
     FirmwareStore& Store() { return m_store; }
     wxEvtHandler* MainWindow() const { return m_mainWindow; }
@@ -82,6 +99,8 @@ public:
 
 private:
     void ClearUpgradeQueue();
+    void ForgetWebCheck();
+    void StopWebCheck();
     int HandToWorker(const UpgradeRequest& request);
 
     wxEvtHandler* m_mainWindow;
@@ -95,6 +114,11 @@ private:
     std::string m_applicationUpdateUrl;
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
+
+    std::mutex m_webCheckLock;  // the running check and its thread
+    std::condition_variable m_webDownloaderGone;
+    bool m_webCheckRegistered = false;
+    WebDownloader* m_webDownloader = nullptr;  // alive until its thread ends; not owned
 
     std::string m_dataDirectory;
     FirmwareStore m_store;

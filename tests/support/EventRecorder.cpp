@@ -1,11 +1,18 @@
 #include "tests/support/EventRecorder.h"
 
+#include <algorithm>
+#include <thread>
+
+#include "store/WebDownloader.h"
+
 namespace {
 const wxEventTypeTag<wxThreadEvent>* const kEngineEvents[] = {
     &EVT_DEVICE_STATUS,           &EVT_PORT_STATE,       &EVT_UPGRADE_STARTED,
     &EVT_UPGRADE_PROGRESS,        &EVT_DEVICE_UPGRADE_COMPLETE, &EVT_DEVICE_UPGRADE_FAILED,
     &EVT_STORED_VERSION_CHANGED,  &EVT_BRAIN_REAPPEARED, &EVT_SHOW_UPGRADE_WAIT,
     &EVT_MULTIPLE_BRAINS,         &EVT_INFORMATION,
+    &EVT_WEB_DOWNLOADER_MANIFEST_OK, &EVT_WEB_DOWNLOADER_MANIFEST_FAILURE,
+    &EVT_WEB_DOWNLOADER_PROGRESS, &EVT_WEB_DOWNLOADER_COMPLETE,
 };
 }  // namespace
 
@@ -44,6 +51,16 @@ std::vector<RecordedEvent> EventRecorder::OfType(wxEventType type) {
     for (const RecordedEvent& event : Deliver())
         if (event.type == type) found.push_back(event);
     return found;
+}
+
+bool EventRecorder::WaitFor(std::initializer_list<wxEventType> types, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        for (const RecordedEvent& event : Deliver())
+            if (std::find(types.begin(), types.end(), event.type) != types.end()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool EventRecorder::HasQueuedEvents() {

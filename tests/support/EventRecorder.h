@@ -1,7 +1,10 @@
 #pragma once
-// Stands in for the main window: records every engine event queued to it, in order.
+// Stands in for the main window: records every engine and web downloader event queued
+// to it, in order.
 // Tests drain the queue with Deliver().
 
+#include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@ public:
     std::vector<RecordedEvent> Take();  // Deliver, then forget
     // The recorded events of one type.
     std::vector<RecordedEvent> OfType(wxEventType type);
+    // Delivers events posted by other threads until one of the types has been recorded;
+    // false when none came before the deadline.
+    bool WaitFor(std::initializer_list<wxEventType> types, std::chrono::milliseconds deadline);
 
 private:
     void OnEvent(wxThreadEvent& event);

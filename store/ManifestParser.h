@@ -1,0 +1,29 @@
+#pragma once
+// The update server's manifest: a text file with one line per firmware image,
+//   DEVICE_TYPE,URL,VERSION[,ENVIRONMENT[,SHA256]]
+// and one optional application line, UPGRADE_UTILITY,URL,VERSION,PLATFORM.
+// Bytes are taken as they are and compared byte for byte; nothing is trimmed.
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* kApplicationManifestType = "UPGRADE_UTILITY";
+// The only platform whose application line this program reacts to.
+inline constexpr const char* kApplicationManifestPlatform = "Windows";
+
+struct ManifestEntry {
+    std::string deviceType;
+    std::string url;
+    std::string version;
+    // The environment key of a device line ("blocko" when the line has no fourth field);
+    // the platform name of the application line.
+    std::string environment;
+    // The image's SHA-256 in hex, or empty when the line has no fifth field. Older
+    // programs ignore it, so manifests carrying it stay readable everywhere.
+    std::string sha256;
+};
+
+// Every line with at least three fields, in manifest order. Blank lines and lines whose
+// very first byte is "#" are skipped; LF and CR LF line ends both work; empty fields
+// vanish, so ",," counts as one comma.
+std::vector<ManifestEntry> ParseManifest(const std::string& text);

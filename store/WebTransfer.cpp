@@ -1,0 +1,82 @@
+#include "store/WebTransfer.h"
+
+#include <wx/log.h>
+
+#include "store/SystemProxy.h"
+#include "store/UrlParts.h"
+
+namespace {
+const size_t kInitialCapacity = 1024;
+}  // namespace
+
+WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
+                         const std::atomic<bool>& stop)
+    : m_curl(curl_easy_init()), m_url(url), m_maxBytes(maxBytes), m_stop(stop) {
+    // Firmware from the network ends up in a child's robot: only web transfers, and
+    // local files only when the whole manifest is a local mirror.
+    const UrlParts parts = ParseUrl(url);
+    m_isFileUrl = parts.scheme == "file";
+    if (!parts.valid) {
+        wxLogError("Refused to download %s: not a URL", url);
+        m_refused = true;
+    } else if (m_isFileUrl ? !allowFileUrl : parts.scheme != "http" && parts.scheme != "https") {
+        wxLogError("Refused to download %s: only http and https are used%s", url,
+                   m_isFileUrl ? " unless the manifest itself is a local file" : "");
+        m_refused = true;
+    }
+    if (!m_curl || m_refused) return;
+
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, allowFileUrl ? "http,https,file" : "http,https");
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, timeoutSeconds);
+    // libcurl's signal-based time-outs are not safe outside the main thread.
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &WebTransfer::Append);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &WebTransfer::CheckStop);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+
+    // Always set, even empty: an empty proxy keeps libcurl from reading the environment
+    // on its own, so the only proxy ever used is the one logged here.
+    const std::string proxy = GetProxy(url);
+    if (!proxy.empty()) wxLogMessage("Using proxy: %s", proxy);
+    curl_easy_setopt(m_curl, CURLOPT_PROXY, proxy.c_str());
+}
+
+WebTransfer::~WebTransfer() { curl_easy_cleanup(m_curl); }
+
+int WebTransfer::Perform() {
+    m_body.clear();
+    m_body.reserve(kInitialCapacity);
+    m_tooLarge = false;
+    if (m_refused) return CURLE_UNSUPPORTED_PROTOCOL;
+    if (!m_curl) return CURLE_FAILED_INIT;
+    const CURLcode result = curl_easy_perform(m_curl);
+    if (m_tooLarge) {
+        wxLogError("Abandoned %s: larger than %lu bytes", m_url, static_cast<unsigned long>(m_maxBytes));
+        m_body.clear();
+    }
+    return result;
+}
+
+long WebTransfer::HttpStatus() const {
+    long status = 0;
+    if (m_curl && !m_refused) curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+size_t WebTransfer::Append(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<WebTransfer*>(self);
+    const size_t length = size * count;
+    if (length > transfer->m_maxBytes - transfer->m_body.size()) {
+        transfer->m_tooLarge = true;
+        return 0;  // anything but length makes libcurl abandon the transfer
+    }
+    transfer->m_body.insert(transfer->m_body.end(), data, data + length);
+    return length;
+}
+
+int WebTransfer::CheckStop(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<WebTransfer*>(self)->m_stop.load() ? 1 : 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// One libcurl easy transfer into memory, set up the way every download of the program
+// is: an overall time-out, a bound on the size of the body, only the schemes allowed,
+// the environment's proxy (logged as "Using proxy: %s"), no redirects followed and TLS
+// as libcurl verifies it by default. A transfer can be repeated; each run starts with
+// an empty body.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+
+class WebTransfer {
+public:
+    // allowFileUrl: a file URL may be fetched too (only for a manifest that itself came
+    // from a local mirror). stop is checked while data flows; when it is set the
+    // transfer is abandoned.
+    WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
+                const std::atomic<bool>& stop);
+    ~WebTransfer();
+    WebTransfer(const WebTransfer&) = delete;
+    WebTransfer& operator=(const WebTransfer&) = delete;
+
+    // Runs the transfer: libcurl's result code (CURLE_OK = 0 when the body arrived).
+    int Perform();
+    // The HTTP status of the last run; 0 for a file URL or when no answer came.
+    long HttpStatus() const;
+    bool IsFileUrl() const { return m_isFileUrl; }
+    std::vector<uint8_t>& Body() { return m_body; }
+
+private:
+    static size_t Append(char* data, size_t size, size_t count, void* self);
+    static int CheckStop(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    CURL* m_curl;
+    std::string m_url;
+    size_t m_maxBytes;
+    bool m_isFileUrl = false;
+    bool m_refused = false;
+    bool m_tooLarge = false;
+    const std::atomic<bool>& m_stop;
+    std::vector<uint8_t> m_body;
+};

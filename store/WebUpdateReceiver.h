@@ -1,0 +1,20 @@
+#pragma once
+// What the web downloader hands to the update engine. The engine sits above the store,
+// so the downloader knows it only through this interface.
+
+#include <string>
+#include <vector>
+
+class WebUpdateReceiver {
+public:
+    // The manifest's application line for this platform (called only when there is one).
+    virtual void SetApplicationUpdate(const std::string& url, const std::string& version) = 0;
+    // The device types whose images this check downloaded and stored, in manifest
+    // order; called once at the end of the file phase, even when the list is empty.
+    virtual void SetUpdatedDeviceTypes(const std::vector<std::string>& types) = 0;
+    // The downloader's thread is ending: its last call, after its last event was posted.
+    virtual void WebDownloaderEnded() = 0;
+
+protected:
+    ~WebUpdateReceiver() = default;
+};

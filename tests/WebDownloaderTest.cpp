@@ -1,0 +1,382 @@
+// Web checks with real libcurl against real HTTP servers on the loopback interface.
+#include "store/WebDownloader.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/LogFile.h"
+#include "store/FirmwareStore.h"
+#include "store/WebUpdateReceiver.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackProxy.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+
+// Far above the 1.5 s a check takes on loopback, far below the transfer time-outs.
+const auto kCheckDeadline = 20s;
+
+const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+// Stands in for the engine: records what the downloader hands over.
+class RecordingReceiver : public WebUpdateReceiver {
+public:
+    void SetApplicationUpdate(const std::string& url, const std::string& version) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        applicationUpdates.emplace_back(url, version);
+    }
+    void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        updatedTypes.push_back(types);
+    }
+    void WebDownloaderEnded() override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ended = true;
+        m_endedChanged.notify_all();
+    }
+    bool WaitForEnd() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        const bool ended = m_endedChanged.wait_for(hold, kCheckDeadline, [this] { return m_ended; });
+        m_ended = false;
+        return ended;
+    }
+
+    std::vector<std::pair<std::string, std::string>> applicationUpdates;
+    std::vector<Texts> updatedTypes;  // one list per completed file phase
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_endedChanged;
+    bool m_ended = false;
+};
+
+std::string Sha256Of(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    char hex[3];
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        snprintf(hex, sizeof hex, "%02X", digest[i]);
+        text += hex;
+    }
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+class WebDownloaderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kProxyVariables) unsetenv(name);
+        std::filesystem::create_directories(m_folders.DataDirectory());
+        LogFile::Install(m_folders.LogPath());
+        ASSERT_EQ(m_store.Open(m_folders.StorePath()), 0);
+    }
+    void TearDown() override {
+        unsetenv("OKTU_MANIFEST_URL");
+        delete wxLog::SetActiveTarget(nullptr);
+    }
+
+    // Runs one whole check against the manifest at url; the events it posted, in order.
+    std::vector<RecordedEvent> RunCheck(const std::string& url) {
+        setenv("OKTU_MANIFEST_URL", url.c_str(), 1);
+        auto* downloader = new WebDownloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+        EXPECT_EQ(downloader->Run(), wxTHREAD_NO_ERROR);
+        EXPECT_TRUE(m_receiver.WaitForEnd());
+        return m_window.Take();
+    }
+
+    // A downloader that is never run, to call its transfers directly.
+    std::unique_ptr<WebDownloader> IdleDownloader() {
+        return std::make_unique<WebDownloader>(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+    }
+
+    std::string Stored(const std::string& type, const std::string& environment = "blocko") {
+        std::string version;
+        return m_store.GetLatestVersion(type, environment, version) == 0 ? version : "<none>";
+    }
+    std::string StoredBytes(const std::string& type) {
+        std::vector<uint8_t> bytes;
+        if (m_store.GetLatestFirmware(type, nullptr, bytes) != 0) return "<none>";
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string Log() { return ReadFile(m_folders.LogPath()); }
+
+    TestFolders m_folders;
+    FirmwareStore m_store;
+    EventRecorder m_window;
+    RecordingReceiver m_receiver;
+};
+
+std::vector<int> Progress(const std::vector<RecordedEvent>& events) {
+    std::vector<int> percents;
+    for (const RecordedEvent& event : events)
+        if (event.type == EVT_WEB_DOWNLOADER_PROGRESS) percents.push_back(event.number);
+    return percents;
+}
+
+std::vector<wxEventType> Types(const std::vector<RecordedEvent>& events) {
+    std::vector<wxEventType> types;
+    for (const RecordedEvent& event : events) types.push_back(event.type);
+    return types;
+}
+
+const Texts kSevenTypes = {"BRAIN", "CONTROLLER", "MOTOR", "LED_SENSOR", "RGB_SENSOR", "GYRO_SENSOR", "SONAR_SENSOR"};
+
+TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching100) {
+    LoopbackHttpServer server;
+    std::string manifest = "# seven device lines and the application line\n";
+    for (const std::string& type : kSevenTypes) {
+        server.Serve("/" + type, {200, "image of " + type, {}});
+        manifest += type + "," + server.Url("/" + type) + ",1.21\r\n";
+    }
+    manifest += "UPGRADE_UTILITY,http://example.invalid/app,1.30,Windows\n";
+    server.Serve("/manifest", {200, manifest, {}});
+
+    std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
+    EXPECT_EQ(Progress(events), (std::vector<int>{12, 25, 37, 50, 62, 75, 87}));
+    ASSERT_EQ(events.size(), 9u);
+    EXPECT_EQ(events.front().type, EVT_WEB_DOWNLOADER_MANIFEST_OK);
+    EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
+    EXPECT_EQ(m_receiver.updatedTypes[0], kSevenTypes);
+    EXPECT_EQ(m_receiver.applicationUpdates,
+              (std::vector<std::pair<std::string, std::string>>{{"http://example.invalid/app", "1.30"}}));
+    for (const std::string& type : kSevenTypes) {
+        EXPECT_EQ(Stored(type), "1.21") << type;
+        EXPECT_EQ(StoredBytes(type), "image of " + type) << type;
+    }
+    const std::string log = Log();
+    EXPECT_EQ(Occurrences(log, "Manifest URL from OKTU_MANIFEST_URL: " + server.Url("/manifest")), 1u);
+    EXPECT_EQ(Occurrences(log, "Manifest file retrieved"), 1u);
+    EXPECT_NE(log.find("Saving available version <1.21> for <MOTOR,blocko>"), std::string::npos) << log;
+
+    // A second check finds every version current: nothing is downloaded, yet every
+    // device line still reports progress, and the list of updated types is empty.
+    events = RunCheck(server.Url("/manifest"));
+    EXPECT_EQ(Progress(events), (std::vector<int>{12, 25, 37, 50, 62, 75, 87}));
+    EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    ASSERT_EQ(m_receiver.updatedTypes.size(), 2u);
+    EXPECT_EQ(m_receiver.updatedTypes[1], Texts{});
+    for (const std::string& type : kSevenTypes) EXPECT_EQ(server.RequestCount("/" + type), 1) << type;
+    EXPECT_EQ(server.RequestCount("/manifest"), 2);
+}
+
+TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
+    LoopbackHttpServer server;
+    server.Serve("/widget", {200, "w", {}});
+    server.Serve("/motor-scriba", {200, "m", {}});
+    server.Serve("/manifest",
+                 {200,
+                  "UPGRADE_UTILITY,http://h/linux,2.00,Linux\n"
+                  "WIDGET," + server.Url("/widget") + ",1\n"
+                  "UPGRADE_UTILITY,http://h/none,2.01\n"
+                  "MOTOR," + server.Url("/missing") + ",3\n"
+                  "MOTOR," + server.Url("/motor-scriba") + ",4,scriba\n"
+                  "UPGRADE_UTILITY,http://h/windows,2.02,Windows\n",
+                  {}});
+
+    const std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
+    // Six entries, three of them device lines.
+    EXPECT_EQ(Progress(events), (std::vector<int>{16, 33, 50}));
+    EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
+    EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"WIDGET", "MOTOR"}));
+    EXPECT_EQ(m_receiver.applicationUpdates,
+              (std::vector<std::pair<std::string, std::string>>{{"http://h/windows", "2.02"}}));
+    EXPECT_EQ(Stored("WIDGET"), "1");
+    EXPECT_EQ(Stored("MOTOR"), "<none>");
+    EXPECT_EQ(Stored("MOTOR", "scriba"), "4");
+    const std::string log = Log();
+    EXPECT_NE(log.find("Server file not found: " + server.Url("/missing")), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: File download failed: 4"), std::string::npos) << log;
+}
+
+TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
+    std::string goneUrl;
+    {
+        LoopbackHttpServer gone;
+        goneUrl = gone.Url("/manifest");
+    }
+    LoopbackHttpServer server;
+    server.Serve("/broken", {500, "oops", {}});
+    struct Case {
+        const char* name;
+        std::string url;
+        int status;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"404", server.Url("/absent"), MANIFEST_NOT_FOUND, "Error: Manifest file not found: " + server.Url("/absent")},
+        {"500", server.Url("/broken"), MANIFEST_HTTP_ERROR, "Error: Could not retrieve manifest, HTTP status code: 500"},
+        {"server gone", goneUrl, MANIFEST_CONNECTION_ERROR, "Error: Could not retrieve manifest file: 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logBefore = Log().size();
+        const std::vector<RecordedEvent> events = RunCheck(c.url);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
+        EXPECT_EQ(events[0].number, c.status);
+        const std::string log = Log().substr(logBefore);
+        EXPECT_EQ(Occurrences(log, c.logLine), 3u) << log;
+        EXPECT_EQ(Occurrences(log, "Failed to download manifest <" + std::to_string(c.status) + ">"), 1u) << log;
+    }
+    EXPECT_EQ(server.RequestCount("/absent"), 3);
+    EXPECT_EQ(server.RequestCount("/broken"), 3);
+    EXPECT_TRUE(m_receiver.updatedTypes.empty());
+}
+
+TEST_F(WebDownloaderTest, LocalMirrorServesManifestAndImagesAsFiles) {
+    const std::string mirror = m_folders.Root() + "/mirror";
+    WriteFile(mirror + "/motor.txt", "local motor image");
+    WriteFile(mirror + "/manifest", "MOTOR,file://" + mirror + "/motor.txt,5\n");
+
+    const std::vector<RecordedEvent> events = RunCheck("file://" + mirror + "/manifest");
+    EXPECT_EQ(Types(events), (std::vector<wxEventType>{EVT_WEB_DOWNLOADER_MANIFEST_OK, EVT_WEB_DOWNLOADER_PROGRESS,
+                                                       EVT_WEB_DOWNLOADER_COMPLETE}));
+    EXPECT_EQ(StoredBytes("MOTOR"), "local motor image");
+    EXPECT_EQ(Stored("MOTOR"), "5");
+}
+
+TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
+    const std::string mirror = m_folders.Root() + "/mirror";
+    WriteFile(mirror + "/gyro.txt", "local file");
+    const std::string good = "checked image";
+    LoopbackHttpServer server;
+    server.Serve("/huge", {200, std::string(kImageMaxBytes + 1, 'x'), {}});
+    server.Serve("/tampered", {200, "tampered image", {}});
+    server.Serve("/checked", {200, good, {}});
+    server.Serve("/moved", {302, "", {"Location: " + server.Url("/checked")}});
+    server.Serve("/manifest", {200,
+                               "MOTOR," + server.Url("/huge") + ",1\n"
+                               "LED_SENSOR," + server.Url("/tampered") + ",1,blocko," + Sha256Of(good) + "\n"
+                               "RGB_SENSOR," + server.Url("/checked") + ",1,blocko," + Sha256Of(good) + "\n"
+                               "GYRO_SENSOR,file://" + mirror + "/gyro.txt,1\n"
+                               "SONAR_SENSOR," + server.Url("/moved") + ",1\n",
+                               {}});
+
+    const std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
+    EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
+    EXPECT_EQ(m_receiver.updatedTypes[0], Texts{"RGB_SENSOR"});  // the one whose digest matches
+    for (const char* refused : {"MOTOR", "LED_SENSOR", "GYRO_SENSOR", "SONAR_SENSOR"})
+        EXPECT_EQ(Stored(refused), "<none>") << refused;
+    EXPECT_EQ(StoredBytes("RGB_SENSOR"), good);
+    EXPECT_EQ(server.RequestCount("/checked"), 1);  // the redirect was not followed
+
+    const std::string log = Log();
+    for (const std::string& line : {
+             "Error: Abandoned " + server.Url("/huge") + ": larger than 16777216 bytes",
+             "Error: Not storing " + server.Url("/tampered") + ": its SHA-256 is",
+             "Error: Refused to download file://" + mirror + "/gyro.txt: only http and https are used",
+             "Error: Could not retrieve file " + server.Url("/moved") + ", HTTP status code: 302",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST_F(WebDownloaderTest, UnsafeManifestsAreRefused) {
+    LoopbackHttpServer server;
+    server.Serve("/huge", {200, std::string(kManifestMaxBytes + 1, '#'), {}});
+    server.Serve("/manifest", {200, "MOTOR,u,1\n", {}});
+    server.Serve("/moved", {301, "", {"Location: " + server.Url("/manifest")}});
+    struct Case {
+        const char* name;
+        std::string url;
+        int status;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"oversized", server.Url("/huge"), MANIFEST_CONNECTION_ERROR,
+         "Error: Abandoned " + server.Url("/huge") + ": larger than 1048576 bytes"},
+        {"redirect", server.Url("/moved"), MANIFEST_HTTP_ERROR,
+         "Error: Could not retrieve manifest, HTTP status code: 301"},
+        {"not web", "ftp://127.0.0.1/manifest", MANIFEST_CONNECTION_ERROR,
+         "Error: Refused to download ftp://127.0.0.1/manifest"},
+    };
+    const std::unique_ptr<WebDownloader> downloader = IdleDownloader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ManifestResult result = downloader->DownloadManifest(c.url, kManifestTimeoutSeconds, 1);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.entries.empty());
+        EXPECT_NE(Log().find(c.logLine), std::string::npos) << Log();
+    }
+    EXPECT_EQ(server.RequestCount("/manifest"), 0);
+}
+
+TEST_F(WebDownloaderTest, TransfersGoThroughTheProxyOfTheEnvironment) {
+    LoopbackHttpServer server;
+    LoopbackProxy proxy;
+    server.Serve("/motor", {200, "motor", {}});
+    server.Serve("/manifest", {200, "MOTOR," + server.Url("/motor") + ",1\n", {}});
+    struct Case {
+        const char* name;
+        std::string httpProxy;
+        std::string noProxy;
+        bool throughProxy;
+    };
+    const Case cases[] = {
+        {"no proxy set", "", "", false},
+        {"http_proxy", proxy.Url(), "", true},
+        {"loopback excluded by no_proxy", proxy.Url(), "localhost,127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("http_proxy", c.httpProxy.c_str(), 1);
+        setenv("no_proxy", c.noProxy.c_str(), 1);
+        m_store.StoreFirmware("MOTOR", "0", "blocko", nullptr, 0);  // so the image is fetched again
+        const size_t logBefore = Log().size();
+        const size_t proxiedBefore = proxy.Targets().size();
+        const size_t requestsBefore = server.Requests().size();
+
+        const std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
+        EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+        EXPECT_EQ(StoredBytes("MOTOR"), "motor");
+        EXPECT_EQ(server.Requests().size() - requestsBefore, 2u);
+        const std::vector<std::string> proxied = proxy.Targets();
+        const std::vector<std::string> expected =
+            c.throughProxy ? std::vector<std::string>{server.Url("/manifest"), server.Url("/motor")}
+                           : std::vector<std::string>{};
+        EXPECT_EQ(std::vector<std::string>(proxied.begin() + static_cast<long>(proxiedBefore), proxied.end()),
+                  expected);
+        EXPECT_EQ(Occurrences(Log().substr(logBefore), "Using proxy: " + proxy.Url()), c.throughProxy ? 2u : 0u);
+    }
+}
+
+TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
+    FirmwareStore unopened;  // every store attempt fails
+    LoopbackHttpServer server;
+    server.Serve("/brain", {200, "brain", {}});
+    server.Serve("/manifest", {200, "BRAIN," + server.Url("/brain") + ",1.21\n", {}});
+    setenv("OKTU_MANIFEST_URL", server.Url("/manifest").c_str(), 1);
+    auto* downloader = new WebDownloader(&m_window, wxLog::GetActiveTarget(), m_receiver, unopened);
+    ASSERT_EQ(downloader->Run(), wxTHREAD_NO_ERROR);
+    ASSERT_TRUE(m_receiver.WaitForEnd());
+
+    EXPECT_EQ(server.RequestCount("/brain"), 1);
+    ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
+    EXPECT_EQ(m_receiver.updatedTypes[0], Texts{});
+    EXPECT_NE(Log().find("Error: Version <1.21> for <BRAIN,blocko> could not be stored"), std::string::npos);
+}
+
+}  // namespace
