@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "store/WebDownloader.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -270,6 +274,71 @@ TEST_F(EngineTest, PortStatesKeepTheirOrder) {
     ASSERT_EQ(ports.size(), 12u);
     for (int port = 1; port <= 12; ++port) EXPECT_EQ(ports[port - 1].port.port, port);
     EXPECT_TRUE(ports[1].port.present);
+}
+
+// Far above the 1.5 s a web check takes on loopback.
+const std::chrono::seconds kWebCheckDeadline{20};
+
+// Points the engine's web checks at a loopback server for one test.
+class ManifestUrlForTest {
+public:
+    explicit ManifestUrlForTest(const std::string& url) { setenv("OKTU_MANIFEST_URL", url.c_str(), 1); }
+    ~ManifestUrlForTest() { unsetenv("OKTU_MANIFEST_URL"); }
+};
+
+TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
+    LoopbackHttpServer server;
+    server.Serve("/brain", {200, "brain image", {}});
+    server.Serve("/manifest", {200,
+                               "BRAIN," + server.Url("/brain") + ",1.21\n"
+                               "UPGRADE_UTILITY,https://example.invalid/app,1.30,Windows\n",
+                               {}});
+    ManifestUrlForTest manifestUrl(server.Url("/manifest"));
+    WorkerNames();
+    m_window.Take();
+
+    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
+    // Until the window has handled the last event, the check is still registered.
+    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{"BRAIN"});
+    EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), "https://example.invalid/app");
+    EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), "1.30");
+    m_engine->RefreshStoredVersions();
+    EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.21");
+
+    m_engine->WebDownloaderComplete();
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+    m_window.Take();
+    ASSERT_TRUE(m_engine->CheckForNewVersions());  // a new check may start
+    ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
+    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
+    m_engine->WebDownloaderComplete();
+}
+
+TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
+    LoopbackHttpServer server;  // serves no manifest: 404
+    ManifestUrlForTest manifestUrl(server.Url("/manifest"));
+    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_MANIFEST_FAILURE}, kWebCheckDeadline));
+    EXPECT_EQ(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).at(0).number, MANIFEST_NOT_FOUND);
+    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    WorkerNames();
+    m_engine->WebDownloaderFinished();
+    EXPECT_EQ(WorkerNames(), Names{});  // a failed check asks for no poll
+    EXPECT_TRUE(m_engine->CheckForNewVersions());
+}
+
+TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
+    LoopbackHttpServer server;
+    server.Serve("/manifest", {200, "MOTOR," + server.Url("/motor") + ",1\n", {}});
+    ManifestUrlForTest manifestUrl(server.Url("/manifest"));
+    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    m_engine.reset();  // returns once the downloader thread has ended, its events all queued
+    EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_OK).empty());
+    EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_COMPLETE).empty());
+    EXPECT_EQ(server.Requests().size(), 0u);  // stopped in its first pause, before any transfer
 }
 
 }  // namespace
