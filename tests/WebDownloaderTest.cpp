@@ -140,6 +140,14 @@ std::vector<wxEventType> Types(const std::vector<RecordedEvent>& events) {
     return types;
 }
 
+// A manifest URL, the status it must end with and a log line it must leave.
+struct ManifestCase {
+    const char* name;
+    std::string url;
+    int status;
+    std::string logLine;
+};
+
 const Texts kSevenTypes = {"BRAIN", "CONTROLLER", "MOTOR", "LED_SENSOR", "RGB_SENSOR", "GYRO_SENSOR", "SONAR_SENSOR"};
 
 TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching100) {
@@ -219,18 +227,12 @@ TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
     }
     LoopbackHttpServer server;
     server.Serve("/broken", {500, "oops", {}});
-    struct Case {
-        const char* name;
-        std::string url;
-        int status;
-        std::string logLine;
-    };
-    const Case cases[] = {
+    const ManifestCase cases[] = {
         {"404", server.Url("/absent"), MANIFEST_NOT_FOUND, "Error: Manifest file not found: " + server.Url("/absent")},
         {"500", server.Url("/broken"), MANIFEST_HTTP_ERROR, "Error: Could not retrieve manifest, HTTP status code: 500"},
         {"server gone", goneUrl, MANIFEST_CONNECTION_ERROR, "Error: Could not retrieve manifest file: 7"},
     };
-    for (const Case& c : cases) {
+    for (const ManifestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t logBefore = Log().size();
         const std::vector<RecordedEvent> events = RunCheck(c.url);
@@ -299,13 +301,7 @@ TEST_F(WebDownloaderTest, UnsafeManifestsAreRefused) {
     server.Serve("/huge", {200, std::string(kManifestMaxBytes + 1, '#'), {}});
     server.Serve("/manifest", {200, "MOTOR,u,1\n", {}});
     server.Serve("/moved", {301, "", {"Location: " + server.Url("/manifest")}});
-    struct Case {
-        const char* name;
-        std::string url;
-        int status;
-        std::string logLine;
-    };
-    const Case cases[] = {
+    const ManifestCase cases[] = {
         {"oversized", server.Url("/huge"), MANIFEST_CONNECTION_ERROR,
          "Error: Abandoned " + server.Url("/huge") + ": larger than 1048576 bytes"},
         {"redirect", server.Url("/moved"), MANIFEST_HTTP_ERROR,
@@ -314,7 +310,7 @@ TEST_F(WebDownloaderTest, UnsafeManifestsAreRefused) {
          "Error: Refused to download ftp://127.0.0.1/manifest"},
     };
     const std::unique_ptr<WebDownloader> downloader = IdleDownloader();
-    for (const Case& c : cases) {
+    for (const ManifestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ManifestResult result = downloader->DownloadManifest(c.url, kManifestTimeoutSeconds, 1);
         EXPECT_EQ(result.status, c.status);
