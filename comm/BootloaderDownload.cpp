@@ -1,0 +1,95 @@
+#include "comm/BootloaderDownload.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <wx/log.h>
+
+#include "app/OKTUAppEngine.h"
+#include "comm/BrainProtocol.h"
+#include "comm/FirmwareImage.h"
+#include "comm/LinkTimings.h"
+
+namespace {
+
+const char kChecksumCommand[] = "s";
+const char kEraseCommand[] = "z";
+const char kEndOfSegment[] = "$";
+const size_t kChecksumAnswerSize = 2;
+
+// The checksum adds both nibbles of every byte sent.
+unsigned NibbleSum(uint8_t byte) { return (byte >> 4) + (byte & 0x0F); }
+
+}  // namespace
+
+int BootloaderDownload::Erase() {
+    for (int attempt = 0; attempt < kEraseTries; ++attempt) {
+        if (m_protocol.CommandStr(kEraseCommand)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kErasePauseMs));
+            if (m_protocol.ReadAck()) return 0;
+        }
+        wxLogWarning("Erase failed (%d)", attempt);
+    }
+    return kEraseFailed;
+}
+
+int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int port, double startPercent,
+                                      double spanPercent) {
+    const size_t total = image.TotalBytes();
+    size_t done = 0;
+    uint16_t resetVector = kNoResetVector;
+    char text[32];
+    uint8_t answer[kChecksumAnswerSize];
+
+    for (const FirmwareSegment& segment : image.segments) {
+        if (!m_protocol.CommandStr(kChecksumCommand)) return kDownloadNotWritten;
+        if (!m_protocol.Read(answer, sizeof answer)) return kDownloadNoChecksum;
+        std::snprintf(text, sizeof text, "@%04X\r\n", unsigned(segment.address));
+        m_protocol.CommandAck(text);
+
+        unsigned sum = 0;
+        for (size_t j = 1; j <= segment.data.size(); ++j) {
+            const uint8_t byte = segment.data[j - 1];
+            const uint32_t address = segment.address + static_cast<uint32_t>(j - 1);
+            if (address == kResetVectorLow) {
+                resetVector = static_cast<uint16_t>((resetVector & 0xFF00) | byte);
+                continue;
+            }
+            if (address == kResetVectorHigh) {
+                resetVector = static_cast<uint16_t>((resetVector & 0x00FF) | byte << 8);
+                continue;
+            }
+            if (address > kResetVectorHigh) continue;
+
+            if ((j - 1) % kDownloadBlockSize == 0) {
+                wxLogMessage("Writing to 0x%04X...", unsigned(address));
+                m_engine.ReportUpgradeProgress(
+                    type, port, static_cast<int>(startPercent + spanPercent * double(done + j) / double(total)));
+            }
+            std::snprintf(text, sizeof text, "%02X ", unsigned(byte));
+            if (!m_protocol.CommandStr(text)) return kDownloadNotWritten;
+            sum += NibbleSum(byte);
+
+            if (j % kDownloadBlockSize != 0) continue;
+            if (!m_protocol.ReadAck()) return kDownloadNoAck;
+            if (!m_protocol.CommandStr(kChecksumCommand)) return kDownloadNotWritten;
+            if (!m_protocol.Read(answer, sizeof answer)) return kDownloadNoChecksum;
+            if (answer[0] != ((sum >> 8) & 0xFF) || answer[1] != (sum & 0xFF)) {
+                wxLogError("Checksum failed (calculated 0x%04X, read 0x%02X%02X)", sum, unsigned(answer[0]),
+                           unsigned(answer[1]));
+                return kDownloadChecksumMismatch;
+            }
+            std::snprintf(text, sizeof text, "@%04X\r\n", unsigned(segment.address + j));
+            m_protocol.CommandAck(text);
+            sum = 0;
+        }
+        done += segment.data.size();
+        if (!m_protocol.CommandAck(kEndOfSegment)) return kDownloadNoAck;
+    }
+
+    wxLogMessage("Reset vector: 0x%04X", unsigned(resetVector));
+    if (resetVector == kNoResetVector) return 0;
+    std::snprintf(text, sizeof text, "g%04X", unsigned(resetVector));
+    return m_protocol.CommandAck(text) ? 0 : kDownloadNotWritten;
+}

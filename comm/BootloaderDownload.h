@@ -1,0 +1,43 @@
+#pragma once
+// The text bootloader of the controller and of the port devices, reached through the
+// brain's pass-through once StartJoystickBootloader or StartI2CBootloader succeeded:
+// erase, then every segment as hex text with a running checksum after each 64-byte
+// block, then start the new program at its reset vector.
+
+#include <cstdint>
+
+class BrainProtocol;
+class OKTUAppEngine;
+struct FirmwareImage;
+
+// Result codes of DownloadImage (0 success).
+inline constexpr int kDownloadNoChecksum = -3;       // the 2-byte checksum answer did not come
+inline constexpr int kDownloadNoAck = -4;            // missing acknowledgement after a block or for "$"
+inline constexpr int kDownloadNotWritten = -6;       // a command not written, or "g" not acknowledged
+inline constexpr int kDownloadChecksumMismatch = -7;
+// Erase: three tries failed.
+inline constexpr int kEraseFailed = -4;
+
+inline constexpr int kEraseTries = 3;
+// The device acknowledges, and the checksum is compared, after each block of this many bytes.
+inline constexpr uint32_t kDownloadBlockSize = 64;
+// The reset vector's two bytes; they are not written but given to the go command.
+inline constexpr uint32_t kResetVectorLow = 0xFFFE;
+inline constexpr uint32_t kResetVectorHigh = 0xFFFF;
+inline constexpr uint16_t kNoResetVector = 0xFFFF;
+
+class BootloaderDownload {
+public:
+    // Progress reports go to engine.
+    BootloaderDownload(BrainProtocol& protocol, OKTUAppEngine& engine) : m_protocol(protocol), m_engine(engine) {}
+
+    // 0 erased, or kEraseFailed.
+    int Erase();
+    // Sends image; type and port only name the device in the progress reports, which run
+    // from startPercent over spanPercent.
+    int DownloadImage(const FirmwareImage& image, int type, int port, double startPercent, double spanPercent);
+
+private:
+    BrainProtocol& m_protocol;
+    OKTUAppEngine& m_engine;
+};

@@ -1,0 +1,295 @@
+#include "comm/BrainProtocol.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <wx/log.h>
+
+#include "comm/CommunicationLog.h"
+#include "comm/LinkTimings.h"
+#include "lib/serial/SerialPort.h"
+
+namespace {
+
+const int kReadAckTries = 3;
+const int kI2CBootloaderTries = 5;
+const uint8_t kQuit = 'q';
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// The first two reply bytes as one number, first byte low: a good header shows as 0x55aa.
+unsigned HeaderWord(const uint8_t* reply) { return reply[0] | reply[1] << 8; }
+
+bool HasHeader(const uint8_t* reply, uint8_t code) {
+    return reply[0] == kReplyHeader[0] && reply[1] == kReplyHeader[1] && reply[2] == code;
+}
+
+// The exact status reply AA 55 33 01 76.
+bool IsStatusAck(const uint8_t* reply) {
+    return HasHeader(reply, kStatusReply) && reply[3] == 0x01 && reply[4] == kAck;
+}
+
+}  // namespace
+
+int BrainProtocol::OpenLink(const std::string& portName) {
+    const int opened = m_port.Open(portName);
+    if (opened != kSerialOk) {
+        wxLogError("Unable to open serial port %s: %d", portName, opened);
+        return kBrainQueryNotSent;
+    }
+    m_port.Write(&kQuit, 1);
+    Pause(kLinkOpenSettleMs);
+    m_port.Purge();
+    return kBrainOk;
+}
+
+bool BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
+    const size_t written = m_port.Write(bytes, count);
+    LogCommunication(kCommWritePrefix, bytes, written);
+    return written == count;
+}
+
+bool BrainProtocol::CommandStr(const char* text) {
+    return CommandBin(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+bool BrainProtocol::Read(uint8_t* buffer, size_t count) {
+    const size_t got = m_port.Read(buffer, count);
+    LogCommunication(kCommReadPrefix, buffer, got);
+    return got == count;
+}
+
+bool BrainProtocol::ReadAck() {
+    for (int attempt = 0; attempt < kReadAckTries; ++attempt) {
+        uint8_t answer = 0;
+        if (Read(&answer, 1)) return answer == kAck;
+        wxLogWarning("ReadAck timeout (%d)", attempt);
+        Pause(kAckRetryPauseMs);
+    }
+    return false;
+}
+
+bool BrainProtocol::CommandAck(const char* text) {
+    if (CommandStr(text) && ReadAck()) return true;
+    wxLogMessage("Cmd %s failed", text);
+    return false;
+}
+
+BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* payload, size_t payloadSize,
+                                                uint8_t* reply, size_t replySize) {
+    std::memset(reply, 0, replySize);
+    m_port.Purge();
+    std::vector<uint8_t> frame(kFrameHeader.begin(), kFrameHeader.end());
+    frame.push_back(code);
+    if (payloadSize > 0) {
+        frame.push_back(static_cast<uint8_t>(payloadSize));
+        frame.insert(frame.end(), payload, payload + payloadSize);
+    }
+    if (!CommandBin(frame.data(), frame.size())) return Exchange::kNotSent;
+    return Read(reply, replySize) ? Exchange::kComplete : Exchange::kShortReply;
+}
+
+int BrainProtocol::GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]) {
+    const Exchange exchange = Transact(CMD_QUERY1, nullptr, 0, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) return kBrainQueryNotSent;
+    if (exchange == Exchange::kComplete && HasHeader(reply, CMD_QUERY1) && reply[3] > 8) return kBrainOk;
+    wxLogError("Invalid response header: 0x%04X 0x%02X 0x%02X", HeaderWord(reply), unsigned(reply[2]),
+               unsigned(reply[3]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::GetSensorUpdateCount() {
+    uint8_t reply[kQuery1ReplySize];
+    if (GetQuery1Response(reply) != kBrainOk) return -1;
+    wxLogMessage("Found %d sensor(s) needing update", int(reply[8]));
+    return reply[8];
+}
+
+int BrainProtocol::GetComponentResponse(uint8_t (&reply)[kComponentReplySize], int port) {
+    const uint8_t payload[] = {static_cast<uint8_t>(port)};
+    const Exchange exchange = Transact(CMD_GET_COMPONENT, payload, sizeof payload, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogWarning("GetComponentResponse command failed");
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && HasHeader(reply, CMD_GET_COMPONENT) && reply[3] > 2) return kBrainOk;
+    wxLogWarning("GetComponentResponse command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply),
+                 unsigned(reply[2]), unsigned(reply[3]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::VerifyComponent(int port, int type) {
+    const uint8_t payload[] = {static_cast<uint8_t>(port), static_cast<uint8_t>(type)};
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(CMD_VERIFY_COMPONENT, payload, sizeof payload, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogWarning("VerifyComponent command failed");
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && HasHeader(reply, kStatusReply)) {
+        if (reply[4] == kAck) return kBrainOk;
+        return reply[4] == kNack ? kBrainRefused : kBrainNotSent;
+    }
+    wxLogWarning("VerifyComponent command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply), unsigned(reply[2]),
+                 unsigned(reply[4]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::SetPortToUpdate(int port, int type) {
+    const int verified = VerifyComponent(port, type);
+    if (verified != kBrainOk) return verified;
+    const uint8_t payload[] = {static_cast<uint8_t>(port)};
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(CMD_SET_PORT_TO_UPDATE, payload, sizeof payload, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogError("SetPortToUpdate command failed");
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
+        wxLogMessage("Successfully set sensor %d for update", port);
+        return kBrainOk;
+    }
+    wxLogError("SetPortToUpdate command failed: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", unsigned(reply[0]),
+               unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::SwitchToDfuMode() {
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(CMD_SWITCH_TO_DFU, nullptr, 0, reply, sizeof reply);
+    const bool accepted = exchange == Exchange::kComplete && HasHeader(reply, CMD_SWITCH_TO_DFU) &&
+                          reply[3] != 0 && reply[4] == kAck;
+    return accepted ? kBrainOk : kBrainBadReply;
+}
+
+int BrainProtocol::EraseEeprom(uint8_t area) {
+    const uint8_t payload[] = {area};
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(CMD_ERASE_EEPROM, payload, sizeof payload, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogError("EraseEeprom command failed");
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
+        wxLogMessage("Successfully erased EEPROM type 0x%02X", unsigned(area));
+        return kBrainOk;
+    }
+    wxLogError("EraseEeprom type 0x%02X command failed: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", unsigned(area),
+               unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::WriteBrainSerialNumber(uint32_t number) {
+    const uint8_t payload[] = {static_cast<uint8_t>(number >> 24), static_cast<uint8_t>(number >> 16),
+                               static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(CMD_WRITE_SERIAL_NUMBER, payload, sizeof payload, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogError("WriteBrainSerialNumber command failed");
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
+        wxLogMessage("Successfully set brain serial number to %d", int(number));
+        return kBrainOk;
+    }
+    wxLogError("WriteBrainSerialNumber %d command failed: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", int(number),
+               unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::WriteDefaultEepromConfig() {
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(CMD_WRITE_DEFAULT_EEPROM, kDefaultEepromConfig.data(),
+                                       kDefaultEepromConfig.size(), reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogWarning("WriteDefaultEepromConfig command failed");
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && HasHeader(reply, kStatusReply) && reply[3] != 0 && reply[4] == kAck) {
+        wxLogMessage("Successfully wrote default EEPROM data");
+        return kBrainOk;
+    }
+    wxLogWarning("WriteDefaultEepromConfig command failed: 0x%04x 0x%02x 0x%02x 0x%02x", HeaderWord(reply),
+                 unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
+    return kBrainBadReply;
+}
+
+int BrainProtocol::ValidateDefaultEepromConfig(uint32_t serialNumber) {
+    uint8_t reply[kEepromReplySize];
+    const Exchange exchange = Transact(CMD_READ_EEPROM, nullptr, 0, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogWarning("ValidateDefaultEepromConfig command failed");
+        return kBrainNotSent;
+    }
+    if (exchange != Exchange::kComplete || !HasHeader(reply, CMD_READ_EEPROM) || reply[3] < kEepromSize) {
+        wxLogWarning("ValidateDefaultEepromConfig command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply),
+                     unsigned(reply[2]), unsigned(reply[3]));
+        return kBrainBadReply;
+    }
+    wxLogMessage("Successfully read EEPROM data");
+
+    std::array<uint8_t, kEepromSize> expected = kDefaultEepromConfig;
+    for (size_t i = 0; i < 4; ++i)
+        expected[kSerialNumberOffset + i] = static_cast<uint8_t>(serialNumber >> (24 - 8 * i));
+    const uint8_t* stored = reply + 4;
+    int result = kBrainOk;
+    for (size_t i = 0; i < kEepromBytesValidated; ++i) {
+        if (stored[i] == expected[i]) continue;
+        wxLogWarning("EEPROM byte %d did not match: got 0x%02X expected 0x%02X", int(i), unsigned(stored[i]),
+                     unsigned(expected[i]));
+        result = kBrainEepromMismatch;
+    }
+    return result;
+}
+
+namespace {
+
+// The five copies of a bootloader start frame, sent in one write.
+std::vector<uint8_t> BootloaderStartFrames(uint8_t code) {
+    std::vector<uint8_t> frames;
+    for (int copy = 0; copy < kBootloaderStartRepeats; ++copy) {
+        frames.insert(frames.end(), kFrameHeader.begin(), kFrameHeader.end());
+        frames.push_back(code);
+    }
+    return frames;
+}
+
+int JudgeBootloaderAnswer(const char* operation, uint8_t answer) {
+    if (answer == kAck) return kBrainOk;
+    if (answer == kNack) {
+        wxLogWarning("%s: Received NACK", operation);
+        return kBrainRefused;
+    }
+    wxLogWarning("%s: Received invalid response: 0x%02X", operation, unsigned(answer));
+    return kBrainBadReply;
+}
+
+}  // namespace
+
+bool BrainProtocol::SendBootloaderStart(uint8_t code) {
+    m_port.Purge();
+    const std::vector<uint8_t> frames = BootloaderStartFrames(code);
+    return CommandBin(frames.data(), frames.size());
+}
+
+int BrainProtocol::StartJoystickBootloader() {
+    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainBadReply;
+    Pause(kBootloaderStartPauseMs);
+    uint8_t answer = 0;
+    if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
+    wxLogWarning("StartJoystickBootloader: No response received");
+    return kBrainBadReply;
+}
+
+int BrainProtocol::StartI2CBootloader() {
+    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainBadReply;
+    for (int attempt = 0; attempt < kI2CBootloaderTries; ++attempt) {
+        Pause(kBootloaderStartPauseMs);
+        uint8_t answer = 0;
+        if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
+        wxLogWarning("StartI2CBootloader: No response received (%d)", attempt);
+    }
+    return kBrainBadReply;
+}

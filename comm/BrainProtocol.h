@@ -1,0 +1,106 @@
+#pragma once
+// The brain's binary command set over its serial port, and the byte primitives (logged
+// write, logged read, acknowledgement) that the bootloader transfer uses as well. Every
+// operation runs on the brain link worker's thread and blocks for at most the serial
+// time-outs; nothing here retries a whole command: the callers decide.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class SerialPort;
+
+// Result codes of the commands.
+inline constexpr int kBrainOk = 0;
+inline constexpr int kBrainBadReply = -4;     // wrong, short or missing reply or acknowledgement
+inline constexpr int kBrainQueryNotSent = -5; // the version query (or the link open) failed
+inline constexpr int kBrainNotSent = -8;      // a command could not be sent
+inline constexpr int kBrainRefused = -11;     // the brain answered NACK
+inline constexpr int kBrainEepromMismatch = -12;
+
+inline constexpr uint8_t kAck = 0x76;
+inline constexpr uint8_t kNack = 0xFF;
+
+// Command codes, frame header and reply header.
+enum BrainCommand : uint8_t {
+    CMD_WRITE_DEFAULT_EEPROM = 0x30,
+    CMD_ERASE_EEPROM = 0x31,
+    CMD_WRITE_SERIAL_NUMBER = 0x34,
+    CMD_SET_PORT_TO_UPDATE = 0x38,
+    CMD_VERIFY_COMPONENT = 0x5A,
+    CMD_QUERY1 = 0x21,
+    CMD_READ_EEPROM = 0x22,
+    CMD_SWITCH_TO_DFU = 0x23,
+    CMD_START_JOYSTICK_BOOTLOADER = 0x25,
+    CMD_START_I2C_BOOTLOADER = 0x26,
+    CMD_GET_COMPONENT = 0x69,
+};
+inline constexpr std::array<uint8_t, 4> kFrameHeader{0xC9, 0x36, 0xB8, 0x47};
+inline constexpr std::array<uint8_t, 2> kReplyHeader{0xAA, 0x55};
+// Reply code of the commands that answer with a status byte.
+inline constexpr uint8_t kStatusReply = 0x33;
+// The bootloader start frames are sent this many times in one write.
+inline constexpr int kBootloaderStartRepeats = 5;
+
+inline constexpr size_t kQuery1ReplySize = 13;
+inline constexpr size_t kComponentReplySize = 7;
+inline constexpr size_t kStatusReplySize = 5;
+inline constexpr size_t kEepromReplySize = 36;
+inline constexpr size_t kEepromSize = 32;
+
+// EEPROM areas of EraseEeprom.
+inline constexpr uint8_t kEepromAreaCatalog = 0x01;
+inline constexpr uint8_t kEepromAreaAll = 0xC9;
+
+// What WriteDefaultEepromConfig writes; bytes 4-7 hold the serial number, most
+// significant byte first.
+inline constexpr std::array<uint8_t, kEepromSize> kDefaultEepromConfig{
+    0xC9, 0x17, 0x32, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x03, 0x00, 0x02, 0x04,
+    0x01, 0x04, 0x01, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x11, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+inline constexpr size_t kSerialNumberOffset = 4;
+// Validation compares all but the last configuration byte.
+inline constexpr size_t kEepromBytesValidated = 31;
+
+class BrainProtocol {
+public:
+    explicit BrainProtocol(SerialPort& port) : m_port(port) {}
+
+    // The link-open step after every successful Find: opens the port and ends any
+    // bootloader session left running ("q"), then drops what arrived meanwhile.
+    // kBrainOk, or kBrainQueryNotSent when the port cannot be opened.
+    int OpenLink(const std::string& portName);
+
+    // Byte primitives.
+    bool CommandBin(const uint8_t* bytes, size_t count);
+    bool CommandStr(const char* text);
+    bool Read(uint8_t* buffer, size_t count);
+    bool ReadAck();
+    bool CommandAck(const char* text);
+
+    // Commands. Replies go to the caller's buffer where one is taken.
+    int GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]);
+    int GetSensorUpdateCount();
+    int GetComponentResponse(uint8_t (&reply)[kComponentReplySize], int port);
+    int VerifyComponent(int port, int type);
+    // type: the device type the port table holds for the port.
+    int SetPortToUpdate(int port, int type);
+    int SwitchToDfuMode();
+    int EraseEeprom(uint8_t area);
+    int WriteBrainSerialNumber(uint32_t number);
+    int WriteDefaultEepromConfig();
+    int ValidateDefaultEepromConfig(uint32_t serialNumber);
+    int StartJoystickBootloader();
+    int StartI2CBootloader();
+
+private:
+    enum class Exchange { kNotSent, kShortReply, kComplete };
+    // The one path of every binary command: purge, send the frame, read the fixed reply.
+    // reply is zeroed first, so a short reply shows zeros where bytes are missing.
+    Exchange Transact(uint8_t code, const uint8_t* payload, size_t payloadSize, uint8_t* reply, size_t replySize);
+    // Purges, then writes the start frames of a bootloader pass-through.
+    bool SendBootloaderStart(uint8_t code);
+
+    SerialPort& m_port;
+};

@@ -1,0 +1,192 @@
+#include "lib/serial/SerialPort.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include <wx/log.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kTtyClass[] = "/sys/class/tty";
+const char kDeviceFolder[] = "/dev/";
+const size_t kAttributeSize = 256;
+
+// The first line of a sysfs attribute, "" when it cannot be read.
+std::string ReadAttribute(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char text[kAttributeSize];
+    const ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (got <= 0) return "";
+    std::string value(text, static_cast<size_t>(got));
+    return value.substr(0, value.find_first_of("\r\n"));
+}
+
+// A CDC ACM tty hangs below its USB interface, whose parent is the USB device carrying
+// the vendor and product numbers. A tty of any other kind has no such attributes there.
+bool IsBrainTty(const std::string& tty) {
+    const std::string usbDevice = std::string(kTtyClass) + "/" + tty + "/device/../";
+    return strcasecmp(ReadAttribute(usbDevice + "idVendor").c_str(), kBrainVendorId) == 0 &&
+           strcasecmp(ReadAttribute(usbDevice + "idProduct").c_str(), kBrainProductId) == 0;
+}
+
+int RemainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until fd is ready for events or the time is up; false on time-out, hang-up or error.
+bool WaitReady(int fd, short events, int timeoutMs) {
+    pollfd watch{fd, events, 0};
+    for (;;) {
+        const int ready = ::poll(&watch, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0 && (watch.revents & events);
+    }
+}
+
+bool ConfigureRaw(int fd) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) return false;
+    // Raw: the brain's binary replies pass without translation, echo or line buffering.
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    // With O_NONBLOCK this makes an empty read fail with EAGAIN, so a read of 0 bytes
+    // means a hang-up; poll does the waiting.
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+void LogOpenFailure(const std::string& name, int error) {
+    wxLogError("Error opening serial port %s: %d", name, error);
+    if (error == EACCES)
+        wxLogError("Permission to use %s was denied: the udev rule that gives users access to the "
+                   "Robot Brain is not installed. Reinstall the program, or ask an administrator to "
+                   "install its udev rule, then unplug the brain and plug it back in.",
+                   name);
+}
+
+}  // namespace
+
+SerialPort::~SerialPort() { Close(); }
+
+int SerialPort::CountPorts(std::string* name) {
+    DIR* folder = ::opendir(kTtyClass);
+    // A system without any tty device has no tty class folder: that is no port, not an error.
+    if (!folder) return errno == ENOENT ? 0 : kSerialClassUnreadable;
+    std::vector<std::string> ttys;
+    while (const dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') ttys.emplace_back(entry->d_name);
+    ::closedir(folder);
+    std::sort(ttys.begin(), ttys.end());
+
+    int count = 0;
+    for (const std::string& tty : ttys) {
+        if (!IsBrainTty(tty)) continue;
+        if (count == 0 && name) *name = kDeviceFolder + tty;
+        ++count;
+    }
+    return count;
+}
+
+int SerialPort::Find(std::string* name) {
+    const int count = CountPorts(name);
+    if (count == 1) return kSerialOk;
+    if (name) name->clear();
+    if (count > 1) return kSerialSeveralBrains;
+    if (count == 0) return kSerialNoBrain;
+    wxLogError("Error finding USB device: %d", count);
+    return kSerialEnumerationError;
+}
+
+int SerialPort::Open(const std::string& name) {
+    Close();
+    // Non-blocking, so neither the open nor a read can hang on a missing carrier.
+    const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        LogOpenFailure(name, errno);
+        return kSerialOpenFailed;
+    }
+    // flock keeps out every program that asks first (another instance of ours included);
+    // TIOCEXCL also keeps out those that do not ask. Not every tty driver offers TIOCEXCL,
+    // so its refusal is no reason to give up the port.
+    int error = 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !ConfigureRaw(fd)) error = errno;
+    if (error != 0) {
+        ::close(fd);
+        LogOpenFailure(name, error);
+        return kSerialOpenFailed;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    m_fd = fd;
+    return kSerialOk;
+}
+
+int SerialPort::Close() {
+    if (m_fd < 0) return kSerialNotOpen;
+    ::close(m_fd);
+    m_fd = -1;
+    return kSerialOk;
+}
+
+int SerialPort::Purge() {
+    if (m_fd < 0) return kSerialNotOpen;
+    ::tcflush(m_fd, TCIFLUSH);
+    return kSerialOk;
+}
+
+size_t SerialPort::Read(uint8_t* buffer, size_t n) {
+    if (m_fd < 0) return 0;
+    const Clock::time_point total =
+        Clock::now() + std::chrono::milliseconds(kReadTotalMs + kReadPerByteMs * static_cast<long>(n));
+    Clock::time_point deadline = total;
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t moved = ::read(m_fd, buffer + got, n - got);
+        if (moved > 0) {
+            got += static_cast<size_t>(moved);
+            deadline = std::min(total, Clock::now() + std::chrono::milliseconds(kReadIntervalMs));
+            continue;
+        }
+        if (moved == 0) break;  // hang-up: the brain is gone
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) break;
+        const int left = RemainingMs(deadline);
+        if (left == 0 || !WaitReady(m_fd, POLLIN, left)) break;
+    }
+    return got;
+}
+
+size_t SerialPort::Write(const uint8_t* bytes, size_t n) {
+    if (m_fd < 0) return 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(kWriteTotalMs + kWritePerByteMs * static_cast<long>(n));
+    size_t sent = 0;
+    while (sent < n) {
+        const ssize_t moved = ::write(m_fd, bytes + sent, n - sent);
+        if (moved > 0) {
+            sent += static_cast<size_t>(moved);
+            continue;
+        }
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved == 0 || errno != EAGAIN) break;
+        const int left = RemainingMs(deadline);
+        if (left == 0 || !WaitReady(m_fd, POLLOUT, left)) break;
+    }
+    return sent;
+}

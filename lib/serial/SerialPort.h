@@ -1,0 +1,65 @@
+#pragma once
+// The Robot Brain's USB CDC serial port: finding it among the system's ttys, opening it
+// for our exclusive use, and moving bytes with the brain link's fixed time-outs. Only the
+// brain link worker's thread uses a SerialPort; it takes no locks.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The brain's serial personality on USB.
+inline constexpr const char* kBrainVendorId = "6b3d";
+inline constexpr const char* kBrainProductId = "0002";
+
+// Time-outs of every read and write, in milliseconds. A read of n bytes ends when n bytes
+// came, when kReadTotalMs + kReadPerByteMs * n passed in all, or when more than
+// kReadIntervalMs pass between two bytes; a write of n bytes gets kWriteTotalMs +
+// kWritePerByteMs * n.
+inline constexpr int kReadIntervalMs = 500;
+inline constexpr int kReadPerByteMs = 50;
+inline constexpr int kReadTotalMs = 500;
+inline constexpr int kWritePerByteMs = 50;
+inline constexpr int kWriteTotalMs = 500;
+
+// Results of Find, Open, Close and Purge.
+inline constexpr int kSerialOk = 0;
+inline constexpr int kSerialEnumerationError = 1;
+inline constexpr int kSerialOpenFailed = 2;
+inline constexpr int kSerialNotOpen = 3;
+inline constexpr int kSerialNoBrain = 5;
+inline constexpr int kSerialSeveralBrains = 6;
+
+// CountPorts: the folder of tty devices could not be read.
+inline constexpr int kSerialClassUnreadable = -1;
+
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Number of brain ports present (0, 1, 2 ...) or kSerialClassUnreadable. When name is
+    // given it receives the device path of the first match ("/dev/ttyACM0"), ports taken
+    // in name order.
+    static int CountPorts(std::string* name = nullptr);
+    // kSerialOk with exactly one brain port (its path stored in name), kSerialNoBrain,
+    // kSerialSeveralBrains or kSerialEnumerationError; on any result but kSerialOk the name
+    // is emptied.
+    static int Find(std::string* name = nullptr);
+
+    // kSerialOk, or kSerialOpenFailed with the port left closed.
+    int Open(const std::string& name);
+    bool IsOpen() const { return m_fd >= 0; }
+    // kSerialOk, or kSerialNotOpen.
+    int Close();
+    // Discards what was received and not yet read; bytes waiting to be sent stay.
+    int Purge();
+    // Bytes read (0 ... n) within the read time-outs; 0 when the port is closed.
+    size_t Read(uint8_t* buffer, size_t n);
+    // Bytes written (0 ... n) within the write time-out; 0 when the port is closed.
+    size_t Write(const uint8_t* bytes, size_t n);
+
+private:
+    int m_fd = -1;
+};

@@ -1,0 +1,216 @@
+#include "lib/serial/SerialPort.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/sim/BrainTestbed.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MillisecondsSince(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+TEST(SerialPortDiscoveryTest, FindsExactlyTheBrainsUsbSerialPort) {
+    struct Case {
+        const char* name;
+        std::function<void(BrainTestbed&)> plugIn;
+        int count;
+        int found;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"no brain", [](BrainTestbed&) {}, 0, kSerialNoBrain, ""},
+        {"one brain", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0"); }, 1, kSerialOk, "/dev/ttyACM0"},
+        {"two brains", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0"); t.AddUsbSerial("ttyACM1"); }, 2,
+         kSerialSeveralBrains, ""},
+        {"another vendor's ttyACM", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0", "2341", "0043"); }, 0,
+         kSerialNoBrain, ""},
+        {"the brain's vendor, another product", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0", "6b3d", "00ff"); },
+         0, kSerialNoBrain, ""},
+        {"a tty without a USB parent beside a brain",
+         [](BrainTestbed& t) {
+             t.AddPlainSerial("ttyS0");
+             t.AddUsbSerial("ttyACM3");
+         },
+         1, kSerialOk, "/dev/ttyACM3"},
+        {"a brain among other ports",
+         [](BrainTestbed& t) {
+             t.AddUsbSerial("ttyACM0", "2341", "0043");
+             t.AddUsbSerial("ttyACM1");
+             t.AddPlainSerial("ttyS0");
+         },
+         1, kSerialOk, "/dev/ttyACM1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrainTestbed testbed;
+        c.plugIn(testbed);
+        std::string first;
+        EXPECT_EQ(SerialPort::CountPorts(&first), c.count);
+        std::string name = "stale";
+        EXPECT_EQ(SerialPort::Find(&name), c.found);
+        EXPECT_EQ(name, c.port);
+        EXPECT_EQ(SerialPort::Find(), c.found);  // counting only, as while waiting for a brain
+    }
+}
+
+TEST(SerialPortDiscoveryTest, UnpluggedBrainIsNoLongerFound) {
+    BrainTestbed testbed;
+    testbed.AddUsbSerial("ttyACM0");
+    ASSERT_EQ(SerialPort::Find(), kSerialOk);
+    testbed.Unplug("ttyACM0");
+    EXPECT_EQ(SerialPort::Find(), kSerialNoBrain);
+}
+
+// The test holds the brain's end of the line itself, byte by byte.
+class SerialPortTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_path = m_testbed.AddUsbSerial("ttyACM0");
+        m_line = m_testbed.TakeLine("ttyACM0");
+        ASSERT_EQ(m_port.Open(m_path), kSerialOk);
+    }
+    void TearDown() override {
+        if (m_line >= 0) close(m_line);
+    }
+
+    void Send(const std::string& bytes) { ASSERT_EQ(write(m_line, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    std::string ReceiveOnLine(size_t count) {
+        std::string got;
+        pollfd watch{m_line, POLLIN, 0};
+        char chunk[256];
+        while (got.size() < count && poll(&watch, 1, 1000) > 0) {
+            const ssize_t n = read(m_line, chunk, std::min(sizeof chunk, count - got.size()));
+            if (n <= 0) break;
+            got.append(chunk, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    std::string ReadFromPort(size_t count) {
+        std::string buffer(count, '\0');
+        buffer.resize(m_port.Read(reinterpret_cast<uint8_t*>(&buffer[0]), count));
+        return buffer;
+    }
+
+    LogCapture m_log;
+    BrainTestbed m_testbed;
+    std::string m_path;
+    int m_line = -1;
+    SerialPort m_port;
+};
+
+TEST_F(SerialPortTest, ReadOfSilentBrainGivesUpAfterTheTotalTimeout) {
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ReadFromPort(5), "");
+    const long elapsed = MillisecondsSince(start);
+    EXPECT_GE(elapsed, 745);  // 500 + 5 x 50
+    EXPECT_LT(elapsed, 1000);
+}
+
+TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesCame) {
+    Send("abc");
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ReadFromPort(3), "abc");
+    EXPECT_LT(MillisecondsSince(start), 200);
+}
+
+TEST_F(SerialPortTest, GapOfMoreThanTheIntervalEndsTheRead) {
+    std::thread brain([this] {
+        Send("ab");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        Send("c");
+    });
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ReadFromPort(10), "ab");  // the total would allow 1000 ms
+    const long elapsed = MillisecondsSince(start);
+    brain.join();
+    EXPECT_GE(elapsed, 495);
+    EXPECT_LT(elapsed, 750);
+}
+
+// Bytes that keep coming within the interval do not stretch the total time-out.
+TEST_F(SerialPortTest, TotalTimeoutHoldsWhileBytesTrickleIn) {
+    std::thread brain([this] {
+        for (const char* byte : {"a", "b", "c"}) {
+            Send(byte);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ReadFromPort(4), "ab");  // 700 ms in all: "c" comes at 800 ms
+    const long elapsed = MillisecondsSince(start);
+    brain.join();
+    EXPECT_GE(elapsed, 695);
+    EXPECT_LT(elapsed, 790);
+}
+
+TEST_F(SerialPortTest, LineIsRawBothWays) {
+    const std::string bytes("\r\n\x03\x04\x11\x13\x7f\xff\x00q", 10);
+    EXPECT_EQ(m_port.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bytes.size());
+    EXPECT_EQ(ReceiveOnLine(bytes.size()), bytes);
+    Send(bytes);
+    EXPECT_EQ(ReadFromPort(bytes.size()), bytes);
+    EXPECT_EQ(ReceiveOnLine(1), "");  // nothing echoed back to the brain
+}
+
+TEST_F(SerialPortTest, PurgeDropsReceivedBytesOnly) {
+    Send("stale");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string request = "query";
+    m_port.Write(reinterpret_cast<const uint8_t*>(request.data()), request.size());
+    EXPECT_EQ(m_port.Purge(), kSerialOk);
+    EXPECT_EQ(ReceiveOnLine(request.size()), request);
+    Send("reply");
+    EXPECT_EQ(ReadFromPort(5), "reply");
+}
+
+TEST_F(SerialPortTest, SecondOpenerIsRefusedWhileThePortIsHeld) {
+    SerialPort second;
+    EXPECT_EQ(second.Open(m_path), kSerialOpenFailed);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Error opening serial port /dev/ttyACM0: " + std::to_string(EWOULDBLOCK)));
+
+    EXPECT_EQ(m_port.Close(), kSerialOk);
+    EXPECT_EQ(second.Open(m_path), kSerialOk);
+}
+
+TEST_F(SerialPortTest, MissingPortFailsWithItsErrno) {
+    SerialPort other;
+    EXPECT_EQ(other.Open("/dev/ttyACM7"), kSerialOpenFailed);
+    EXPECT_EQ(m_log.Texts(wxLOG_Error),
+              std::vector<std::string>{"Error opening serial port /dev/ttyACM7: " + std::to_string(ENOENT)});
+}
+
+TEST_F(SerialPortTest, ClosedPortDoesNothing) {
+    EXPECT_TRUE(m_port.IsOpen());
+    EXPECT_EQ(m_port.Close(), kSerialOk);
+    EXPECT_FALSE(m_port.IsOpen());
+    EXPECT_EQ(m_port.Close(), kSerialNotOpen);
+    EXPECT_EQ(m_port.Purge(), kSerialNotOpen);
+    uint8_t byte = 'x';
+    EXPECT_EQ(m_port.Write(&byte, 1), 0u);
+    EXPECT_EQ(m_port.Read(&byte, 1), 0u);
+    EXPECT_EQ(ReceiveOnLine(1), "");
+}
+
+TEST_F(SerialPortTest, HangUpEndsReadsAndWritesAtOnce) {
+    close(m_line);
+    m_line = -1;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ReadFromPort(13), "");
+    uint8_t byte = 'x';
+    EXPECT_EQ(m_port.Write(&byte, 1), 0u);
+    EXPECT_LT(MillisecondsSince(start), 200);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Collects the log records of the test's own thread while it exists, so tests can check
+// the exact lines the code writes.
+
+#include <string>
+#include <vector>
+
+#include <wx/log.h>
+
+struct LoggedLine {
+    wxLogLevel level;
+    std::string text;
+    bool operator==(const LoggedLine& other) const { return level == other.level && text == other.text; }
+};
+
+class LogCapture : public wxLog {
+public:
+    LogCapture();
+    ~LogCapture() override;
+
+    std::vector<LoggedLine> Take();
+    // The texts of the records of one level, in order.
+    std::vector<std::string> Texts(wxLogLevel level);
+    // True when a record of the level has exactly this text.
+    bool Contains(wxLogLevel level, const std::string& text);
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* m_previous;
+    std::vector<LoggedLine> m_lines;
+};
+
+void PrintTo(const LoggedLine& line, std::ostream* out);
