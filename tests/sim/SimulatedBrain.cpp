@@ -68,8 +68,14 @@ void SimulatedBrain::Attach(int line) {
 }
 
 void SimulatedBrain::HangUp() {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold(m_lock);
     CloseLine();
+    // The brain's thread may be polling the line, and a poll keeps the pty open until it
+    // returns: wake it and wait, so the program sees the hang-up from now on.
+    const unsigned long seen = m_wakeups;
+    const char wake = 0;
+    ::write(m_wake[1], &wake, 1);
+    m_woken.wait(hold, [&] { return m_wakeups != seen || m_stop; });
 }
 
 void SimulatedBrain::CloseLine() {
@@ -117,6 +123,11 @@ void SimulatedBrain::Serve() {
         lineClosed = false;
         if (watch[0].revents & POLLIN) {
             while (::read(m_wake[0], chunk, sizeof chunk) > 0) {}
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                ++m_wakeups;
+            }
+            m_woken.notify_all();
             continue;
         }
         if (watch[1].revents & POLLIN) {

@@ -87,6 +87,8 @@ private:
     bool m_stop = false;
     bool m_dfuSwitchAnnounced = false;
     std::condition_variable m_stopped;
+    unsigned long m_wakeups = 0;  // wake-ups the brain's thread has taken
+    std::condition_variable m_woken;
 
     int m_wake[2] = {-1, -1};
     std::thread m_thread;

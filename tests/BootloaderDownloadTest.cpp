@@ -1,0 +1,229 @@
+#include "comm/BootloaderDownload.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
+#include "comm/BrainProtocol.h"
+#include "comm/FirmwareImage.h"
+#include "lib/serial/SerialPort.h"
+#include "tests/sim/BrainRig.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Flash = std::map<uint32_t, uint8_t>;
+
+FirmwareImage Image(const std::string& text) {
+    FirmwareImage image;
+    EXPECT_EQ(ParseImage(reinterpret_cast<const uint8_t*>(text.data()), text.size(), image), kImageParsed);
+    return image;
+}
+
+// A data line of the bytes, as a TI-TXT file has them.
+std::string HexLine(const Bytes& bytes) {
+    std::string line;
+    char pair[4];
+    for (uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X ", byte);
+        line += pair;
+    }
+    return line + "\n";
+}
+
+// What the bootloader must receive for the data bytes: "%02X " each.
+std::string DataText(const Bytes& bytes) { return HexLine(bytes).substr(0, bytes.size() * 3); }
+
+Bytes Pattern(size_t size, unsigned seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 37 + seed) ^ (i >> 3));
+    return bytes;
+}
+
+SimFault Kind(FaultKind kind) {
+    SimFault fault;
+    fault.kind = kind;
+    return fault;
+}
+
+// The controller's bootloader reached through the brain, as a controller update has it.
+class BootloaderDownloadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
+        ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
+        m_window.Take();
+    }
+
+    int Download(const FirmwareImage& image) { return m_download.DownloadImage(image, CONTROLLER, 0, 0, 100); }
+    void Bootloader(const std::function<void(TextBootloader&)>& change) { m_rig.brain.WithBootloader(0, change); }
+    std::string Received() {
+        std::string text;
+        Bootloader([&](TextBootloader& b) { text = b.transcript; });
+        return text;
+    }
+    Flash Written() {
+        Flash flash;
+        Bootloader([&](TextBootloader& b) { flash = b.flash; });
+        return flash;
+    }
+    std::vector<int> Progress() {
+        std::vector<int> percents;
+        for (const RecordedEvent& event : m_window.OfType(EVT_UPGRADE_PROGRESS)) {
+            EXPECT_EQ(event.progress.type, CONTROLLER);
+            percents.push_back(event.progress.percent);
+        }
+        return percents;
+    }
+
+    LogCapture m_log;
+    TestFolders m_folders;
+    EventRecorder m_window;
+    OKTUAppEngine m_engine{&m_window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); }};
+    BrainRig m_rig;
+    SerialPort m_port;
+    BrainProtocol m_protocol{m_port};
+    BootloaderDownload m_download{m_protocol, m_engine};
+};
+
+TEST_F(BootloaderDownloadTest, ThreeByteSegment) {
+    EXPECT_EQ(Download(Image("@F000\n01 02 03\nq\n")), 0);
+    EXPECT_EQ(Received(), "s@F000\r\n01 02 03 $");
+    EXPECT_EQ(Written(), (Flash{{0xF000, 1}, {0xF001, 2}, {0xF002, 3}}));
+    EXPECT_EQ(Progress(), std::vector<int>{33});
+    EXPECT_EQ(m_log.Texts(wxLOG_Message), (std::vector<std::string>{"Writing to 0xF000...", "Reset vector: 0xFFFF"}));
+}
+
+TEST_F(BootloaderDownloadTest, ResetVectorIsGivenToTheGoCommandNotWritten) {
+    EXPECT_EQ(Download(Image("@FFFE\n00 F0\n")), 0);
+    EXPECT_EQ(Received(), "s@FFFE\r\n$gF000");
+    EXPECT_TRUE(Written().empty());
+    int started = 0;
+    Bootloader([&](TextBootloader& b) { started = b.startAddress; });
+    EXPECT_EQ(started, 0xF000);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Reset vector: 0xF000"));
+    EXPECT_TRUE(Progress().empty());
+}
+
+TEST_F(BootloaderDownloadTest, FullBlockHasOneChecksumExchangeThenTheNextAddress) {
+    const Bytes data = Pattern(64, 1);
+    EXPECT_EQ(Download(Image("@F000\n" + HexLine(data))), 0);
+    EXPECT_EQ(Received(), "s@F000\r\n" + DataText(data) + "s@F040\r\n$");
+    EXPECT_EQ(Progress(), std::vector<int>{1});
+}
+
+TEST_F(BootloaderDownloadTest, EmptyImageSendsNothing) {
+    EXPECT_EQ(Download(FirmwareImage{}), 0);
+    EXPECT_EQ(Received(), "");
+    EXPECT_EQ(m_log.Texts(wxLOG_Message), std::vector<std::string>{"Reset vector: 0xFFFF"});
+}
+
+TEST_F(BootloaderDownloadTest, DeviceFlashEqualsTheImageAfterATransfer) {
+    const Bytes low = Pattern(300, 2), high = Pattern(130, 3);
+    const FirmwareImage image = Image("@E000\n" + HexLine(low) + "@FF80\n" + HexLine(high) + "q\n");
+    ASSERT_EQ(m_download.Erase(), 0);
+    EXPECT_EQ(Download(image), 0);
+
+    Flash expected;
+    for (size_t i = 0; i < low.size(); ++i) expected[0xE000 + i] = low[i];
+    // 0xFF80 + 126 = 0xFFFE: the last four bytes are the reset vector and beyond the flash.
+    for (size_t i = 0; i < 126; ++i) expected[0xFF80 + i] = high[i];
+    EXPECT_EQ(Written(), expected);
+    int started = 0, erases = 0;
+    Bootloader([&](TextBootloader& b) {
+        started = b.startAddress;
+        erases = b.erases;
+    });
+    EXPECT_EQ(started, high[127] << 8 | high[126]);
+    EXPECT_EQ(erases, 1);
+    // One report per 64-byte block: five blocks of the first segment, two of the second.
+    EXPECT_EQ(Progress(), (std::vector<int>{0, 15, 30, 44, 59, 70, 84}));
+}
+
+TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
+    struct Case {
+        const char* name;
+        std::function<void(TextBootloader&)> fault;
+        int result;
+    };
+    const Case cases[] = {
+        {"no acknowledgement after a block", [](TextBootloader& b) { b.Blocks().silentAckAfterBlock = 1; },
+         kDownloadNoAck},
+        {"no checksum answer", [](TextBootloader& b) { b.Faults().Inject('s', Kind(FaultKind::kSilence)); },
+         kDownloadNoChecksum},
+        {"end of segment refused", [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); },
+         kDownloadNoAck},
+        {"go unanswered", [](TextBootloader& b) { b.Faults().Inject('g', Kind(FaultKind::kSilence)); },
+         kDownloadNotWritten},
+        {"unplugged instead of acknowledging a block",
+         [](TextBootloader& b) { b.Blocks().hangUpAfterDataBytes = 64; }, kDownloadNoAck},
+        {"unplugged instead of the checksum answer",
+         [](TextBootloader& b) { b.Faults().Inject('s', Kind(FaultKind::kHangUp)); }, kDownloadNoChecksum},
+    };
+    const FirmwareImage image = Image("@F000\n" + HexLine(Pattern(100, 4)) + "@FFFE\n00 F0\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrainRig rig;
+        SerialPort port;
+        ASSERT_EQ(port.Open(rig.path), kSerialOk);
+        BrainProtocol protocol(port);
+        ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
+        rig.brain.WithBootloader(0, c.fault);
+        EXPECT_EQ(BootloaderDownload(protocol, m_engine).DownloadImage(image, CONTROLLER, 0, 0, 100), c.result);
+    }
+}
+
+TEST_F(BootloaderDownloadTest, UnpluggedDeviceCannotBeWritten) {
+    m_rig.brain.HangUp();
+    EXPECT_EQ(Download(Image("@F000\n01\n")), kDownloadNotWritten);
+}
+
+// FF 0F 00 ... sums to 15 + 15 + 0 + 15 = 0x002D; the device answers one more.
+TEST_F(BootloaderDownloadTest, ChecksumMismatchStopsWithTheErrorLine) {
+    Bytes data(64, 0x00);
+    data[0] = 0xFF;
+    data[1] = 0x0F;
+    Bootloader([](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
+    EXPECT_EQ(Download(Image("@F000\n" + HexLine(data) + HexLine(Pattern(64, 5)))), kDownloadChecksumMismatch);
+    EXPECT_EQ(m_log.Texts(wxLOG_Error),
+              std::vector<std::string>{"Checksum failed (calculated 0x002D, read 0x002E)"});
+    EXPECT_EQ(Received(), "s@F000\r\n" + DataText(data) + "s");
+}
+
+TEST_F(BootloaderDownloadTest, UnacknowledgedAddressIsOnlyLogged) {
+    Bootloader([](TextBootloader& b) { b.Faults().Inject('@', Kind(FaultKind::kNack)); });
+    EXPECT_EQ(Download(Image("@F000\n01 02\n")), 0);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd @F000\r\n failed"));
+    EXPECT_EQ(Written(), (Flash{{0xF000, 1}, {0xF001, 2}}));
+}
+
+TEST_F(BootloaderDownloadTest, EraseTriesThreeTimes) {
+    Bootloader([](TextBootloader& b) {
+        SimFault refused = Kind(FaultKind::kNack);
+        refused.times = 2;
+        b.Faults().Inject('z', refused);
+    });
+    EXPECT_EQ(m_download.Erase(), 0);
+    EXPECT_EQ(m_log.Texts(wxLOG_Warning), (std::vector<std::string>{"Erase failed (0)", "Erase failed (1)"}));
+
+    Bootloader([](TextBootloader& b) {
+        SimFault refused = Kind(FaultKind::kNack);
+        refused.times = 3;
+        b.Faults().Inject('z', refused);
+    });
+    m_log.Take();
+    EXPECT_EQ(m_download.Erase(), kEraseFailed);
+    EXPECT_EQ(m_log.Texts(wxLOG_Warning),
+              (std::vector<std::string>{"Erase failed (0)", "Erase failed (1)", "Erase failed (2)"}));
+    EXPECT_EQ(Received(), "zzzzzz");
+}
+
+}  // namespace
