@@ -91,6 +91,23 @@ BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* pay
     return Read(reply, replySize) ? Exchange::kComplete : Exchange::kShortReply;
 }
 
+int BrainProtocol::StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
+                                 const wxString& success, const wxString& failureWithReply) {
+    uint8_t reply[kStatusReplySize];
+    const Exchange exchange = Transact(code, payload, payloadSize, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) {
+        wxLogError("%s", failure);
+        return kBrainNotSent;
+    }
+    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
+        wxLogMessage("%s", success);
+        return kBrainOk;
+    }
+    wxLogError("%s: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", failureWithReply.empty() ? wxString(failure) : failureWithReply,
+               unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
+    return kBrainBadReply;
+}
+
 int BrainProtocol::GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]) {
     const Exchange exchange = Transact(CMD_QUERY1, nullptr, 0, reply, sizeof reply);
     if (exchange == Exchange::kNotSent) return kBrainQueryNotSent;
@@ -141,19 +158,8 @@ int BrainProtocol::SetPortToUpdate(int port, int type) {
     const int verified = VerifyComponent(port, type);
     if (verified != kBrainOk) return verified;
     const uint8_t payload[] = {static_cast<uint8_t>(port)};
-    uint8_t reply[kStatusReplySize];
-    const Exchange exchange = Transact(CMD_SET_PORT_TO_UPDATE, payload, sizeof payload, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogError("SetPortToUpdate command failed");
-        return kBrainNotSent;
-    }
-    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
-        wxLogMessage("Successfully set sensor %d for update", port);
-        return kBrainOk;
-    }
-    wxLogError("SetPortToUpdate command failed: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", unsigned(reply[0]),
-               unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
-    return kBrainBadReply;
+    return StatusCommand(CMD_SET_PORT_TO_UPDATE, payload, sizeof payload, "SetPortToUpdate command failed",
+                         wxString::Format("Successfully set sensor %d for update", port));
 }
 
 int BrainProtocol::SwitchToDfuMode() {
@@ -166,37 +172,17 @@ int BrainProtocol::SwitchToDfuMode() {
 
 int BrainProtocol::EraseEeprom(uint8_t area) {
     const uint8_t payload[] = {area};
-    uint8_t reply[kStatusReplySize];
-    const Exchange exchange = Transact(CMD_ERASE_EEPROM, payload, sizeof payload, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogError("EraseEeprom command failed");
-        return kBrainNotSent;
-    }
-    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
-        wxLogMessage("Successfully erased EEPROM type 0x%02X", unsigned(area));
-        return kBrainOk;
-    }
-    wxLogError("EraseEeprom type 0x%02X command failed: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", unsigned(area),
-               unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
-    return kBrainBadReply;
+    return StatusCommand(CMD_ERASE_EEPROM, payload, sizeof payload, "EraseEeprom command failed",
+                         wxString::Format("Successfully erased EEPROM type 0x%02X", unsigned(area)),
+                         wxString::Format("EraseEeprom type 0x%02X command failed", unsigned(area)));
 }
 
 int BrainProtocol::WriteBrainSerialNumber(uint32_t number) {
     const uint8_t payload[] = {static_cast<uint8_t>(number >> 24), static_cast<uint8_t>(number >> 16),
                                static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
-    uint8_t reply[kStatusReplySize];
-    const Exchange exchange = Transact(CMD_WRITE_SERIAL_NUMBER, payload, sizeof payload, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogError("WriteBrainSerialNumber command failed");
-        return kBrainNotSent;
-    }
-    if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
-        wxLogMessage("Successfully set brain serial number to %d", int(number));
-        return kBrainOk;
-    }
-    wxLogError("WriteBrainSerialNumber %d command failed: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", int(number),
-               unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
-    return kBrainBadReply;
+    return StatusCommand(CMD_WRITE_SERIAL_NUMBER, payload, sizeof payload, "WriteBrainSerialNumber command failed",
+                         wxString::Format("Successfully set brain serial number to %d", int(number)),
+                         wxString::Format("WriteBrainSerialNumber %d command failed", int(number)));
 }
 
 int BrainProtocol::WriteDefaultEepromConfig() {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/string.h>
+
 class SerialPort;
 
 // Result codes of the commands.
@@ -99,6 +101,11 @@ private:
     // The one path of every binary command: purge, send the frame, read the fixed reply.
     // reply is zeroed first, so a short reply shows zeros where bytes are missing.
     Exchange Transact(uint8_t code, const uint8_t* payload, size_t payloadSize, uint8_t* reply, size_t replySize);
+    // A command answered with exactly AA 55 33 01 76. Logs failure when it cannot be sent,
+    // success when accepted, and otherwise failureWithReply (failure when empty) with the
+    // five reply bytes.
+    int StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
+                      const wxString& success, const wxString& failureWithReply = wxString());
     // Purges, then writes the start frames of a bootloader pass-through.
     bool SendBootloaderStart(uint8_t code);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <umockdev.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "tests/sim/BrainTestbed.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestFolders.h"
 
 namespace {
 
@@ -70,6 +73,20 @@ TEST(SerialPortDiscoveryTest, UnpluggedBrainIsNoLongerFound) {
     ASSERT_EQ(SerialPort::Find(), kSerialOk);
     testbed.Unplug("ttyACM0");
     EXPECT_EQ(SerialPort::Find(), kSerialNoBrain);
+}
+
+TEST(SerialPortDiscoveryTest, UnreadableTtyClassIsAnEnumerationError) {
+    LogCapture log;
+    BrainTestbed testbed;
+    gchar* sys = umockdev_testbed_get_sys_dir(testbed.Handle());
+    const std::string classes = std::string(sys) + "/class";
+    g_free(sys);
+    mkdir(classes.c_str(), 0755);  // the test bed may have made it already
+    WriteFile(classes + "/tty", "not a folder");
+    std::string name = "stale";
+    EXPECT_EQ(SerialPort::Find(&name), kSerialEnumerationError);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Error finding USB device: -1"});
 }
 
 // The test holds the brain's end of the line itself, byte by byte.
