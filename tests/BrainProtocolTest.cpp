@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,21 @@ TEST_F(BrainProtocolTest, CommandsChangeTheBrainAndSaySo) {
               (std::vector<std::string>{"Successfully set brain serial number to 1000",
                                         "Successfully set sensor 3 for update", "Successfully erased EEPROM type 0xC9",
                                         "Successfully wrote default EEPROM data"}));
+}
+
+// The brain leaves the serial bus once it accepted the switch, as a real one does to
+// come back as its DFU bootloader.
+TEST_F(BrainProtocolTest, BrainCanLeaveTheSerialBusAfterTheDfuSwitch) {
+    std::promise<void> left;
+    m_rig.brain.SetDfuSwitchHandler([&] {
+        m_rig.testbed.Unplug("ttyACM0");
+        m_rig.brain.HangUp();
+        left.set_value();
+    });
+    EXPECT_EQ(m_protocol.SwitchToDfuMode(), kBrainOk);
+    ASSERT_EQ(left.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(SerialPort::Find(), kSerialNoBrain);
+    EXPECT_EQ(kQuery(m_protocol), kBrainQueryNotSent);
 }
 
 TEST_F(BrainProtocolTest, QueryReplyIsHandedOver) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -158,17 +159,18 @@ TEST_F(SerialPortTest, GapOfMoreThanTheIntervalEndsTheRead) {
 // Bytes that keep coming within the interval do not stretch the total time-out.
 TEST_F(SerialPortTest, TotalTimeoutHoldsWhileBytesTrickleIn) {
     std::thread brain([this] {
-        for (const char* byte : {"a", "b", "c"}) {
-            Send(byte);
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        }
+        Send("a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Send("b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        Send("c");
     });
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(ReadFromPort(4), "ab");  // 700 ms in all: "c" comes at 800 ms
+    EXPECT_EQ(ReadFromPort(4), "ab");  // 700 ms in all, though "b" restarted the 500 ms interval at 300
     const long elapsed = MillisecondsSince(start);
     brain.join();
     EXPECT_GE(elapsed, 695);
-    EXPECT_LT(elapsed, 790);
+    EXPECT_LT(elapsed, 850);
 }
 
 TEST_F(SerialPortTest, LineIsRawBothWays) {
@@ -206,6 +208,30 @@ TEST_F(SerialPortTest, MissingPortFailsWithItsErrno) {
     EXPECT_EQ(other.Open("/dev/ttyACM7"), kSerialOpenFailed);
     EXPECT_EQ(m_log.Texts(wxLOG_Error),
               std::vector<std::string>{"Error opening serial port /dev/ttyACM7: " + std::to_string(ENOENT)});
+}
+
+// A user without the udev rule's access gets "permission denied"; the log must name the fix.
+TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
+    m_port.Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+        LogCapture log;
+        SerialPort port;
+        const bool refused = port.Open(m_path) == kSerialOpenFailed;
+        const std::vector<std::string> errors = log.Texts(wxLOG_Error);
+        const bool named = errors.size() == 2 &&
+                           errors[0] == "Error opening serial port /dev/ttyACM0: " + std::to_string(EACCES) &&
+                           errors[1].find("udev rule") != std::string::npos;
+        _exit(refused && named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "needs root to become another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {

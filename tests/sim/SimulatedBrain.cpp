@@ -70,6 +70,7 @@ void SimulatedBrain::Attach(int line) {
 void SimulatedBrain::HangUp() {
     std::unique_lock<std::mutex> hold(m_lock);
     CloseLine();
+    if (std::this_thread::get_id() == m_thread.get_id()) return;  // from a handler: not polling now
     // The brain's thread may be polling the line, and a poll keeps the pty open until it
     // returns: wake it and wait, so the program sees the hang-up from now on.
     const unsigned long seen = m_wakeups;

@@ -50,7 +50,8 @@ public:
 
     // Serves another line from now on, as after unplugging and plugging in again.
     void Attach(int line);
-    // Unplugs: closes the line, so the program sees a hang-up.
+    // Unplugs: closes the line, so the program sees a hang-up. Also allowed in the DFU
+    // switch handler.
     void HangUp();
 
     BrainState State();
