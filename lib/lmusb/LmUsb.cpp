@@ -1,0 +1,93 @@
+#include "lib/lmusb/LmUsb.h"
+
+#include <libusb.h>
+
+#include <wx/log.h>
+
+#include "lib/lmusb/UsbTimings.h"
+
+namespace {
+const int kConfiguration = 1;
+const int kInterface = 0;
+
+libusb_device* FindMatch(libusb_device** list, ssize_t count, uint16_t vendorId, uint16_t productId, int index) {
+    int matches = 0;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor descriptor;
+        if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
+        if (descriptor.idVendor != vendorId || descriptor.idProduct != productId) continue;
+        if (matches++ == index) return list[i];
+    }
+    return nullptr;
+}
+
+UsbDeviceHandle OpenAndPrepare(libusb_device* device) {
+    libusb_device_handle* handle = nullptr;
+    int rc = libusb_open(device, &handle);
+    if (rc != 0) {
+        wxLogError("lmusb: open failed: %d", rc);
+        return nullptr;
+    }
+    if ((rc = libusb_set_configuration(handle, kConfiguration)) != 0) {
+        wxLogError("lmusb: set interface failed: %d", rc);
+        libusb_close(handle);
+        return nullptr;
+    }
+    if ((rc = libusb_claim_interface(handle, kInterface)) != 0) {
+        wxLogError("lmusb: claim failed: %d", rc);
+        libusb_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+}  // namespace
+
+UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index) {
+    // An open device holds one reference to the default context, given back by
+    // ReleaseDevice, so the context (shared with the hot-plug watcher) ends with its last user.
+    int rc = libusb_init(nullptr);
+    if (rc != 0) {
+        wxLogError("lmusb: error reading USB device list: %d", rc);
+        return nullptr;
+    }
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(nullptr, &list);
+    if (count < 0) {
+        wxLogError("lmusb: error reading USB device list: %d", static_cast<int>(count));
+        libusb_exit(nullptr);
+        return nullptr;
+    }
+    libusb_device* chosen = FindMatch(list, count, vendorId, productId, index);
+    UsbDeviceHandle handle = chosen ? OpenAndPrepare(chosen) : nullptr;
+    libusb_free_device_list(list, 1);
+    if (!handle) libusb_exit(nullptr);
+    return handle;
+}
+
+bool UsbAvailable() {
+    if (libusb_init(nullptr) != 0) return false;
+    libusb_exit(nullptr);
+    return true;
+}
+
+UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
+                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved) {
+    *moved = 0;
+    if (!handle || (length != 0 && !data)) return UsbTransferResult::Failed;
+    const int rc = libusb_control_transfer(handle, requestType, request, value, index, data, length,
+                                           kControlTransferTimeoutMs);
+    if (rc >= 0) {
+        *moved = static_cast<uint16_t>(rc);
+        return UsbTransferResult::Ok;
+    }
+    wxLogError("lmusb: control transfer failed: %d", rc);
+    return rc == LIBUSB_ERROR_TIMEOUT ? UsbTransferResult::TimedOut : UsbTransferResult::Failed;
+}
+
+bool ReleaseDevice(UsbDeviceHandle handle) {
+    if (!handle) return true;
+    libusb_release_interface(handle, kInterface);
+    libusb_close(handle);
+    libusb_exit(nullptr);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// USB transport for the DFU path: find a device by vendor, product and position among
+// the devices with that pair, open it (configuration 1, interface 0), carry out control
+// transfers on endpoint 0 and give it back. Stateless; uses libusb's default context,
+// which the hot-plug watcher shares. Log lines begin with "lmusb: ".
+
+#include <cstdint>
+
+struct libusb_device_handle;
+using UsbDeviceHandle = libusb_device_handle*;
+
+enum class UsbTransferResult {
+    Ok,        // the transfer completed; the moved count may be short
+    Failed,    // refused, stalled or the device is gone
+    TimedOut,  // no answer within kControlTransferTimeoutMs
+};
+
+// The index-th device (from 0, in libusb's list order) with both IDs, opened and ready;
+// null when there is none or it cannot be prepared. The caller gives it back with
+// ReleaseDevice.
+UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index);
+
+// One control transfer; the direction follows bit 7 of requestType. On failure moved is 0.
+UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
+                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved);
+
+// Releases interface 0 and closes the handle; always true.
+bool ReleaseDevice(UsbDeviceHandle handle);
+
+// Whether libusb can be used at all on this machine.
+bool UsbAvailable();
