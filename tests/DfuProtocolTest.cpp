@@ -1,0 +1,116 @@
+#include "lib/dfu/DfuProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/dfu/DfuDevice.h"
+#include "tests/sim/DfuTestbed.h"
+
+namespace {
+
+const uint8_t kGetStatus = 3, kClrStatus = 4, kAbort = 6;
+
+class DfuProtocolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_bed.Plug();
+        DfuDeviceInfo info;
+        ASSERT_EQ(OpenDfuDevice(0, &info, &m_handle), DFU_OK);
+        m_bed.device->ClearRequests();
+    }
+    void TearDown() override {
+        if (m_handle) CloseDfuDevice(m_handle, false);
+    }
+    std::vector<uint8_t> RequestCodes() {
+        std::vector<uint8_t> codes;
+        for (const RecordedRequest& r : m_bed.device->Requests()) codes.push_back(r.setup.request);
+        return codes;
+    }
+
+    DfuTestbed m_bed;
+    DfuHandle* m_handle = nullptr;
+};
+
+TEST(DfuStatusReplyTest, PollTimeoutIsTwentyFourBitLittleEndian) {
+    DfuStatusReply reply;
+    reply.bytes[1] = 0x10;
+    reply.bytes[2] = 0x27;
+    EXPECT_EQ(reply.PollTimeoutMs(), 10000u);
+    reply.bytes[1] = 0;
+    reply.bytes[2] = 0;
+    reply.bytes[3] = 0x01;
+    EXPECT_EQ(reply.PollTimeoutMs(), 65536u);
+}
+
+TEST_F(DfuProtocolTest, EnsureIdleFromEveryState) {
+    struct Case {
+        uint8_t state;
+        uint8_t attributes;
+        DfuError result;
+        std::vector<uint8_t> requests;  // after the status request
+    };
+    const uint8_t tolerant = 0x07, intolerant = 0x03;
+    const Case cases[] = {
+        {APP_IDLE, tolerant, DFU_ERR_UNSUPPORTED, {}},
+        {APP_DETACH, tolerant, DFU_ERR_UNSUPPORTED, {}},
+        {IDLE, tolerant, DFU_OK, {}},
+        {DNLOAD_SYNC, tolerant, DFU_OK, {kAbort}},
+        {DNBUSY, tolerant, DFU_OK, {kAbort}},
+        {DNLOAD_IDLE, tolerant, DFU_OK, {kAbort}},
+        {MANIFEST_SYNC, tolerant, DFU_OK, {kAbort}},
+        {MANIFEST, tolerant, DFU_OK, {kAbort}},
+        {MANIFEST_SYNC, intolerant, DFU_ERR_UNSUPPORTED, {}},
+        {MANIFEST, intolerant, DFU_ERR_UNSUPPORTED, {}},
+        {MANIFEST_WAIT_RESET, tolerant, DFU_ERR_UNSUPPORTED, {}},
+        {UPLOAD_IDLE, tolerant, DFU_OK, {kAbort}},
+        {ERROR, tolerant, DFU_OK, {kClrStatus}},  // and the state is not read again
+        {11, tolerant, DFU_OK, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " attributes " << int(c.attributes));
+        m_handle->attributes = c.attributes;
+        // Only states the library waits in ask for a wait, so every wait asked for is checked.
+        const bool waits = c.result == DFU_OK && (c.state == DNBUSY || c.state == MANIFEST_SYNC || c.state == MANIFEST);
+        m_bed.device->ForceState(c.state, c.state == ERROR ? STATUS_ERR_PROG : STATUS_OK, waits ? 20 : 0);
+        m_bed.device->ClearRequests();
+        EXPECT_EQ(EnsureIdle(m_handle), c.result);
+        std::vector<uint8_t> expected = {kGetStatus};
+        expected.insert(expected.end(), c.requests.begin(), c.requests.end());
+        EXPECT_EQ(RequestCodes(), expected);
+    }
+    // Where it waited, it waited the poll time-out the device asked for.
+    EXPECT_EQ(m_bed.device->EarlyPolls(), 0);
+}
+
+TEST_F(DfuProtocolTest, DownloadBlockWaitsThePollTimeOut) {
+    DfuFaults faults;
+    faults.pollTimeoutMs = 25;
+    m_bed.device->SetFaults(faults);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_OK);
+    EXPECT_EQ(m_bed.device->EarlyPolls(), 0);
+    EXPECT_GE(m_bed.device->CountRequests(kGetStatus), 3 * 2);
+}
+
+TEST_F(DfuProtocolTest, StalledStatusRequestFails) {
+    DfuFaults faults;
+    faults.stallRequest = kGetStatus;
+    m_bed.device->SetFaults(faults);
+    DfuStatusReply reply;
+    EXPECT_EQ(GetStatus(m_handle, &reply), DFU_ERR_UNKNOWN);
+    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_UNKNOWN);
+}
+
+// A device that never leaves DNBUSY used to keep the worker polling for ever.
+TEST_F(DfuProtocolTest, DeviceStuckBusyTimesOut) {
+    DfuFaults faults;
+    faults.stuckBusy = true;
+    faults.pollTimeoutMs = 10;
+    m_bed.device->SetFaults(faults);
+    m_handle->busyLimitMs = 200;
+    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_TIMEOUT);
+    const int polls = m_bed.device->CountRequests(kGetStatus);
+    EXPECT_GE(polls, 5);
+    EXPECT_LE(polls, 25);
+    EXPECT_EQ(m_bed.device->EarlyPolls(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "lib/lmusb/LmUsb.h"
+
+#include <gtest/gtest.h>
+#include <libusb.h>
+
+#include <vector>
+
+#include "tests/sim/SimulatedDfuDevice.h"
+#include "tests/sim/UsbTestbed.h"
+#include "tests/support/CapturedLog.h"
+
+namespace {
+
+const uint16_t kVendor = 0x6B3D;
+const uint16_t kProduct = 0x00FF;
+
+class LmUsbTest : public testing::Test {
+protected:
+    // Release numbers of the devices with the brain's IDs, in libusb's list order.
+    std::vector<uint16_t> ReleasesInListOrder() {
+        std::vector<uint16_t> releases;
+        libusb_init(nullptr);
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(nullptr, &list);
+        for (ssize_t i = 0; i < count; ++i) {
+            libusb_device_descriptor descriptor;
+            if (libusb_get_device_descriptor(list[i], &descriptor) == 0 && descriptor.idVendor == kVendor &&
+                descriptor.idProduct == kProduct)
+                releases.push_back(descriptor.bcdDevice);
+        }
+        libusb_free_device_list(list, 1);
+        libusb_exit(nullptr);
+        return releases;
+    }
+
+    UsbTestbed m_testbed;  // first: it outlives every libusb user
+    FlashModel m_flash;
+    CapturedLog m_log;
+};
+
+TEST_F(LmUsbTest, IndexCountsOnlyDevicesWithBothIds) {
+    DfuDeviceDescription first, foreign, second;
+    first.release = 0x0101;
+    foreign.vendorId = 0x1234;
+    second.release = 0x0202;
+    SimulatedDfuDevice a(m_testbed, m_flash, 1, first);
+    SimulatedDfuDevice b(m_testbed, m_flash, 2, foreign);
+    SimulatedDfuDevice c(m_testbed, m_flash, 3, second);
+
+    const std::vector<uint16_t> expected = ReleasesInListOrder();
+    ASSERT_EQ(expected.size(), 2u);
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, index);
+        ASSERT_NE(handle, nullptr);
+        uint8_t descriptor[18];
+        uint16_t moved = 0;
+        ASSERT_EQ(Endpoint0Transfer(handle, 0x80, 6, 0x0100, 0, sizeof(descriptor), descriptor, &moved),
+                  UsbTransferResult::Ok);
+        EXPECT_EQ(descriptor[12] | descriptor[13] << 8, expected[index]);
+        EXPECT_TRUE(ReleaseDevice(handle));
+    }
+    EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 2), nullptr);
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(LmUsbTest, NoDeviceAttachedIsNotAnError) {
+    EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(LmUsbTest, ControlTransfers) {
+    SimulatedDfuDevice device(m_testbed, m_flash, 1);
+    UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, 0);
+    ASSERT_NE(handle, nullptr);
+    uint8_t buffer[64];
+    uint16_t moved = 99;
+
+    // A short IN transfer succeeds with the smaller count.
+    EXPECT_EQ(Endpoint0Transfer(handle, 0x80, 6, 0x0100, 0, sizeof(buffer), buffer, &moved), UsbTransferResult::Ok);
+    EXPECT_EQ(moved, 18);
+    // No data stage: length 0 and no buffer.
+    EXPECT_EQ(Endpoint0Transfer(handle, 0x21, 4, 0, 0, 0, nullptr, &moved), UsbTransferResult::Ok);
+    EXPECT_EQ(moved, 0);
+    EXPECT_TRUE(m_log.Lines().empty());
+
+    // A stalled request fails with libusb's pipe error in the log.
+    moved = 99;
+    EXPECT_EQ(Endpoint0Transfer(handle, 0xA1, 0x55, 0, 0, 4, buffer, &moved), UsbTransferResult::Failed);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"Error: lmusb: control transfer failed: -9"});
+
+    // Refused before any request: no handle, or data promised without a buffer.
+    const size_t requests = device.Requests().size();
+    EXPECT_EQ(Endpoint0Transfer(nullptr, 0x21, 4, 0, 0, 0, nullptr, &moved), UsbTransferResult::Failed);
+    EXPECT_EQ(Endpoint0Transfer(handle, 0xA1, 3, 0, 0, 6, nullptr, &moved), UsbTransferResult::Failed);
+    EXPECT_EQ(device.Requests().size(), requests);
+    EXPECT_EQ(m_log.Lines().size(), 1u);
+    EXPECT_TRUE(ReleaseDevice(handle));
+}
+
+}  // namespace

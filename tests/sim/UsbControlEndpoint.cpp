@@ -1,0 +1,131 @@
+#include "tests/sim/UsbControlEndpoint.h"
+
+#include <sys/ioctl.h>
+#include <linux/usbdevice_fs.h>
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "tests/sim/UsbTestbed.h"
+
+UsbControlEndpoint::UsbControlEndpoint(UsbTestbed& testbed, const std::string& deviceNode, Model model)
+    : m_testbed(testbed), m_node(deviceNode), m_model(std::move(model)), m_handler(umockdev_ioctl_base_new()) {
+    g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(&UsbControlEndpoint::OnIoctl), this);
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed.Get(), m_node.c_str(), m_handler, &error)) {
+        const std::string message = error ? error->message : "unknown";
+        if (error) g_error_free(error);
+        g_object_unref(m_handler);
+        throw std::runtime_error("cannot attach the USB ioctl handler: " + message);
+    }
+}
+
+UsbControlEndpoint::~UsbControlEndpoint() {
+    umockdev_testbed_detach_ioctl(m_testbed.Get(), m_node.c_str(), nullptr);
+    g_signal_handlers_disconnect_by_data(m_handler, this);
+    g_object_unref(m_handler);
+    for (UMockdevIoctlData* urb : m_done) umockdev_ioctl_data_unref(urb);
+    if (m_held) umockdev_ioctl_data_unref(m_held);
+}
+
+int UsbControlEndpoint::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
+    auto* endpoint = static_cast<UsbControlEndpoint*>(self);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    switch (umockdev_ioctl_client_get_request(client)) {
+    case USBDEVFS_GET_CAPABILITIES: {
+        UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
+        const uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+        std::memcpy(caps->data, &value, sizeof(value));
+        umockdev_ioctl_client_complete(client, 0, 0);
+        umockdev_ioctl_data_unref(caps);
+        return TRUE;
+    }
+    case USBDEVFS_SETCONFIGURATION:
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_RELEASEINTERFACE:
+    case USBDEVFS_CLEAR_HALT:
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return TRUE;
+    case USBDEVFS_SUBMITURB:
+        endpoint->SubmitUrb(client);
+        return TRUE;
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY:
+        endpoint->ReapUrb(client);
+        return TRUE;
+    case USBDEVFS_DISCARDURB:
+        endpoint->DiscardUrb(client);
+        return TRUE;
+    default:
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+        return TRUE;
+    }
+}
+
+void UsbControlEndpoint::SubmitUrb(UMockdevIoctlClient* client) {
+    UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
+                                                             sizeof(usbdevfs_urb), nullptr);
+    auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
+    if (urb->type != USBDEVFS_URB_TYPE_CONTROL || urb->buffer_length < 8) {
+        umockdev_ioctl_data_unref(urbData);
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return;
+    }
+    UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
+                                                            urb->buffer_length, nullptr);
+    const uint8_t* raw = buffer->data;
+    const SetupPacket setup{raw[0], raw[1], static_cast<uint16_t>(raw[2] | raw[3] << 8),
+                            static_cast<uint16_t>(raw[4] | raw[5] << 8), static_cast<uint16_t>(raw[6] | raw[7] << 8)};
+    const ControlAnswer answer = m_model(setup, buffer->data + 8);
+    umockdev_ioctl_data_unref(buffer);
+    if (answer.outcome == ControlOutcome::Gone) {
+        umockdev_ioctl_data_unref(urbData);
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return;
+    }
+    urb->status = answer.outcome == ControlOutcome::Stall ? -EPIPE : 0;
+    urb->actual_length = answer.outcome == ControlOutcome::Answered ? answer.moved : 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (answer.outcome == ControlOutcome::Silent)
+            m_held = urbData;
+        else
+            m_done.push_back(urbData);
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UsbControlEndpoint::ReapUrb(UMockdevIoctlClient* client) {
+    UMockdevIoctlData* urbData = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_done.empty()) {
+            urbData = m_done.front();
+            m_done.pop_front();
+        }
+    }
+    if (!urbData) {
+        umockdev_ioctl_client_complete(client, -1, EAGAIN);
+        return;
+    }
+    UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void*), nullptr);
+    umockdev_ioctl_data_set_ptr(slot, 0, urbData);
+    umockdev_ioctl_client_complete(client, 0, 0);
+    umockdev_ioctl_data_unref(slot);
+    umockdev_ioctl_data_unref(urbData);
+}
+
+void UsbControlEndpoint::DiscardUrb(UMockdevIoctlClient* client) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_held) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return;
+    }
+    // A cancelled URB is reaped with status -ENOENT, which libusb reports as a time-out.
+    reinterpret_cast<usbdevfs_urb*>(m_held->data)->status = -ENOENT;
+    m_done.push_back(m_held);
+    m_held = nullptr;
+    umockdev_ioctl_client_complete(client, 0, 0);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Answers the usbdevfs calls libusb makes on one emulated device node (capabilities,
+// configuration, interface claims, control URBs and their reaping and discarding), and
+// hands each control request to the device model. Runs on umockdev's thread.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
+typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _UMockdevIoctlData UMockdevIoctlData;
+class UsbTestbed;
+
+struct SetupPacket {
+    uint8_t requestType;
+    uint8_t request;
+    uint16_t value;
+    uint16_t index;
+    uint16_t length;
+    bool DeviceToHost() const { return requestType & 0x80; }
+};
+
+enum class ControlOutcome {
+    Answered,  // data moved: the count the model returned
+    Stall,     // the request is refused (libusb: pipe error)
+    Silent,    // no answer at all: the host's time-out ends it
+    Gone,      // the device has left the bus
+};
+
+struct ControlAnswer {
+    ControlOutcome outcome = ControlOutcome::Answered;
+    uint16_t moved = 0;
+};
+
+class UsbControlEndpoint {
+public:
+    // data holds the OUT data, or receives up to setup.length IN bytes.
+    using Model = std::function<ControlAnswer(const SetupPacket& setup, uint8_t* data)>;
+
+    UsbControlEndpoint(UsbTestbed& testbed, const std::string& deviceNode, Model model);
+    ~UsbControlEndpoint();
+    UsbControlEndpoint(const UsbControlEndpoint&) = delete;
+    UsbControlEndpoint& operator=(const UsbControlEndpoint&) = delete;
+
+private:
+    static int OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+    void SubmitUrb(UMockdevIoctlClient* client);
+    void ReapUrb(UMockdevIoctlClient* client);
+    void DiscardUrb(UMockdevIoctlClient* client);
+
+    UsbTestbed& m_testbed;
+    std::string m_node;
+    Model m_model;
+    UMockdevIoctlBase* m_handler;
+    std::mutex m_lock;
+    std::deque<UMockdevIoctlData*> m_done;   // completed URBs waiting to be reaped
+    UMockdevIoctlData* m_held = nullptr;     // a URB the device does not answer
+};
