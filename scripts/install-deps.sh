@@ -7,7 +7,7 @@ packages=(
   libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  umockdev libumockdev-dev
+  umockdev libumockdev-dev zlib1g-dev
   xvfb xauth x11-utils imagemagick sqlite3
   desktop-file-utils udev
 )

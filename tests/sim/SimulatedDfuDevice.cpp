@@ -102,6 +102,11 @@ int SimulatedDfuDevice::EarlyPolls() const {
     return m_earlyPolls;
 }
 
+uint64_t SimulatedDfuDevice::RequestedWaitMs() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_requestedWaitMs;
+}
+
 uint8_t SimulatedDfuDevice::State() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_state;
@@ -240,6 +245,7 @@ ControlAnswer SimulatedDfuDevice::Status(uint8_t* data) {
                               static_cast<uint8_t>(poll >> 16), m_state, 0};
     std::memcpy(data, reply, sizeof(reply));
     m_pollAllowedAt = now + std::chrono::milliseconds(poll);
+    m_requestedWaitMs += poll;
     if (m_resetPending && m_state == kDnloadIdle) {
         // The boot loader restarts into the application and leaves the bus as a DFU device.
         m_resetPending = false;

@@ -62,6 +62,8 @@ public:
     int Resets() const;
     // Status requests that came before the poll time-out the device asked for had passed.
     int EarlyPolls() const;
+    // The sum of every poll time-out the device asked for.
+    uint64_t RequestedWaitMs() const;
     uint8_t State() const;
     const std::string& SysfsPath() const { return m_sysfsPath; }
 
@@ -94,6 +96,7 @@ private:
     std::vector<uint8_t> m_pending;  // the DNLOAD block awaiting its status request
     std::chrono::steady_clock::time_point m_pollAllowedAt;
     int m_earlyPolls = 0;
+    uint64_t m_requestedWaitMs = 0;
     int m_resets = 0;
     bool m_resetPending = false;
     // Programming: where the next data block goes and how much is still announced.

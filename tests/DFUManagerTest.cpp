@@ -1,0 +1,211 @@
+#include "comm/DFUManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/OKTUAppEngine.h"
+#include "tests/sim/DfuTestbed.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+const uint32_t kTop = 0x40000;
+
+std::vector<uint8_t> Image(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 1021);
+    bytes.reserve(1);
+    return bytes;
+}
+
+class DFUManagerTest : public testing::Test {
+protected:
+    DFUManagerTest()
+        : m_engine(&m_window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); }), m_manager(&m_engine) {
+        m_log.Clear();
+        EXPECT_EQ(m_manager.Init(), DFU_OK);
+    }
+
+    std::vector<int> Percentages() {
+        std::vector<int> percentages;
+        for (const RecordedEvent& e : m_window.OfType(EVT_UPGRADE_PROGRESS)) {
+            EXPECT_EQ(e.progress.type, BRAIN);
+            EXPECT_EQ(e.progress.port, 0);
+            percentages.push_back(e.progress.percent);
+        }
+        return percentages;
+    }
+    void Inject(const DfuFaults& faults) { m_bed.device->SetFaults(faults); }
+
+    DfuTestbed m_bed;  // first: it outlives every libusb user
+    TestFolders m_folders;
+    CapturedLog m_log;
+    EventRecorder m_window;
+    OKTUAppEngine m_engine;
+    DFUManager m_manager;
+};
+
+TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderAndRestartsTheBrain) {
+    m_bed.Plug();
+    m_bed.flash.Fill(0x00);  // the old firmware
+    const std::vector<uint8_t> image = Image(100 * 1024);
+
+    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_OK);
+
+    EXPECT_TRUE(m_bed.flash.Read(0x2800, image.size()) == image);
+    EXPECT_TRUE(m_bed.flash.IsBlank(0x2800 + image.size(), kTop - 0x2800 - image.size())) << "erased beyond the image";
+    EXPECT_TRUE(m_bed.flash.Read(0, 0x2800) == std::vector<uint8_t>(0x2800, 0x00)) << "the boot loader is untouched";
+    EXPECT_EQ(m_bed.device->Resets(), 1);
+    const std::vector<std::string> expectedLines = {"DFU data length 102400", "App Start 0x2800 top 0x40000",
+                                                    "DOWNLOAD 101", "COMPLETE 101"};
+    EXPECT_EQ(m_log.Lines(), expectedLines);
+    std::vector<int> expected;
+    for (int block = 1; block <= 100; ++block) expected.push_back(block * 100 / 101);
+    EXPECT_EQ(Percentages(), expected);
+    EXPECT_EQ(expected.front(), 0);
+    EXPECT_EQ(expected.back(), 99);
+}
+
+TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
+    DfuFaults faults;
+    faults.extensionVersion = 2;
+    m_bed.Plug({}, faults);
+    m_bed.flash.Fill(0x00);
+    const std::vector<uint8_t> image = Image(4096);
+
+    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_ERR_UNSUPPORTED);
+
+    EXPECT_EQ(m_log.Count("Warning: Erase: DFU_ERR_UNSUPPORTED"), 1);
+    EXPECT_EQ(m_log.Count("Error: DFU Erase failed: DFU_ERR_UNSUPPORTED"), 1);
+    EXPECT_EQ(m_bed.device->Resets(), 0);
+    EXPECT_EQ(m_bed.flash.Read(0x2800, 16), std::vector<uint8_t>(16, 0x00));
+}
+
+TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
+    struct Case {
+        const char* name;
+        DfuFaults faults;
+        DfuError result;
+        std::vector<std::string> lines;
+    };
+    DfuFaults eraseFails, blockFails, unplugged;
+    eraseFails.failCommand = CMD_ERASE;
+    eraseFails.commandStatus = STATUS_ERR_ERASE;
+    blockFails.failDataBlock = 5;
+    blockFails.dataStatus = STATUS_ERR_PROG;
+    unplugged.unplugAtDataBlock = 3;
+    const Case cases[] = {
+        {"erase fails", eraseFails, DFU_ERR_DNLOAD_FAIL,
+         {"Warning: Erase: DFU_ERR_DNLOAD_FAIL", "Error: DFU Erase failed: DFU_ERR_DNLOAD_FAIL"}},
+        {"block fails", blockFails, DFU_ERR_DNLOAD_FAIL,
+         {"ERROR 5", "Warning: Download: DFU_ERR_DNLOAD_FAIL", "Error: DFU Download failed: DFU_ERR_DNLOAD_FAIL"}},
+        {"unplugged mid-transfer", unplugged, DFU_ERR_UNKNOWN,
+         {"ERROR 3", "Warning: Download: DFU_ERR_UNKNOWN", "Error: DFU Download failed: DFU_ERR_UNKNOWN"}},
+    };
+    const std::vector<uint8_t> image = Image(10 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bed.Plug();
+        Inject(c.faults);
+        m_log.Clear();
+        EXPECT_EQ(m_manager.Download(image.data(), image.size()), c.result);
+        for (const std::string& line : c.lines) EXPECT_EQ(m_log.Count(line), 1) << line;
+        // A device that has gone cannot be restarted; every other one is.
+        EXPECT_EQ(m_bed.device->Resets(), c.result == DFU_ERR_UNKNOWN ? 0 : 1);
+        EXPECT_EQ(m_log.Count("Close:"), 0);
+    }
+}
+
+TEST_F(DFUManagerTest, DeviceGoneBeforeOpen) {
+    const std::vector<uint8_t> image = Image(1024);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_ERR_NOT_FOUND);
+    const std::vector<std::string> expected = {"DFU data length 1024", "Warning: Open: DFU_ERR_NOT_FOUND",
+                                               "Error: DFU Open failed: DFU_ERR_NOT_FOUND",
+                                               "Warning: Close: DFU_ERR_HANDLE"};
+    EXPECT_EQ(m_log.Lines(), expected);
+}
+
+// Erasing first used to leave the brain with no firmware when the image could not be
+// written afterwards.
+TEST_F(DFUManagerTest, ImageThatCannotBeWrittenIsRefusedBeforeTheErase) {
+    struct Case {
+        const char* name;
+        size_t size;
+        DfuError result;
+    };
+    const Case cases[] = {
+        {"one byte too large", kTop - 0x2800 + 1, DFU_ERR_INVALID_ADDR},
+        {"empty", 0, DFU_ERR_INVALID_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bed.Plug();
+        m_bed.flash.Fill(0x00);
+        m_log.Clear();
+        const std::vector<uint8_t> image = Image(c.size);
+        EXPECT_EQ(m_manager.Download(image.data(), image.size()), c.result);
+        EXPECT_TRUE(m_bed.flash.Read(0x2800, kTop - 0x2800) == std::vector<uint8_t>(kTop - 0x2800, 0x00))
+            << "the old firmware must be intact";
+        for (const std::vector<uint8_t>& command : m_bed.device->Commands())
+            EXPECT_NE(command[0], CMD_ERASE);
+        EXPECT_EQ(m_log.Count("Warning: Image check:"), 1);
+        EXPECT_EQ(m_log.Count("Error: DFU image rejected, the brain was not erased"), 1);
+        EXPECT_EQ(m_bed.device->Resets(), 1) << "the brain goes back to its old firmware";
+    }
+
+    // The largest image that fits is written.
+    m_bed.Plug();
+    const std::vector<uint8_t> largest = Image(kTop - 0x2800);
+    EXPECT_EQ(m_manager.Download(largest.data(), largest.size()), DFU_OK);
+    EXPECT_TRUE(m_bed.flash.Read(0x2800, largest.size()) == largest);
+}
+
+// A brain that stops answering used to hang the worker behind the modal progress dialog.
+TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
+    m_bed.Plug();
+    DfuFaults faults;
+    faults.silentAtDataBlock = 2;
+    Inject(faults);
+    const std::vector<uint8_t> image = Image(8 * 1024);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_ERR_TIMEOUT);
+    EXPECT_EQ(m_log.Count("Error: DFU Download failed: DFU_ERR_TIMEOUT"), 1);
+    EXPECT_EQ(m_bed.device->Resets(), 1) << "once it answers again it is restarted";
+}
+
+TEST_F(DFUManagerTest, PollCountsBrainsInDfuMode) {
+    EXPECT_EQ(m_manager.Poll(), DFU_ERR_NOT_FOUND);
+    EXPECT_EQ(m_manager.GetDeviceCount(), 0);
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"Polling for DFU devices"});
+
+    m_bed.Plug();
+    m_manager.Poll();
+    EXPECT_EQ(m_manager.GetDeviceCount(), 1);
+    SimulatedDfuDevice second(m_bed.usb, m_bed.flash, 2);
+    m_manager.Poll();
+    EXPECT_EQ(m_manager.GetDeviceCount(), 2);
+    m_manager.Poll();
+    EXPECT_EQ(m_log.Count("DFU device count changed: 1"), 1);
+    EXPECT_EQ(m_log.Count("DFU device count changed: 2"), 1);
+    EXPECT_EQ(m_log.Count("DFU device count changed"), 2) << "an unchanged count is not logged";
+    EXPECT_EQ(m_log.Count("Polling for DFU devices"), 4);
+    EXPECT_EQ(m_bed.device->Resets() + second.Resets(), 0) << "polling never restarts a brain";
+
+    m_bed.device->Unplug();
+    second.Unplug();
+    m_manager.Poll();
+    EXPECT_EQ(m_manager.GetDeviceCount(), 0);
+    EXPECT_EQ(m_log.Count("DFU device count changed: 0"), 1);
+}
+
+TEST_F(DFUManagerTest, ValidateImageNeedsAnOpenDevice) {
+    const uint8_t file[32] = {};
+    EXPECT_EQ(m_manager.ValidateImage(file, sizeof(file)), DFU_ERR_HANDLE);
+    EXPECT_EQ(m_log.Count("Warning: ValidateImage: DFU_ERR_HANDLE"), 1);
+}
+
+}  // namespace

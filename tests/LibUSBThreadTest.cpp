@@ -1,0 +1,88 @@
+#include "comm/LibUSBThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/BrainLink.h"
+#include "tests/sim/SimulatedDfuDevice.h"
+#include "tests/sim/UsbTestbed.h"
+#include "tests/support/CapturedLog.h"
+
+namespace {
+
+// Counts the rescans the watcher asks for; nothing else is expected of the worker.
+class RescanCounter : public BrainLink {
+public:
+    int Init() override { return 0; }
+    void RequestRescan() override { ++rescans; }
+    int StartBrainUpdate(const uint8_t*, size_t) override { return Unexpected(); }
+    int StartControllerUpdate(const uint8_t*, size_t) override { return Unexpected(); }
+    int StartDeviceUpdate(const uint8_t*, size_t, int) override { return Unexpected(); }
+    int StartForcePortUpdate(int) override { return Unexpected(); }
+    int StartSetSerialNumber(int) override { return Unexpected(); }
+    int StartEraseCatalog() override { return Unexpected(); }
+    int StartEraseEeprom() override { return Unexpected(); }
+    int StartWriteDefaultEeprom() override { return Unexpected(); }
+
+    std::atomic<int> rescans{0};
+
+private:
+    int Unexpected() {
+        ADD_FAILURE() << "the hot-plug watcher only asks for rescans";
+        return -1;
+    }
+};
+
+const auto kNoticeDeadline = std::chrono::seconds(5);
+
+bool WaitForRescans(const RescanCounter& worker, int count) {
+    const auto deadline = std::chrono::steady_clock::now() + kNoticeDeadline;
+    while (worker.rescans < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return worker.rescans == count;
+}
+
+class LibUSBThreadTest : public testing::Test {
+protected:
+    UsbTestbed m_testbed;  // first: the watcher's libusb ends before it
+    FlashModel m_flash;
+    CapturedLog m_log;
+    RescanCounter m_worker;
+};
+
+TEST_F(LibUSBThreadTest, OneRescanPerArrivalAndDepartureOfTheRobotVendor) {
+    // Already attached at start: the worker's first scan finds it, no notice.
+    SimulatedDfuDevice present(m_testbed, m_flash, 1);
+    DfuDeviceDescription otherVendor;
+    otherVendor.vendorId = 0x1234;
+    {
+        LibUSBThread watcher(m_worker);
+        watcher.Init();
+
+        // Notices arrive in order: by the time the brain's arrives, the other vendor's
+        // device would have been reported already.
+        auto foreign = std::make_unique<SimulatedDfuDevice>(m_testbed, m_flash, 2, otherVendor);
+        auto brain = std::make_unique<SimulatedDfuDevice>(m_testbed, m_flash, 3);
+        ASSERT_TRUE(WaitForRescans(m_worker, 1));
+        foreign.reset();
+        brain.reset();
+        ASSERT_TRUE(WaitForRescans(m_worker, 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(m_worker.rescans, 2);
+    }
+    EXPECT_EQ(m_log.Count("LibUSB thread running"), 1);
+    EXPECT_EQ(m_log.Count("Device change detected"), 2);
+}
+
+TEST_F(LibUSBThreadTest, StopsPromptlyWhenNothingHappens) {
+    LibUSBThread watcher(m_worker);
+    watcher.Init();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_worker.rescans, 0);
+}
+
+}  // namespace
