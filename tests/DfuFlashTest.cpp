@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuImageFile.h"
-#include "tests/sim/DfuTestbed.h"
+#include "tests/support/OpenDfuDeviceTest.h"
 #include "tests/support/ProgressLog.h"
 
 namespace {
@@ -21,17 +20,8 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 1) {
 uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 uint32_t Le32(const uint8_t* at) { return Le16(at) | static_cast<uint32_t>(Le16(at + 2)) << 16; }
 
-class DfuFlashTest : public testing::Test {
+class DfuFlashTest : public OpenDfuDeviceTest {
 protected:
-    void SetUp() override {
-        m_bed.Plug();
-        DfuDeviceInfo info;
-        ASSERT_EQ(OpenDfuDevice(0, &info, &m_handle), DFU_OK);
-        m_bed.device->ClearRequests();
-    }
-    void TearDown() override {
-        if (m_handle) CloseDfuDevice(m_handle, false);
-    }
     // Lengths of the DNLOADs that carried no command block.
     std::vector<uint16_t> DataBlockLengths() {
         std::vector<uint16_t> lengths;
@@ -40,10 +30,6 @@ protected:
                 lengths.push_back(r.setup.length);
         return lengths;
     }
-    void Inject(const DfuFaults& faults) { m_bed.device->SetFaults(faults); }
-
-    DfuTestbed m_bed;
-    DfuHandle* m_handle = nullptr;
 };
 
 using Events = ProgressEvents;

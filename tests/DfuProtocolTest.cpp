@@ -2,32 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/dfu/DfuDevice.h"
-#include "tests/sim/DfuTestbed.h"
+#include "tests/support/OpenDfuDeviceTest.h"
 
 namespace {
 
 const uint8_t kGetStatus = 3, kClrStatus = 4, kAbort = 6;
 
-class DfuProtocolTest : public testing::Test {
+class DfuProtocolTest : public OpenDfuDeviceTest {
 protected:
-    void SetUp() override {
-        m_bed.Plug();
-        DfuDeviceInfo info;
-        ASSERT_EQ(OpenDfuDevice(0, &info, &m_handle), DFU_OK);
-        m_bed.device->ClearRequests();
-    }
-    void TearDown() override {
-        if (m_handle) CloseDfuDevice(m_handle, false);
-    }
     std::vector<uint8_t> RequestCodes() {
         std::vector<uint8_t> codes;
         for (const RecordedRequest& r : m_bed.device->Requests()) codes.push_back(r.setup.request);
         return codes;
     }
-
-    DfuTestbed m_bed;
-    DfuHandle* m_handle = nullptr;
 };
 
 TEST(DfuStatusReplyTest, PollTimeoutIsTwentyFourBitLittleEndian) {
@@ -84,7 +71,7 @@ TEST_F(DfuProtocolTest, EnsureIdleFromEveryState) {
 TEST_F(DfuProtocolTest, DownloadBlockWaitsThePollTimeOut) {
     DfuFaults faults;
     faults.pollTimeoutMs = 25;
-    m_bed.device->SetFaults(faults);
+    Inject(faults);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_OK);
     EXPECT_EQ(m_bed.device->EarlyPolls(), 0);
     EXPECT_GE(m_bed.device->CountRequests(kGetStatus), 3 * 2);
@@ -93,7 +80,7 @@ TEST_F(DfuProtocolTest, DownloadBlockWaitsThePollTimeOut) {
 TEST_F(DfuProtocolTest, StalledStatusRequestFails) {
     DfuFaults faults;
     faults.stallRequest = kGetStatus;
-    m_bed.device->SetFaults(faults);
+    Inject(faults);
     DfuStatusReply reply;
     EXPECT_EQ(GetStatus(m_handle, &reply), DFU_ERR_UNKNOWN);
     EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_UNKNOWN);
@@ -104,7 +91,7 @@ TEST_F(DfuProtocolTest, DeviceStuckBusyTimesOut) {
     DfuFaults faults;
     faults.stuckBusy = true;
     faults.pollTimeoutMs = 10;
-    m_bed.device->SetFaults(faults);
+    Inject(faults);
     m_handle->busyLimitMs = 200;
     EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_TIMEOUT);
     const int polls = m_bed.device->CountRequests(kGetStatus);

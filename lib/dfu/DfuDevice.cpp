@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/dfu/DfuPartTable.h"
+#include "lib/dfu/LittleEndian.h"
 #include "lib/lmusb/UsbTimings.h"
 
 namespace {
@@ -22,9 +23,6 @@ const size_t kDeviceDescriptorSize = 18;
 const size_t kConfigurationHeaderSize = 9;
 const uint16_t kExtensionMarker = 0x4C4D;
 const uint16_t kExtensionVersion = 0x0001;
-
-uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t Le32(const uint8_t* at) { return Le16(at) | static_cast<uint32_t>(Le16(at + 2)) << 16; }
 
 // Walks the descriptors of a configuration after its 9-byte header.
 class DescriptorWalk {
@@ -86,11 +84,11 @@ DfuError ReadConfiguration(DfuHandle* handle, std::vector<uint8_t>* configuratio
     if (ReadDescriptor(handle, value, 0, header, sizeof(header), nullptr) != DFU_OK ||
         header[0] != kConfigurationHeaderSize)
         return DFU_ERR_UNKNOWN;
-    const uint16_t total = Le16(header + 2);
+    const uint16_t total = ReadLe16(header + 2);
     if (total < kConfigurationHeaderSize) return DFU_ERR_UNKNOWN;
     configuration->assign(total, 0);
     if (ReadDescriptor(handle, value, 0, configuration->data(), total, nullptr) != DFU_OK ||
-        (*configuration)[0] != kConfigurationHeaderSize || Le16(configuration->data() + 2) != total ||
+        (*configuration)[0] != kConfigurationHeaderSize || ReadLe16(configuration->data() + 2) != total ||
         (*configuration)[4] == 0 || total < 11)
         return DFU_ERR_UNKNOWN;
     return DFU_OK;
@@ -103,9 +101,9 @@ DfuError ReadDescriptors(DfuHandle* handle, DfuDeviceInfo* info, bool* dfuMode) 
         device[0] != kDeviceDescriptorSize)
         return DFU_ERR_UNKNOWN;
     *info = DfuDeviceInfo();
-    info->vendorId = handle->vendorId = Le16(device + 8);
-    info->productId = handle->productId = Le16(device + 10);
-    info->deviceRelease = handle->deviceRelease = Le16(device + 12);
+    info->vendorId = handle->vendorId = ReadLe16(device + 8);
+    info->productId = handle->productId = ReadLe16(device + 10);
+    info->deviceRelease = handle->deviceRelease = ReadLe16(device + 12);
     info->manufacturerIndex = device[14];
     info->productIndex = device[15];
     info->serialIndex = device[16];
@@ -119,8 +117,8 @@ DfuError ReadDescriptors(DfuHandle* handle, DfuDeviceInfo* info, bool* dfuMode) 
     info->interfaceIndex = dfu.interface[8];
     if (dfu.functional) {
         info->attributes = handle->attributes = dfu.functional[2];
-        info->detachTimeout = Le16(dfu.functional + 3);
-        info->transferSize = handle->transferSize = Le16(dfu.functional + 5);
+        info->detachTimeout = ReadLe16(dfu.functional + 3);
+        info->transferSize = handle->transferSize = ReadLe16(dfu.functional + 5);
     }
     return DFU_OK;
 }
@@ -128,7 +126,7 @@ DfuError ReadDescriptors(DfuHandle* handle, DfuDeviceInfo* info, bool* dfuMode) 
 bool AnswersExtensionQuery(DfuHandle* handle) {
     uint8_t reply[4];
     return IssueRequest(handle, REQUEST_EXTENSION_QUERY, reply, sizeof(reply)) == DFU_OK &&
-           Le16(reply) == kExtensionMarker && Le16(reply + 2) == kExtensionVersion;
+           ReadLe16(reply) == kExtensionMarker && ReadLe16(reply + 2) == kExtensionVersion;
 }
 
 void Identify(DfuHandle* handle, DfuDeviceInfo* info) {
@@ -136,10 +134,10 @@ void Identify(DfuHandle* handle, DfuDeviceInfo* info) {
     handle->hasExtensions = info->hasExtensions = AnswersExtensionQuery(handle);
     uint8_t reply[kInfoReplySize];
     if (QueryInfo(handle, reply) == DFU_OK) {
-        handle->flashTopKb = static_cast<uint16_t>(Le32(reply + 12) / kFlashBlockSize);
-        handle->appStartKb = static_cast<uint16_t>(Le32(reply + 16) / kFlashBlockSize);
-        handle->partWord = Le32(reply + 4);
-        handle->classWord = Le32(reply + 8);
+        handle->flashTopKb = static_cast<uint16_t>(ReadLe32(reply + 12) / kFlashBlockSize);
+        handle->appStartKb = static_cast<uint16_t>(ReadLe32(reply + 16) / kFlashBlockSize);
+        handle->partWord = ReadLe32(reply + 4);
+        handle->classWord = ReadLe32(reply + 8);
     }
     if (!handle->hasExtensions) return;
     if (const DfuPart* part = FindDfuPart(static_cast<uint8_t>(handle->partWord >> 16))) {
@@ -229,7 +227,7 @@ DfuError ReadAsciiString(DfuHandle* handle, uint8_t index, char* buffer, uint16_
     if (!buffer || !length) return DFU_ERR_INVALID_ADDR;
     if (index == 0) return DFU_ERR_NOT_FOUND;
     std::vector<uint8_t> languages, text;
-    if (!ReadString(handle, 0, 0, &languages) || !ReadString(handle, index, Le16(languages.data() + 2), &text))
+    if (!ReadString(handle, 0, 0, &languages) || !ReadString(handle, index, ReadLe16(languages.data() + 2), &text))
         return DFU_ERR_NOT_FOUND;
     const size_t units = (text.size() - 2) / 2;
     const size_t count = *length == 0 ? 0 : std::min<size_t>(units, *length - 1u);

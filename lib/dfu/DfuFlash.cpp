@@ -6,15 +6,13 @@
 #include <new>
 
 #include "lib/dfu/DfuImageFile.h"
+#include "lib/dfu/LittleEndian.h"
 
 namespace {
 
 // File-form uploads begin with the device's 8-byte header and end with our suffix.
 const uint32_t kUploadHeaderSize = 8;
 const uint32_t kFileFormOverhead = kUploadHeaderSize + kDfuSuffixSize;
-
-uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t Le32(const uint8_t* at) { return Le16(at) | static_cast<uint32_t>(Le16(at + 2)) << 16; }
 
 class Progress {
 public:
@@ -107,10 +105,10 @@ DfuError ReadDfuParams(DfuHandle* handle, DfuParams* params) {
     uint8_t reply[kInfoReplySize];
     const DfuError result = QueryInfo(handle, reply);
     if (result != DFU_OK) return result;
-    params->blockSize = Le16(reply);
-    params->blockCount = Le16(reply + 2);
-    params->flashTop = Le32(reply + 12);
-    params->appStart = Le32(reply + 16);
+    params->blockSize = ReadLe16(reply);
+    params->blockCount = ReadLe16(reply + 2);
+    params->flashTop = ReadLe32(reply + 12);
+    params->appStart = ReadLe32(reply + 16);
     return DFU_OK;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "lib/dfu/LittleEndian.h"
+
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
@@ -20,13 +22,6 @@ const uint8_t kSignature[3] = {0x55, 0x46, 0x44};  // "UFD": "DFU" read from the
 const uint16_t kDfuSpecRelease = 0x0100;
 const uint8_t kPrefixMarker = 0x01;
 
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t Get32(const uint8_t* at) { return Get16(at) | static_cast<uint32_t>(Get16(at + 2)) << 16; }
-
 }  // namespace
 
 uint32_t DfuCrc(const uint8_t* data, size_t size, uint32_t crc) {
@@ -36,17 +31,15 @@ uint32_t DfuCrc(const uint8_t* data, size_t size, uint32_t crc) {
 
 void WriteDfuSuffix(const DfuHandle& handle, uint8_t* file, size_t size) {
     uint8_t* suffix = file + size - kDfuSuffixSize;
-    Put16(suffix + 0, handle.deviceRelease);
-    Put16(suffix + 2, handle.productId);
-    Put16(suffix + 4, handle.vendorId);
-    Put16(suffix + 6, kDfuSpecRelease);
+    WriteLe(suffix + 0, handle.deviceRelease, 2);
+    WriteLe(suffix + 2, handle.productId, 2);
+    WriteLe(suffix + 4, handle.vendorId, 2);
+    WriteLe(suffix + 6, kDfuSpecRelease, 2);
     suffix[8] = kSignature[0];
     suffix[9] = kSignature[1];
     suffix[10] = kSignature[2];
     suffix[11] = kDfuSuffixSize;
-    const uint32_t crc = DfuCrc(file, size - 4);
-    Put16(suffix + 12, static_cast<uint16_t>(crc));
-    Put16(suffix + 14, static_cast<uint16_t>(crc >> 16));
+    WriteLe(suffix + 12, DfuCrc(file, size - 4), 4);
 }
 
 DfuError CheckDfuImage(DfuHandle* handle, const uint8_t* file, size_t size, bool* hasPrefix) {
@@ -59,8 +52,8 @@ DfuError CheckDfuImage(DfuHandle* handle, const uint8_t* file, size_t size, bool
     if (file[size - 8] != kSignature[0] || file[size - 7] != kSignature[1] || file[size - 6] != kSignature[2])
         return DFU_ERR_INVALID_FORMAT;
     *hasPrefix = size >= kDfuPrefixSize + suffixLength && file[0] == kPrefixMarker &&
-                 Get32(file + 4) == size - kDfuPrefixSize - suffixLength;
-    const uint16_t productId = Get16(file + size - 14);
-    const uint16_t vendorId = Get16(file + size - 12);
+                 ReadLe32(file + 4) == size - kDfuPrefixSize - suffixLength;
+    const uint16_t productId = ReadLe16(file + size - 14);
+    const uint16_t vendorId = ReadLe16(file + size - 12);
     return vendorId == handle->vendorId && productId == handle->productId ? DFU_OK : DFU_ERR_UNSUPPORTED;
 }

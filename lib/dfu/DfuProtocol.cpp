@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "lib/dfu/LittleEndian.h"
+
 namespace {
 
 const DfuError kStatusResults[] = {
@@ -60,10 +62,6 @@ DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint1
     return count == length ? DFU_OK : DFU_ERR_UNKNOWN;
 }
 
-void PutLittleEndian(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
@@ -75,14 +73,14 @@ DfuError DfuStatusResult(uint8_t status) {
 DfuCommandBlock MakeCommand(DfuCommand command, uint32_t address, uint32_t length) {
     DfuCommandBlock block;
     block.bytes[0] = command;
-    PutLittleEndian(block.bytes + 2, address / kFlashBlockSize, 2);
-    PutLittleEndian(block.bytes + 4, length, 4);
+    WriteLe(block.bytes + 2, address / kFlashBlockSize, 2);
+    WriteLe(block.bytes + 4, length, 4);
     return block;
 }
 
 DfuCommandBlock MakeEraseCommand(uint32_t address, uint16_t blockCount) {
     DfuCommandBlock block = MakeCommand(CMD_ERASE, address);
-    PutLittleEndian(block.bytes + 4, blockCount, 2);
+    WriteLe(block.bytes + 4, blockCount, 2);
     return block;
 }
 
