@@ -47,7 +47,6 @@ DfuError DFUManager::Poll() {
             break;
         }
     }
-    if (count == kMaxDfuDevices) result = DFU_OK;
     if (count != m_deviceCount) {
         m_deviceCount = count;
         wxLogMessage("DFU device count changed: %d", count);

@@ -98,6 +98,10 @@ TEST_F(DfuProtocolTest, DeviceStuckBusyTimesOut) {
     EXPECT_GE(polls, 5);
     EXPECT_LE(polls, 25);
     EXPECT_EQ(m_bed.device->EarlyPolls(), 0);
+
+    // A wait longer than the bound is not even begun.
+    m_bed.device->ForceState(DNBUSY, STATUS_OK, 0xFFFFFF);
+    EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_TIMEOUT);
 }
 
 }  // namespace

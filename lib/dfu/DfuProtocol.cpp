@@ -109,6 +109,16 @@ void WaitPollTimeout(const DfuStatusReply& reply) {
     std::this_thread::sleep_for(std::chrono::milliseconds(reply.PollTimeoutMs()));
 }
 
+namespace {
+// A device that asks for a wait longer than any block may take is treated as hung rather
+// than waited for (bwPollTimeout can ask for more than four hours).
+DfuError WaitThenAbort(DfuHandle* handle, const DfuStatusReply& reply) {
+    if (reply.PollTimeoutMs() > handle->busyLimitMs) return DFU_ERR_TIMEOUT;
+    WaitPollTimeout(reply);
+    return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
+}
+}  // namespace
+
 DfuError EnsureIdle(DfuHandle* handle) {
     DfuStatusReply reply;
     const DfuError status = GetStatus(handle, &reply);
@@ -125,13 +135,11 @@ DfuError EnsureIdle(DfuHandle* handle) {
     case UPLOAD_IDLE:
         return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
     case DNBUSY:
-        WaitPollTimeout(reply);
-        return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
+        return WaitThenAbort(handle, reply);
     case MANIFEST_SYNC:
     case MANIFEST:
         if (!(handle->attributes & kAttributeManifestationTolerant)) return DFU_ERR_UNSUPPORTED;
-        WaitPollTimeout(reply);
-        return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
+        return WaitThenAbort(handle, reply);
     case ERROR:
         return IssueRequest(handle, REQUEST_CLRSTATUS, nullptr, 0);
     default:
