@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <libusb.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
 
 #include <vector>
 
@@ -67,6 +71,25 @@ TEST_F(LmUsbTest, IndexCountsOnlyDevicesWithBothIds) {
 TEST_F(LmUsbTest, NoDeviceAttachedIsNotAnError) {
     EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
     EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
+    struct Case {
+        unsigned long request;
+        const char* line;
+    };
+    const Case cases[] = {
+        {USBDEVFS_SETCONFIGURATION, "Error: lmusb: set interface failed: -6"},
+        {USBDEVFS_CLAIMINTERFACE, "Error: lmusb: claim failed: -6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SimulatedDfuDevice device(m_testbed, m_flash, 1);
+        device.Endpoint().Refuse(c.request, EBUSY);
+        m_log.Clear();
+        EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
+        EXPECT_EQ(m_log.Lines(), std::vector<std::string>{c.line});
+    }
 }
 
 TEST_F(LmUsbTest, ControlTransfers) {

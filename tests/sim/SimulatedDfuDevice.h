@@ -66,6 +66,7 @@ public:
     uint64_t RequestedWaitMs() const;
     uint8_t State() const;
     const std::string& SysfsPath() const { return m_sysfsPath; }
+    UsbControlEndpoint& Endpoint() { return *m_endpoint; }
 
 private:
     ControlAnswer Control(const SetupPacket& setup, uint8_t* data);

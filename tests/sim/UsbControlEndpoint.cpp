@@ -30,10 +30,24 @@ UsbControlEndpoint::~UsbControlEndpoint() {
     if (m_held) umockdev_ioctl_data_unref(m_held);
 }
 
+void UsbControlEndpoint::Refuse(unsigned long request, int error) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_refused[request] = error;
+}
+
 int UsbControlEndpoint::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
     auto* endpoint = static_cast<UsbControlEndpoint*>(self);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    switch (umockdev_ioctl_client_get_request(client)) {
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    {
+        std::lock_guard<std::mutex> hold(endpoint->m_lock);
+        const auto refused = endpoint->m_refused.find(request);
+        if (refused != endpoint->m_refused.end()) {
+            umockdev_ioctl_client_complete(client, -1, refused->second);
+            return TRUE;
+        }
+    }
+    switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
         const uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;

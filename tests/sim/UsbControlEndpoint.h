@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
     UsbControlEndpoint(const UsbControlEndpoint&) = delete;
     UsbControlEndpoint& operator=(const UsbControlEndpoint&) = delete;
 
+    // From now on the usbdevfs call fails with the errno, as for a device another program holds.
+    void Refuse(unsigned long request, int error);
+
 private:
     static int OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
     void SubmitUrb(UMockdevIoctlClient* client);
@@ -58,4 +62,5 @@ private:
     std::mutex m_lock;
     std::deque<UMockdevIoctlData*> m_done;   // completed URBs waiting to be reaped
     UMockdevIoctlData* m_held = nullptr;     // a URB the device does not answer
+    std::map<unsigned long, int> m_refused;  // request -> errno
 };
