@@ -12,7 +12,7 @@
 #include "comm/DFUManager.h"
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
-#include "tests/support/CapturedLog.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFolders.h"
 
@@ -27,7 +27,7 @@ void BM_Download256KiB(benchmark::State& state) {
     UsbTestbed testbed;
     FlashModel flash(0x2800, kFlashTop);
     TestFolders folders;
-    CapturedLog log;  // keeps the progress lines off the terminal
+    LogCapture log;  // keeps the progress lines off the terminal
     EventRecorder window;
     OKTUAppEngine engine(&window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); });
     DFUManager manager(&engine);
@@ -50,7 +50,7 @@ void BM_Download256KiB(benchmark::State& state) {
         transfers += static_cast<double>(device->Requests().size());
         device.reset();
         window.Take();
-        log.Clear();
+        log.Take();
         state.ResumeTiming();
     }
     const double iterations = static_cast<double>(state.iterations());

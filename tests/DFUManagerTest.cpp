@@ -8,7 +8,7 @@
 
 #include "app/OKTUAppEngine.h"
 #include "tests/sim/DfuTestbed.h"
-#include "tests/support/CapturedLog.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFolders.h"
 
@@ -27,7 +27,7 @@ class DFUManagerTest : public testing::Test {
 protected:
     DFUManagerTest()
         : m_engine(&m_window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); }), m_manager(&m_engine) {
-        m_log.Clear();
+        m_log.Take();
         EXPECT_EQ(m_manager.Init(), DFU_OK);
     }
 
@@ -44,7 +44,7 @@ protected:
 
     DfuTestbed m_bed;  // first: it outlives every libusb user
     TestFolders m_folders;
-    CapturedLog m_log;
+    LogCapture m_log;
     EventRecorder m_window;
     OKTUAppEngine m_engine;
     DFUManager m_manager;
@@ -112,7 +112,7 @@ TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
         SCOPED_TRACE(c.name);
         m_bed.Plug();
         Inject(c.faults);
-        m_log.Clear();
+        m_log.Take();
         EXPECT_EQ(m_manager.Download(image.data(), image.size()), c.result);
         for (const std::string& line : c.lines) EXPECT_EQ(m_log.Count(line), 1) << line;
         // A device that has gone cannot be restarted; every other one is.
@@ -146,7 +146,7 @@ TEST_F(DFUManagerTest, ImageThatCannotBeWrittenIsRefusedBeforeTheErase) {
         SCOPED_TRACE(c.name);
         m_bed.Plug();
         m_bed.flash.Fill(0x00);
-        m_log.Clear();
+        m_log.Take();
         const std::vector<uint8_t> image = Image(c.size);
         EXPECT_EQ(m_manager.Download(image.data(), image.size()), c.result);
         EXPECT_TRUE(m_bed.flash.Read(0x2800, kTop - 0x2800) == std::vector<uint8_t>(kTop - 0x2800, 0x00))

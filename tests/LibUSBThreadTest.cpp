@@ -10,7 +10,7 @@
 #include "app/BrainLink.h"
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
-#include "tests/support/CapturedLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class LibUSBThreadTest : public testing::Test {
 protected:
     UsbTestbed m_testbed;  // first: the watcher's libusb ends before it
     FlashModel m_flash;
-    CapturedLog m_log;
+    LogCapture m_log;
     RescanCounter m_worker;
 };
 

@@ -11,7 +11,7 @@
 
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
-#include "tests/support/CapturedLog.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
 
     UsbTestbed m_testbed;  // first: it outlives every libusb user
     FlashModel m_flash;
-    CapturedLog m_log;
+    LogCapture m_log;
 };
 
 TEST_F(LmUsbTest, IndexCountsOnlyDevicesWithBothIds) {
@@ -86,7 +86,7 @@ TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
         SCOPED_TRACE(c.line);
         SimulatedDfuDevice device(m_testbed, m_flash, 1);
         device.Endpoint().Refuse(c.request, EBUSY);
-        m_log.Clear();
+        m_log.Take();
         EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
         EXPECT_EQ(m_log.Lines(), std::vector<std::string>{c.line});
     }

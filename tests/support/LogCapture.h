@@ -1,7 +1,8 @@
 #pragma once
-// Collects the log records of the test's own thread while it exists, so tests can check
-// the exact lines the code writes.
+// Collects the log records of the test's own thread, and of worker threads that write
+// their records at once, while it exists, so tests can check the exact lines the code writes.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,18 @@ public:
     std::vector<std::string> Texts(wxLogLevel level);
     // True when a record of the level has exactly this text.
     bool Contains(wxLogLevel level, const std::string& text);
+    // Every record as the log file shows it, without the time: "Error: text",
+    // "Warning: text" or the bare text.
+    std::vector<std::string> Lines();
+    // How many of those lines contain part.
+    int Count(const std::string& part);
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
 
 private:
     wxLog* m_previous;
+    std::mutex m_lock;
     std::vector<LoggedLine> m_lines;
 };
 
