@@ -107,11 +107,6 @@ uint64_t SimulatedDfuDevice::RequestedWaitMs() const {
     return m_requestedWaitMs;
 }
 
-uint8_t SimulatedDfuDevice::State() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_state;
-}
-
 ControlAnswer SimulatedDfuDevice::Control(const SetupPacket& setup, uint8_t* data) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_gone) return {ControlOutcome::Gone, 0};

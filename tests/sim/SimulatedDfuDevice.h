@@ -64,8 +64,6 @@ public:
     int EarlyPolls() const;
     // The sum of every poll time-out the device asked for.
     uint64_t RequestedWaitMs() const;
-    uint8_t State() const;
-    const std::string& SysfsPath() const { return m_sysfsPath; }
     UsbControlEndpoint& Endpoint() { return *m_endpoint; }
 
 private:
