@@ -7,35 +7,12 @@
 #include <memory>
 #include <thread>
 
-#include "app/BrainLink.h"
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RescanCounter.h"
 
 namespace {
-
-// Counts the rescans the watcher asks for; nothing else is expected of the worker.
-class RescanCounter : public BrainLink {
-public:
-    int Init() override { return 0; }
-    void RequestRescan() override { ++rescans; }
-    int StartBrainUpdate(const uint8_t*, size_t) override { return Unexpected(); }
-    int StartControllerUpdate(const uint8_t*, size_t) override { return Unexpected(); }
-    int StartDeviceUpdate(const uint8_t*, size_t, int) override { return Unexpected(); }
-    int StartForcePortUpdate(int) override { return Unexpected(); }
-    int StartSetSerialNumber(int) override { return Unexpected(); }
-    int StartEraseCatalog() override { return Unexpected(); }
-    int StartEraseEeprom() override { return Unexpected(); }
-    int StartWriteDefaultEeprom() override { return Unexpected(); }
-
-    std::atomic<int> rescans{0};
-
-private:
-    int Unexpected() {
-        ADD_FAILURE() << "the hot-plug watcher only asks for rescans";
-        return -1;
-    }
-};
 
 const auto kNoticeDeadline = std::chrono::seconds(5);
 

@@ -1,0 +1,31 @@
+#pragma once
+// Stands in for the brain link worker where a watcher is tested: counts the rescans it is
+// asked for and fails the test on any other request.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app/BrainLink.h"
+
+class RescanCounter : public BrainLink {
+public:
+    int Init() override { return 0; }
+    void RequestRescan() override { ++rescans; }
+    int StartBrainUpdate(const uint8_t*, size_t) override { return Unexpected(); }
+    int StartControllerUpdate(const uint8_t*, size_t) override { return Unexpected(); }
+    int StartDeviceUpdate(const uint8_t*, size_t, int) override { return Unexpected(); }
+    int StartForcePortUpdate(int) override { return Unexpected(); }
+    int StartSetSerialNumber(int) override { return Unexpected(); }
+    int StartEraseCatalog() override { return Unexpected(); }
+    int StartEraseEeprom() override { return Unexpected(); }
+    int StartWriteDefaultEeprom() override { return Unexpected(); }
+
+    std::atomic<int> rescans{0};
+
+private:
+    int Unexpected() {
+        ADD_FAILURE() << "a watcher only asks for rescans";
+        return -1;
+    }
+};
