@@ -1,11 +1,9 @@
 #include "app/OktuApp.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <memory>
 
-#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -15,6 +13,7 @@
 #include "app/LogFile.h"
 #include "app/OKTUAppEngine.h"
 #include "app/UserFolders.h"
+#include "gui/MainFrame.h"
 
 wxIMPLEMENT_APP(OktuApp);
 
@@ -22,20 +21,9 @@ namespace {
 
 const char kSingleInstanceName[] = "OktuKipFirmwareUpdate-5b1e0c33-7d2a-4f68-a1c9-2e84d06f7b15";
 
-// The window that owns the engine until the full main window exists.
-class EngineWindow : public wxFrame {
-public:
-    EngineWindow() : wxFrame(nullptr, wxID_ANY, wxString(kApplicationName) + " " + kApplicationVersion) {
-        m_engine = std::make_unique<OKTUAppEngine>(this, [](OKTUAppEngine&) { return nullptr; });
-        Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent&) {
-            // Closing ends the program at once; the log is flushed after every record.
-            _exit(0);
-        });
-    }
-
-private:
-    std::unique_ptr<OKTUAppEngine> m_engine;
-};
+// The brain link worker the engine drives. Until the serial link worker is built, the engine
+// runs without one: it then only shows what the firmware store knows.
+std::unique_ptr<BrainLink> MakeBrainLink(OKTUAppEngine&) { return nullptr; }
 
 }  // namespace
 
@@ -61,7 +49,7 @@ bool OktuApp::OnInit() {
     wxInitAllImageHandlers();
     curl_global_init(CURL_GLOBAL_ALL);
 
-    m_mainWindow = new EngineWindow;
+    m_mainWindow = new MainFrame(MakeBrainLink);
     m_mainWindow->Show();
     SetTopWindow(m_mainWindow);
     return true;

@@ -1,0 +1,73 @@
+#include "gui/AboutDialog.h"
+
+#include <wx/button.h>
+#include <wx/hyperlink.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "gui/Pictures.h"
+
+namespace {
+wxFont AboutFont(int points, wxFontWeight weight) {
+    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight, false, wxEmptyString);
+}
+}  // namespace
+
+AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style, "dialog") {
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
+
+    wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_RAISED | wxTAB_TRAVERSAL);
+    panel->SetBackgroundColour(wxColour(255, 255, 255));
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+
+    sizer->Add(new wxStaticBitmap(panel, wxID_ANY, ProductLogoBitmap()), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    m_applicationNameText = new wxStaticText(panel, wxID_ANY, "{{Application Name}}", wxDefaultPosition,
+                                             wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
+    m_applicationNameText->SetFont(AboutFont(12, wxFONTWEIGHT_BOLD));
+    sizer->Add(m_applicationNameText, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    m_versionText = new wxStaticText(panel, wxID_ANY, "Version {{VERSION}}", wxDefaultPosition, wxDefaultSize,
+                                     wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_versionText->SetFont(AboutFont(10, wxFONTWEIGHT_NORMAL));
+    m_versionText->SetForegroundColour(wxColour(128, 128, 128));
+    sizer->Add(m_versionText, 0, wxEXPAND | wxALL, 5);
+
+    sizer->AddStretchSpacer();
+    sizer->Add(new wxStaticLine(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
+               wxEXPAND | wxALL, 5);
+    sizer->AddStretchSpacer();
+    sizer->AddStretchSpacer();
+
+    wxStaticText* caption = new wxStaticText(panel, wxID_ANY, "Product Website:", wxDefaultPosition, wxDefaultSize,
+                                             wxALIGN_CENTER_HORIZONTAL);
+    caption->SetFont(AboutFont(10, wxFONTWEIGHT_BOLD));
+    sizer->Add(caption, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    wxHyperlinkCtrl* link = new wxHyperlinkCtrl(panel, wxID_ANY, OKTU_PRODUCT_WEBSITE, OKTU_PRODUCT_WEBSITE,
+                                                wxDefaultPosition, wxDefaultSize,
+                                                wxHL_ALIGN_CENTRE | wxHL_CONTEXTMENU | wxBORDER_NONE);
+    link->SetFont(AboutFont(10, wxFONTWEIGHT_NORMAL));
+    sizer->Add(link, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+
+    sizer->AddStretchSpacer();
+    wxStaticText* notice = new wxStaticText(panel, wxID_ANY, OKTU_NOTICE, wxDefaultPosition, wxDefaultSize,
+                                            wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
+    notice->SetFont(AboutFont(9, wxFONTWEIGHT_BOLD));
+    sizer->Add(notice, 0, wxEXPAND | wxALL, 5);
+
+    panel->SetSizer(sizer);
+    outer->Add(panel, 1, wxEXPAND | wxALL, 10);
+    outer->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    SetSizer(outer);
+    Layout();
+    outer->Fit(this);
+    Centre(wxBOTH);
+}

@@ -1,0 +1,52 @@
+#include "gui/BrainRestoreDialog.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+const char kIntroduction[] =
+    "Use the following procedure to restore a Oktu Kip Brain that will only display\n"
+    "the OKTU Logo when it is turned ON.  Also, it can only be turned OFF by\n"
+    "removing the battery.";
+
+const char kSteps[] =
+    "1. Disconnect the battery from the Robot Brain to turn the Brain OFF.\n\n"
+    "2. Disconnect all cables from Ports 1-12 on the Brain.\n\n"
+    "3. Connect the Brain to the PC using a USB A - Micro B Cable.\n\n"
+    "4. Connect a charged battery to the Robot Brain that needs to be restored.\n\n"
+    "5. Press and hold the Up and Down buttons on the Brain.\n\n"
+    "6. Turn the Brain ON by pressing and releasing the Check button on the top of the Brain.\n\n"
+    "7. Release the Up and Down buttons on the Brain.\n\n"
+    "8. Press OK to perform the recovery.";
+
+}  // namespace
+
+BrainRestoreDialog::BrainRestoreDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                                       const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style, "dialog") {
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    const wxFont font(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+
+    wxStaticText* introduction = new wxStaticText(this, wxID_ANY, kIntroduction);
+    introduction->SetFont(font);
+    introduction->Wrap(-1);
+    sizer->Add(introduction, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 15);
+
+    wxStaticText* steps = new wxStaticText(this, wxID_ANY, kSteps);
+    steps->SetFont(font);
+    steps->Wrap(400);
+    sizer->Add(steps, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
+
+    wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(new wxButton(this, wxID_OK));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL));
+    buttons->Realize();
+    sizer->Add(buttons, 1, wxALIGN_CENTER_HORIZONTAL, 5);
+
+    SetSizer(sizer);
+    Layout();
+    Centre(wxBOTH);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Drives one device row of the main window: shows not connected, update available or up to
+// date on the row's controls and its two menu entries. The panel borrows the controls; the
+// window owns them.
+
+#include <string>
+
+class wxBitmap;
+class wxButton;
+class wxMenuItem;
+class wxStaticBitmap;
+class wxStaticText;
+class wxString;
+
+enum ComponentState : int {
+    COMPONENT_NOT_CONNECTED = 0,
+    COMPONENT_UPDATE_AVAILABLE = 1,
+    COMPONENT_UP_TO_DATE = 2,
+};
+
+// The brain and controller rows: one device, shown with its firmware version.
+class Component {
+public:
+    Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
+              wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem);
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    // firstText: the version the device reports; secondText: the newest stored version;
+    // count is not used. Any state other than the three only re-derives the button.
+    virtual void SetState(int state, int count, const std::string& firstText, const std::string& secondText);
+    bool IsUpdateAvailable() const { return m_updateAvailable; }
+
+protected:
+    // Shows one of the three states; the button follows the flag, last.
+    void Show(const wxString& versionText, const wxBitmap& icon, const wxString& statusText, bool updateAvailable,
+              bool itemsEnabled);
+    void UpdateButton();
+
+private:
+    wxStaticText* m_versionLabel;
+    wxStaticBitmap* m_statusIcon;
+    wxStaticText* m_statusLabel;
+    wxButton* m_updateButton;
+    wxMenuItem* m_fromFileItem;
+    wxMenuItem* m_reinstallItem;
+    bool m_updateAvailable = false;
+};

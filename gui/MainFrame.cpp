@@ -1,0 +1,124 @@
+#include "gui/MainFrame.h"
+
+#include <unistd.h>
+
+#include <wx/button.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/radiobut.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/Settings.h"
+#include "gui/I2CComponent.h"
+#include "gui/MessageDialog.h"
+#include "gui/Pictures.h"
+
+namespace {
+
+template <typename Panel>
+std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
+    return std::make_unique<Panel>(row.versionLabel, row.statusIcon, row.statusLabel, row.updateButton,
+                                   row.fromFileItem, row.reinstallItem);
+}
+
+}  // namespace
+
+MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
+    : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
+    SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
+    SetIcon(ProgramIcon());
+
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
+
+    Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
+    Bind(EVT_UPGRADE_STARTED, &MainFrame::OnUpgradeStartedEvent, this);
+    Bind(EVT_UPGRADE_PROGRESS, &MainFrame::OnUpgradeProgressEvent, this);
+    Bind(EVT_DEVICE_UPGRADE_COMPLETE, &MainFrame::OnDeviceUpgradeComplete, this);
+    Bind(EVT_DEVICE_UPGRADE_FAILED, &MainFrame::OnDeviceUpgradeFailed, this);
+    Bind(EVT_STORED_VERSION_CHANGED, &MainFrame::OnStoredVersionChanged, this);
+    Bind(EVT_BRAIN_REAPPEARED, &MainFrame::OnBrainReappeared, this);
+    Bind(EVT_SHOW_UPGRADE_WAIT, &MainFrame::OnShowUpgradeWait, this);
+    Bind(EVT_MULTIPLE_BRAINS, &MainFrame::OnMultipleBrains, this);
+    Bind(EVT_INFORMATION, &MainFrame::OnInformationEvent, this);
+    Bind(EVT_PORT_STATE, &MainFrame::OnPortStateEvent, this);
+
+    CreatePanels();
+    ApplyLastEnvironment();
+
+    Fit();
+    SetMinSize(GetSize());
+}
+
+// The process ends in OnClose, so this only runs when a window is destroyed in-process
+// (the tests): stop the timer before the handlers it calls go.
+MainFrame::~MainFrame() { m_reminderTimer.Stop(); }
+
+void MainFrame::CreatePanels() {
+    m_panels[BRAIN] = MakePanel<Component>(m_brainRow);
+    m_panels[CONTROLLER] = MakePanel<Component>(m_controllerRow);
+    m_panels[MOTOR] = MakePanel<I2CComponent>(m_motorRow);
+    m_panels[LED_SENSOR] = MakePanel<I2CComponent>(m_touchLedRow);
+    m_panels[RGB_SENSOR] = MakePanel<I2CComponent>(m_colorSensorRow);
+    m_panels[GYRO_SENSOR] = MakePanel<I2CComponent>(m_gyroSensorRow);
+    m_panels[SONAR_SENSOR] = MakePanel<I2CComponent>(m_distanceSensorRow);
+}
+
+void MainFrame::ApplyLastEnvironment() {
+    const std::string last = Settings::ReadText(Settings::kLastEnvironment, kEnvironmentBlocko);
+    wxCommandEvent event;
+    // Exact comparisons: anything not written by this program counts as "Other".
+    if (last == kEnvironmentScriba) {
+        m_scribaRadioButton->SetValue(true);
+        OnScribaRadioButton(event);
+    } else if (last == kEnvironmentBlocko) {
+        m_blockoRadioButton->SetValue(true);
+        OnBlockoRadioButton(event);
+    } else {
+        m_otherRadioButton->SetValue(true);
+        OnOtherRadioButton(event);
+    }
+}
+
+void MainFrame::OnBlockoRadioButton(wxCommandEvent&) { ChooseEnvironment(kEnvironmentBlocko); }
+void MainFrame::OnScribaRadioButton(wxCommandEvent&) { ChooseEnvironment(kEnvironmentScriba); }
+void MainFrame::OnOtherRadioButton(wxCommandEvent&) { ChooseEnvironment(kEnvironmentOther); }
+
+void MainFrame::ChooseEnvironment(const char* key) {
+    m_engine->SetEnvironment(key);
+    Settings::WriteText(Settings::kLastEnvironment, key);
+}
+
+void MainFrame::OnClose(wxCloseEvent&) {
+    // Nothing is waited for: a running update or web check simply ends with the process,
+    // and the log has already written every record.
+    _exit(0);
+}
+
+void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
+    const DeviceStatus status = event.GetPayload<DeviceStatus>();
+    const auto panel = m_panels.find(status.type);
+    if (panel == m_panels.end()) return;
+    const int state = status.count <= 0      ? COMPONENT_NOT_CONNECTED
+                      : status.needsUpdate   ? COMPONENT_UPDATE_AVAILABLE
+                                             : COMPONENT_UP_TO_DATE;
+    panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+    RefreshUpdateAllButton();
+}
+
+void MainFrame::RefreshUpdateAllButton() {
+    bool any = false;
+    for (const auto& [type, panel] : m_panels) any = any || panel->IsUpdateAvailable();
+    m_updateAllButton->Enable(any);
+}
+
+void MainFrame::OnMultipleBrains(wxThreadEvent&) {
+    wxMessageBox("More than one Robot Brain is connected to this computer.\nUnplug all except one and try again.",
+                 "Multiple Robot Brains Found", wxOK | wxICON_WARNING, this);
+}
+
+void MainFrame::OnInformationEvent(wxThreadEvent& event) {
+    wxMessageBox(event.GetString(), "Information", wxOK | wxICON_INFORMATION, this);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The program's main window. It creates the update engine, turns the engine's events into
+// what the user sees (status panels, port menu labels, upgrade progress and messages) and
+// the user's clicks into engine requests. Split by concern over MainFrame*.cpp: construction
+// and device status here, ports, upgrade display and update commands in their own files.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <wx/timer.h>
+
+#include "app/OKTUAppEngine.h"
+#include "app/PortTable.h"
+#include "gui/MainFrameBase.h"
+
+class Component;
+class MessageDialog;
+class wxProgressDialog;
+class wxThreadEvent;
+
+class MainFrame : public MainFrameBase {
+public:
+    // makeBrainLink builds the brain link worker the engine drives.
+    explicit MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink);
+    ~MainFrame() override;
+
+protected:
+    // Environment choice.
+    void OnBlockoRadioButton(wxCommandEvent& event) override;
+    void OnScribaRadioButton(wxCommandEvent& event) override;
+    void OnOtherRadioButton(wxCommandEvent& event) override;
+
+    // Update commands (MainFrameCommands.cpp).
+    void OnUpdateBrainButton(wxCommandEvent& event) override;
+    void OnUpdateControllerButton(wxCommandEvent& event) override;
+    void OnUpdateMotorButton(wxCommandEvent& event) override;
+    void OnUpdateTouchLedButton(wxCommandEvent& event) override;
+    void OnUpdateColorSensorButton(wxCommandEvent& event) override;
+    void OnUpdateGyroSensorButton(wxCommandEvent& event) override;
+    void OnUpdateDistanceSensorButton(wxCommandEvent& event) override;
+    void OnUpdateAllButton(wxCommandEvent& event) override;
+    void OnExitMenuItem(wxCommandEvent& event) override;
+    void OnBrainFromFileMenuItem(wxCommandEvent& event) override;
+    void OnControllerFromFileMenuItem(wxCommandEvent& event) override;
+    void OnMotorsFromFileMenuItem(wxCommandEvent& event) override;
+    void OnTouchLedsFromFileMenuItem(wxCommandEvent& event) override;
+    void OnColorSensorsFromFileMenuItem(wxCommandEvent& event) override;
+    void OnGyroSensorsFromFileMenuItem(wxCommandEvent& event) override;
+    void OnDistanceSensorsFromFileMenuItem(wxCommandEvent& event) override;
+    void OnPortFromFileMenuItem(wxCommandEvent& event) override;
+    void OnReinstallBrainMenuItem(wxCommandEvent& event) override;
+    void OnReinstallControllerMenuItem(wxCommandEvent& event) override;
+    void OnReinstallMotorsMenuItem(wxCommandEvent& event) override;
+    void OnReinstallTouchLedsMenuItem(wxCommandEvent& event) override;
+    void OnReinstallColorSensorsMenuItem(wxCommandEvent& event) override;
+    void OnReinstallGyroSensorsMenuItem(wxCommandEvent& event) override;
+    void OnReinstallDistanceSensorsMenuItem(wxCommandEvent& event) override;
+    void OnReinstallPortMenuItem(wxCommandEvent& event) override;
+
+    virtual void UpdateDevicesOfType(int type);
+    virtual void OnClose(wxCloseEvent& event);
+    virtual void OnPortStateEvent(wxThreadEvent& event);
+    virtual void OnI2CDeviceFromFileMenuItem(int type);
+    virtual void OnReinstallI2CDeviceMenuItem(int type);
+
+    // Engine events.
+    void OnDeviceStatusEvent(wxThreadEvent& event);
+    void OnUpgradeStartedEvent(wxThreadEvent&) {}
+    void OnStoredVersionChanged(wxThreadEvent&) {}
+    void OnMultipleBrains(wxThreadEvent& event);
+    void OnInformationEvent(wxThreadEvent& event);
+
+    // Upgrade display (MainFrameUpgradeDisplay.cpp).
+    void OnShowUpgradeWait(wxThreadEvent& event);
+    void OnTurnOnReminderTimer(wxTimerEvent& event);
+    void OnBrainReappeared(wxThreadEvent& event);
+    void OnUpgradeProgressEvent(wxThreadEvent& event);
+    void OnDeviceUpgradeComplete(wxThreadEvent& event);
+    void OnDeviceUpgradeFailed(wxThreadEvent& event);
+
+    OKTUAppEngine& Engine() { return *m_engine; }
+
+    wxTimer m_reminderTimer;
+    std::unique_ptr<OKTUAppEngine> m_engine;
+    std::map<int, std::unique_ptr<Component>> m_panels;
+    PortTable m_portTable;
+    wxProgressDialog* m_upgradeProgressDialog = nullptr;
+    MessageDialog* m_turnOnPrompt = nullptr;
+
+private:
+    void CreatePanels();
+    void ApplyLastEnvironment();
+    void ChooseEnvironment(const char* key);
+    void RefreshPortComponents();
+    void RefreshUpdateAllButton();
+    // Store upgrade of a device not addressed by port (brain, controller).
+    void QueueFromStore(int type, int port = 0);
+    // An existing firmware file chosen by the user; empty when cancelled.
+    wxString ChooseFirmwareFile(const wxString& title, const wxString& filter);
+    void HideUpgradeDialogs();
+};

@@ -1,0 +1,207 @@
+#include "gui/MainFrameBase.h"
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "gui/Pictures.h"
+
+namespace {
+
+wxFont DefaultFont(int points) {
+    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString);
+}
+
+}  // namespace
+
+const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
+    static const std::array<RowSpec, 7> rows{{
+        {&MainFrameBase::m_brainRow, BrainPicture, "Robot Brain", "Current Version: N/A", UpToDateIcon,
+         &MainFrameBase::OnUpdateBrainButton, "Robot Brain", &MainFrameBase::OnBrainFromFileMenuItem,
+         &MainFrameBase::OnReinstallBrainMenuItem},
+        {&MainFrameBase::m_controllerRow, ControllerPicture, "Controller", "Current Version: N/A",
+         UpdateAvailableIcon, &MainFrameBase::OnUpdateControllerButton, "Controller",
+         &MainFrameBase::OnControllerFromFileMenuItem, &MainFrameBase::OnReinstallControllerMenuItem},
+        {&MainFrameBase::m_motorRow, MotorPicture, "Motor", "Updates Needed: 0", NotConnectedIcon,
+         &MainFrameBase::OnUpdateMotorButton, "All Motors", &MainFrameBase::OnMotorsFromFileMenuItem,
+         &MainFrameBase::OnReinstallMotorsMenuItem},
+        {&MainFrameBase::m_touchLedRow, TouchLedPicture, "Touch LED", "Updates Needed: 0", UpdateAvailableIcon,
+         &MainFrameBase::OnUpdateTouchLedButton, "All Touch LEDs", &MainFrameBase::OnTouchLedsFromFileMenuItem,
+         &MainFrameBase::OnReinstallTouchLedsMenuItem},
+        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, "Color Sensor", "Updates Needed: 0",
+         UpdateAvailableIcon, &MainFrameBase::OnUpdateColorSensorButton, "All Color Sensors",
+         &MainFrameBase::OnColorSensorsFromFileMenuItem, &MainFrameBase::OnReinstallColorSensorsMenuItem},
+        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, "Gyro Sensor", "Updates Needed: 0",
+         UpdateAvailableIcon, &MainFrameBase::OnUpdateGyroSensorButton, "All Gyro Sensors",
+         &MainFrameBase::OnGyroSensorsFromFileMenuItem, &MainFrameBase::OnReinstallGyroSensorsMenuItem},
+        {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, "Distance Sensor", "Updates Needed: 0",
+         UpdateAvailableIcon, &MainFrameBase::OnUpdateDistanceSensorButton, "All Distance Sensors",
+         &MainFrameBase::OnDistanceSensorsFromFileMenuItem, &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
+    }};
+    return rows;
+}
+
+MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                             const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame") {
+    SetSizeHints(wxSize(600, 350), wxDefaultSize);
+    SetFont(DefaultFont(10));
+
+    wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    panel->SetFont(DefaultFont(10));
+    wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
+
+    BuildEnvironmentBox(panel, panelSizer);
+    BuildComponentsBox(panel, panelSizer);
+
+    m_updateAllButton = new wxButton(panel, wxID_ANY, "Update All Components");
+    m_updateAllButton->SetFont(DefaultFont(12));
+    m_updateAllButton->Disable();
+    panelSizer->Add(m_updateAllButton, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 15);
+
+    panel->SetSizer(panelSizer);
+    panel->Layout();
+    panelSizer->Fit(panel);
+    wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(panel, 1, wxEXPAND, 0);
+    SetSizer(frameSizer);
+    Layout();
+
+    BuildMenuBar();
+    Centre(wxBOTH);
+
+    Bind(wxEVT_ACTIVATE, &MainFrameBase::OnActivate, this);
+    Route(wxEVT_RADIOBUTTON, m_blockoRadioButton->GetId(), &MainFrameBase::OnBlockoRadioButton);
+    Route(wxEVT_RADIOBUTTON, m_scribaRadioButton->GetId(), &MainFrameBase::OnScribaRadioButton);
+    Route(wxEVT_RADIOBUTTON, m_otherRadioButton->GetId(), &MainFrameBase::OnOtherRadioButton);
+    for (const RowSpec& spec : Rows()) Route(wxEVT_BUTTON, (this->*spec.row).updateButton->GetId(), spec.updateButton);
+    Route(wxEVT_BUTTON, m_updateAllButton->GetId(), &MainFrameBase::OnUpdateAllButton);
+    Route(wxEVT_MENU, wxID_EXIT, &MainFrameBase::OnExitMenuItem);
+    for (const RowSpec& spec : Rows()) {
+        Route(wxEVT_MENU, (this->*spec.row).fromFileItem->GetId(), spec.fromFile);
+        Route(wxEVT_MENU, (this->*spec.row).reinstallItem->GetId(), spec.reinstall);
+    }
+    for (wxMenuItem* item : m_portFromFileItems) Route(wxEVT_MENU, item->GetId(), &MainFrameBase::OnPortFromFileMenuItem);
+    for (wxMenuItem* item : m_reinstallPortItems) Route(wxEVT_MENU, item->GetId(), &MainFrameBase::OnReinstallPortMenuItem);
+    Route(wxEVT_MENU, m_checkForNewVersionsItem->GetId(), &MainFrameBase::OnCheckForNewVersionsMenuItem);
+    Route(wxEVT_MENU, m_restoreBrainItem->GetId(), &MainFrameBase::OnRestoreBrainMenuItem);
+    Route(wxEVT_MENU, m_supportCodeItem->GetId(), &MainFrameBase::OnSupportCodeMenuItem);
+    Route(wxEVT_MENU, m_saveLogFilesItem->GetId(), &MainFrameBase::OnSaveLogFilesMenuItem);
+    Route(wxEVT_MENU, wxID_ABOUT, &MainFrameBase::OnAboutMenuItem);
+}
+
+MainFrameBase::~MainFrameBase() {
+    Unbind(wxEVT_ACTIVATE, &MainFrameBase::OnActivate, this);
+    for (const Connection& connection : m_connections)
+        Unbind(wxEventTypeTag<wxCommandEvent>(connection.type), connection.handler, this, connection.id);
+}
+
+void MainFrameBase::Route(wxEventType type, int id, CommandHandler handler) {
+    Bind(wxEventTypeTag<wxCommandEvent>(type), handler, this, id);
+    m_connections.push_back({type, id, handler});
+}
+
+void MainFrameBase::BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer) {
+    wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, "Programming Environment"), wxVERTICAL);
+    wxGridSizer* grid = new wxGridSizer(0, 3, 5, 25);
+    m_blockoRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, "Blocko for OKTU", wxDefaultPosition,
+                                            wxDefaultSize, wxRB_GROUP);
+    m_blockoRadioButton->SetValue(true);
+    grid->Add(m_blockoRadioButton, 0, wxALL, 5);
+    m_scribaRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, "SCRIBA");
+    grid->Add(m_scribaRadioButton, 0, wxALL, 5);
+    m_otherRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, "Other");
+    grid->Add(m_otherRadioButton, 0, wxALL, 5);
+    box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    panelSizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
+}
+
+void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
+    wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, "Components"), wxVERTICAL);
+    wxWindow* parent = box->GetStaticBox();
+    bool first = true;
+    for (const RowSpec& spec : Rows()) {
+        if (!first) box->Add(new wxStaticLine(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL),
+                             0, wxEXPAND | wxALL, 5);
+        first = false;
+        DeviceRow& row = this->*spec.row;
+        wxBoxSizer* rowSizer = new wxBoxSizer(wxHORIZONTAL);
+
+        row.picture = new wxStaticBitmap(parent, wxID_ANY, spec.picture());
+        rowSizer->Add(row.picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+        wxBoxSizer* textSizer = new wxBoxSizer(wxVERTICAL);
+        textSizer->SetMinSize(wxSize(200, -1));
+        row.nameLabel = new wxStaticText(parent, wxID_ANY, spec.name);
+        row.nameLabel->SetFont(DefaultFont(10));
+        textSizer->Add(row.nameLabel, 0, wxEXPAND, 0);
+        row.versionLabel = new wxStaticText(parent, wxID_ANY, spec.versionText);
+        row.versionLabel->SetFont(DefaultFont(10));
+        textSizer->Add(row.versionLabel, 0, wxEXPAND, 0);
+        rowSizer->Add(textSizer, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+
+        row.statusIcon = new wxStaticBitmap(parent, wxID_ANY, spec.statusIcon());
+        rowSizer->Add(row.statusIcon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+        row.statusLabel = new wxStaticText(parent, wxID_ANY, "Not Connected");
+        row.statusLabel->SetFont(DefaultFont(10));
+        row.statusLabel->SetMinSize(wxSize(150, -1));
+        rowSizer->Add(row.statusLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+        row.updateButton = new wxButton(parent, wxID_ANY, "Update");
+        row.updateButton->Disable();
+        rowSizer->Add(row.updateButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+        box->Add(rowSizer, 0, wxEXPAND, 0);
+    }
+    panelSizer->Add(box, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
+}
+
+void MainFrameBase::BuildMenuBar() {
+    m_menuBar = new wxMenuBar(0);
+
+    wxMenu* fileMenu = new wxMenu();
+    fileMenu->Append(wxID_EXIT, "E&xit");
+    m_menuBar->Append(fileMenu, "&File");
+
+    m_updateMenu = new wxMenu();
+    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(true, m_portFromFileItems), "Update From File");
+    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), "Reinstall Current Version");
+    m_updateMenu->AppendSeparator();
+    m_checkForNewVersionsItem = m_updateMenu->Append(wxID_ANY, "&Check For New Versions");
+    m_menuBar->Append(m_updateMenu, "Update");
+
+    m_helpMenu = new wxMenu();
+    m_restoreBrainItem = m_helpMenu->Append(wxID_ANY, "Restore Brain Firmware");
+    m_supportCodeItem = m_helpMenu->Append(wxID_ANY, "Enter Support Code");
+    m_saveLogFilesItem = m_helpMenu->Append(wxID_ANY, "Save Log Files");
+    m_helpMenu->Append(wxID_ABOUT, "About");
+    m_menuBar->Append(m_helpMenu, "&Help");
+
+    SetMenuBar(m_menuBar);
+}
+
+wxMenu* MainFrameBase::BuildDeviceSubmenu(bool fromFile, std::array<wxMenuItem*, kPortCount>& portItems) {
+    wxMenu* menu = new wxMenu();
+    for (const RowSpec& spec : Rows()) {
+        wxMenuItem* item = menu->Append(wxID_ANY, spec.menuLabel);
+        (fromFile ? (this->*spec.row).fromFileItem : (this->*spec.row).reinstallItem) = item;
+    }
+    menu->AppendSeparator();
+    wxMenu* ports = new wxMenu();
+    for (int port = 1; port <= kPortCount; ++port) {
+        wxMenuItem* item = ports->Append(wxID_ANY, wxString::Format("Port %d", port));
+        portItems[port - 1] = item;
+    }
+    menu->AppendSubMenu(ports, "Specific Port");
+    // Port items name a device only once one is seen there; from-file needs a device.
+    if (fromFile)
+        for (wxMenuItem* item : portItems) item->Enable(false);
+    return menu;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The main window's layout, built top to bottom in the constructor the way a form designer
+// writes it. It has no behaviour: every routed event goes to a virtual handler that lets the
+// event pass on, and MainFrame overrides the ones it acts on.
+
+#include <array>
+#include <vector>
+
+#include <wx/frame.h>
+
+class wxButton;
+class wxMenu;
+class wxMenuItem;
+class wxRadioButton;
+class wxStaticBitmap;
+class wxStaticText;
+
+// The controls of one device row and its entries in the two "Update" submenus.
+struct DeviceRow {
+    wxStaticBitmap* picture = nullptr;
+    wxStaticText* nameLabel = nullptr;
+    wxStaticText* versionLabel = nullptr;
+    wxStaticBitmap* statusIcon = nullptr;
+    wxStaticText* statusLabel = nullptr;
+    wxButton* updateButton = nullptr;
+    wxMenuItem* fromFileItem = nullptr;
+    wxMenuItem* reinstallItem = nullptr;
+};
+
+inline constexpr int kPortCount = 12;
+
+class MainFrameBase : public wxFrame {
+public:
+    MainFrameBase(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = wxEmptyString,
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(600, 700),
+                  long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
+                               wxRESIZE_BORDER | wxTAB_TRAVERSAL);
+    ~MainFrameBase() override;
+
+protected:
+    wxRadioButton* m_blockoRadioButton;
+    wxRadioButton* m_scribaRadioButton;
+    wxRadioButton* m_otherRadioButton;
+    DeviceRow m_brainRow;
+    DeviceRow m_controllerRow;
+    DeviceRow m_motorRow;
+    DeviceRow m_touchLedRow;
+    DeviceRow m_colorSensorRow;
+    DeviceRow m_gyroSensorRow;
+    DeviceRow m_distanceSensorRow;
+    wxButton* m_updateAllButton;
+    wxMenuBar* m_menuBar;
+    wxMenu* m_updateMenu;
+    wxMenu* m_helpMenu;
+    // Index 0 is port 1.
+    std::array<wxMenuItem*, kPortCount> m_portFromFileItems{};
+    std::array<wxMenuItem*, kPortCount> m_reinstallPortItems{};
+    wxMenuItem* m_checkForNewVersionsItem;
+    wxMenuItem* m_restoreBrainItem;
+    wxMenuItem* m_supportCodeItem;
+    wxMenuItem* m_saveLogFilesItem;
+
+    // Each lets the event pass on unless a derived class acts on it.
+    virtual void OnActivate(wxActivateEvent& event) { event.Skip(); }
+    virtual void OnBlockoRadioButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnScribaRadioButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnOtherRadioButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateBrainButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateControllerButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateMotorButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateTouchLedButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateColorSensorButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateGyroSensorButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateDistanceSensorButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUpdateAllButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnExitMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnBrainFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnControllerFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnMotorsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnTouchLedsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnColorSensorsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnGyroSensorsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnDistanceSensorsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnPortFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallBrainMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallControllerMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallMotorsMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallTouchLedsMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallColorSensorsMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallGyroSensorsMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallDistanceSensorsMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReinstallPortMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnCheckForNewVersionsMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnRestoreBrainMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnSupportCodeMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnSaveLogFilesMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnAboutMenuItem(wxCommandEvent& event) { event.Skip(); }
+
+private:
+    using CommandHandler = void (MainFrameBase::*)(wxCommandEvent&);
+    struct Connection {
+        wxEventType type;
+        int id;
+        CommandHandler handler;
+    };
+    // What sets one device row apart from the others, in display order.
+    struct RowSpec {
+        DeviceRow MainFrameBase::*row;
+        const wxBitmap& (*picture)();
+        const char* name;
+        const char* versionText;
+        const wxBitmap& (*statusIcon)();
+        CommandHandler updateButton;
+        const char* menuLabel;
+        CommandHandler fromFile;
+        CommandHandler reinstall;
+    };
+    static const std::array<RowSpec, 7>& Rows();
+
+    void BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer);
+    void BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer);
+    void BuildMenuBar();
+    // The "Update From File" and "Reinstall Current Version" submenus share their shape.
+    wxMenu* BuildDeviceSubmenu(bool fromFile, std::array<wxMenuItem*, kPortCount>& portItems);
+    void Route(wxEventType type, int id, CommandHandler handler);
+
+    std::vector<Connection> m_connections;
+};

@@ -1,0 +1,120 @@
+// The update commands of the row buttons and of the "Update" menu: each becomes one or more
+// queued upgrades in the engine.
+#include "gui/MainFrame.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/menuitem.h>
+#include <wx/msgdlg.h>
+
+#include "app/DeviceCatalog.h"
+
+namespace {
+
+const char kDeviceFileTitle[] = "Select a Firmware File...";
+const char kDeviceFileFilter[] = "Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*";
+
+// The port whose item carries the command's identifier; 0 when none does.
+int PortOfItem(const std::array<wxMenuItem*, kPortCount>& items, int id) {
+    for (int port = 1; port <= kPortCount; ++port)
+        if (items[port - 1]->GetId() == id) return port;
+    return 0;
+}
+
+void ShowNoDevicesFound(wxWindow* parent) {
+    wxMessageBox("No devices of this type are currently connected.", "No Devices Found", wxOK | wxICON_WARNING,
+                 parent);
+}
+
+}  // namespace
+
+void MainFrame::QueueFromStore(int type, int port) { m_engine->QueueUpgrade(UPGRADE_FROM_STORE, type, "", port); }
+
+wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& filter) {
+    wxFileDialog dialog(this, title, "", "", filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+void MainFrame::OnUpdateBrainButton(wxCommandEvent&) { QueueFromStore(BRAIN); }
+void MainFrame::OnUpdateControllerButton(wxCommandEvent&) { QueueFromStore(CONTROLLER); }
+void MainFrame::OnUpdateMotorButton(wxCommandEvent&) { UpdateDevicesOfType(MOTOR); }
+void MainFrame::OnUpdateTouchLedButton(wxCommandEvent&) { UpdateDevicesOfType(LED_SENSOR); }
+void MainFrame::OnUpdateColorSensorButton(wxCommandEvent&) { UpdateDevicesOfType(RGB_SENSOR); }
+void MainFrame::OnUpdateGyroSensorButton(wxCommandEvent&) { UpdateDevicesOfType(GYRO_SENSOR); }
+void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfType(SONAR_SENSOR); }
+
+void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
+    if (m_brainRow.updateButton->IsEnabled()) QueueFromStore(BRAIN);
+    if (m_controllerRow.updateButton->IsEnabled()) QueueFromStore(CONTROLLER);
+    for (int type : {MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR}) UpdateDevicesOfType(type);
+}
+
+void MainFrame::UpdateDevicesOfType(int type) {
+    for (int port : m_portTable.PortsNeedingUpdate(type)) QueueFromStore(type, port);
+}
+
+void MainFrame::OnExitMenuItem(wxCommandEvent&) { Close(false); }
+
+void MainFrame::OnReinstallBrainMenuItem(wxCommandEvent&) { QueueFromStore(BRAIN); }
+void MainFrame::OnReinstallControllerMenuItem(wxCommandEvent&) { QueueFromStore(CONTROLLER); }
+void MainFrame::OnReinstallMotorsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(MOTOR); }
+void MainFrame::OnReinstallTouchLedsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(LED_SENSOR); }
+void MainFrame::OnReinstallColorSensorsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(RGB_SENSOR); }
+void MainFrame::OnReinstallGyroSensorsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(GYRO_SENSOR); }
+void MainFrame::OnReinstallDistanceSensorsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(SONAR_SENSOR); }
+
+void MainFrame::OnReinstallI2CDeviceMenuItem(int type) {
+    wxLogMessage("GUI: OnReinstallI2CDeviceMenuItem (type %d)", type);
+    const std::vector<int> ports = m_portTable.PresentPorts(type);
+    if (ports.empty()) {
+        ShowNoDevicesFound(this);
+        return;
+    }
+    for (int port : ports) QueueFromStore(type, port);
+}
+
+void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
+    const int port = PortOfItem(m_reinstallPortItems, event.GetId());
+    if (port == 0) return;
+    wxLogMessage("GUI: OnReinstallPortMenuItem (port %d)", port);
+    QueueFromStore(m_portTable.TypeOfPort(port), port);
+}
+
+void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
+    const wxString path = ChooseFirmwareFile("Select a Brain Firmware File...",
+                                             "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*");
+    if (!path.empty()) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
+}
+
+void MainFrame::OnControllerFromFileMenuItem(wxCommandEvent&) {
+    const wxString path = ChooseFirmwareFile("Select a Controller Firmware File",
+                                             "Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*");
+    if (!path.empty()) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
+}
+
+void MainFrame::OnMotorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(MOTOR); }
+void MainFrame::OnTouchLedsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(LED_SENSOR); }
+void MainFrame::OnColorSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(RGB_SENSOR); }
+void MainFrame::OnGyroSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(GYRO_SENSOR); }
+void MainFrame::OnDistanceSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(SONAR_SENSOR); }
+
+void MainFrame::OnI2CDeviceFromFileMenuItem(int type) {
+    wxLogMessage("GUI: OnI2CDeviceFromFileMenuItem (type %d)", type);
+    const std::vector<int> ports = m_portTable.PresentPorts(type);
+    if (ports.empty()) {
+        ShowNoDevicesFound(this);
+        return;
+    }
+    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter);
+    if (path.empty()) return;
+    for (int port : ports) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
+}
+
+void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
+    const int port = PortOfItem(m_portFromFileItems, event.GetId());
+    if (port == 0) return;
+    wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
+    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter);
+    if (!path.empty()) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, m_portTable.TypeOfPort(port), path.utf8_string(), port);
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Renders the SVG sources to the PNGs built into the program. Run by hand after changing a
+# picture and commit both (needs rsvg-convert from librsvg2-bin and ImageMagick).
+set -euo pipefail
+cd "$(dirname "$0")"
+for svg in *.svg; do
+  rsvg-convert "$svg" -o "${svg%.svg}.png"
+done
+# The logo is drawn on white and kept without an alpha channel.
+convert logo.png -background white -alpha remove -alpha off PNG24:logo.png
