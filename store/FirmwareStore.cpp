@@ -6,6 +6,10 @@
 
 namespace {
 
+// How long a statement waits for another connection to the file (another program reading
+// it, say) to let go of its lock before it gives up with "database is locked".
+const int kStoreBusyTimeoutMs = 5000;
+
 // A prepared statement that is finalized however its scope is left.
 class Statement {
 public:
@@ -59,6 +63,7 @@ int FirmwareStore::Open(const std::string& path) {
         return 1;
     }
     m_db = db;
+    sqlite3_busy_timeout(m_db, kStoreBusyTimeoutMs);
     const int schema = GetUserVersion();
     if (schema <= 99)
         return Execute(

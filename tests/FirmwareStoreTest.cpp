@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestFolders.h"
@@ -50,6 +52,24 @@ TEST_F(FirmwareStoreTest, NewFileGetsTableAndCurrentSchema) {
     EXPECT_EQ(store.GetUserVersion(), 101);
     std::string version;
     EXPECT_EQ(store.GetLatestVersion("BRAIN", version), 1);
+}
+
+// Another program reading the file at the moment the schema is written must delay the
+// first start, not leave the store unusable for the whole run.
+TEST_F(FirmwareStoreTest, OpeningWaitsForAReaderToLetGo) {
+    Sql("CREATE TABLE other (x)");
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT * FROM other;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    FirmwareStore store;
+    EXPECT_EQ(store.Open(Path()), 0);
+    release.join();
+    sqlite3_close(reader);
+    EXPECT_EQ(store.GetUserVersion(), 101);
 }
 
 TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {

@@ -11,45 +11,10 @@
 #include "store/WebDownloader.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordingBrainLink.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
-
-// Stands in for the brain link worker: records what the engine asks of it.
-struct WorkerCalls {
-    std::vector<std::string> names;
-    std::vector<std::vector<uint8_t>> images;
-    std::vector<int> arguments;
-    int answer = 0;  // what every job-start operation returns
-};
-
-class RecordingBrainLink : public BrainLink {
-public:
-    explicit RecordingBrainLink(WorkerCalls& calls) : m_calls(calls) {}
-    int Init() override { return Record("Init"); }
-    void RequestRescan() override { Record("RequestRescan"); }
-    int StartBrainUpdate(const uint8_t* image, size_t size) override { return Record("Brain", image, size); }
-    int StartControllerUpdate(const uint8_t* image, size_t size) override {
-        return Record("Controller", image, size);
-    }
-    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override {
-        return Record("Device", image, size, port);
-    }
-    int StartForcePortUpdate(int port) override { return Record("ForcePort", nullptr, 0, port); }
-    int StartSetSerialNumber(int number) override { return Record("SerialNumber", nullptr, 0, number); }
-    int StartEraseCatalog() override { return Record("EraseCatalog"); }
-    int StartEraseEeprom() override { return Record("EraseEeprom"); }
-    int StartWriteDefaultEeprom() override { return Record("WriteDefaultEeprom"); }
-
-private:
-    int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0) {
-        m_calls.names.push_back(name);
-        m_calls.images.emplace_back(image, image + size);
-        m_calls.arguments.push_back(argument);
-        return std::string(name) == "Init" ? 0 : m_calls.answer;
-    }
-    WorkerCalls& m_calls;
-};
 
 class EngineTest : public testing::Test {
 protected:

@@ -1,0 +1,121 @@
+// The turn-on prompt, the about box and the brain restore page.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/fontenum.h>
+#include <wx/hyperlink.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "gui/AboutDialog.h"
+#include "gui/BrainRestoreDialog.h"
+#include "gui/MessageDialog.h"
+#include "gui/MessageDialogBase.h"
+#include "gui/Pictures.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/OpenWindows.h"
+
+namespace {
+
+template <typename Control>
+std::vector<Control*> ChildrenOf(wxWindow* window) {
+    std::vector<Control*> found;
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* control = dynamic_cast<Control*>(child)) found.push_back(control);
+        for (Control* deeper : ChildrenOf<Control>(child)) found.push_back(deeper);
+    }
+    return found;
+}
+
+bool ShowsText(wxWindow* window, const wxString& text) {
+    for (wxStaticText* label : ChildrenOf<wxStaticText>(window))
+        if (label->GetLabel() == text) return true;
+    return false;
+}
+
+class DialogsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "owner");
+        m_frame->Show();
+    }
+    void TearDown() override {
+        m_frame->Destroy();
+        PumpEvents();
+        GuiTest::TearDown();
+    }
+    wxFrame* m_frame = nullptr;
+};
+
+TEST_F(DialogsTest, TurnOnPromptStaysOnTopAndOkOnlyHidesIt) {
+    auto* prompt = new MessageDialog(m_frame, "Turn it on.", "Turn On To Continue");
+    EXPECT_TRUE(prompt->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(prompt->GetTitle(), "Turn On To Continue");
+    EXPECT_TRUE(ShowsText(prompt, "Turn it on."));
+    const auto pictures = ChildrenOf<wxStaticBitmap>(prompt);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0]->GetBitmap().GetSize(), BrainPicture().GetSize());
+
+    prompt->Show();
+    PumpEvents();
+    const auto buttons = ChildrenOf<wxButton>(prompt);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->GetLabel(), "OK");
+    ASSERT_TRUE(Click(buttons[0]));
+    PumpEvents();
+    EXPECT_FALSE(prompt->IsShown());
+    EXPECT_FALSE(prompt->IsBeingDeleted());
+    // Still usable: the window shows the same object again at the next reminder.
+    prompt->Show();
+    EXPECT_TRUE(prompt->IsShown());
+}
+
+TEST_F(DialogsTest, ButtonFontFallsBackWhereTahomaIsMissing) {
+    const wxFont font = DialogButtonFont();
+    ASSERT_TRUE(font.IsOk());
+    EXPECT_EQ(font.GetPointSize(), 10);
+    if (!wxFontEnumerator::IsValidFacename("Tahoma")) EXPECT_NE(font.GetFaceName(), "Tahoma");
+}
+
+TEST_F(DialogsTest, AboutBoxShowsWhatTheCallerSetAndTheBuildsSite) {
+    auto* about = new AboutDialog(m_frame, wxID_ANY, "About...");
+    EXPECT_TRUE(ShowsText(about, "{{Application Name}}"));
+    about->m_applicationNameText->SetLabel("Oktu Kip Firmware Update");
+    about->m_versionText->SetLabel("Version 1.20");
+    about->Fit();
+    EXPECT_TRUE(ShowsText(about, "Oktu Kip Firmware Update"));
+    EXPECT_TRUE(ShowsText(about, "Version 1.20"));
+    EXPECT_FALSE(ShowsText(about, "{{Application Name}}"));
+    EXPECT_TRUE(ShowsText(about, "Product Website:"));
+    const auto links = ChildrenOf<wxHyperlinkCtrl>(about);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0]->GetURL().StartsWith("http"));
+    EXPECT_EQ(ChildrenOf<wxStaticBitmap>(about)[0]->GetBitmap().GetSize(), wxSize(200, 62));
+    EXPECT_NE(about->FindWindow(wxID_OK), nullptr);
+}
+
+TEST_F(DialogsTest, RestorePageExplainsTheStepsAndReportsTheChoice) {
+    for (int answer : {wxID_OK, wxID_CANCEL}) {
+        BrainRestoreDialog page(m_frame, wxID_ANY, "Restore Brain Firmware", wxDefaultPosition, wxSize(500, 475));
+        EXPECT_NE(page.FindWindow(wxID_OK), nullptr);
+        EXPECT_NE(page.FindWindow(wxID_CANCEL), nullptr);
+        bool stepsShown = false;
+        for (wxStaticText* label : ChildrenOf<wxStaticText>(&page)) {
+            // Wrapping turns some spaces into line breaks.
+            wxString flat = label->GetLabel();
+            flat.Replace("\n", " ");
+            stepsShown = stepsShown ||
+                         (flat.StartsWith("1. Disconnect the battery from the Robot Brain to turn the Brain OFF.") &&
+                          flat.EndsWith("7. Release the Up and Down buttons on the Brain.  8. Press OK to perform the recovery."));
+        }
+        EXPECT_TRUE(stepsShown);
+        EXPECT_TRUE(ShowsText(&page, "Use the following procedure to restore a Oktu Kip Brain that will only display\n"
+                                     "the OKTU Logo when it is turned ON.  Also, it can only be turned OFF by\n"
+                                     "removing the battery."));
+        Dialogs().Expect([answer](wxDialog&) { return answer; });
+        EXPECT_EQ(page.ShowModal(), answer);
+    }
+}
+
+}  // namespace

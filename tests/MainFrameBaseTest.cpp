@@ -1,0 +1,84 @@
+#include "gui/MainFrameBase.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/OpenWindows.h"
+
+namespace {
+
+using BareFrame = OpenFrame<MainFrameBase>;
+
+class MainFrameBaseTest : public GuiTest {
+protected:
+    void SetUp() override { m_frame = new BareFrame(nullptr); }
+    void TearDown() override {
+        m_frame->Destroy();
+        GuiTest::TearDown();
+    }
+    BareFrame* m_frame = nullptr;
+};
+
+TEST_F(MainFrameBaseTest, StartsWithEveryUpdateDisabledButTheReinstallPorts) {
+    for (DeviceRow* row : m_frame->Rows()) EXPECT_FALSE(row->updateButton->IsEnabled());
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+    for (int port = 1; port <= kPortCount; ++port) {
+        SCOPED_TRACE(port);
+        EXPECT_FALSE(m_frame->m_portFromFileItems[port - 1]->IsEnabled());
+        EXPECT_TRUE(m_frame->m_reinstallPortItems[port - 1]->IsEnabled());
+        EXPECT_EQ(m_frame->m_reinstallPortItems[port - 1]->GetItemLabelText(), wxString::Format("Port %d", port));
+    }
+    EXPECT_TRUE(m_frame->m_blockoRadioButton->GetValue());
+    EXPECT_EQ(m_frame->GetMinSize(), wxSize(600, 350));
+}
+
+TEST_F(MainFrameBaseTest, RowsAndMenusReadAsDesigned) {
+    const char* names[] = {"Robot Brain", "Controller", "Motor", "Touch LED", "Color Sensor", "Gyro Sensor",
+                           "Distance Sensor"};
+    const char* items[] = {"Robot Brain", "Controller", "All Motors", "All Touch LEDs", "All Color Sensors",
+                           "All Gyro Sensors", "All Distance Sensors"};
+    const std::vector<DeviceRow*> rows = m_frame->Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(rows[i]->nameLabel->GetLabel(), names[i]);
+        EXPECT_EQ(rows[i]->statusLabel->GetLabel(), "Not Connected");
+        EXPECT_GE(rows[i]->statusLabel->GetMinSize().GetWidth(), 150);
+        EXPECT_EQ(rows[i]->versionLabel->GetLabel(), i < 2 ? "Current Version: N/A" : "Updates Needed: 0");
+        EXPECT_EQ(rows[i]->fromFileItem->GetItemLabelText(), items[i]);
+        EXPECT_EQ(rows[i]->reinstallItem->GetItemLabelText(), items[i]);
+    }
+
+    wxMenuBar* bar = m_frame->m_menuBar;
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "Update");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    wxMenu* update = bar->GetMenu(1);
+    EXPECT_EQ(update->FindItemByPosition(0)->GetItemLabelText(), "Update From File");
+    EXPECT_EQ(update->FindItemByPosition(1)->GetItemLabelText(), "Reinstall Current Version");
+    EXPECT_TRUE(update->FindItemByPosition(2)->IsSeparator());
+    EXPECT_EQ(update->FindItemByPosition(3)->GetItemLabel(), "&Check For New Versions");
+    wxMenu* help = bar->GetMenu(2);
+    const char* helpItems[] = {"Restore Brain Firmware", "Enter Support Code", "Save Log Files", "About"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(help->FindItemByPosition(i)->GetItemLabelText(), helpItems[i]);
+    EXPECT_EQ(bar->FindItem(wxID_EXIT)->GetItemLabel(), "E&xit");
+}
+
+// Handlers the derived window leaves alone let the event travel on.
+TEST_F(MainFrameBaseTest, UnhandledEventsPassOn) {
+    wxActivateEvent activate(wxEVT_ACTIVATE, true, m_frame->GetId());
+    activate.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(activate);
+    EXPECT_TRUE(activate.GetSkipped());
+
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    about.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(about);
+    EXPECT_TRUE(about.GetSkipped());
+}
+
+}  // namespace

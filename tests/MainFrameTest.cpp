@@ -1,0 +1,258 @@
+#include "gui/MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/radiobut.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+
+#include "app/Settings.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/MainFrameFixture.h"
+
+namespace {
+
+using Handed = std::vector<std::string>;
+
+class MainFrameTest : public MainFrameFixture {};
+
+TEST_F(MainFrameTest, OpensShowingNothingConnected) {
+    EXPECT_EQ(m_frame->GetTitle(), "Oktu Kip Firmware Update 1.20");
+    EXPECT_TRUE(m_frame->GetIcon().IsOk());
+    const std::vector<DeviceRow*> rows = m_frame->Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->versionLabel->GetLabel(), i < 2 ? "Current Version: N/A" : "0 Connected");
+        EXPECT_EQ(rows[i]->statusLabel->GetLabel(), "Not Connected");
+        EXPECT_FALSE(rows[i]->updateButton->IsEnabled());
+        EXPECT_FALSE(rows[i]->fromFileItem->IsEnabled());
+        EXPECT_FALSE(rows[i]->reinstallItem->IsEnabled());
+    }
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+    for (int port = 1; port <= kPortCount; ++port) {
+        EXPECT_FALSE(m_frame->m_portFromFileItems[port - 1]->IsEnabled());
+        EXPECT_TRUE(m_frame->m_reinstallPortItems[port - 1]->IsEnabled());
+    }
+    EXPECT_GE(m_frame->GetMinSize().GetWidth(), 600);
+    EXPECT_EQ(m_frame->GetMinSize(), m_frame->GetSize());
+}
+
+TEST_F(MainFrameTest, LastEnvironmentIsAppliedByExactText) {
+    struct Case { const char* stored; wxRadioButton* OpenMainFrame::*button; const char* used; };
+    const Case cases[] = {
+        {nullptr, &OpenMainFrame::m_blockoRadioButton, "blocko"},
+        {"scriba", &OpenMainFrame::m_scribaRadioButton, "scriba"},
+        {"blocko", &OpenMainFrame::m_blockoRadioButton, "blocko"},
+        {"Blocko", &OpenMainFrame::m_otherRadioButton, "other"},
+        {"scriba ", &OpenMainFrame::m_otherRadioButton, "other"},
+        {"other", &OpenMainFrame::m_otherRadioButton, "other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(unset)");
+        CloseWindow();
+        if (c.stored) Settings::WriteText(Settings::kLastEnvironment, c.stored);
+        else Settings::Delete(Settings::kLastEnvironment);
+        OpenWindow();
+        EXPECT_TRUE((m_frame->*c.button)->GetValue());
+        EXPECT_EQ(Engine().Store().GetEnvironment(), c.used);
+        EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, ""), c.used);
+    }
+}
+
+TEST_F(MainFrameTest, ChoosingAnEnvironmentRejudgesTheBrainAndIsRemembered) {
+    StoreImage("BRAIN", "1.20");
+    Engine().Store().StoreFirmware("BRAIN", "1.30", "scriba", reinterpret_cast<const uint8_t*>("B"), 1);
+    ReportDevice(BRAIN, 1, "1.20");
+    EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Up to Date");
+
+    m_frame->m_scribaRadioButton->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, m_frame->m_scribaRadioButton->GetId());
+    m_frame->m_scribaRadioButton->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, ""), "scriba");
+    EXPECT_EQ(Engine().GetStoredVersion("BRAIN"), "1.30");
+    // The worker was asked to look again; its report is judged against the new set.
+    EXPECT_EQ(m_calls.names.back(), "RequestRescan");
+    ReportDevice(BRAIN, 1, "1.20");
+    EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Update Available (1.30)");
+}
+
+TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
+    StoreImage("BRAIN", "1.20");
+    StoreImage("CONTROLLER", "2.00");
+    ReportDevice(BRAIN, 1, "1.20");
+    EXPECT_EQ(m_frame->m_brainRow.versionLabel->GetLabel(), "Current Version: 1.20");
+    EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Up to Date");
+    EXPECT_TRUE(m_frame->m_brainRow.reinstallItem->IsEnabled());
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+
+    ReportDevice(CONTROLLER, 1, "1.00");
+    EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Update Available (2.00)");
+    EXPECT_TRUE(m_frame->m_controllerRow.updateButton->IsEnabled());
+    EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+
+    ReportDevice(5, 1, "3.00");  // not a kind the window shows
+    EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+
+    ReportDevice(CONTROLLER, 0, "");
+    EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Not Connected");
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+}
+
+TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {
+    wxMenuItem* fromFile = m_frame->m_portFromFileItems[2];
+    wxMenuItem* reinstall = m_frame->m_reinstallPortItems[2];
+    ReportPort(3, MOTOR, true, false);
+    for (wxMenuItem* item : {fromFile, reinstall}) {
+        EXPECT_EQ(item->GetItemLabelText(), "Port 3 (Motor)");
+        EXPECT_TRUE(item->IsEnabled());
+    }
+    EXPECT_EQ(m_frame->m_motorRow.versionLabel->GetLabel(), "1 Connected");
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "Up to Date");
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+
+    ReportPort(3, 0, false, false);
+    for (wxMenuItem* item : {fromFile, reinstall}) {
+        EXPECT_EQ(item->GetItemLabelText(), "Port 3");
+        EXPECT_FALSE(item->IsEnabled());
+    }
+    EXPECT_EQ(m_frame->m_motorRow.versionLabel->GetLabel(), "0 Connected");
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "Not Connected");
+
+    ReportPort(1, MOTOR, true, false);
+    ReportPort(4, MOTOR, true, true);
+    ReportPort(9, MOTOR, true, true);
+    ReportPort(12, SONAR_SENSOR, true, false);
+    EXPECT_EQ(m_frame->m_motorRow.versionLabel->GetLabel(), "3 Connected");
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "2 Update(s) Needed");
+    EXPECT_EQ(m_frame->m_distanceSensorRow.statusLabel->GetLabel(), "Up to Date");
+    EXPECT_EQ(m_frame->m_reinstallPortItems[11]->GetItemLabelText(), "Port 12 (Distance Sensor)");
+    EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+
+    // Ports outside 1-12 are dropped.
+    ReportPort(0, GYRO_SENSOR, true, true);
+    ReportPort(13, GYRO_SENSOR, true, true);
+    EXPECT_EQ(m_frame->m_gyroSensorRow.statusLabel->GetLabel(), "Not Connected");
+}
+
+TEST_F(MainFrameTest, RowUpdateQueuesOnlyThePortsThatNeedIt) {
+    StoreImage("MOTOR");
+    ReportPort(9, MOTOR, true, true);
+    ReportPort(1, MOTOR, true, false);
+    ReportPort(4, MOTOR, true, true);
+    ASSERT_TRUE(Click(m_frame->m_motorRow.updateButton));
+    EXPECT_EQ(HandedUpgrades(), (Handed{"MOTOR@4", "MOTOR@9"}));
+}
+
+TEST_F(MainFrameTest, UpdateAllSkipsWhatIsUpToDateAndTakesTheControllerFirst) {
+    StoreImage("BRAIN", "1.20");
+    StoreImage("CONTROLLER", "2.00");
+    StoreImage("LED_SENSOR");
+    StoreImage("MOTOR");
+    ReportDevice(BRAIN, 1, "1.20");
+    ReportDevice(CONTROLLER, 1, "1.00");
+    ReportPort(6, LED_SENSOR, true, true);
+    ReportPort(2, MOTOR, true, true);
+    ReportPort(3, GYRO_SENSOR, true, false);
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    EXPECT_EQ(HandedUpgrades(), (Handed{"CONTROLLER@0", "MOTOR@2", "LED_SENSOR@6"}));
+}
+
+TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
+    StoreImage("BRAIN");
+    StoreImage("MOTOR");
+    ReportDevice(BRAIN, 1, "1");
+    ReportPort(5, MOTOR, true, false);
+    ReportPort(2, MOTOR, true, false);
+    ReportPort(8, MOTOR, false, false);
+
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.reinstallItem));
+    EXPECT_EQ(HandedUpgrades(), Handed{"BRAIN@0"});
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_motorRow.reinstallItem));
+    EXPECT_EQ(HandedUpgrades(), (Handed{"MOTOR@2", "MOTOR@5"}));
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_reinstallPortItems[4]));
+    EXPECT_EQ(HandedUpgrades(), Handed{"MOTOR@5"});
+
+    // The gyro row's menu entries stay disabled while none is attached; the command itself
+    // still refuses politely.
+    Dialogs().ExpectMessageBox();
+    wxCommandEvent gyros(wxEVT_MENU, m_frame->m_gyroSensorRow.reinstallItem->GetId());
+    m_frame->GetEventHandler()->ProcessEvent(gyros);
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "No Devices Found");
+    EXPECT_EQ(shown[0].message, "No devices of this type are currently connected.");
+    EXPECT_TRUE(shown[0].style & wxICON_WARNING);
+    EXPECT_TRUE(HandedUpgrades().empty());
+}
+
+TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
+    const std::string deviceFile = m_folders.Root() + "/touch led.txt";
+    WriteFile(deviceFile, "LED FILE");
+    const std::string brainFile = m_folders.Root() + "/brain.bin";
+    WriteFile(brainFile, "BRAIN FILE");
+    ReportDevice(BRAIN, 1, "1");
+    ReportPort(5, LED_SENSOR, true, false);
+    ReportPort(7, LED_SENSOR, true, false);
+
+    Dialogs().ExpectFile(deviceFile);
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_portFromFileItems[4]));
+    EXPECT_EQ(HandedUpgrades(), Handed{"LED FILE@5"});
+
+    Dialogs().ExpectFile(deviceFile);
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_touchLedRow.fromFileItem));
+    EXPECT_EQ(HandedUpgrades(), (Handed{"LED FILE@5", "LED FILE@7"}));
+
+    Dialogs().ExpectFile(brainFile);
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
+    EXPECT_EQ(HandedUpgrades(), Handed{"BRAIN FILE@0"});
+
+    Dialogs().ExpectFile("");  // cancelled
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
+    EXPECT_TRUE(HandedUpgrades().empty());
+
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].title, "Select a Firmware File...");
+    EXPECT_EQ(shown[0].wildcard, "Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*");
+    EXPECT_EQ(shown[2].title, "Select a Brain Firmware File...");
+    EXPECT_EQ(shown[2].wildcard, "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*");
+    EXPECT_TRUE(shown[2].style & wxFD_FILE_MUST_EXIST);
+}
+
+TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {
+    Dialogs().ExpectMessageBox();
+    Dialogs().ExpectMessageBox();
+    Engine().ReportMultipleBrains();
+    Engine().ShowInformation("The brain ID was written.");
+    PumpEvents();
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, "Multiple Robot Brains Found");
+    EXPECT_EQ(shown[0].message,
+              "More than one Robot Brain is connected to this computer.\nUnplug all except one and try again.");
+    EXPECT_TRUE(shown[0].style & wxICON_WARNING);
+    EXPECT_EQ(shown[1].title, "Information");
+    EXPECT_EQ(shown[1].message, "The brain ID was written.");
+    EXPECT_TRUE(shown[1].style & wxICON_INFORMATION);
+}
+
+// Closing ends the process at once, even in the middle of an update.
+class MainFrameDeathTest : public MainFrameTest {
+protected:
+    void RemoveFolders() { std::filesystem::remove_all(m_folders.Root()); }
+};
+
+TEST_F(MainFrameDeathTest, ExitEndsTheProcessDuringAnUpdate) {
+    StoreImage("BRAIN");
+    Engine().QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
+    Engine().ShowUpgradeWait();
+    PumpEvents();
+    wxMenuItem* exit = m_frame->m_menuBar->FindItem(wxID_EXIT);
+    // The child that dies cannot clean up after itself, so it removes its folders first.
+    EXPECT_EXIT((RemoveFolders(), Choose(m_frame, exit)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT((RemoveFolders(), m_frame->Close()), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

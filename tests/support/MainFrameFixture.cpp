@@ -1,0 +1,62 @@
+#include "tests/support/MainFrameFixture.h"
+
+#include "tests/support/EventLoop.h"
+
+void MainFrameFixture::OpenWindow() {
+    m_calls = WorkerCalls{};
+    m_callsSeen = 0;
+    m_frame = new OpenMainFrame(
+        [this](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(m_calls); });
+    m_frame->Show();
+    PumpEvents();
+}
+
+void MainFrameFixture::CloseWindow() {
+    if (!m_frame) return;
+    m_frame->Destroy();
+    m_frame = nullptr;
+    PumpEvents();
+}
+
+void MainFrameFixture::TearDown() {
+    CloseWindow();
+    GuiTest::TearDown();
+}
+
+void MainFrameFixture::StoreImage(const char* key, const char* version) {
+    const std::string bytes = key;
+    ASSERT_EQ(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
+                                             reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+              0);
+    Engine().RefreshStoredVersions();
+    PumpEvents();
+}
+
+void MainFrameFixture::ReportDevice(int type, int count, const std::string& version) {
+    Engine().SetDeviceStatus(type, count, version);
+    PumpEvents();
+}
+
+void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateNeeded) {
+    PortState state = PortState::Cleared(port);
+    state.type = type;
+    state.present = present;
+    state.updateNeeded = updateNeeded;
+    Engine().PostPortState(state);
+    PumpEvents();
+}
+
+std::vector<std::string> MainFrameFixture::HandedUpgrades() {
+    std::vector<std::string> handed;
+    // Reporting success makes the engine hand over the next request, which adds calls.
+    for (; m_callsSeen < m_calls.names.size(); ++m_callsSeen) {
+        const std::string name = m_calls.names[m_callsSeen];
+        if (name != "Brain" && name != "Controller" && name != "Device") continue;
+        const std::string image(m_calls.images[m_callsSeen].begin(), m_calls.images[m_callsSeen].end());
+        const int port = m_calls.arguments[m_callsSeen];
+        handed.push_back(image + "@" + std::to_string(port));
+        Engine().UpgradeSucceeded(GetDeviceType(image), port);
+    }
+    PumpEvents();
+    return handed;
+}

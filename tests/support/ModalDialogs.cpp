@@ -1,0 +1,73 @@
+#include "tests/support/ModalDialogs.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "tests/support/EventLoop.h"
+
+ModalDialogs& ModalDialogs::Instance() {
+    static ModalDialogs guard;
+    return guard;
+}
+
+void ModalDialogs::Expect(const Answer& answer) { m_answers.push_back(answer); }
+
+void ModalDialogs::ExpectMessageBox(int button) {
+    Expect([button](wxDialog& dialog) {
+        EXPECT_NE(dynamic_cast<wxMessageDialog*>(&dialog), nullptr) << "expected a message box";
+        return button;
+    });
+}
+
+void ModalDialogs::ExpectFile(const std::string& path) {
+    Expect([path](wxDialog& dialog) {
+        auto* files = dynamic_cast<wxFileDialog*>(&dialog);
+        EXPECT_NE(files, nullptr) << "expected a file dialog";
+        if (!files || path.empty()) return int(wxID_CANCEL);
+        files->SetPath(wxString::FromUTF8(path));
+        // GTK's file chooser takes the new path in over a few turns of its loop.
+        PumpUntil([&] { return files->GetPath() == wxString::FromUTF8(path); }, std::chrono::seconds(2));
+        return int(wxID_OK);
+    });
+}
+
+std::vector<ShownDialog> ModalDialogs::TakeShown() {
+    std::vector<ShownDialog> shown;
+    shown.swap(m_shown);
+    return shown;
+}
+
+size_t ModalDialogs::ForgetUnused() {
+    const size_t unused = m_answers.size();
+    m_answers.clear();
+    return unused;
+}
+
+int ModalDialogs::Enter(wxDialog* dialog) {
+    ShownDialog shown;
+    shown.title = dialog->GetTitle().utf8_string();
+    shown.style = dialog->GetWindowStyleFlag();
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+        shown.message = box->GetMessage().utf8_string();
+        shown.style = box->GetMessageDialogStyle();
+    }
+    if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+        // GTK keeps a file dialog's title as its message.
+        shown.title = files->GetMessage().utf8_string();
+        shown.wildcard = files->GetWildcard().utf8_string();
+    }
+    m_shown.push_back(shown);
+
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "Unexpected modal dialog \"" << shown.title << "\": " << shown.message;
+        return wxID_CANCEL;
+    }
+    const Answer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer(*dialog);
+}
+
+void GuiTest::TearDown() {
+    EXPECT_EQ(Dialogs().ForgetUnused(), 0u) << "an expected modal dialog was never shown";
+    Dialogs().TakeShown();
+}

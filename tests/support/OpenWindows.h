@@ -1,0 +1,68 @@
+#pragma once
+// The window classes with their controls and dialogs opened to the tests.
+
+#include <vector>
+
+#include "gui/MainFrame.h"
+
+template <class Frame>
+class OpenFrame : public Frame {
+public:
+    using Frame::Frame;
+    using Frame::m_blockoRadioButton;
+    using Frame::m_scribaRadioButton;
+    using Frame::m_otherRadioButton;
+    using Frame::m_brainRow;
+    using Frame::m_controllerRow;
+    using Frame::m_motorRow;
+    using Frame::m_touchLedRow;
+    using Frame::m_colorSensorRow;
+    using Frame::m_gyroSensorRow;
+    using Frame::m_distanceSensorRow;
+    using Frame::m_updateAllButton;
+    using Frame::m_menuBar;
+    using Frame::m_portFromFileItems;
+    using Frame::m_reinstallPortItems;
+    using Frame::m_checkForNewVersionsItem;
+    using Frame::m_restoreBrainItem;
+    using Frame::m_supportCodeItem;
+    using Frame::m_saveLogFilesItem;
+
+    // In display order.
+    std::vector<DeviceRow*> Rows() {
+        return {&m_brainRow, &m_controllerRow, &m_motorRow, &m_touchLedRow,
+                &m_colorSensorRow, &m_gyroSensorRow, &m_distanceSensorRow};
+    }
+};
+
+class OpenMainFrame : public OpenFrame<MainFrame> {
+public:
+    using OpenFrame<MainFrame>::OpenFrame;
+    using MainFrame::Engine;
+    using MainFrame::m_reminderTimer;
+    using MainFrame::m_upgradeProgressDialog;
+    using MainFrame::m_turnOnPrompt;
+};
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/menuitem.h>
+#include <wx/radiobut.h>
+
+// What a click does: the button's command event, which travels up to the frame.
+inline bool Click(wxButton* button) {
+    if (!button->IsEnabled()) return false;
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+    return true;
+}
+
+// What choosing an enabled menu item does.
+inline bool Choose(wxFrame* frame, wxMenuItem* item) {
+    if (!item->IsEnabled()) return false;
+    wxCommandEvent event(wxEVT_MENU, item->GetId());
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+    return true;
+}

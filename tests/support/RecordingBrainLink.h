@@ -1,0 +1,35 @@
+#pragma once
+// Stands in for the brain link worker: records what the engine asks of it and answers every
+// job with a chosen result.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/BrainLink.h"
+
+struct WorkerCalls {
+    std::vector<std::string> names;
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<int> arguments;
+    int answer = 0;  // what every job-start operation returns
+};
+
+class RecordingBrainLink : public BrainLink {
+public:
+    explicit RecordingBrainLink(WorkerCalls& calls) : m_calls(calls) {}
+    int Init() override;
+    void RequestRescan() override;
+    int StartBrainUpdate(const uint8_t* image, size_t size) override;
+    int StartControllerUpdate(const uint8_t* image, size_t size) override;
+    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
+    int StartForcePortUpdate(int port) override;
+    int StartSetSerialNumber(int number) override;
+    int StartEraseCatalog() override;
+    int StartEraseEeprom() override;
+    int StartWriteDefaultEeprom() override;
+
+private:
+    int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);
+    WorkerCalls& m_calls;
+};
