@@ -1,0 +1,99 @@
+// Saves pictures of the real main window in three states into the folder named on the
+// command line: nothing connected, a brain with devices and updates available, and an
+// update in progress. Run on an X display (scripts/screenshots.sh starts a private Xvfb).
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "tests/support/EventLoop.h"
+#include "tests/support/OpenWindows.h"
+#include "tests/support/RecordingBrainLink.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+class ScreenshotApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// Lets the window draw, then cuts its rectangle out of the whole screen.
+bool Shoot(wxWindow* window, const std::string& path) {
+    for (int i = 0; i < 5; ++i) {
+        PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const wxRect rect = window->GetScreenRect();
+    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                std::to_string(rect.y) + " +repage '" + path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+void Port(OKTUAppEngine& engine, int port, int type, bool updateNeeded) {
+    PortState state = PortState::Cleared(port);
+    state.type = type;
+    state.present = true;
+    state.updateNeeded = updateNeeded;
+    engine.PostPortState(state);
+}
+
+void Store(OKTUAppEngine& engine, const char* key, const char* version) {
+    engine.Store().StoreFirmware(key, version, "blocko", reinterpret_cast<const uint8_t*>(key), 1);
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(ScreenshotApp);
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " <output folder>\n";
+        return 2;
+    }
+    const std::string folder = argv[1];
+    wxApp::SetInstance(new ScreenshotApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    wxInitAllImageHandlers();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
+    bool saved = true;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        TestFolders folders;
+        WorkerCalls calls;
+        auto* frame = new OpenMainFrame([&](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(calls); });
+        frame->Show();
+        saved = Shoot(frame, folder + "/not-connected.png") && saved;
+
+        OKTUAppEngine& engine = frame->Engine();
+        Store(engine, "BRAIN", "1.21");
+        Store(engine, "CONTROLLER", "1.10");
+        engine.RefreshStoredVersions();
+        engine.SetDeviceStatus(BRAIN, 1, "1.20");
+        engine.SetDeviceStatus(CONTROLLER, 1, "1.10");
+        Port(engine, 1, MOTOR, true);
+        Port(engine, 2, MOTOR, false);
+        Port(engine, 6, MOTOR, true);
+        Port(engine, 3, LED_SENSOR, false);
+        Port(engine, 5, RGB_SENSOR, false);
+        Port(engine, 8, GYRO_SENSOR, true);
+        saved = Shoot(frame, folder + "/updates-available.png") && saved;
+
+        // The first report opens the dialog at 0; the next one moves it.
+        engine.ReportUpgradeProgress(MOTOR, 1, 0);
+        engine.ReportUpgradeProgress(MOTOR, 1, 45);
+        saved = Shoot(frame, folder + "/update-in-progress.png") && saved;
+        frame->Destroy();
+        PumpEvents();
+    }
+    wxEntryCleanup();
+    return saved ? 0 : 1;
+}
