@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
 #include <wx/radiobut.h>
 
 #include "app/DeviceCatalog.h"

@@ -16,7 +16,7 @@
 
 class Component;
 class MessageDialog;
-class wxProgressDialog;
+class ReusableProgressDialog;
 class wxThreadEvent;
 
 class MainFrame : public MainFrameBase {
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<OKTUAppEngine> m_engine;
     std::map<int, std::unique_ptr<Component>> m_panels;
     PortTable m_portTable;
-    wxProgressDialog* m_upgradeProgressDialog = nullptr;
+    ReusableProgressDialog* m_upgradeProgressDialog = nullptr;
     MessageDialog* m_turnOnPrompt = nullptr;
 
 private:
@@ -98,5 +98,7 @@ private:
     void QueueFromStore(int type, int port = 0);
     // An existing firmware file chosen by the user; empty when cancelled.
     wxString ChooseFirmwareFile(const wxString& title, const wxString& filter);
+    void CreateUpgradeProgressDialog(const wxString& message);
+    void ShowUpgradeProgressDialog();
     void HideUpgradeDialogs();
 };

@@ -4,7 +4,7 @@
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
+#include "gui/ReusableProgressDialog.h"
 
 #include "app/DeviceCatalog.h"
 #include "gui/MessageDialog.h"
@@ -26,15 +26,25 @@ wxString UpgradeProgressMessage(int type, int port) {
 
 void MainFrame::OnShowUpgradeWait(wxThreadEvent&) {
     if (!m_upgradeProgressDialog) {
-        m_upgradeProgressDialog = new wxProgressDialog(kUpgradeTitle, kWaitMessage, kProgressMaximum, this,
-                                                       wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        CreateUpgradeProgressDialog(kWaitMessage);
     } else if (!m_upgradeProgressDialog->IsShown()) {
-        m_upgradeProgressDialog->Resume();
         m_upgradeProgressDialog->Update(0, kWaitMessage);
-        m_upgradeProgressDialog->Show();
-        m_upgradeProgressDialog->Raise();
+        ShowUpgradeProgressDialog();
     }
     m_reminderTimer.StartOnce(kTurnOnReminderMs);
+}
+
+void MainFrame::CreateUpgradeProgressDialog(const wxString& message) {
+    m_upgradeProgressDialog = new ReusableProgressDialog(kUpgradeTitle, message, kProgressMaximum, this,
+                                                         wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+}
+
+void MainFrame::ShowUpgradeProgressDialog() {
+    m_upgradeProgressDialog->Show();
+    m_upgradeProgressDialog->Raise();
+    // The dialog holds every other window while it is up, but the turn-on prompt must stay
+    // answerable above it.
+    if (m_turnOnPrompt && m_turnOnPrompt->IsShown()) m_turnOnPrompt->Enable();
 }
 
 void MainFrame::OnTurnOnReminderTimer(wxTimerEvent&) {
@@ -43,6 +53,7 @@ void MainFrame::OnTurnOnReminderTimer(wxTimerEvent&) {
                                            "If the Robot Brain has turned off, turn it back on now.\n"
                                            "If it is already on, click OK to continue.",
                                            "Turn On To Continue");
+    m_turnOnPrompt->Enable();
     m_turnOnPrompt->Show();
     m_turnOnPrompt->Raise();
 }
@@ -56,18 +67,13 @@ void MainFrame::OnUpgradeProgressEvent(wxThreadEvent& event) {
     const UpgradeProgress progress = event.GetPayload<UpgradeProgress>();
     const wxString message = UpgradeProgressMessage(progress.type, progress.port);
     if (!m_upgradeProgressDialog) {
-        m_upgradeProgressDialog = new wxProgressDialog(kUpgradeTitle, message, kProgressMaximum, this,
-                                                       wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        CreateUpgradeProgressDialog(message);
         return;
     }
     const bool wasHidden = !m_upgradeProgressDialog->IsShown();
-    if (wasHidden) m_upgradeProgressDialog->Resume();
     m_upgradeProgressDialog->Update(progress.percent, message);
     // Reaching the maximum hides the dialog by itself; showing it again would leave it up.
-    if (wasHidden && progress.percent < kProgressMaximum) {
-        m_upgradeProgressDialog->Show();
-        m_upgradeProgressDialog->Raise();
-    }
+    if (wasHidden && progress.percent < kProgressMaximum) ShowUpgradeProgressDialog();
 }
 
 void MainFrame::OnDeviceUpgradeComplete(wxThreadEvent&) {

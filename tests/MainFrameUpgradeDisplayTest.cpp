@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
-#include <wx/progdlg.h>
+#include "gui/ReusableProgressDialog.h"
 
 #include "gui/MessageDialog.h"
 #include "gui/WindowTimings.h"
@@ -54,6 +54,16 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpOnePromptReu
     PumpEvents();
     EXPECT_EQ(Prompt(), prompt);
     EXPECT_TRUE(prompt->IsShown());
+    EXPECT_TRUE(prompt->IsEnabled());
+
+    // The next wait holds the window again, but never the prompt the user must answer.
+    Engine().ShowUpgradeWait();
+    PumpEvents();
+    EXPECT_TRUE(Progress()->IsShown());
+    EXPECT_FALSE(m_frame->IsEnabled());
+    EXPECT_TRUE(prompt->IsShown());
+    EXPECT_TRUE(prompt->IsEnabled());
+    m_frame->m_reminderTimer.Stop();
 }
 
 TEST_F(MainFrameUpgradeDisplayTest, ProgressNamesTheDeviceAndItsPort) {
@@ -67,14 +77,17 @@ TEST_F(MainFrameUpgradeDisplayTest, ProgressNamesTheDeviceAndItsPort) {
     PumpEvents();
     EXPECT_EQ(dialog->GetValue(), 40);
 
+    EXPECT_FALSE(m_frame->IsEnabled()) << "the window waits while the dialog is up";
     Engine().UpgradeSucceeded(BRAIN, 0);
     PumpEvents();
     EXPECT_FALSE(dialog->IsShown());
+    EXPECT_TRUE(m_frame->IsEnabled()) << "the user can go on once the upgrade is done";
 
     Engine().ReportUpgradeProgress(LED_SENSOR, 5, 10);
     PumpEvents();
     EXPECT_EQ(Progress(), dialog);
     EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(m_frame->IsEnabled()) << "a dialog shown again holds the window again";
     EXPECT_EQ(dialog->GetMessage(), "Upgrading the Touch LED on port 5.  Do not\ndisconnect anything during this time.");
     EXPECT_EQ(dialog->GetValue(), 10);
 
