@@ -75,7 +75,9 @@ TEST_F(DialogsTest, ButtonFontFallsBackWhereTahomaIsMissing) {
     const wxFont font = DialogButtonFont();
     ASSERT_TRUE(font.IsOk());
     EXPECT_EQ(font.GetPointSize(), 10);
-    if (!wxFontEnumerator::IsValidFacename("Tahoma")) EXPECT_NE(font.GetFaceName(), "Tahoma");
+    if (!wxFontEnumerator::IsValidFacename("Tahoma")) {
+        EXPECT_NE(font.GetFaceName(), "Tahoma");
+    }
 }
 
 TEST_F(DialogsTest, AboutBoxShowsWhatTheCallerSetAndTheBuildsSite) {

@@ -16,6 +16,8 @@ expected=(
   "usr/bin/oktu-firmware-update 755"
   "usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules 644"
   "usr/share/applications/oktu-firmware-update.desktop 644"
+  "usr/share/icons/hicolor/32x32/apps/oktu-firmware-update.png 644"
+  "usr/share/icons/hicolor/scalable/apps/oktu-firmware-update.svg 644"
 )
 for entry in "${expected[@]}"; do
   set -- $entry
