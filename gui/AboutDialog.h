@@ -12,6 +12,7 @@ public:
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                 long style = wxDEFAULT_DIALOG_STYLE);
 
+    // Placeholders until the caller sets the program's name and version.
     wxStaticText* m_applicationNameText;
     wxStaticText* m_versionText;
 };
