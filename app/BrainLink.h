@@ -12,8 +12,6 @@
 #include <cstdint>
 
 inline constexpr int kBrainLinkBusy = -9;
-// The engine's answer when it has no worker (the program was built without one).
-inline constexpr int kBrainLinkMissing = -8;
 
 class BrainLink {
 public:

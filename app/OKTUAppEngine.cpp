@@ -53,7 +53,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     for (const CatalogEntry& entry : kCatalog) m_storedVersions.emplace_back(entry.key, "");
 
     m_brainLink = makeBrainLink(*this);
-    if (m_brainLink) m_brainLink->Init();
+    m_brainLink->Init();
 
     m_dataDirectory = ::DataDirectory();
     EnsureDirectoryExists(m_dataDirectory);
@@ -67,7 +67,12 @@ OKTUAppEngine::~OKTUAppEngine() {
     // The worker threads call back into the engine and the store: stop them while
     // everything exists.
     StopWebCheck();
-    m_brainLink.reset();
+    // Until its thread has stopped, the worker may report an ended upgrade, which calls
+    // back into it (RequestPoll): it stays reachable while it is destroyed, and nothing
+    // queued is handed over meanwhile.
+    ClearUpgradeQueue();
+    delete m_brainLink.get();
+    m_brainLink.release();
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {
@@ -181,7 +186,6 @@ void OKTUAppEngine::StartNextUpgrade() {
 }
 
 int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
-    if (!m_brainLink) return kBrainLinkMissing;
     const uint8_t* bytes = request.image.data();
     const size_t size = request.image.size();
     switch (request.type) {
@@ -225,27 +229,27 @@ void OKTUAppEngine::ClearUpgradeQueue() {
 }
 
 void OKTUAppEngine::RequestPoll() {
-    if (m_brainLink) m_brainLink->RequestRescan();
+    m_brainLink->RequestRescan();
 }
 
 int OKTUAppEngine::ForcePortUpdate(int port) {
-    return m_brainLink ? m_brainLink->StartForcePortUpdate(port) : kBrainLinkMissing;
+    return m_brainLink->StartForcePortUpdate(port);
 }
 
 int OKTUAppEngine::SetBrainSerialNumber(int number) {
-    return m_brainLink ? m_brainLink->StartSetSerialNumber(number) : kBrainLinkMissing;
+    return m_brainLink->StartSetSerialNumber(number);
 }
 
 int OKTUAppEngine::EraseCatalog() {
-    return m_brainLink ? m_brainLink->StartEraseCatalog() : kBrainLinkMissing;
+    return m_brainLink->StartEraseCatalog();
 }
 
 int OKTUAppEngine::EraseEntireEeprom() {
-    return m_brainLink ? m_brainLink->StartEraseEeprom() : kBrainLinkMissing;
+    return m_brainLink->StartEraseEeprom();
 }
 
 int OKTUAppEngine::WriteDefaultEeprom() {
-    return m_brainLink ? m_brainLink->StartWriteDefaultEeprom() : kBrainLinkMissing;
+    return m_brainLink->StartWriteDefaultEeprom();
 }
 
 void OKTUAppEngine::SetApplicationUpdate(const std::string& url, const std::string& version) {

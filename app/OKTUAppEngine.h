@@ -41,8 +41,8 @@ class OKTUAppEngine : public WebUpdateReceiver {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(OKTUAppEngine&)>;
 
-    // mainWindow receives every event (not owned). makeBrainLink builds the worker; the
-    // engine owns it and calls its Init at once.
+    // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
+    // null); the engine owns it and calls its Init at once.
     OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink);
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;

@@ -13,6 +13,7 @@
 #include "app/LogFile.h"
 #include "app/OKTUAppEngine.h"
 #include "app/UserFolders.h"
+#include "comm/CDC.h"
 #include "gui/MainFrame.h"
 
 wxIMPLEMENT_APP(OktuApp);
@@ -21,9 +22,8 @@ namespace {
 
 const char kSingleInstanceName[] = "OktuKipFirmwareUpdate-5b1e0c33-7d2a-4f68-a1c9-2e84d06f7b15";
 
-// The brain link worker the engine drives. Until the serial link worker is built, the engine
-// runs without one: it then only shows what the firmware store knows.
-std::unique_ptr<BrainLink> MakeBrainLink(OKTUAppEngine&) { return nullptr; }
+// The brain link worker the engine drives.
+std::unique_ptr<BrainLink> MakeBrainLink(OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); }
 
 }  // namespace
 

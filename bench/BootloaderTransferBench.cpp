@@ -29,6 +29,7 @@
 #include "tests/sim/BrainRig.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/RescanCounter.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ int main(int, char** argv) {
     wxLog::EnableLogging(false);  // the per-block log lines would measure the log, not the link
     TestFolders folders;
     EventRecorder window;
-    OKTUAppEngine engine(&window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); });
+    OKTUAppEngine engine(&window, MakeRescanCounter);
 
     const std::string text = TiTxtImage();
     FirmwareImage image;

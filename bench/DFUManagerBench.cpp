@@ -15,6 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/RescanCounter.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void BM_Download256KiB(benchmark::State& state) {
     TestFolders folders;
     LogCapture log;  // keeps the progress lines off the terminal
     EventRecorder window;
-    OKTUAppEngine engine(&window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); });
+    OKTUAppEngine engine(&window, MakeRescanCounter);
     DFUManager manager(&engine);
     manager.Init();
     std::vector<uint8_t> image(kImageSize);

@@ -16,6 +16,7 @@
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/RescanCounter.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ protected:
     LogCapture m_log;
     TestFolders m_folders;
     EventRecorder m_window;
-    OKTUAppEngine m_engine{&m_window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); }};
+    OKTUAppEngine m_engine{&m_window, MakeRescanCounter};
     BrainRig m_rig;
     SerialPort m_port;
     BrainProtocol m_protocol{m_port};

@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/RescanCounter.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<uint8_t> Image(size_t size) {
 class DFUManagerTest : public testing::Test {
 protected:
     DFUManagerTest()
-        : m_engine(&m_window, [](OKTUAppEngine&) { return std::unique_ptr<BrainLink>(); }), m_manager(&m_engine) {
+        : m_engine(&m_window, MakeRescanCounter), m_manager(&m_engine) {
         m_log.Take();
         EXPECT_EQ(m_manager.Init(), DFU_OK);
     }

@@ -1,5 +1,7 @@
 #include "tests/sim/BrainTestbed.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -14,8 +16,10 @@ const char kPlatformSerial[] = "/devices/platform/serial8250";
 BrainTestbed::BrainTestbed() : m_testbed(umockdev_testbed_new()) {}
 
 BrainTestbed::~BrainTestbed() {
-    for (auto& [tty, device] : m_devices)
+    for (auto& [tty, device] : m_devices) {
         if (device.line >= 0) ::close(device.line);
+        if (device.reserved >= 0) ::close(device.reserved);
+    }
     g_object_unref(m_testbed);
 }
 
@@ -38,8 +42,10 @@ std::string BrainTestbed::AddUsbSerial(const std::string& tty, const std::string
         "P: " + ttyPath + "\nN: " + tty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty +
         "\nA: dev=166:" + std::to_string(m_nextUsbPort) + "\nL: device=../../../" + interface.substr(interface.rfind('/') + 1) + "\n");
     const std::string node = "/dev/" + tty;
-    m_devices[tty] = Device{"/sys" + ttyPath, {"/sys" + interface, "/sys" + usbDevice},
-                            umockdev_testbed_get_dev_fd(m_testbed, node.c_str())};
+    const int line = umockdev_testbed_get_dev_fd(m_testbed, node.c_str());
+    const char* pty = line >= 0 ? ptsname(line) : nullptr;
+    const int reserved = pty ? ::open(pty, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    m_devices[tty] = Device{"/sys" + ttyPath, {"/sys" + interface, "/sys" + usbDevice}, line, reserved};
     return node;
 }
 

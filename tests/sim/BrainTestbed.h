@@ -41,6 +41,10 @@ private:
         std::string ttyPath;     // sysfs paths, innermost first
         std::string parentPaths[2];
         int line = -1;
+        // umockdev maps each pty to its device number and keeps that map after the
+        // device is removed: holding the pty open keeps its number from being reused by a
+        // tty added later.
+        int reserved = -1;
     };
     UMockdevTestbed* m_testbed;
     std::map<std::string, Device> m_devices;

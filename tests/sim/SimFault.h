@@ -34,6 +34,7 @@ struct SimAnswer {
 class FaultTable {
 public:
     void Inject(int command, const SimFault& fault) { m_faults[command] = fault; }
+    bool Holds(int command) const { return m_faults.count(command) != 0; }
     // The proper answer, spoiled by the command's fault while it lasts.
     SimAnswer Answer(int command, std::vector<uint8_t> proper);
 

@@ -99,6 +99,11 @@ void SimulatedBrain::InjectFault(uint8_t command, const SimFault& fault) {
     m_faults.Inject(command, fault);
 }
 
+void SimulatedBrain::InjectComponentFault(int port, const SimFault& fault) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_componentFaults.Inject(port, fault);
+}
+
 void SimulatedBrain::WithBootloader(int which, const std::function<void(TextBootloader&)>& change) {
     std::lock_guard<std::mutex> hold(m_lock);
     change(m_bootloaders.at(which));
@@ -190,6 +195,8 @@ SimAnswer SimulatedBrain::HandleFrame(const std::vector<uint8_t>& frame) {
     const uint8_t code = frame[kHeaderSize];
     if (code != 0x25 && code != 0x26) {
         m_startFrames = 0;
+        const int port = frame.size() > kHeaderSize + 2 ? frame[kHeaderSize + 2] : 0;
+        if (code == 0x69 && m_componentFaults.Holds(port)) return m_componentFaults.Answer(port, ProperAnswer(frame));
         return m_faults.Answer(code, ProperAnswer(frame));
     }
     // The brain answers the five bootloader start frames only once, after the last.

@@ -58,6 +58,8 @@ public:
     void Change(const std::function<void(BrainState&)>& change);
     // Spoils the brain's answers to a binary command.
     void InjectFault(uint8_t command, const SimFault& fault);
+    // Spoils the brain's answers to the component query of one port only.
+    void InjectComponentFault(int port, const SimFault& fault);
     // Bootloader 0 is the controller's, 1-12 those of the port devices. Runs change on it
     // under the brain's lock (for faults, and for reading what it received).
     void WithBootloader(int which, const std::function<void(TextBootloader&)>& change);
@@ -79,6 +81,7 @@ private:
     BrainState m_state;
     std::array<TextBootloader, kSimPorts + 1> m_bootloaders;
     FaultTable m_faults;
+    FaultTable m_componentFaults;  // by port
     std::function<void()> m_dfuSwitchHandler;
     std::vector<uint8_t> m_pending;  // bytes of a frame not yet complete
     int m_passThrough = -1;          // bootloader receiving the bytes, -1 in binary mode

@@ -9,6 +9,8 @@ UsbTestbed::UsbTestbed() : m_testbed(umockdev_testbed_new()) {
     if (!m_testbed) throw std::runtime_error("cannot create the umockdev testbed");
 }
 
+UsbTestbed::UsbTestbed(UMockdevTestbed* shared) : m_testbed(shared) { g_object_ref(m_testbed); }
+
 UsbTestbed::~UsbTestbed() { g_object_unref(m_testbed); }
 
 std::string UsbTestbed::DeviceNode(int port) {

@@ -12,6 +12,8 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 class UsbTestbed {
 public:
     UsbTestbed();
+    // Plugs into an existing testbed (shared with the brain's serial devices), keeping it alive.
+    explicit UsbTestbed(UMockdevTestbed* shared);
     ~UsbTestbed();
     UsbTestbed(const UsbTestbed&) = delete;
     UsbTestbed& operator=(const UsbTestbed&) = delete;

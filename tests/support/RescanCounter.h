@@ -1,10 +1,12 @@
 #pragma once
-// Stands in for the brain link worker where a watcher is tested: counts the rescans it is
-// asked for and fails the test on any other request.
+// Stands in for the brain link worker where a watcher, or a part that reports to the
+// engine on its own, is tested: counts the rescans it is asked for and fails the test on
+// any other request.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "app/BrainLink.h"
 
@@ -29,3 +31,8 @@ private:
         return -1;
     }
 };
+
+class OKTUAppEngine;
+
+// The engine's worker factory for such tests.
+inline std::unique_ptr<BrainLink> MakeRescanCounter(OKTUAppEngine&) { return std::make_unique<RescanCounter>(); }

@@ -1,0 +1,153 @@
+#include "comm/CDC.h"
+
+#include <chrono>
+
+#include <wx/log.h>
+
+#include "app/LogFile.h"
+#include "app/OKTUAppEngine.h"
+#include "app/Settings.h"
+#include "comm/CommunicationLog.h"
+#include "comm/DFUManager.h"
+#include "comm/DeviceChangeWatcher.h"
+#include "comm/LibUSBThread.h"
+#include "comm/LinkTimings.h"
+
+CDC::CDC(OKTUAppEngine& engine) : wxThread(wxTHREAD_JOINABLE), m_engine(engine), m_download(m_protocol, engine) {}
+
+CDC::~CDC() {
+    if (m_running) {
+        {
+            std::lock_guard<std::mutex> jobHold(m_jobLock);
+            std::lock_guard<std::mutex> stopHold(m_stopLock);
+            m_stopping = true;
+        }
+        m_jobSignal.notify_all();
+        m_stopSignal.notify_all();
+        Wait();
+    }
+    // The watchers only ask for scans; with the thread gone their requests are harmless.
+    m_deviceWatcher.reset();
+    m_hotplugWatcher.reset();
+}
+
+int CDC::Init() {
+    LogCommData = Settings::ReadBool(Settings::kLogCommData, false);
+
+    m_hotplugWatcher = std::make_unique<LibUSBThread>(*this);
+    m_hotplugWatcher->Init();
+    m_deviceWatcher = std::make_unique<DeviceChangeWatcher>(*this);
+    m_deviceWatcher->Start();
+
+    m_dfu = std::make_unique<DFUManager>(&m_engine);
+    m_dfuDriverFound = m_dfu->Init() != DFU_ERR_NOT_FOUND;
+
+    if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
+        wxLogError("Error creating CDC thread");
+        return kWorkerNotStarted;
+    }
+    m_running = true;
+    return 0;
+}
+
+void CDC::RequestRescan() {
+    std::lock_guard<std::mutex> hold(m_jobLock);
+    m_pendingJob = JOB_POLL;
+    m_jobSignal.notify_one();
+}
+
+template <typename StoreParameters>
+int CDC::Accept(CdcJob job, StoreParameters store) {
+    std::lock_guard<std::mutex> jobHold(m_jobLock);
+    std::lock_guard<std::mutex> busyHold(m_busyLock);
+    if (m_busy) return kBrainLinkBusy;
+    m_busy = true;
+    store();
+    m_pendingJob = job;
+    m_jobSignal.notify_one();
+    return 0;
+}
+
+int CDC::StartBrainUpdate(const uint8_t* image, size_t size) {
+    return Accept(JOB_BRAIN_UPDATE, [&] { m_brainImage.assign(image, image + size); });
+}
+
+int CDC::StartControllerUpdate(const uint8_t* image, size_t size) {
+    return Accept(JOB_CONTROLLER_UPDATE, [&] { m_deviceImage.assign(image, image + size); });
+}
+
+int CDC::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
+    return Accept(JOB_DEVICE_UPDATE, [&] {
+        m_deviceImage.assign(image, image + size);
+        m_jobPort = port;
+    });
+}
+
+int CDC::StartForcePortUpdate(int port) {
+    return Accept(JOB_FORCE_PORT_UPDATE, [&] { m_forcePort = port; });
+}
+
+int CDC::StartSetSerialNumber(int number) {
+    return Accept(JOB_SET_SERIAL_NUMBER, [&] { m_serialNumber = static_cast<uint32_t>(number); });
+}
+
+int CDC::StartEraseCatalog() {
+    return Accept(JOB_ERASE_CATALOG, [] {});
+}
+
+int CDC::StartEraseEeprom() {
+    return Accept(JOB_ERASE_EEPROM, [] {});
+}
+
+int CDC::StartWriteDefaultEeprom() {
+    return Accept(JOB_WRITE_DEFAULT_EEPROM, [] {});
+}
+
+wxThread::ExitCode CDC::Entry() {
+    LogFile::WriteFromThisThread();
+    wxLogMessage("CDC thread running");
+    while (!Stopping()) IdleStep();
+    m_port.Close();
+    return nullptr;
+}
+
+void CDC::IdleStep() {
+    int job = JOB_IDLE;
+    {
+        std::unique_lock<std::mutex> hold(m_jobLock);
+        if (m_pendingJob == JOB_IDLE) {
+            const bool woken = m_jobSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(kIdleWaitMs)),
+                                                    [this] { return m_pendingJob != JOB_IDLE || Stopping(); });
+            if (!woken && m_port.IsOpen()) PollForChangesLocked();
+        } else {
+            job = m_pendingJob;
+            m_pendingJob = JOB_IDLE;
+        }
+    }
+    if (job != JOB_IDLE && !Stopping()) RunJob(job);
+}
+
+void CDC::RunJob(int job) {
+    switch (job) {
+        case JOB_POLL: Poll(); break;
+        case JOB_BRAIN_UPDATE: BrainUpdateJob(); break;
+        case JOB_CONTROLLER_UPDATE: ControllerUpdateJob(); break;
+        case JOB_DEVICE_UPDATE: DeviceUpdateJob(); break;
+        case JOB_FORCE_PORT_UPDATE: ForcePortUpdateJob(); break;
+        case JOB_SET_SERIAL_NUMBER:
+        case JOB_ERASE_CATALOG:
+        case JOB_ERASE_EEPROM: FactoryJob(job); break;
+        case JOB_WRITE_DEFAULT_EEPROM: WriteDefaultEepromJob(); break;
+    }
+}
+
+void CDC::ClearBusy() {
+    std::lock_guard<std::mutex> hold(m_busyLock);
+    m_busy = false;
+}
+
+bool CDC::Pause(int milliseconds) {
+    std::unique_lock<std::mutex> hold(m_stopLock);
+    return !m_stopSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(milliseconds)),
+                                  [this] { return Stopping(); });
+}

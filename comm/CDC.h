@@ -1,0 +1,138 @@
+#pragma once
+// The brain link worker: one thread that owns the brain's serial port and the DFU manager,
+// keeps the engine's picture of the brain, its controller and its twelve ports current, and
+// runs one job at a time (a scan, an update, a factory job). Plug watchers ask it for a
+// scan when devices come and go. Every report to the engine comes from its thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/thread.h>
+
+#include "app/BrainLink.h"
+#include "app/EngineEvents.h"
+#include "comm/BootloaderDownload.h"
+#include "comm/BrainProtocol.h"
+#include "comm/FirmwareImage.h"
+#include "lib/serial/SerialPort.h"
+
+class DFUManager;
+class DeviceChangeWatcher;
+class LibUSBThread;
+class OKTUAppEngine;
+
+enum CdcJob : int {
+    JOB_IDLE = 0,
+    JOB_POLL = 1,
+    JOB_BRAIN_UPDATE = 2,
+    JOB_CONTROLLER_UPDATE = 3,
+    JOB_DEVICE_UPDATE = 4,
+    JOB_FORCE_PORT_UPDATE = 5,
+    JOB_SET_SERIAL_NUMBER = 6,
+    JOB_ERASE_CATALOG = 7,
+    JOB_ERASE_EEPROM = 8,
+    JOB_WRITE_DEFAULT_EEPROM = 9,
+};
+
+// The brain's device ports are numbered 1 to kBrainPorts.
+inline constexpr int kBrainPorts = 12;
+
+// Init's result when the thread cannot be created.
+inline constexpr int kWorkerNotStarted = -8;
+
+inline constexpr const char* kConnectionProblemText =
+    "There was a problem connecting to the Robot Brain.\n"
+    "First make sure no other programs are connected to it, then\n"
+    "unplug it and plug it back in to try again.";
+
+class CDC : public BrainLink, private wxThread {
+public:
+    explicit CDC(OKTUAppEngine& engine);
+    // Stops the thread (a running job ends at its next wait) and the watchers.
+    ~CDC() override;
+
+    int Init() override;
+    void RequestRescan() override;
+    int StartBrainUpdate(const uint8_t* image, size_t size) override;
+    int StartControllerUpdate(const uint8_t* image, size_t size) override;
+    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
+    int StartForcePortUpdate(int port) override;
+    int StartSetSerialNumber(int number) override;
+    int StartEraseCatalog() override;
+    int StartEraseEeprom() override;
+    int StartWriteDefaultEeprom() override;
+
+private:
+    ExitCode Entry() override;
+
+    // Job control (CDC.cpp).
+    template <typename StoreParameters>
+    int Accept(CdcJob job, StoreParameters store);
+    void IdleStep();
+    void RunJob(int job);
+    void ClearBusy();
+    // Waits WorkerWaitMs(milliseconds); false when the worker is being stopped.
+    bool Pause(int milliseconds);
+    bool Stopping() const { return m_stopping; }
+
+    // Scans (CDCScan.cpp).
+    void Poll();
+    void PollDevices();
+    // Asks for a scan when the brain differs from the last one. The caller holds the job
+    // lock, so the request is made by setting the pending job directly.
+    void PollForChangesLocked();
+    bool ScanPorts();
+
+    // Jobs (CDCUpdateJobs.cpp, CDCFactoryJobs.cpp).
+    void BrainUpdateJob();
+    bool WaitForDfuDevice();
+    void WaitForSerialPort();
+    void ControllerUpdateJob();
+    int UpdateController();
+    void DeviceUpdateJob();
+    int UpdatePortDevice(int type, int port);
+    // Erases the device behind the started bootloader and sends it the parsed image.
+    int SendDeviceImage(int type, int port);
+    void ForcePortUpdateJob();
+    void FactoryJob(int job);
+    void WriteDefaultEepromJob();
+
+    OKTUAppEngine& m_engine;
+    std::unique_ptr<DFUManager> m_dfu;
+    std::unique_ptr<LibUSBThread> m_hotplugWatcher;
+    std::unique_ptr<DeviceChangeWatcher> m_deviceWatcher;
+    bool m_running = false;
+
+    // Used by the worker's thread only.
+    SerialPort m_port;
+    BrainProtocol m_protocol{m_port};
+    BootloaderDownload m_download;
+    std::string m_portName;  // the brain port of the last scan; empty: none
+    FirmwareImage m_parsedImage;
+    bool m_controllerPresent = false;
+    std::map<int, PortState> m_portTable;
+    bool m_dfuDriverFound = false;
+    bool m_connectionMessageShown = false;
+
+    std::mutex m_jobLock;  // before m_busyLock when both are held
+    std::condition_variable m_jobSignal;
+    int m_pendingJob = JOB_POLL;
+    std::mutex m_busyLock;
+    bool m_busy = false;
+    // Job parameters: written under both locks while not busy, read by the worker while busy.
+    std::vector<uint8_t> m_deviceImage;
+    std::vector<uint8_t> m_brainImage;
+    int m_jobPort = 0;
+    int m_forcePort = 0;
+    uint32_t m_serialNumber = 0;
+
+    std::mutex m_stopLock;
+    std::condition_variable m_stopSignal;
+    std::atomic<bool> m_stopping{false};
+};

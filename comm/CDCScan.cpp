@@ -1,0 +1,150 @@
+// The brain link worker's scan, its change check and the DFU probe.
+#include <wx/log.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
+#include "comm/CDC.h"
+#include "comm/DFUManager.h"
+#include "comm/LinkTimings.h"
+
+namespace {
+
+inline constexpr uint8_t kPortPresent = 0x01;
+inline constexpr uint8_t kPortNeedsUpdate = 0x40;
+inline constexpr uint8_t kPortNotUsable = 0x80;
+
+// Query reply: controller version at bytes 4-5, brain version 6-7, bootloader 10-11,
+// status 12 (bit 2: the controller is attached). Component reply: type at 4, flags at 5,
+// version at 6.
+inline constexpr uint8_t kControllerAttached = 0x04;
+
+std::string VersionText(uint8_t major, uint8_t minor) {
+    return wxString::Format("%d.%02d", major, minor).ToStdString();
+}
+
+bool ControllerAttached(const uint8_t (&reply)[kQuery1ReplySize]) {
+    return (reply[12] & kControllerAttached) != 0;
+}
+
+// What a scan records for a port from its component reply. The change check compares
+// against the same record, so a port whose reply carries more than the record keeps
+// (a device not to be used) does not look changed at every check.
+PortState StateFromReply(int port, const uint8_t (&reply)[kComponentReplySize]) {
+    PortState state = PortState::Cleared(port);
+    const uint8_t flags = reply[5];
+    state.present = (flags & kPortPresent) != 0;
+    if (state.present && (flags & kPortNotUsable) == 0) {
+        state.type = reply[4];
+        state.updateNeeded = (flags & kPortNeedsUpdate) != 0;
+        state.version = std::to_string(reply[6]);
+    }
+    return state;
+}
+
+}  // namespace
+
+void CDC::Poll() {
+    PollDevices();
+    if (m_portName.empty()) {
+        m_dfu->Poll();
+        if (m_dfu->GetDeviceCount() > 0)
+            m_engine.SetDeviceStatus(BRAIN, 1, "DFU");
+        else
+            m_engine.SetDeviceStatus(BRAIN, 0, "");
+    }
+    // Requests that came in during the scan are answered by it.
+    std::lock_guard<std::mutex> hold(m_jobLock);
+    if (m_pendingJob == JOB_POLL) m_pendingJob = JOB_IDLE;
+}
+
+void CDC::PollDevices() {
+    wxLogMessage("Polling for CDC devices");
+    m_port.Close();
+    const int found = SerialPort::Find(&m_portName);
+    int query = kBrainOk;  // the last version query of this scan
+    if (found == kSerialSeveralBrains) {
+        wxLogMessage("More than 1 CDC device found");
+        m_engine.SetDeviceStatus(BRAIN, 0, "");
+        m_engine.ReportMultipleBrains();
+    } else if (found == kSerialOk) {
+        for (int attempt = 0; attempt < kScanAttempts && !Stopping(); ++attempt) {
+            wxLogMessage("CDC device found on %s", m_portName);
+            m_protocol.OpenLink(m_portName);
+            uint8_t reply[kQuery1ReplySize];
+            query = m_protocol.GetQuery1Response(reply);
+            if (query != kBrainOk) {
+                wxLogMessage("Brain found but could not get version");
+                m_engine.SetDeviceStatus(BRAIN, 0, "");
+                Pause(kScanRetryPauseMs);
+                continue;
+            }
+            m_connectionMessageShown = false;
+            wxLogMessage("Brain master version %d.%02d", reply[6], reply[7]);
+            wxLogMessage("Brain bootloader version %d.%02d", reply[10], reply[11]);
+            wxLogMessage("Joystick master version %d.%02d", reply[4], reply[5]);
+            wxLogMessage("Brain status: 0x%02x", reply[12]);
+            m_engine.SetDeviceStatus(BRAIN, 1, VersionText(reply[6], reply[7]));
+            m_controllerPresent = ControllerAttached(reply);
+            if (m_controllerPresent) {
+                m_engine.SetDeviceStatus(CONTROLLER, 1, VersionText(reply[4], reply[5]));
+            } else {
+                wxLogMessage("Joystick not detected");
+                m_engine.SetDeviceStatus(CONTROLLER, 0, "");
+            }
+            if (ScanPorts()) return;
+        }
+    }
+
+    wxLogMessage("CDC device not found");
+    m_engine.SetDeviceStatus(CONTROLLER, 0, "");
+    m_portTable.clear();
+    for (int port = 1; port <= kBrainPorts; ++port) m_engine.PostPortState(PortState::Cleared(port));
+    if (query == kBrainQueryNotSent && !m_connectionMessageShown) {
+        m_connectionMessageShown = true;
+        m_engine.ShowInformation(kConnectionProblemText);
+    }
+}
+
+bool CDC::ScanPorts() {
+    m_portTable.clear();
+    bool lastAnswered = false;
+    for (int port = 1; port <= kBrainPorts; ++port) {
+        uint8_t reply[kComponentReplySize];
+        PortState state = PortState::Cleared(port);
+        lastAnswered = m_protocol.GetComponentResponse(reply, port) == kBrainOk;
+        if (lastAnswered) {
+            state = StateFromReply(port, reply);
+            wxLogMessage("Port %2d: 0x%02X 0x%02X 0x%02X", port, reply[4], reply[5], reply[6]);
+        }
+        m_portTable[port] = state;
+        m_engine.PostPortState(state);
+    }
+    return lastAnswered;
+}
+
+void CDC::PollForChangesLocked() {
+    uint8_t query[kQuery1ReplySize];
+    if (m_protocol.GetQuery1Response(query) != kBrainOk) return;
+    bool changed = false;
+    if (ControllerAttached(query) != m_controllerPresent) {
+        wxLogMessage("Joystick presence status changed");
+        changed = true;
+    }
+    for (int port = 1; port <= kBrainPorts; ++port) {
+        uint8_t reply[kComponentReplySize];
+        if (m_protocol.GetComponentResponse(reply, port) != kBrainOk) {
+            changed = true;
+            continue;
+        }
+        const PortState now = StateFromReply(port, reply);
+        const PortState& known = m_portTable[port];
+        if (now.present != known.present || now.type != known.type || now.updateNeeded != known.updateNeeded) {
+            changed = true;
+            wxLogMessage("Port %d status changed", port);
+        }
+    }
+    if (changed) {
+        m_pendingJob = JOB_POLL;
+        m_jobSignal.notify_one();
+    }
+}

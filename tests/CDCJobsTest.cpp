@@ -1,0 +1,362 @@
+// The brain link worker's jobs, end to end: controller and port-device updates through the
+// simulated brain's bootloader pass-through, the brain update over USB DFU with the
+// simulated brain changing personality in one testbed, and the factory jobs.
+#include "comm/CDC.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "app/Settings.h"
+#include "comm/BootloaderDownload.h"
+#include "tests/support/WorkerFixture.h"
+
+namespace {
+
+using Flash = std::map<uint32_t, uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// 200 bytes from 0xF000 (four 64-byte blocks), and the reset vector.
+std::string ImageText() {
+    std::string text = "@F000\n";
+    for (int i = 0; i < 200; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X%c", (i * 7 + 3) & 0xFF, i % 16 == 15 ? '\n' : ' ');
+        text += byte;
+    }
+    return text + "\n@FFFE\n00 F0\nq\n";
+}
+
+Flash ImageFlash() {
+    Flash flash;
+    for (uint32_t i = 0; i < 200; ++i) flash[0xF000 + i] = static_cast<uint8_t>((i * 7 + 3) & 0xFF);
+    return flash;
+}
+
+const std::string kImage = ImageText();
+const auto* kImageBytes = reinterpret_cast<const uint8_t*>(kImage.data());
+
+SimFault Fault(FaultKind kind, int times = 1) {
+    SimFault fault;
+    fault.kind = kind;
+    fault.times = times;
+    return fault;
+}
+
+class CDCJobsTest : public WorkerFixture {
+protected:
+    // A brain with its controller and a motor on port 3; the worker has scanned it.
+    void StartWithBrain() {
+        PlugBrain().Change([](BrainState& s) { s.ports[2] = {MOTOR, 0x01, 3}; });
+        StartWorker();
+        ASSERT_TRUE(WaitForScans(1));
+    }
+    TextBootloader Bootloader(int which) {
+        TextBootloader copy;
+        Brain().WithBootloader(which, [&](TextBootloader& b) { copy = b; });
+        return copy;
+    }
+    std::vector<UpgradeProgress> Outcomes() {
+        std::vector<UpgradeProgress> outcomes;
+        for (const RecordedEvent& e : Events(EVT_DEVICE_UPGRADE_COMPLETE)) outcomes.push_back(e.progress);
+        for (const RecordedEvent& e : Events(EVT_DEVICE_UPGRADE_FAILED)) outcomes.push_back(e.progress);
+        return outcomes;
+    }
+    bool WaitForOutcome(std::chrono::milliseconds timeout = 30s) {
+        return WaitUntil([&] { return !Outcomes().empty(); }, timeout);
+    }
+    void ExpectOutcome(wxEventType type, int deviceType, int port) {
+        const std::vector<RecordedEvent> events = Events(type);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].progress.type, deviceType);
+        EXPECT_EQ(events[0].progress.port, port);
+        EXPECT_EQ(Outcomes().size(), 1u);
+    }
+    std::vector<int> Progress(int type, int port) {
+        std::vector<int> percents;
+        for (const RecordedEvent& e : Events(EVT_UPGRADE_PROGRESS)) {
+            EXPECT_EQ(e.progress.type, type);
+            EXPECT_EQ(e.progress.port, port);
+            percents.push_back(e.progress.percent);
+        }
+        return percents;
+    }
+    std::string InformationAfter(const std::function<int()>& start) {
+        const size_t before = Texts(EVT_INFORMATION).size();
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(WaitUntil([&] { return Texts(EVT_INFORMATION).size() > before; }, 10s));
+        const std::vector<std::string> texts = Texts(EVT_INFORMATION);
+        return texts.size() > before ? texts.back() : "";
+    }
+};
+
+TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
+    StartWithBrain();
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kControllerEndPauseMs));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, CONTROLLER, 0);
+    const TextBootloader controller = Bootloader(0);
+    EXPECT_EQ(controller.flash, ImageFlash());
+    EXPECT_EQ(controller.startAddress, 0xF000);
+    EXPECT_EQ(controller.transcript.back(), 'q');
+    const std::vector<int> percents = Progress(CONTROLLER, 0);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC download successful"));
+    // The engine's empty queue asks for a scan at the end.
+    EXPECT_TRUE(WaitForScans(2));
+}
+
+TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
+    StartWithBrain();
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kPortDeviceEndPauseMs));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, MOTOR, 3);
+    EXPECT_EQ(Brain().State().selectedPort, 3);
+    EXPECT_EQ(Bootloader(3).flash, ImageFlash());
+    EXPECT_EQ(Bootloader(3).transcript.back(), 'q');
+    EXPECT_TRUE(Bootloader(0).transcript.empty());
+    EXPECT_FALSE(Progress(MOTOR, 3).empty());
+    EXPECT_EQ(m_log.Count("StartI2CBootloader failed"), 0);
+}
+
+TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
+    Settings::WriteBool(Settings::kLogCommData, true);  // shows every byte written
+    WorkerWaitDivisor = 10;
+    StartWithBrain();
+    Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kNack, 3));
+    m_log.Take();
+    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(WaitForOutcome());
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
+    EXPECT_EQ(FramesOf(CMD_START_I2C_BOOTLOADER), 3 * kBootloaderStartRepeats);
+    EXPECT_EQ(m_log.Count("CDC StartI2CBootloader failed"), 0) << "a refusal is not logged per try";
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC motor download failed: -11"));
+    EXPECT_EQ(m_log.Count("CDC WRITE: 0x71"), 0) << "no closing q";
+    EXPECT_TRUE(Bootloader(3).transcript.empty());
+}
+
+TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
+    WorkerWaitDivisor = 10;
+    StartWithBrain();
+    Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kSilence, 2));
+    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(WaitForOutcome());
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, MOTOR, 3);
+    EXPECT_EQ(m_log.Texts(wxLOG_Error), (std::vector<std::string>{"CDC StartI2CBootloader failed (0)",
+                                                                  "CDC StartI2CBootloader failed (1)"}));
+    EXPECT_EQ(Bootloader(3).flash, ImageFlash());
+}
+
+TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
+    WorkerWaitDivisor = 10;
+    StartWithBrain();
+    const std::string notAnImage = "31 40\n@F000\n";  // data before any address
+
+    // A controller image that is not firmware text: the bootloader is never started.
+    ASSERT_EQ(Worker().StartControllerUpdate(reinterpret_cast<const uint8_t*>(notAnImage.data()), notAnImage.size()),
+              0);
+    ASSERT_TRUE(WaitForOutcome());
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, CONTROLLER, 0);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC controller download failed: -1"));
+    EXPECT_EQ(FramesOf(CMD_START_JOYSTICK_BOOTLOADER), 0);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd q failed")) << "the closing q went to the brain";
+
+    // A checksum that does not match after the first block of a port device.
+    ASSERT_TRUE(WaitForScans(2));
+    m_window.Take();
+    Brain().WithBootloader(3, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
+    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(WaitForOutcome());
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Download failed"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC motor download failed: " + std::to_string(kDownloadChecksumMismatch)));
+    EXPECT_EQ(Bootloader(3).transcript.back(), 'q');
+}
+
+TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
+    WorkerWaitDivisor = 10;
+    StartWithBrain();
+    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), kBrainLinkBusy);
+    EXPECT_EQ(Worker().StartEraseEeprom(), kBrainLinkBusy);
+    ASSERT_TRUE(WaitForOutcome());
+    ASSERT_TRUE(WaitForScans(2));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, CONTROLLER, 0);
+    EXPECT_EQ(FramesOf(CMD_SET_PORT_TO_UPDATE), 0);
+    EXPECT_EQ(FramesOf(CMD_ERASE_EEPROM), 0);
+    EXPECT_TRUE(Bootloader(3).transcript.empty());
+    EXPECT_EQ(Bootloader(0).flash, ImageFlash());
+}
+
+TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
+    StartWithBrain();
+    // No serial-number job yet: the default configuration is expected with zeros there.
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
+              "Default EEPROM Config was successfully written and verified.");
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Write Default EEPROM successful"));
+
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartSetSerialNumber(1000); }),
+              "Serial number was set successfully!");
+    EXPECT_EQ(Brain().State().serialNumber, 1000u);
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseCatalog(); }), "Erasing the catalog data was successful!");
+    EXPECT_EQ(Brain().State().catalogErases, 1);
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseEeprom(); }), "EEPROM was successfully erased!");
+
+    // Now validated against 1000 (00 00 03 E8), which the default configuration overwrote.
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
+              "Default EEPROM Config was written but failed validation.");
+    EXPECT_TRUE(m_log.Contains(wxLOG_Warning, "EEPROM byte 6 did not match: got 0x00 expected 0x03"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: -12"));
+    for (const char* line : {"Set Serial Number successful", "Erase Catalog successful", "Erase EEPROM successful"})
+        EXPECT_TRUE(m_log.Contains(wxLOG_Message, line)) << line;
+}
+
+TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
+    StartWithBrain();
+    Brain().InjectFault(CMD_WRITE_SERIAL_NUMBER, Fault(FaultKind::kNack));
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartSetSerialNumber(7); }), "Setting the serial number failed.");
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: " + std::to_string(kBrainBadReply)));
+    Brain().InjectFault(CMD_ERASE_EEPROM, Fault(FaultKind::kNack, 2));
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseCatalog(); }), "Erasing the catalog data failed.");
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseEeprom(); }), "Erasing EEPROM failed.");
+    Brain().InjectFault(CMD_WRITE_DEFAULT_EEPROM, Fault(FaultKind::kNack));
+    EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
+              "Writing Default EEPROM config failed.");
+    EXPECT_EQ(FramesOf(CMD_READ_EEPROM), 0) << "nothing to validate";
+    for (const char* line : {"Erase Catalog failed: -4", "Erase EEPROM failed: -4", "Write Default EEPROM failed: -4"})
+        EXPECT_TRUE(m_log.Contains(wxLOG_Error, line)) << line;
+}
+
+TEST_F(CDCJobsTest, ForcePortUpdateSelectsThePortThenChecksForChanges) {
+    StartWithBrain();
+    ASSERT_EQ(Worker().StartForcePortUpdate(3), 0);
+    ASSERT_TRUE(WaitForLine("Force Port Update successful", 1, 5s));
+    EXPECT_EQ(Brain().State().selectedPort, 3);
+
+    // Port 4 has no device, so the selection fails; the change check runs all the same.
+    const int queries = FramesOf(CMD_QUERY1);
+    ASSERT_EQ(Worker().StartForcePortUpdate(4), 0);
+    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) > queries; }, 1500ms));
+    EXPECT_EQ(m_log.Count("Force Port Update successful"), 1);
+    EXPECT_EQ(Brain().State().selectedPort, 3);
+}
+
+// The brain update: the brain leaves the serial bus after the switch and its DFU boot
+// loader appears in the same testbed; once that has restarted, the brain is back as a
+// serial device.
+class BrainUpdateTest : public CDCJobsTest {
+protected:
+    void SetUp() override {
+        m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
+        m_flash.Fill(0x00);
+        StartWithBrain();
+        m_window.Take();
+        m_log.Take();
+    }
+    void WaitForSwitch() {
+        ASSERT_TRUE(WaitUntil([&] { return Brain().State().dfuRequested; }, 10s));
+        Brain().HangUp();
+        m_testbed.Unplug("ttyACM0");
+    }
+    void PlugDfuDevice() { m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort); }
+    void ComeBackAsSerialDevice() {
+        ASSERT_TRUE(WaitUntil([&] { return m_dfuDevice->Resets() > 0; }, 30s));
+        m_dfuDevice->Unplug();
+        m_testbed.AddUsbSerial("ttyACM1");
+        Brain().Attach(m_testbed.TakeLine("ttyACM1"));
+    }
+    std::vector<uint8_t> BrainImage() {
+        std::vector<uint8_t> image(20 * 1024);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + i / 251);
+        return image;
+    }
+
+    static constexpr int kDfuPort = 9;  // clear of the serial devices' USB ports
+};
+
+TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    WaitForSwitch();
+    PlugDfuDevice();
+    ComeBackAsSerialDevice();
+    ASSERT_TRUE(WaitForOutcome());
+    ASSERT_TRUE(WaitForScans(1));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
+    EXPECT_TRUE(m_flash.Read(m_flash.AppStart(), image.size()) == image);
+    EXPECT_EQ(Brain().State().catalogErases, 1);
+    EXPECT_EQ(Events(EVT_SHOW_UPGRADE_WAIT).size(), 2u);
+    EXPECT_EQ(Events(EVT_BRAIN_REAPPEARED).size(), 2u);
+    EXPECT_FALSE(Progress(BRAIN, 0).empty());
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "DFU update successful"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM1"));
+    EXPECT_EQ(LastStatus(BRAIN).count, 1);
+}
+
+TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
+    const std::vector<uint8_t> image = BrainImage();
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(WaitForOutcome(std::chrono::milliseconds(kDfuWaitLimitMs) + 20s));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kDfuWaitLimitMs));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Timeout while waiting for DFU"));
+    EXPECT_EQ(Events(EVT_BRAIN_REAPPEARED).size(), 0u);
+    // The brain stayed on the serial bus; the scan after the failure finds it.
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
+}
+
+TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    WaitForSwitch();
+    PlugDfuDevice();
+    ASSERT_TRUE(WaitUntil([&] { return m_dfuDevice->Resets() > 0; }, 30s));
+    const Clock::time_point reset = Clock::now();
+    ASSERT_TRUE(WaitForOutcome(std::chrono::milliseconds(kSerialReturnLimitMs) + 20s));
+    EXPECT_GE(Clock::now() - reset, std::chrono::milliseconds(kSerialReturnLimitMs));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Timeout while waiting for CDC after DFU update"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "DFU update successful"));
+    EXPECT_EQ(Events(EVT_BRAIN_REAPPEARED).size(), 1u) << "only for the DFU device";
+}
+
+TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
+    WorkerWaitDivisor = 10;
+    DfuFaults faults;
+    faults.failDataBlock = 3;
+    faults.dataStatus = 0x0A;
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    WaitForSwitch();
+    m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
+    ComeBackAsSerialDevice();
+    ASSERT_TRUE(WaitForOutcome());
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
+    // The scan comes before the failure is reported.
+    const std::vector<RecordedEvent>& events = m_window.Deliver();
+    const auto isLastPort = [](const RecordedEvent& e) { return e.type == EVT_PORT_STATE && e.port.port == kBrainPorts; };
+    const auto isFailure = [](const RecordedEvent& e) { return e.type == EVT_DEVICE_UPGRADE_FAILED; };
+    EXPECT_LT(std::find_if(events.begin(), events.end(), isLastPort) - events.begin(),
+              std::find_if(events.begin(), events.end(), isFailure) - events.begin());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The brain link worker's scans, change checks and job control, end to end against the
+// simulated brain (real sysfs discovery and termios under umockdev). The idle waits and
+// the scan's retry pause run at their real values here.
+#include "comm/CDC.h"
+
+#include <thread>
+
+#include "lib/serial/SerialPort.h"
+#include "tests/support/WorkerFixture.h"
+
+namespace {
+
+SimFault Silence(int times) {
+    SimFault fault;
+    fault.kind = FaultKind::kSilence;
+    fault.times = times;
+    return fault;
+}
+
+PortState Port(int port, int type, bool present, bool updateNeeded, const std::string& version) {
+    PortState state = PortState::Cleared(port);
+    state.type = type;
+    state.present = present;
+    state.updateNeeded = updateNeeded;
+    state.version = version;
+    return state;
+}
+
+void ExpectPorts(const std::vector<PortState>& actual, const std::vector<PortState>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("report " + std::to_string(i + 1));
+        EXPECT_EQ(actual[i].port, expected[i].port);
+        EXPECT_EQ(actual[i].type, expected[i].type);
+        EXPECT_EQ(actual[i].present, expected[i].present);
+        EXPECT_EQ(actual[i].updateNeeded, expected[i].updateNeeded);
+        EXPECT_EQ(actual[i].version, expected[i].version);
+    }
+}
+
+std::vector<PortState> AllCleared() {
+    std::vector<PortState> ports;
+    for (int port = 1; port <= kBrainPorts; ++port) ports.push_back(PortState::Cleared(port));
+    return ports;
+}
+
+using CDCTest = WorkerFixture;
+
+TEST_F(CDCTest, StartUpWithoutBrainScansOnceAndReportsEverythingAbsent) {
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 0; }, 5s)) << "the DFU probe reports the brain";
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device not found"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Polling for DFU devices"));
+    EXPECT_EQ(LastStatus(CONTROLLER).count, 0);
+    ExpectPorts(LastPorts(), AllCleared());
+
+    // Without a brain port nothing runs periodically: no second scan after an idle wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs + 500));
+    EXPECT_EQ(m_log.Count("Polling for CDC devices"), 1);
+    EXPECT_EQ(Scans(), 1);
+    EXPECT_TRUE(Texts(EVT_INFORMATION).empty());
+}
+
+TEST_F(CDCTest, ScanReportsBrainControllerAndPortsInPortOrderAndIdleChecksChangeNothing) {
+    PlugBrain().Change([](BrainState& s) {
+        s.ports[0] = {MOTOR, 0x01, 3};
+        s.ports[2] = {RGB_SENSOR, 0x41, 7};   // needs an update
+        s.ports[6] = {GYRO_SENSOR, 0x81, 9};  // present but not to be used
+        s.ports[8] = {0, 0x40, 0};            // an update flag without a device
+        s.ports[11] = {SONAR_SENSOR, 0x01, 2};
+    });
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+
+    DeviceStatus brain = LastStatus(BRAIN);
+    EXPECT_EQ(brain.count, 1);
+    EXPECT_EQ(brain.deviceVersion, "1.20");
+    EXPECT_EQ(LastStatus(CONTROLLER).deviceVersion, "1.05");
+    std::vector<PortState> expected = AllCleared();
+    expected[0] = Port(1, MOTOR, true, false, "3");
+    expected[2] = Port(3, RGB_SENSOR, true, true, "7");
+    expected[6] = Port(7, 0, true, false, "");
+    expected[11] = Port(12, SONAR_SENSOR, true, false, "2");
+    ExpectPorts(LastPorts(), expected);
+    for (const char* line : {"CDC device found on /dev/ttyACM0", "Brain master version 1.20",
+                             "Brain bootloader version 1.02", "Joystick master version 1.05", "Brain status: 0x04",
+                             "Port  3: 0x04 0x41 0x07", "Port 12: 0x07 0x01 0x02"})
+        EXPECT_TRUE(m_log.Contains(wxLOG_Message, line)) << line;
+
+    // Two idle checks (one query each) find nothing changed, ports 7 and 9 included.
+    const int queries = FramesOf(CMD_QUERY1);
+    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) >= queries + 2; }, 2 * kIdleWaitMs * 1ms + 5s));
+    EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), 3 * kBrainPorts);
+    EXPECT_EQ(m_log.Count("status changed"), 0);
+    EXPECT_EQ(Scans(), 1);
+}
+
+TEST_F(CDCTest, IdleCheckSeesAChangedPortOrControllerAndRescans) {
+    PlugBrain().Change([](BrainState& s) {
+        s.ports[2] = {MOTOR, 0x01, 3};
+        s.ports[4] = {LED_SENSOR, 0x01, 1};
+    });
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+
+    Brain().Change([](BrainState& s) { s.ports[2] = {}; });
+    ASSERT_TRUE(WaitForLine("Port 3 status changed", 1, kIdleWaitMs * 1ms + 5s));
+    ASSERT_TRUE(WaitForScans(2));
+    std::vector<PortState> expected = AllCleared();
+    expected[4] = Port(5, LED_SENSOR, true, false, "1");
+    ExpectPorts(LastPorts(), expected);
+    EXPECT_EQ(m_log.Count("status changed"), 1) << "only port 3 changed";
+
+    Brain().Change([](BrainState& s) { s.status = 0; });
+    ASSERT_TRUE(WaitForLine("Joystick presence status changed", 1, kIdleWaitMs * 1ms + 5s));
+    ASSERT_TRUE(WaitForScans(3));
+    EXPECT_EQ(LastStatus(CONTROLLER).count, 0);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Joystick not detected"));
+}
+
+TEST_F(CDCTest, TwoBrainsAreReportedAndCountAsNone) {
+    PlugBrain("ttyACM0");
+    PlugBrain("ttyACM1");
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    ASSERT_TRUE(WaitForEvent(EVT_MULTIPLE_BRAINS));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "More than 1 CDC device found"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device not found"));
+    EXPECT_EQ(LastStatus(BRAIN).count, 0);
+    ExpectPorts(LastPorts(), AllCleared());
+    EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "no connection problem is claimed";
+    EXPECT_EQ(FramesOf(CMD_QUERY1), 0);
+}
+
+TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
+    const std::string path = m_testbed.AddUsbSerial("ttyACM0");
+    m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine("ttyACM0")));
+    SerialPort otherProgram;
+    ASSERT_EQ(otherProgram.Open(path), kSerialOk);
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    EXPECT_EQ(m_log.Count("Brain found but could not get version"), kScanAttempts);
+    EXPECT_EQ(m_log.Count("CDC device not found"), 1);
+    ASSERT_TRUE(WaitForEvent(EVT_INFORMATION));
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kConnectionProblemText});
+
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForScans(2));
+    EXPECT_EQ(Texts(EVT_INFORMATION).size(), 1u) << "a second scan does not repeat it";
+
+    otherProgram.Close();
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForScans(3));
+    EXPECT_EQ(LastStatus(BRAIN).count, 1);
+
+    // The brain now cannot be written to at all: after the good scan the text comes again.
+    Brain().HangUp();
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForScans(4));
+    EXPECT_EQ(Texts(EVT_INFORMATION).size(), 2u);
+}
+
+TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {
+    PlugBrain().Change([](BrainState& s) {
+        s.ports[6] = {MOTOR, 0x01, 3};
+        s.ports[7] = {MOTOR, 0x01, 4};
+    });
+    Brain().InjectComponentFault(7, Silence(1));
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    std::vector<PortState> expected = AllCleared();
+    expected[7] = Port(8, MOTOR, true, false, "4");
+    ExpectPorts(LastPorts(), expected);
+    EXPECT_EQ(m_log.Count("CDC device found on"), 1) << "the scan was complete";
+    EXPECT_EQ(LastStatus(BRAIN).count, 1);
+}
+
+TEST_F(CDCTest, FailedQueryOfPort12RepeatsTheWholeScan) {
+    PlugBrain().Change([](BrainState& s) { s.ports[0] = {MOTOR, 0x01, 3}; });
+    Brain().InjectComponentFault(12, Silence(kScanAttempts));
+    StartWorker();
+    ASSERT_TRUE(WaitForLine("CDC device not found"));
+    ASSERT_TRUE(WaitForScans(kScanAttempts + 1));
+    EXPECT_EQ(m_log.Count("CDC device found on"), kScanAttempts);
+    EXPECT_EQ(FramesOf(CMD_QUERY1), kScanAttempts);
+    EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), kScanAttempts * kBrainPorts);
+    ExpectPorts(LastPorts(), AllCleared());
+    EXPECT_EQ(LastStatus(CONTROLLER).count, 0);
+    EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "the brain answered its queries";
+}
+
+TEST_F(CDCTest, BrainPluggedInWhileIdleIsFoundThroughTheDeviceChangeWatcher) {
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    PlugBrain();
+    // Well before any periodic check could: without a brain port there is none at all.
+    ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 1500ms));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Device change detected"));
+    EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "1.20");
+}
+
+}  // namespace

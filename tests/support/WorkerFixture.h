@@ -1,0 +1,109 @@
+#pragma once
+// The brain link worker as the program runs it (created and started by the engine),
+// against simulated brains on one umockdev testbed; a brain update's DFU boot loader plugs
+// into the same testbed. Members are declared so that the engine, and with it the worker
+// and every libusb user, goes first.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
+#include "comm/CDC.h"
+#include "comm/LinkTimings.h"
+#include "tests/sim/BrainTestbed.h"
+#include "tests/sim/FlashModel.h"
+#include "tests/sim/SimulatedBrain.h"
+#include "tests/sim/SimulatedDfuDevice.h"
+#include "tests/sim/UsbTestbed.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TestFolders.h"
+
+using namespace std::chrono_literals;
+
+class WorkerFixture : public testing::Test {
+protected:
+    ~WorkerFixture() override {
+        m_engine.reset();
+        WorkerWaitDivisor = 1;
+    }
+
+    SimulatedBrain& PlugBrain(const std::string& tty = "ttyACM0") {
+        m_testbed.AddUsbSerial(tty);
+        m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine(tty)));
+        return *m_brains.back();
+    }
+    SimulatedBrain& Brain() { return *m_brains.front(); }
+
+    void StartWorker() {
+        m_engine = std::make_unique<OKTUAppEngine>(&m_window, [this](OKTUAppEngine& engine) {
+            auto worker = std::make_unique<CDC>(engine);
+            m_worker = worker.get();
+            return worker;
+        });
+    }
+    CDC& Worker() { return *m_worker; }
+
+    // Scans whose port reports have all been delivered (a scan reports port 12 last).
+    int Scans() {
+        int scans = 0;
+        for (const RecordedEvent& e : m_window.Deliver())
+            if (e.type == EVT_PORT_STATE && e.port.port == kBrainPorts) ++scans;
+        return scans;
+    }
+    bool WaitForScans(int count, std::chrono::milliseconds timeout = 15s) {
+        return WaitUntil([&] { return Scans() >= count; }, timeout);
+    }
+    bool WaitForLine(const std::string& part, int count = 1, std::chrono::milliseconds timeout = 15s) {
+        return WaitUntil([&] { return m_log.Count(part) >= count; }, timeout);
+    }
+    bool WaitForEvent(wxEventType type, int count = 1, std::chrono::milliseconds timeout = 15s) {
+        return WaitUntil([&] { return Events(type).size() >= size_t(count); }, timeout);
+    }
+    std::vector<RecordedEvent> Events(wxEventType type) {
+        m_window.Deliver();
+        return m_window.OfType(type);
+    }
+    // The port reports of the last complete scan, in the order posted.
+    std::vector<PortState> LastPorts() {
+        std::vector<PortState> ports;
+        for (const RecordedEvent& e : Events(EVT_PORT_STATE)) ports.push_back(e.port);
+        if (ports.size() > size_t(kBrainPorts)) ports.erase(ports.begin(), ports.end() - kBrainPorts);
+        return ports;
+    }
+    DeviceStatus LastStatus(int type) {
+        DeviceStatus last;
+        last.count = -1;
+        for (const RecordedEvent& e : Events(EVT_DEVICE_STATUS))
+            if (e.status.type == type) last = e.status;
+        return last;
+    }
+    std::vector<std::string> Texts(wxEventType type) {
+        std::vector<std::string> texts;
+        for (const RecordedEvent& e : Events(type)) texts.push_back(e.text);
+        return texts;
+    }
+    int FramesOf(uint8_t command) {
+        int count = 0;
+        for (const std::vector<uint8_t>& frame : Brain().State().frames)
+            if (frame.size() > 4 && frame[4] == command) ++count;
+        return count;
+    }
+
+    BrainTestbed m_testbed;
+    TestFolders m_folders;
+    LogCapture m_log;
+    EventRecorder m_window;
+    std::vector<std::unique_ptr<SimulatedBrain>> m_brains;
+    std::unique_ptr<UsbTestbed> m_usb;
+    FlashModel m_flash;
+    std::unique_ptr<SimulatedDfuDevice> m_dfuDevice;
+    std::unique_ptr<OKTUAppEngine> m_engine;
+    CDC* m_worker = nullptr;
+};
