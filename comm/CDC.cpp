@@ -105,6 +105,7 @@ int CDC::StartWriteDefaultEeprom() {
 
 wxThread::ExitCode CDC::Entry() {
     LogFile::WriteFromThisThread();
+    SetNameForCurrent(kWorkerThreadName);
     wxLogMessage("CDC thread running");
     while (!Stopping()) IdleStep();
     m_port.Close();

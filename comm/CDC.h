@@ -43,6 +43,9 @@ enum CdcJob : int {
 // The brain's device ports are numbered 1 to kBrainPorts.
 inline constexpr int kBrainPorts = 12;
 
+// The worker thread's name, as debuggers and /proc show it.
+inline constexpr const char* kWorkerThreadName = "brain-link";
+
 // Init's result when the thread cannot be created.
 inline constexpr int kWorkerNotStarted = -8;
 

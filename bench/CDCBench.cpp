@@ -1,0 +1,155 @@
+// The brain link worker as the program runs it, against the simulated brain on a umockdev
+// test bed (run with LD_PRELOAD=libumockdev-preload.so.0):
+//   1. plug-in latency: from the brain's arrival (the test bed's uevent) to the engine's
+//      device-status event that shows it, against the link-open wait every scan makes;
+//   2. idle cost: the worker thread's CPU per idle check with a brain connected (one
+//      version query and twelve component queries every idle wait).
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
+#include "comm/CDC.h"
+#include "comm/LinkTimings.h"
+#include "tests/sim/BrainTestbed.h"
+#include "tests/sim/SimulatedBrain.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const int kPlugRuns = 5;
+const int kIdleChecks = 10;
+
+double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+std::unique_ptr<OKTUAppEngine> StartEngine(EventRecorder& window) {
+    return std::make_unique<OKTUAppEngine>(&window,
+                                           [](OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); });
+}
+
+// Delivers events until a device status shows the brain present; false after the deadline.
+bool WaitForBrain(EventRecorder& window, Clock::duration deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        for (const RecordedEvent& e : window.Take())
+            if (e.type == EVT_DEVICE_STATUS && e.status.type == BRAIN && e.status.count == 1) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// Delivers events until a scan's last port report came.
+bool WaitForScan(EventRecorder& window) {
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < end) {
+        for (const RecordedEvent& e : window.Take())
+            if (e.type == EVT_PORT_STATE && e.port.port == kBrainPorts) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// CPU seconds (user + system) of this process's thread with the given name, -1 if none.
+double NamedThreadCpuSeconds(const std::string& name) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    double seconds = -1;
+    while (dirent* entry = readdir(tasks)) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream commFile(task + "/comm");
+        std::string comm;
+        if (!std::getline(commFile, comm) || comm != name) continue;
+        // schedstat's first field: nanoseconds on a CPU (finer than stat's clock ticks).
+        std::ifstream schedstat(task + "/schedstat");
+        unsigned long long nanoseconds = 0;
+        if (schedstat >> nanoseconds) seconds = double(nanoseconds) * 1e-9;
+    }
+    closedir(tasks);
+    return seconds;
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+bool PlugInLatency(int run) {
+    BrainTestbed testbed;
+    EventRecorder window;
+    auto engine = StartEngine(window);
+    if (!WaitForScan(window)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start-up scan and DFU probe are done
+    window.Take();
+
+    const Clock::time_point plugged = Clock::now();
+    testbed.AddUsbSerial("ttyACM0");
+    SimulatedBrain brain(testbed.TakeLine("ttyACM0"));
+    if (!WaitForBrain(window, std::chrono::seconds(5))) return false;
+    const double latency = Ms(Clock::now() - plugged);
+    std::printf("plug-in, run %d: %.1f ms to the brain's status event, %.1f ms beyond the %d ms link-open wait\n",
+                run, latency, latency - kLinkOpenSettleMs, kLinkOpenSettleMs);
+    return true;
+}
+
+bool IdleCost() {
+    BrainTestbed testbed;
+    testbed.AddUsbSerial("ttyACM0");
+    SimulatedBrain brain(testbed.TakeLine("ttyACM0"));
+    EventRecorder window;
+    auto engine = StartEngine(window);
+    if (!WaitForScan(window)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const auto queries = [&] {
+        int count = 0;
+        for (const auto& frame : brain.State().frames) count += frame.size() > 4 && frame[4] == CMD_QUERY1;
+        return count;
+    };
+    const int queriesBefore = queries();
+    const double workerBefore = NamedThreadCpuSeconds(kWorkerThreadName);
+    const double processBefore = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleChecks * kIdleWaitMs + kIdleWaitMs / 2));
+    const double worker = NamedThreadCpuSeconds(kWorkerThreadName) - workerBefore;
+    const double process = ProcessCpuSeconds() - processBefore;
+    const double wall = Ms(Clock::now() - start);
+    const int checks = queries() - queriesBefore;
+    window.Take();
+    if (checks <= 0 || workerBefore < 0) return false;
+    std::printf("idle: %d checks in %.0f ms; worker thread %.2f ms CPU per check, %.3f %% of one core; "
+                "whole process (simulated brain and umockdev included) %.2f ms per check, %.3f %%\n",
+                checks, wall, worker * 1e3 / checks, 100.0 * worker * 1e3 / wall, process * 1e3 / checks,
+                100.0 * process * 1e3 / wall);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (!preload || std::string(preload).find("umockdev") == std::string::npos) {
+        std::fprintf(stderr, "run with LD_PRELOAD=libumockdev-preload.so.0\n");
+        return 2;
+    }
+    wxInitializer wx;
+    wxLog::EnableLogging(false);
+    TestFolders folders;
+    for (int run = 1; run <= kPlugRuns; ++run)
+        if (!PlugInLatency(run)) return 1;
+    return IdleCost() ? 0 : 1;
+}
