@@ -27,6 +27,7 @@ CDC::~CDC() {
         Wait();
     }
     // The watchers only ask for scans; with the thread gone their requests are harmless.
+    m_dfu.reset();
     m_deviceWatcher.reset();
     m_hotplugWatcher.reset();
 }

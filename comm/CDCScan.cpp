@@ -52,14 +52,18 @@ void CDC::Poll() {
         else
             m_engine.SetDeviceStatus(BRAIN, 0, "");
     }
-    // Requests that came in during the scan are answered by it.
-    std::lock_guard<std::mutex> hold(m_jobLock);
-    if (m_pendingJob == JOB_POLL) m_pendingJob = JOB_IDLE;
 }
 
 void CDC::PollDevices() {
     wxLogMessage("Polling for CDC devices");
     m_port.Close();
+    {
+        // Requests made before the ports are listed are answered by this scan. Later ones
+        // get a scan of their own: a brain arrives as several device events (USB device,
+        // interface, tty), and the tty may appear only after this scan has looked.
+        std::lock_guard<std::mutex> hold(m_jobLock);
+        if (m_pendingJob == JOB_POLL) m_pendingJob = JOB_IDLE;
+    }
     const int found = SerialPort::Find(&m_portName);
     int query = kBrainOk;  // the last version query of this scan
     if (found == kSerialSeveralBrains) {

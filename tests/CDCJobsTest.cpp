@@ -201,6 +201,17 @@ TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
     EXPECT_EQ(Bootloader(0).flash, ImageFlash());
 }
 
+TEST_F(CDCJobsTest, EngineClosingDuringAJobStopsTheWorkerAfterItsReport) {
+    StartWithBrain();
+    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Bootloader(0).erases > 0; }, 10s));
+    // The job's report at its end calls back into the worker (the engine asks for a scan)
+    // while the worker is being destroyed.
+    m_engine.reset();
+    EXPECT_EQ(Outcomes().size(), 1u);
+    EXPECT_EQ(Bootloader(0).flash, ImageFlash());
+}
+
 TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
     StartWithBrain();
     // No serial-number job yet: the default configuration is expected with zeros there.

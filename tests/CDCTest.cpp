@@ -190,6 +190,22 @@ TEST_F(CDCTest, FailedQueryOfPort12RepeatsTheWholeScan) {
     EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "the brain answered its queries";
 }
 
+TEST_F(CDCTest, RescanRequestedAfterTheScanListedThePortsGetsAScanOfItsOwn) {
+    PlugBrain();
+    SimFault late;
+    late.kind = FaultKind::kLate;
+    late.delayMs = 300;
+    Brain().InjectComponentFault(6, late);
+    StartWorker();
+    // The scan has listed the ports once the brain is queried; it then waits for port 6.
+    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) == 1; }, 10s));
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForScans(2, 5s));
+    EXPECT_EQ(m_log.Count("Polling for CDC devices"), 2);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(m_log.Count("Polling for CDC devices"), 2) << "one request, one scan";
+}
+
 TEST_F(CDCTest, BrainPluggedInWhileIdleIsFoundThroughTheDeviceChangeWatcher) {
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
