@@ -62,6 +62,16 @@ TEST_F(CDCTest, StartUpWithoutBrainScansOnceAndReportsEverythingAbsent) {
     EXPECT_TRUE(Texts(EVT_INFORMATION).empty());
 }
 
+TEST_F(CDCTest, BrainWaitingInDfuModeIsReportedAsDfu) {
+    m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
+    m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, 9);
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 5s));
+    EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "DFU");
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device not found"));
+}
+
 TEST_F(CDCTest, ScanReportsBrainControllerAndPortsInPortOrderAndIdleChecksChangeNothing) {
     PlugBrain().Change([](BrainState& s) {
         s.ports[0] = {MOTOR, 0x01, 3};
