@@ -95,7 +95,11 @@ protected:
 TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
     const Clock::time_point start = Clock::now();
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    {
+        std::vector<uint8_t> callersImage(kImage.begin(), kImage.end());
+        ASSERT_EQ(Worker().StartControllerUpdate(callersImage.data(), callersImage.size()), 0);
+        std::fill(callersImage.begin(), callersImage.end(), 0);  // the job works on its own copy
+    }
     ASSERT_TRUE(WaitForOutcome());
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kControllerEndPauseMs));
 
