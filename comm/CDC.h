@@ -53,6 +53,21 @@ inline constexpr const char* kConnectionProblemText =
     "There was a problem connecting to the Robot Brain.\n"
     "First make sure no other programs are connected to it, then\n"
     "unplug it and plug it back in to try again.";
+// When the brain's port exists but this user may not open it.
+inline constexpr const char* kPermissionProblemText =
+    "The Robot Brain is connected, but this user is not allowed to use it.\n"
+    "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
+    "reinstall the program, or ask an administrator to install the rule,\n"
+    "then unplug the Robot Brain and plug it back in.";
+// When another program holds the brain's port.
+inline constexpr const char* kPortBusyText =
+    "The Robot Brain is in use by another program.\n"
+    "Close the other program, then unplug the Robot Brain\n"
+    "and plug it back in to try again.";
+
+// The message for a brain that was found but could not be queried, chosen by why its
+// port could not be opened (an errno value, 0 when it opened).
+const char* ConnectionProblemText(int openError);
 
 class CDC : public BrainLink, private wxThread {
 public:

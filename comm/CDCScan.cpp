@@ -1,4 +1,6 @@
 // The brain link worker's scan, its change check and the DFU probe.
+#include <cerrno>
+
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
@@ -105,7 +107,7 @@ void CDC::PollDevices() {
     for (int port = 1; port <= kBrainPorts; ++port) m_engine.PostPortState(PortState::Cleared(port));
     if (query == kBrainQueryNotSent && !m_connectionMessageShown) {
         m_connectionMessageShown = true;
-        m_engine.ShowInformation(kConnectionProblemText);
+        m_engine.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
     }
 }
 
@@ -150,5 +152,15 @@ void CDC::PollForChangesLocked() {
     if (changed) {
         m_pendingJob = JOB_POLL;
         m_jobSignal.notify_one();
+    }
+}
+
+const char* ConnectionProblemText(int openError) {
+    switch (openError) {
+        case EACCES:
+        case EPERM: return kPermissionProblemText;
+        case EWOULDBLOCK:
+        case EBUSY: return kPortBusyText;
+        default: return kConnectionProblemText;
     }
 }

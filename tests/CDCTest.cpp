@@ -153,7 +153,7 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     EXPECT_EQ(m_log.Count("Brain found but could not get version"), kScanAttempts);
     EXPECT_EQ(m_log.Count("CDC device not found"), 1);
     ASSERT_TRUE(WaitForEvent(EVT_INFORMATION));
-    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kConnectionProblemText});
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kPortBusyText}) << "the user is told who holds it";
 
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForScans(2));
@@ -168,7 +168,16 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     Brain().HangUp();
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForScans(4));
-    EXPECT_EQ(Texts(EVT_INFORMATION).size(), 2u);
+    ASSERT_EQ(Texts(EVT_INFORMATION).size(), 2u);
+    EXPECT_EQ(Texts(EVT_INFORMATION)[1], kConnectionProblemText);
+}
+
+TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {
+    struct Case { int openError; const char* text; };
+    const Case cases[] = {{EACCES, kPermissionProblemText}, {EPERM, kPermissionProblemText},
+                          {EWOULDBLOCK, kPortBusyText},     {EBUSY, kPortBusyText},
+                          {0, kConnectionProblemText},       {EIO, kConnectionProblemText}};
+    for (const Case& c : cases) EXPECT_STREQ(ConnectionProblemText(c.openError), c.text) << c.openError;
 }
 
 TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {

@@ -198,9 +198,11 @@ TEST_F(SerialPortTest, SecondOpenerIsRefusedWhileThePortIsHeld) {
     EXPECT_EQ(second.Open(m_path), kSerialOpenFailed);
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Error opening serial port /dev/ttyACM0: " + std::to_string(EWOULDBLOCK)));
+    EXPECT_EQ(second.LastOpenError(), EWOULDBLOCK);
 
     EXPECT_EQ(m_port.Close(), kSerialOk);
     EXPECT_EQ(second.Open(m_path), kSerialOk);
+    EXPECT_EQ(second.LastOpenError(), 0);
 }
 
 TEST_F(SerialPortTest, MissingPortFailsWithItsErrno) {
@@ -220,7 +222,7 @@ TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
         if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
         LogCapture log;
         SerialPort port;
-        const bool refused = port.Open(m_path) == kSerialOpenFailed;
+        const bool refused = port.Open(m_path) == kSerialOpenFailed && port.LastOpenError() == EACCES;
         const std::vector<std::string> errors = log.Texts(wxLOG_Error);
         const bool named = errors.size() == 2 &&
                            errors[0] == "Error opening serial port /dev/ttyACM0: " + std::to_string(EACCES) &&

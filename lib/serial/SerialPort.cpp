@@ -119,7 +119,8 @@ int SerialPort::Open(const std::string& name) {
     // Non-blocking, so neither the open nor a read can hang on a missing carrier.
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        LogOpenFailure(name, errno);
+        m_lastOpenError = errno;
+        LogOpenFailure(name, m_lastOpenError);
         return kSerialOpenFailed;
     }
     // flock keeps out every program that asks first (another instance of ours included);
@@ -127,6 +128,7 @@ int SerialPort::Open(const std::string& name) {
     // so its refusal is no reason to give up the port.
     int error = 0;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !ConfigureRaw(fd)) error = errno;
+    m_lastOpenError = error;
     if (error != 0) {
         ::close(fd);
         LogOpenFailure(name, error);

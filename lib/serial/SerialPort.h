@@ -50,6 +50,9 @@ public:
 
     // kSerialOk, or kSerialOpenFailed with the port left closed.
     int Open(const std::string& name);
+    // Why the last Open failed (an errno value: EACCES, EWOULDBLOCK when another program
+    // holds the port, ...); 0 after a successful open.
+    int LastOpenError() const { return m_lastOpenError; }
     bool IsOpen() const { return m_fd >= 0; }
     // kSerialOk, or kSerialNotOpen.
     int Close();
@@ -62,4 +65,5 @@ public:
 
 private:
     int m_fd = -1;
+    int m_lastOpenError = 0;
 };
