@@ -33,7 +33,7 @@ bool OktuApp::OnInit() {
 
     const std::string dataDirectory = DataDirectory();
     EnsureDirectoryExists(dataDirectory);
-    const std::string logPath = dataDirectory + "/Log.txt";
+    const std::string logPath = LogFilePath();
     TrimLog(logPath);
     LogFile::Install(logPath);
     wxLogMessage("%s version %s", kApplicationName, kApplicationVersion);

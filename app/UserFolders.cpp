@@ -1,6 +1,8 @@
 #include "app/UserFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -21,6 +23,8 @@ std::string DataDirectory() {
     return XdgFolder("XDG_DATA_HOME", ".local/share") + "/" + kApplicationName;
 }
 
+std::string LogFilePath() { return DataDirectory() + "/Log.txt"; }
+
 std::string UserConfigFile() {
     return XdgFolder("XDG_CONFIG_HOME", ".config") + "/" + kApplicationName + ".conf";
 }
@@ -34,4 +38,17 @@ bool EnsureDirectoryExists(const std::string& path) {
     if (wxFileName::DirExists(folder)) return true;
     wxLogNull quiet;  // a failure shows later, where the folder is used
     return wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+}
+
+std::string ResourcesDirectoryOf(const std::string& executablePath) {
+    const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
+    if (folder.filename() == "bin") return (folder.parent_path() / "share" / kApplicationName).string();
+    return folder.string();
+}
+
+std::string ResourcesDirectory() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) wxLogWarning("The program's own path is unknown: %s", error.message());
+    return ResourcesDirectoryOf(executable.string());
 }

@@ -66,8 +66,11 @@ struct Run {
 Run StartOnce(Display* display) {
     char pattern[] = "/tmp/oktu-bench-XXXXXX";
     const std::string home = mkdtemp(pattern);
+    // The check after start-up reads an empty local manifest: nothing leaves the machine.
+    std::ofstream(home + "/manifest").close();
     std::vector<std::string> environment{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                                         "XDG_CONFIG_HOME=" + home + "/config"};
+                                         "XDG_CONFIG_HOME=" + home + "/config",
+                                         "OKTU_MANIFEST_URL=file://" + home + "/manifest"};
     for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "GDK_BACKEND", "NO_AT_BRIDGE", "GSETTINGS_BACKEND"})
         if (const char* value = getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
     std::vector<char*> envp;

@@ -9,6 +9,8 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
+#include "app/UserFolders.h"
+#include "store/WebDownloader.h"
 #include "gui/I2CComponent.h"
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
@@ -27,6 +29,9 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
+    m_resourcesDirectory = ResourcesDirectory();
+    RouteFactoryMenu();
+    BuildFactoryMenu();
 
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
 
@@ -43,12 +48,18 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     Bind(EVT_MULTIPLE_BRAINS, &MainFrame::OnMultipleBrains, this);
     Bind(EVT_INFORMATION, &MainFrame::OnInformationEvent, this);
     Bind(EVT_PORT_STATE, &MainFrame::OnPortStateEvent, this);
+    Bind(EVT_WEB_DOWNLOADER_MANIFEST_OK, &MainFrame::OnWebDownloaderManifestOk, this);
+    Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &MainFrame::OnWebDownloaderManifestFailure, this);
+    Bind(EVT_WEB_DOWNLOADER_PROGRESS, &MainFrame::OnWebDownloaderProgress, this);
+    Bind(EVT_WEB_DOWNLOADER_COMPLETE, &MainFrame::OnWebDownloaderComplete, this);
 
     CreatePanels();
     ApplyLastEnvironment();
 
     Fit();
     SetMinSize(GetSize());
+    // Runs from the event loop, once the window is shown.
+    CallAfter(&MainFrame::StartInitialWebUpdate);
 }
 
 // The process ends in OnClose, so this only runs when a window is destroyed in-process

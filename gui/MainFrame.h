@@ -2,7 +2,8 @@
 // The program's main window. It creates the update engine, turns the engine's events into
 // what the user sees (status panels, port menu labels, upgrade progress and messages) and
 // the user's clicks into engine requests. Split by concern over MainFrame*.cpp: construction
-// and device status here, ports, upgrade display and update commands in their own files.
+// and device status here; ports, upgrade display, update commands, web check, help commands
+// and the factory menu (FactoryMenu.cpp) in their own files.
 
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/PortTable.h"
 #include "gui/MainFrameBase.h"
 
+class AboutDialog;
 class Component;
 class MessageDialog;
 class ReusableProgressDialog;
@@ -58,11 +60,37 @@ protected:
     void OnReinstallDistanceSensorsMenuItem(wxCommandEvent& event) override;
     void OnReinstallPortMenuItem(wxCommandEvent& event) override;
 
+    // Web check (MainFrameWebCheck.cpp).
+    void OnCheckForNewVersionsMenuItem(wxCommandEvent& event) override;
+    // Help commands (MainFrameHelp.cpp).
+    void OnRestoreBrainMenuItem(wxCommandEvent& event) override;
+    void OnSupportCodeMenuItem(wxCommandEvent& event) override;
+    void OnSaveLogFilesMenuItem(wxCommandEvent& event) override;
+    void OnAboutMenuItem(wxCommandEvent& event) override;
+
     virtual void UpdateDevicesOfType(int type);
     virtual void OnClose(wxCloseEvent& event);
     virtual void OnPortStateEvent(wxThreadEvent& event);
+    // Factory commands (FactoryMenu.cpp).
+    virtual void OnLogCommDataMenu(wxCommandEvent& event);
+    virtual void OnForceJoystickPresent(wxCommandEvent& event);
+    virtual void OnForceI2CPortUpdate(wxCommandEvent& event);
+    virtual void OnSetBrainSerialNumber(wxCommandEvent& event);
+    virtual void OnEraseCatalog(wxCommandEvent& event);
+    virtual void OnEraseEeprom(wxCommandEvent& event);
+    virtual void OnWriteDefaultEeprom(wxCommandEvent& event);
     virtual void OnI2CDeviceFromFileMenuItem(int type);
     virtual void OnReinstallI2CDeviceMenuItem(int type);
+    // Web downloader events (MainFrameWebCheck.cpp).
+    virtual void OnWebDownloaderManifestOk(wxThreadEvent&) {}
+    virtual void OnWebDownloaderManifestFailure(wxThreadEvent& event);
+    virtual void OnWebDownloaderProgress(wxThreadEvent& event);
+    virtual void OnWebDownloaderComplete(wxThreadEvent& event);
+
+    // Scheduled once by the constructor, to run when the window is up.
+    void StartInitialWebUpdate();
+    // Shows the "Factory" menu exactly while the stored support code unlocks it.
+    void BuildFactoryMenu();
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);
@@ -87,6 +115,14 @@ protected:
     PortTable m_portTable;
     ReusableProgressDialog* m_upgradeProgressDialog = nullptr;
     MessageDialog* m_turnOnPrompt = nullptr;
+    ReusableProgressDialog* m_webProgressDialog = nullptr;
+    // Set from the start of the first check after start-up until its outcome was shown.
+    bool m_initialUpdate = false;
+    int m_lastIdNumber = -1;
+    AboutDialog* m_aboutDialog = nullptr;
+    wxMenu* m_factoryMenu = nullptr;
+    // Where the brain restore image is looked for.
+    std::string m_resourcesDirectory;
 
 private:
     void CreatePanels();
@@ -101,4 +137,8 @@ private:
     void CreateUpgradeProgressDialog(const wxString& message);
     void ShowUpgradeProgressDialog();
     void HideUpgradeDialogs();
+    // False, after telling the user, when a check is still running.
+    bool StartWebCheck();
+    // Routes the factory menu's commands; its identifiers never change, so once is enough.
+    void RouteFactoryMenu();
 };

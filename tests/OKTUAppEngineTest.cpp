@@ -34,7 +34,7 @@ protected:
 
     std::vector<std::string> WorkerNames() {
         std::vector<std::string> names = m_calls.names;
-        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer};
+        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}};
         return names;
     }
 

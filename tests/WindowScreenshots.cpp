@@ -68,9 +68,14 @@ int main(int argc, char** argv) {
         wxEventLoop loop;
         wxEventLoopActivator active(&loop);
         TestFolders folders;
+        // The check after start-up reads an empty local manifest; its progress dialog must be
+        // gone before the first picture.
+        WriteFile(folders.Root() + "/manifest", "");
+        setenv("OKTU_MANIFEST_URL", ("file://" + folders.Root() + "/manifest").c_str(), 1);
         WorkerCalls calls;
         auto* frame = new OpenMainFrame([&](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(calls); });
         frame->Show();
+        PumpUntil([&] { return frame->webChecksEnded > 0; }, std::chrono::seconds(20));
         saved = Shoot(frame, folder + "/not-connected.png") && saved;
 
         OKTUAppEngine& engine = frame->Engine();

@@ -19,13 +19,17 @@ expected=(
   "usr/share/icons/hicolor/32x32/apps/oktu-firmware-update.png 644"
   "usr/share/icons/hicolor/scalable/apps/oktu-firmware-update.svg 644"
 )
+# The brain restore image comes only from the real file a build is given.
+if grep -q '^OKTU_RESTORE_IMAGE:FILEPATH=.' "$build/CMakeCache.txt"; then
+  expected+=("usr/share/Oktu Kip Firmware Update/Brain_RestoreV1_00.bin 644")
+fi
 for entry in "${expected[@]}"; do
-  set -- $entry
-  [ -f "$stage/$1" ] || fail "$1 is not installed"
-  mode=$(stat -c %a "$stage/$1")
-  [ "$mode" = "$2" ] || fail "$1 has mode $mode, expected $2"
+  file=${entry% *}
+  [ -f "$stage/$file" ] || fail "$file is not installed"
+  mode=$(stat -c %a "$stage/$file")
+  [ "$mode" = "${entry##* }" ] || fail "$file has mode $mode, expected ${entry##* }"
 done
-extra=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | grep -v -x -F -f <(printf '%s\n' "${expected[@]%% *}") || true)
+extra=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | grep -v -x -F -f <(printf '%s\n' "${expected[@]% *}") || true)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
 desktop-file-validate "$stage/usr/share/applications/oktu-firmware-update.desktop" || fail "desktop entry is not valid"

@@ -30,7 +30,10 @@ cleanup() {
 trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >/dev/null || fail "apt-get could not install the package"
 
-HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config /usr/bin/oktu-firmware-update &
+# The check after start-up reads an empty local manifest: nothing leaves the machine.
+: >"$home/manifest"
+HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config OKTU_MANIFEST_URL=file://$home/manifest \
+  /usr/bin/oktu-firmware-update &
 program=$!
 log="$home/data/Oktu Kip Firmware Update/Log.txt"
 for _ in $(seq 1 100); do

@@ -7,7 +7,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "store/ManifestLocation.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/UnreachableServer.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
     // Log records go to stderr: the GUI log target would raise message boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ModalDialogs::Instance().Register();
+    // A window's web check never reaches the real update server from a test.
+    setenv(kManifestUrlVariable, UnreachableLoopbackUrl().c_str(), 1);
 
     int result = 0;
     {

@@ -1,14 +1,29 @@
 #include "tests/support/MainFrameFixture.h"
 
+#include <cstdlib>
+
+#include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
+
+MainFrameFixture::MainFrameFixture() {
+    const std::string emptyManifest = m_folders.Root() + "/manifest";
+    WriteFile(emptyManifest, "");
+    UseManifest("file://" + emptyManifest);
+}
+
+void MainFrameFixture::UseManifest(const std::string& url) { setenv(kManifestUrlVariable, url.c_str(), 1); }
+
+bool MainFrameFixture::WaitForWebChecks(int count) {
+    return PumpUntil([&] { return m_frame->webChecksEnded >= count; }, kWebCheckDeadline);
+}
 
 void MainFrameFixture::OpenWindow() {
     m_calls = WorkerCalls{};
     m_callsSeen = 0;
     m_frame = new OpenMainFrame(
-        [this](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(m_calls); });
+        [this](OKTUAppEngine& engine) { return std::make_unique<RecordingBrainLink>(m_calls, &engine); });
     m_frame->Show();
-    PumpEvents();
+    ASSERT_TRUE(WaitForWebChecks(1)) << "the check after start-up did not end";
 }
 
 void MainFrameFixture::CloseWindow() {

@@ -1,7 +1,10 @@
 #pragma once
 // The real main window on the test display, its engine driving a recording brain link, in
-// private folders. Tests send it what the engine would and read back the controls.
+// private folders. Tests send it what the engine would and read back the controls. Its web
+// checks read an empty local manifest unless the test points them elsewhere; every opening
+// waits for the check after start-up to end.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,12 +13,21 @@
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/TestFolders.h"
 
+// Far above the 1.5 s a check takes on loopback, far below the transfer time-outs.
+inline constexpr std::chrono::seconds kWebCheckDeadline{20};
+
 class MainFrameFixture : public GuiTest {
 protected:
+    MainFrameFixture();
     void SetUp() override { OpenWindow(); }
     void TearDown() override;
 
+    // Opens the window and waits until its check after start-up has ended.
     void OpenWindow();
+    // Where the window's next web checks read the manifest.
+    void UseManifest(const std::string& url);
+    // Waits until the window has handled the outcome of count checks since it opened.
+    bool WaitForWebChecks(int count);
     void CloseWindow();
     OKTUAppEngine& Engine() { return m_frame->Engine(); }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/MainFrame.h"
+#include "store/WebDownloader.h"
 
 template <class Frame>
 class OpenFrame : public Frame {
@@ -37,11 +38,29 @@ public:
 
 class OpenMainFrame : public OpenFrame<MainFrame> {
 public:
-    using OpenFrame<MainFrame>::OpenFrame;
+    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
+        : OpenFrame<MainFrame>(makeBrainLink) {
+        // Bound before the first check can end; the window's own handlers still run.
+        Bind(EVT_WEB_DOWNLOADER_COMPLETE, &OpenMainFrame::CountWebCheckEnd, this);
+        Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
+    }
     using MainFrame::Engine;
     using MainFrame::m_reminderTimer;
     using MainFrame::m_upgradeProgressDialog;
     using MainFrame::m_turnOnPrompt;
+    using MainFrame::m_webProgressDialog;
+    using MainFrame::m_initialUpdate;
+    using MainFrame::m_aboutDialog;
+    using MainFrame::m_resourcesDirectory;
+
+    // Web checks whose outcome the window has handled.
+    int webChecksEnded = 0;
+
+private:
+    void CountWebCheckEnd(wxThreadEvent& event) {
+        ++webChecksEnded;
+        event.Skip();
+    }
 };
 
 #include <wx/button.h>

@@ -10,9 +10,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "store/ManifestLocation.h"
+#include "tests/support/UnreachableServer.h"
+
 extern char** environ;
 
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& arguments) {
+    setenv(kManifestUrlVariable, UnreachableLoopbackUrl().c_str(), 0);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real program as a child process with the test's environment (its private
-// HOME and XDG folders), and makes sure it is gone when the test ends.
+// HOME and XDG folders), and makes sure it is gone when the test ends. Its web check goes
+// to an unreachable loopback address unless the test has chosen a manifest.
 
 #include <sys/types.h>
 

@@ -1,5 +1,7 @@
 #include "tests/support/RecordingBrainLink.h"
 
+#include "app/OKTUAppEngine.h"
+
 int RecordingBrainLink::Init() { return Record("Init"); }
 void RecordingBrainLink::RequestRescan() { Record("RequestRescan"); }
 int RecordingBrainLink::StartBrainUpdate(const uint8_t* image, size_t size) { return Record("Brain", image, size); }
@@ -9,11 +11,17 @@ int RecordingBrainLink::StartControllerUpdate(const uint8_t* image, size_t size)
 int RecordingBrainLink::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
     return Record("Device", image, size, port);
 }
-int RecordingBrainLink::StartForcePortUpdate(int port) { return Record("ForcePort", nullptr, 0, port); }
-int RecordingBrainLink::StartSetSerialNumber(int number) { return Record("SerialNumber", nullptr, 0, number); }
-int RecordingBrainLink::StartEraseCatalog() { return Record("EraseCatalog"); }
-int RecordingBrainLink::StartEraseEeprom() { return Record("EraseEeprom"); }
-int RecordingBrainLink::StartWriteDefaultEeprom() { return Record("WriteDefaultEeprom"); }
+int RecordingBrainLink::StartForcePortUpdate(int port) { return RecordServiceJob("ForcePort", port); }
+int RecordingBrainLink::StartSetSerialNumber(int number) { return RecordServiceJob("SerialNumber", number); }
+int RecordingBrainLink::StartEraseCatalog() { return RecordServiceJob("EraseCatalog"); }
+int RecordingBrainLink::StartEraseEeprom() { return RecordServiceJob("EraseEeprom"); }
+int RecordingBrainLink::StartWriteDefaultEeprom() { return RecordServiceJob("WriteDefaultEeprom"); }
+
+int RecordingBrainLink::RecordServiceJob(const char* name, int argument) {
+    const int result = Record(name, nullptr, 0, argument);
+    if (m_engine && !m_calls.information.empty()) m_engine->ShowInformation(m_calls.information);
+    return result;
+}
 
 int RecordingBrainLink::Record(const char* name, const uint8_t* image, size_t size, int argument) {
     m_calls.names.push_back(name);

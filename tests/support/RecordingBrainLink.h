@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the brain link worker: records what the engine asks of it and answers every
-// job with a chosen result.
+// job with a chosen result, and, when given its engine, a service job with a chosen
+// information text the way the worker reports one.
 
 #include <cstdint>
 #include <string>
@@ -12,12 +13,16 @@ struct WorkerCalls {
     std::vector<std::string> names;
     std::vector<std::vector<uint8_t>> images;
     std::vector<int> arguments;
-    int answer = 0;  // what every job-start operation returns
+    int answer = 0;           // what every job-start operation returns
+    std::string information;  // shown after each service job, when not empty
 };
+
+class OKTUAppEngine;
 
 class RecordingBrainLink : public BrainLink {
 public:
-    explicit RecordingBrainLink(WorkerCalls& calls) : m_calls(calls) {}
+    explicit RecordingBrainLink(WorkerCalls& calls, OKTUAppEngine* engine = nullptr)
+        : m_calls(calls), m_engine(engine) {}
     int Init() override;
     void RequestRescan() override;
     int StartBrainUpdate(const uint8_t* image, size_t size) override;
@@ -31,5 +36,7 @@ public:
 
 private:
     int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);
+    int RecordServiceJob(const char* name, int argument = 0);
     WorkerCalls& m_calls;
+    OKTUAppEngine* m_engine;
 };

@@ -1,0 +1,125 @@
+// The hidden "Factory" menu of service commands, shown while a valid support code is
+// stored. Each command logs a "GUI: ..." line and hands its job to the engine; the brain
+// link worker reports the outcome as an information message.
+#include "gui/MainFrame.h"
+
+#include <array>
+
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/numdlg.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/Settings.h"
+#include "app/SupportCode.h"
+#include "comm/CommunicationLog.h"
+
+namespace {
+
+const char kFactoryTitle[] = "Factory";
+
+// Allocated once, in menu order, so the menu can be removed and rebuilt with the same
+// identifiers for the whole run.
+struct FactoryMenuIds {
+    int logCommunications = wxWindow::NewControlId();
+    int forceJoystick = wxWindow::NewControlId();
+    std::array<int, kPortCount> ports = NewIds();
+    int programIdNumber = wxWindow::NewControlId();
+    int eraseCatalog = wxWindow::NewControlId();
+    int eraseEeprom = wxWindow::NewControlId();
+    int writeDefaultEeprom = wxWindow::NewControlId();
+
+    static std::array<int, kPortCount> NewIds() {
+        std::array<int, kPortCount> ids{};
+        for (int& id : ids) id = wxWindow::NewControlId();
+        return ids;
+    }
+};
+
+const FactoryMenuIds& Ids() {
+    static const FactoryMenuIds ids;
+    return ids;
+}
+
+}  // namespace
+
+void MainFrame::RouteFactoryMenu() {
+    const FactoryMenuIds& ids = Ids();
+    Bind(wxEVT_MENU, &MainFrame::OnLogCommDataMenu, this, ids.logCommunications);
+    Bind(wxEVT_MENU, &MainFrame::OnForceJoystickPresent, this, ids.forceJoystick);
+    for (int id : ids.ports) Bind(wxEVT_MENU, &MainFrame::OnForceI2CPortUpdate, this, id);
+    Bind(wxEVT_MENU, &MainFrame::OnSetBrainSerialNumber, this, ids.programIdNumber);
+    Bind(wxEVT_MENU, &MainFrame::OnEraseCatalog, this, ids.eraseCatalog);
+    Bind(wxEVT_MENU, &MainFrame::OnEraseEeprom, this, ids.eraseEeprom);
+    Bind(wxEVT_MENU, &MainFrame::OnWriteDefaultEeprom, this, ids.writeDefaultEeprom);
+}
+
+void MainFrame::BuildFactoryMenu() {
+    const int shown = m_menuBar->FindMenu(kFactoryTitle);
+    if (shown != wxNOT_FOUND) delete m_menuBar->Remove(static_cast<size_t>(shown));
+    m_factoryMenu = nullptr;
+
+    const std::string stored = Settings::ReadText(Settings::kSupportCode, "");
+    const bool logCommData = Settings::ReadBool(Settings::kLogCommData, false);
+    if (!SupportCodeUnlocks(stored)) return;
+
+    const FactoryMenuIds& ids = Ids();
+    m_factoryMenu = new wxMenu();
+    m_factoryMenu->AppendCheckItem(ids.logCommunications, "Log Communications")->Check(logCommData);
+    m_factoryMenu->AppendSeparator();
+    m_factoryMenu->Append(ids.forceJoystick, "Force Joystick Present");
+    wxMenu* ports = new wxMenu();
+    for (int port = 1; port <= kPortCount; ++port) ports->Append(ids.ports[port - 1], wxString::Format("Port %d", port));
+    m_factoryMenu->AppendSubMenu(ports, "Force Motor/Sensor Update");
+    m_factoryMenu->AppendSeparator();
+    m_factoryMenu->Append(ids.programIdNumber, "Program Brain ID Number");
+    m_factoryMenu->Append(ids.eraseCatalog, "Erase Catalog Data");
+    m_factoryMenu->Append(ids.eraseEeprom, "Erase Entire EEPROM");
+    m_factoryMenu->Append(ids.writeDefaultEeprom, "Write Default EEPROM Config");
+    // "&Help" is the last menu, so the new one lands right after it.
+    m_menuBar->Append(m_factoryMenu, kFactoryTitle);
+}
+
+void MainFrame::OnLogCommDataMenu(wxCommandEvent& event) {
+    const bool on = event.IsChecked();
+    wxLogMessage("GUI: OnLogCommDataMenu: %d", on ? 1 : 0);
+    Settings::WriteBool(Settings::kLogCommData, on);
+    LogCommData = on;
+}
+
+void MainFrame::OnForceJoystickPresent(wxCommandEvent&) {
+    wxLogMessage("GUI: OnForceJoystickPresent");
+    m_engine->SetDeviceStatus(CONTROLLER, 1, "0.00");
+}
+
+void MainFrame::OnForceI2CPortUpdate(wxCommandEvent& event) {
+    wxLogMessage("GUI: OnForceI2CPortUpdate");
+    const std::array<int, kPortCount>& ports = Ids().ports;
+    for (int port = 1; port <= kPortCount; ++port)
+        if (ports[port - 1] == event.GetId()) m_engine->ForcePortUpdate(port);
+}
+
+void MainFrame::OnSetBrainSerialNumber(wxCommandEvent&) {
+    wxLogMessage("GUI: OnSetBrainSerialNumber");
+    ++m_lastIdNumber;
+    const long number = wxGetNumberFromUser("Enter the new ID Number to program:", wxEmptyString, "Enter ID Number",
+                                            m_lastIdNumber, 0, 2147483647, nullptr);
+    if (number < 0) return;
+    m_engine->SetBrainSerialNumber(static_cast<int>(number));
+    m_lastIdNumber = static_cast<int>(number);
+}
+
+void MainFrame::OnEraseCatalog(wxCommandEvent&) {
+    wxLogMessage("GUI: OnEraseCatalog");
+    m_engine->EraseCatalog();
+}
+
+void MainFrame::OnEraseEeprom(wxCommandEvent&) {
+    wxLogMessage("GUI: OnEraseEeprom");
+    m_engine->EraseEntireEeprom();
+}
+
+void MainFrame::OnWriteDefaultEeprom(wxCommandEvent&) {
+    wxLogMessage("GUI: OnWriteDefaultEeprom");
+    m_engine->WriteDefaultEeprom();
+}

@@ -1,0 +1,91 @@
+// The "Help" menu: restoring a brain that no longer starts, entering a support code, saving
+// a copy of the log, and the about box.
+#include "gui/MainFrame.h"
+
+#include <wx/filedlg.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/Settings.h"
+#include "app/SupportCode.h"
+#include "app/UserFolders.h"
+#include "gui/AboutDialog.h"
+#include "gui/BrainRestoreDialog.h"
+
+namespace {
+
+const char kRestoreImageName[] = "Brain_RestoreV1_00.bin";
+const size_t kLogCopyBlock = 4096;
+
+// Copies the whole of source into target; false when either cannot be opened or the copy
+// could not be written whole (a full disk must not be reported as a saved log).
+bool CopyLogFile(const wxString& source, const wxString& target) {
+    wxLogNull quiet;  // the user is told in a message box
+    wxFile in, out;
+    if (!in.Open(source, wxFile::read) || !out.Create(target, true)) return false;
+    char block[kLogCopyBlock];
+    for (;;) {
+        const ssize_t got = in.Read(block, sizeof block);
+        if (got == wxInvalidOffset) return false;
+        if (got == 0) return out.Close();
+        if (out.Write(block, static_cast<size_t>(got)) != static_cast<size_t>(got)) return false;
+    }
+}
+
+}  // namespace
+
+void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
+    BrainRestoreDialog dialog(this, wxID_ANY, "Restore Brain Firmware", wxDefaultPosition, wxSize(500, 475),
+                              wxDEFAULT_DIALOG_STYLE);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const std::string path = m_resourcesDirectory + "/" + kRestoreImageName;
+    if (!wxFileName::FileExists(wxString::FromUTF8(path))) {
+        wxLogWarning("Brain Restore file %s does not exist", path);
+        return;
+    }
+    // The recovery image brings the brain back; the newest stored firmware follows it.
+    m_engine->QueueUpgrade(UPGRADE_FROM_FILE, BRAIN, path, 0);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
+}
+
+void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
+    const wxString entered = wxGetTextFromUser("Enter the code given to you by support here:", "Enter Support Code",
+                                               wxEmptyString, nullptr);
+    const SupportCodeJudgement judgement = JudgeSupportCode(entered.utf8_string());
+    if (judgement.verdict != SupportCodeVerdict::Invalid) {
+        wxLogMessage("A valid support code was entered");
+        Settings::WriteText(Settings::kSupportCode, judgement.digestText);
+    } else {
+        wxLogWarning("An invalid support code was entered");
+        Settings::Delete(Settings::kSupportCode);
+        wxMessageBox("The support code you entered was not valid.", "Invalid Support Code", wxOK | wxICON_ERROR, this);
+    }
+    BuildFactoryMenu();
+}
+
+void MainFrame::OnSaveLogFilesMenuItem(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save As...", "", "UpdateUtil.log", "Log Files (*.log)|*.log|All Files (*.*)|*.*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    if (CopyLogFile(wxString::FromUTF8(LogFilePath()), dialog.GetPath()))
+        wxMessageBox("The log files were saved successfully.", "Log Files Saved", wxOK | wxICON_INFORMATION, this);
+    else
+        wxMessageBox("There was a problem while saving the log files. Please close\nthe application and try again.",
+                     "Save Failed", wxOK | wxICON_ERROR, this);
+}
+
+void MainFrame::OnAboutMenuItem(wxCommandEvent&) {
+    if (!m_aboutDialog) {
+        m_aboutDialog = new AboutDialog(this, wxID_ANY, "About...", wxDefaultPosition, wxDefaultSize,
+                                        wxDEFAULT_DIALOG_STYLE);
+        m_aboutDialog->m_applicationNameText->SetLabel(kApplicationName);
+        m_aboutDialog->m_versionText->SetLabel(wxString("Version ") + kApplicationVersion);
+        m_aboutDialog->Fit();
+    }
+    m_aboutDialog->Show();
+}

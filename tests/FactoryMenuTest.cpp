@@ -1,0 +1,198 @@
+// The "Factory" menu of service commands, unlocked by a stored support code.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <wx/menu.h>
+#include <wx/numdlg.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "app/Settings.h"
+#include "app/SupportCode.h"
+#include "comm/CommunicationLog.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MainFrameFixture.h"
+
+namespace {
+
+class FactoryMenuTest : public MainFrameFixture {
+protected:
+    void SetUp() override {
+        Settings::WriteText(Settings::kSupportCode, SupportCodeDigestText(kSupportUnlockDigest));
+        Settings::WriteBool(Settings::kLogCommData, true);
+        OpenWindow();
+    }
+    void TearDown() override {
+        LogCommData = false;
+        MainFrameFixture::TearDown();
+    }
+
+    wxMenu* Factory() {
+        const int index = m_frame->m_menuBar->FindMenu("Factory");
+        return index == wxNOT_FOUND ? nullptr : m_frame->m_menuBar->GetMenu(static_cast<size_t>(index));
+    }
+    wxMenuItem* Item(const char* label) {
+        wxMenu* factory = Factory();
+        const int id = factory ? factory->FindItem(label) : wxNOT_FOUND;
+        return id == wxNOT_FOUND ? nullptr : factory->FindItem(id);
+    }
+    // What a click on a check item does: the item flips, and the command carries its state.
+    void Toggle(wxMenuItem* item) {
+        item->Check(!item->IsChecked());
+        wxCommandEvent event(wxEVT_MENU, item->GetId());
+        event.SetInt(item->IsChecked() ? 1 : 0);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+    // The number dialog, shown for real: reads the number it offers, then enters answer
+    // (or cancels without one).
+    void ExpectNumber(long* offered, std::optional<long> answer) {
+        Dialogs().Expect([offered, answer](wxDialog& dialog) {
+            EXPECT_NE(dynamic_cast<wxNumberEntryDialog*>(&dialog), nullptr);
+            wxSpinCtrl* spin = nullptr;
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* found = dynamic_cast<wxSpinCtrl*>(child)) spin = found;
+            if (!spin) {
+                ADD_FAILURE() << "the number dialog has no spin control";
+                return int(wxID_CANCEL);
+            }
+            *offered = spin->GetValue();
+            EXPECT_EQ(spin->GetMin(), 0);
+            EXPECT_EQ(spin->GetMax(), 2147483647);
+            if (!answer) return int(wxID_CANCEL);
+            // The dialog takes its value from the spin control when OK is pressed, so it
+            // runs modally for a moment and is answered from its own loop.
+            dialog.CallAfter([&dialog, spin, answer] {
+                spin->SetValue(static_cast<int>(*answer));
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(dialog.FindWindow(wxID_OK));
+                dialog.GetEventHandler()->ProcessEvent(ok);
+            });
+            return int(wxID_NONE);
+        });
+    }
+
+    LogCapture m_log;
+};
+
+TEST_F(FactoryMenuTest, MenuFollowsHelpWithEveryCommandAndKeepsItsIdentifiers) {
+    wxMenu* factory = Factory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(m_frame->m_menuBar->FindMenu("Factory"), m_frame->m_menuBar->FindMenu("&Help") + 1);
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : factory->GetMenuItems())
+        labels.push_back(item->IsSeparator() ? "---" : item->GetItemLabelText().utf8_string());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Log Communications", "---", "Force Joystick Present",
+                                                "Force Motor/Sensor Update", "---", "Program Brain ID Number",
+                                                "Erase Catalog Data", "Erase Entire EEPROM",
+                                                "Write Default EEPROM Config"}));
+    wxMenu* ports = Item("Force Motor/Sensor Update")->GetSubMenu();
+    ASSERT_NE(ports, nullptr);
+    ASSERT_EQ(ports->GetMenuItemCount(), 12u);
+    EXPECT_EQ(ports->FindItemByPosition(0)->GetItemLabelText(), "Port 1");
+    EXPECT_EQ(ports->FindItemByPosition(11)->GetItemLabelText(), "Port 12");
+
+    // Rebuilt (here: after a new start), the menu keeps the identifiers of this run.
+    std::vector<int> ids;
+    for (const char* label : {"Log Communications", "Port 12", "Write Default EEPROM Config"}) ids.push_back(Item(label)->GetId());
+    CloseWindow();
+    OpenWindow();
+    std::vector<int> rebuilt;
+    for (const char* label : {"Log Communications", "Port 12", "Write Default EEPROM Config"})
+        rebuilt.push_back(Item(label)->GetId());
+    EXPECT_EQ(rebuilt, ids);
+}
+
+TEST_F(FactoryMenuTest, LogCommunicationsFollowsTheSettingAndDrivesTheSwitch) {
+    wxMenuItem* item = Item("Log Communications");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->IsCheckable());
+    EXPECT_TRUE(item->IsChecked()) << "checked from the stored setting";
+
+    LogCommData = true;
+    Toggle(item);
+    EXPECT_FALSE(Settings::ReadBool(Settings::kLogCommData, true));
+    EXPECT_FALSE(LogCommData);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "GUI: OnLogCommDataMenu: 0"));
+
+    Toggle(item);
+    EXPECT_TRUE(Settings::ReadBool(Settings::kLogCommData, false));
+    EXPECT_TRUE(LogCommData);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "GUI: OnLogCommDataMenu: 1"));
+
+    CloseWindow();
+    Settings::WriteBool(Settings::kLogCommData, false);
+    OpenWindow();
+    EXPECT_FALSE(Item("Log Communications")->IsChecked());
+}
+
+TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
+    struct Case { const char* label; const char* job; int argument; const char* logLine; };
+    const Case cases[] = {
+        {"Port 7", "ForcePort", 7, "GUI: OnForceI2CPortUpdate"},
+        {"Port 12", "ForcePort", 12, "GUI: OnForceI2CPortUpdate"},
+        {"Erase Catalog Data", "EraseCatalog", 0, "GUI: OnEraseCatalog"},
+        {"Erase Entire EEPROM", "EraseEeprom", 0, "GUI: OnEraseEeprom"},
+        {"Write Default EEPROM Config", "WriteDefaultEeprom", 0, "GUI: OnWriteDefaultEeprom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_calls.information = std::string("Done: ") + c.label;
+        const size_t before = m_calls.names.size();
+        Dialogs().ExpectMessageBox();
+        ASSERT_TRUE(Choose(m_frame, Item(c.label)));
+        PumpEvents();
+        ASSERT_EQ(m_calls.names.size(), before + 1);
+        EXPECT_EQ(m_calls.names.back(), c.job);
+        EXPECT_EQ(m_calls.arguments.back(), c.argument);
+        EXPECT_TRUE(m_log.Contains(wxLOG_Message, c.logLine));
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Information");
+        EXPECT_EQ(shown[0].message, m_calls.information);
+    }
+}
+
+TEST_F(FactoryMenuTest, ForceJoystickPresentShowsAControllerWithVersionZero) {
+    ASSERT_TRUE(Choose(m_frame, Item("Force Joystick Present")));
+    PumpEvents();
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "GUI: OnForceJoystickPresent"));
+    EXPECT_EQ(m_frame->m_controllerRow.versionLabel->GetLabel(), "Current Version: 0.00");
+    EXPECT_NE(m_frame->m_controllerRow.statusLabel->GetLabel(), "Not Connected");
+}
+
+TEST_F(FactoryMenuTest, IdNumberOffersOneMoreThanTheLastEvenAfterACancel) {
+    wxMenuItem* program = Item("Program Brain ID Number");
+    ASSERT_NE(program, nullptr);
+    struct Step { std::optional<long> answer; long offered; std::optional<int> programmed; };
+    const Step steps[] = {
+        {41, 0, 41},
+        {std::nullopt, 42, std::nullopt},
+        {std::nullopt, 43, std::nullopt},
+        {7, 44, 7},
+        {std::nullopt, 8, std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.offered);
+        long offered = -1;
+        const size_t before = m_calls.names.size();
+        ExpectNumber(&offered, step.answer);
+        ASSERT_TRUE(Choose(m_frame, program));
+        EXPECT_EQ(offered, step.offered);
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Enter ID Number");
+        if (step.programmed) {
+            ASSERT_EQ(m_calls.names.size(), before + 1);
+            EXPECT_EQ(m_calls.names.back(), "SerialNumber");
+            EXPECT_EQ(m_calls.arguments.back(), *step.programmed);
+        } else {
+            EXPECT_EQ(m_calls.names.size(), before);
+        }
+    }
+    EXPECT_EQ(m_log.Count("GUI: OnSetBrainSerialNumber"), 5);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The window's web checks, through the real engine and web downloader against a real HTTP
+// server on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/msgdlg.h>
+
+#include "gui/ReusableProgressDialog.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/MainFrameFixture.h"
+#include "tests/support/UnreachableServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kStillFunctions[] =
+    "\nPlease try again later.\n\nThe application will still function, but your files may be out of date.";
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() { setenv(m_name, m_old.c_str(), 1); }
+
+private:
+    const char* m_name;
+    std::string m_old;
+};
+
+class MainFrameWebCheckTest : public MainFrameFixture {
+protected:
+    // Each test chooses the manifest its window meets at start-up.
+    void SetUp() override {}
+
+    void OpenWindowWithManifest(const std::string& url) {
+        UseManifest(url);
+        OpenWindow();
+    }
+
+    // "Update" > "&Check For New Versions", then what it showed once the check has ended.
+    std::vector<ShownDialog> CheckNow() {
+        const int before = m_frame->webChecksEnded;
+        EXPECT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+        EXPECT_TRUE(WaitForWebChecks(before + 1));
+        return Dialogs().TakeShown();
+    }
+
+    LogCapture m_log;
+    LoopbackHttpServer m_server;
+};
+
+TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
+    m_server.Serve("/manifest", {200, "# nothing here yet\n", {}});
+    OpenWindowWithManifest(m_server.Url("/manifest"));
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "the check after start-up stays quiet";
+    EXPECT_EQ(m_server.RequestCount("/manifest"), 1);
+    ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetTitle(), "Updating from web");
+    EXPECT_EQ(progress->GetMessage(), "Checking the web for new firmware...");
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_FALSE(m_frame->m_initialUpdate);
+
+    Dialogs().ExpectMessageBox();
+    const int before = m_frame->webChecksEnded;
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    EXPECT_TRUE(progress->IsShown()) << "the dialog is up while the check runs";
+    EXPECT_FALSE(m_frame->IsEnabled()) << "and holds the window";
+    EXPECT_EQ(progress->GetValue(), 0);
+    ASSERT_TRUE(WaitForWebChecks(before + 1));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "No Updates Available");
+    EXPECT_EQ(shown[0].message, "No new updates were available.");
+    EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
+    EXPECT_EQ(m_frame->m_webProgressDialog, progress) << "one dialog, reused";
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_TRUE(m_frame->IsEnabled());
+
+    // Progress moves the dialog without bringing it back or changing its words.
+    wxThreadEvent moved(EVT_WEB_DOWNLOADER_PROGRESS);
+    moved.SetInt(40);
+    m_frame->GetEventHandler()->ProcessEvent(moved);
+    EXPECT_EQ(progress->GetValue(), 40);
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_EQ(progress->GetMessage(), "Checking the web for new firmware...");
+}
+
+TEST_F(MainFrameWebCheckTest, NewFirmwareIsCountedByProductAndStored) {
+    m_server.Serve("/motor", {200, "motor image", {}});
+    m_server.Serve("/led", {200, "led image", {}});
+    m_server.Serve("/manifest", {200,
+                                 "MOTOR," + m_server.Url("/motor") + ",12\n"
+                                 "LED_SENSOR," + m_server.Url("/led") + ",7\n",
+                                 {}});
+    Dialogs().ExpectMessageBox();
+    OpenWindowWithManifest(m_server.Url("/manifest"));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Update Complete");
+    EXPECT_EQ(shown[0].message, "Firmware updates were downloaded from the web for 2 product(s).");
+    EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
+    EXPECT_EQ(Engine().GetStoredVersion("MOTOR"), "12");
+    EXPECT_EQ(Engine().GetStoredVersion("LED_SENSOR"), "7");
+    EXPECT_EQ(m_calls.names.back(), "RequestRescan") << "the panels catch up with a fresh poll";
+
+    // Asked again, nothing differs from the store any more.
+    Dialogs().ExpectMessageBox();
+    const std::vector<ShownDialog> again = CheckNow();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].message, "No new updates were available.");
+    EXPECT_EQ(m_server.RequestCount("/motor"), 1);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string url;
+    int status;
+    std::string initialText;
+    std::string askedText;
+};
+
+class MainFrameWebFailureTest : public MainFrameWebCheckTest {
+protected:
+    std::vector<FailureCase> Cases() {
+        m_server.Serve("/broken", {500, "oops", {}});
+        return {
+            {"HTTP error", m_server.Url("/broken"), 2,
+             std::string("The utility could not reach the OKTU server due to a network issue.") + kStillFunctions,
+             "Failure downloading from web - Connection error"},
+            {"manifest not found", m_server.Url("/absent"), 3,
+             std::string("The utility could not determine which files need updating.") + kStillFunctions,
+             "Failure downloading from web - Could not determine files to download"},
+            {"server unreachable", UnreachableLoopbackUrl(), 5,
+             std::string("The utility could not perform its initial update.") + kStillFunctions,
+             "Failure downloading from web"},
+        };
+    }
+};
+
+TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnInWordsForTheInitialUpdate) {
+    for (const FailureCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        CloseWindow();
+        Dialogs().ExpectMessageBox();
+        OpenWindowWithManifest(c.url);
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Initial update failed");
+        EXPECT_EQ(shown[0].message, c.initialText);
+        EXPECT_TRUE(shown[0].style & wxICON_WARNING);
+        EXPECT_FALSE(m_frame->m_initialUpdate);
+        EXPECT_TRUE(m_frame->IsEnabled());
+    }
+    EXPECT_EQ(m_log.Count("Web download failed"), 0);
+
+    // The failed start does not keep a later check from saying that nothing was new.
+    m_server.Serve("/manifest", {200, "", {}});
+    UseManifest(m_server.Url("/manifest"));
+    Dialogs().ExpectMessageBox();
+    const std::vector<ShownDialog> shown = CheckNow();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "No new updates were available.");
+}
+
+TEST_F(MainFrameWebFailureTest, FailuresOfACheckAskedForNameTheirCause) {
+    OpenWindow();
+    for (const FailureCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        UseManifest(c.url);
+        Dialogs().ExpectMessageBox();
+        const std::vector<ShownDialog> shown = CheckNow();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Update failed");
+        EXPECT_EQ(shown[0].message, c.askedText);
+        EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+        EXPECT_FALSE(m_frame->m_webProgressDialog->IsShown());
+        EXPECT_EQ(m_log.Count("Web download failed, error "), c.status == 5 ? 1 : 0);
+    }
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Web download failed, error 5"));
+}
+
+TEST_F(MainFrameWebCheckTest, ASecondCheckWhileOneRunsIsRefused) {
+    OpenWindow();
+    Dialogs().ExpectMessageBox();  // the refusal
+    Dialogs().ExpectMessageBox();  // the first check's outcome
+    const int before = m_frame->webChecksEnded;
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    ASSERT_TRUE(WaitForWebChecks(before + 1));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, "Update failed");
+    EXPECT_EQ(shown[0].message, "Failure downloading from web");
+    EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+    EXPECT_EQ(shown[1].message, "No new updates were available.");
+}
+
+class MainFrameApplicationUpdateTest : public MainFrameWebCheckTest {
+protected:
+    // A fake opener first in PATH writes down what it was asked to open, and no desktop
+    // entry can hand the address to a real browser.
+    MainFrameApplicationUpdateTest()
+        : m_opened(m_folders.Root() + "/opened"),
+          m_path("PATH", m_folders.Root() + "/bin:" + std::getenv("PATH")),
+          m_dataDirs("XDG_DATA_DIRS", m_folders.Root() + "/share") {
+        WriteFile(m_folders.Root() + "/bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + m_opened + "'\n");
+        std::filesystem::permissions(m_folders.Root() + "/bin/xdg-open", std::filesystem::perms::owner_all);
+    }
+
+    bool BrowserOpened(std::chrono::milliseconds within) {
+        return PumpUntil([&] { return FileExists(m_opened); }, within);
+    }
+
+    const std::string m_opened;
+    ScopedVariable m_path;
+    ScopedVariable m_dataDirs;
+};
+
+TEST_F(MainFrameApplicationUpdateTest, NewerProgramIsOfferedAndOpenedOnlyOnYes) {
+    const std::string download = m_server.Url("/oktu-firmware-update-1.30");
+    m_server.Serve("/manifest", {200, "UPGRADE_UTILITY," + download + ",1.30,Windows\n", {}});
+    const std::string question =
+        "A new version (1.30) of the Oktu Kip Firmware Update is available.\nDo you want to download it now?";
+
+    Dialogs().ExpectMessageBox(wxID_NO);
+    OpenWindowWithManifest(m_server.Url("/manifest"));
+    std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Application Update Available");
+    EXPECT_EQ(shown[0].message, question);
+    EXPECT_TRUE(shown[0].style & wxYES_NO);
+    EXPECT_FALSE(BrowserOpened(500ms));
+    EXPECT_FALSE(m_frame->m_initialUpdate) << "No still ends the check";
+
+    Dialogs().ExpectMessageBox();  // nothing new
+    Dialogs().ExpectMessageBox(wxID_YES);
+    shown = CheckNow();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].message, "No new updates were available.");
+    EXPECT_EQ(shown[1].message, question);
+    ASSERT_TRUE(BrowserOpened(10s));
+    EXPECT_EQ(ReadFile(m_opened), download);
+}
+
+TEST_F(MainFrameApplicationUpdateTest, AddressThatIsNoWebPageIsNotOffered) {
+    m_server.Serve("/manifest", {200, "UPGRADE_UTILITY,ftp://127.0.0.1/oktu-1.30,1.30,Windows\n", {}});
+    OpenWindowWithManifest(m_server.Url("/manifest"));
+    EXPECT_TRUE(Dialogs().TakeShown().empty());
+    EXPECT_TRUE(m_log.Contains(wxLOG_Warning,
+                               "Application update address ftp://127.0.0.1/oktu-1.30 is not a web address; not offered"));
+    EXPECT_FALSE(BrowserOpened(500ms));
+}
+
+}  // namespace
