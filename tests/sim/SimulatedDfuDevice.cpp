@@ -53,6 +53,11 @@ void SimulatedDfuDevice::Unplug() {
     m_sysfsPath.clear();
 }
 
+bool SimulatedDfuDevice::Gone() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_gone;
+}
+
 void SimulatedDfuDevice::SetFaults(const DfuFaults& faults) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_faults = faults;

@@ -49,6 +49,8 @@ public:
     ~SimulatedDfuDevice();
 
     void Unplug();  // takes the device off the bus, as a pulled cable does
+    // True once the device has left the bus by itself (restarted after a reset, or a fault).
+    bool Gone() const;
     // Changes the faults from the next request on, e.g. once the device has been opened.
     void SetFaults(const DfuFaults& faults);
     // The next GETSTATUS answers exactly this; the device is then in that state.

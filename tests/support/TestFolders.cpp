@@ -19,9 +19,9 @@ void Restore(const char* name, const std::string& value) {
 }
 }  // namespace
 
-TestFolders::TestFolders()
+TestFolders::TestFolders(const std::string& prefix)
     : m_savedHome(Get("HOME")), m_savedData(Get("XDG_DATA_HOME")), m_savedConfig(Get("XDG_CONFIG_HOME")) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "oktu-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_root = pattern;
     setenv("HOME", m_root.c_str(), 1);

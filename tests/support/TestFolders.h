@@ -6,7 +6,8 @@
 
 class TestFolders {
 public:
-    TestFolders();
+    // The folder is made in the temporary directory, its name starting with prefix.
+    explicit TestFolders(const std::string& prefix = "oktu-test");
     ~TestFolders();
     TestFolders(const TestFolders&) = delete;
     TestFolders& operator=(const TestFolders&) = delete;

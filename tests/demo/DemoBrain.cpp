@@ -1,0 +1,109 @@
+#include "tests/demo/DemoBrain.h"
+
+#include <chrono>
+
+#include "app/DeviceCatalog.h"
+#include "tests/demo/DemoMirror.h"
+
+const DemoPortDevice kDemoPortDevices[5] = {
+    {1, MOTOR, true}, {2, MOTOR, true}, {3, LED_SENSOR, false}, {6, SONAR_SENSOR, true}, {9, RGB_SENSOR, false},
+};
+
+namespace {
+
+constexpr auto kStageHandStep = std::chrono::milliseconds(50);
+// A brain restarting after its boot loader left takes a moment to reach the serial bus.
+constexpr auto kRestartPause = std::chrono::milliseconds(300);
+constexpr int kDfuUsbPort = 9;  // clear of the serial devices' USB ports
+constexpr uint8_t kPortPresent = 0x01;
+constexpr uint8_t kPortNeedsUpdate = 0x40;
+
+std::string TtyName(int plug) { return "ttyACM" + std::to_string(plug - 1); }
+
+}  // namespace
+
+DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults)
+    : m_brain((m_testbed.AddUsbSerial(TtyName(1)), m_testbed.TakeLine(TtyName(1)))),
+      m_firstDfuFaults(firstDfuFaults) {
+    m_flash.Fill(0x00);
+    m_brain.Change([](BrainState& s) {
+        s.brainVersion = {1, kDemoStartBrainMinor};
+        s.controllerVersion = {1, kDemoStartControllerMinor};
+        for (const DemoPortDevice& device : kDemoPortDevices)
+            s.ports[device.port - 1] = {static_cast<uint8_t>(device.type),
+                                        static_cast<uint8_t>(kPortPresent | (device.outOfDate ? kPortNeedsUpdate : 0)),
+                                        device.outOfDate ? kDemoStartPortVersion : kDemoPortDeviceVersion};
+    });
+    m_stageHand = std::thread(&DemoBrain::Play, this);
+}
+
+DemoBrain::~DemoBrain() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_stageHand.join();
+}
+
+TextBootloader DemoBrain::Bootloader(int which) {
+    TextBootloader copy;
+    m_brain.WithBootloader(which, [&](TextBootloader& b) { copy = b; });
+    return copy;
+}
+
+int DemoBrain::DfuAppearances() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_dfuAppearances;
+}
+
+void DemoBrain::Play() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (!m_wake.wait_for(hold, kStageHandStep, [this] { return m_stop; })) {
+        if (!m_dfu && m_brain.State().dfuRequested)
+            EnterDfu();
+        else if (m_dfu && m_dfu->Gone())
+            ComeBack();
+        MarkUpdatedDevices();
+    }
+}
+
+void DemoBrain::EnterDfu() {
+    m_brain.Change([](BrainState& s) { s.dfuRequested = false; });
+    m_brain.HangUp();
+    m_testbed.Unplug(TtyName(m_serialPlugs));
+    const DfuFaults faults = m_dfuAppearances == 0 ? m_firstDfuFaults : DfuFaults{};
+    m_dfu = std::make_unique<SimulatedDfuDevice>(m_usb, m_flash, kDfuUsbPort, DfuDeviceDescription{}, faults);
+    ++m_dfuAppearances;
+}
+
+void DemoBrain::ComeBack() {
+    m_dfu->Unplug();
+    m_dfu.reset();
+    std::this_thread::sleep_for(kRestartPause);
+    const std::vector<uint8_t> image = DemoBrainImage();
+    if (m_flash.Read(m_flash.AppStart(), image.size()) == image)
+        m_brain.Change([](BrainState& s) { s.brainVersion = {1, kDemoBrainMinor}; });
+    const std::string tty = TtyName(++m_serialPlugs);
+    m_testbed.AddUsbSerial(tty);
+    m_brain.Attach(m_testbed.TakeLine(tty));
+}
+
+// A device restarts into its new program once its bootloader session has ended.
+void DemoBrain::MarkUpdatedDevices() {
+    const BrainState state = m_brain.State();
+    for (int which = 0; which <= kSimPorts; ++which) {
+        const int type = which == 0 ? CONTROLLER : state.ports[which - 1].type;
+        if (type == 0) continue;
+        const TextBootloader bootloader = Bootloader(which);
+        if (!bootloader.SessionEnded() || bootloader.flash != DemoTextImageFlash(type)) continue;
+        m_brain.Change([&](BrainState& s) {
+            if (which == 0) {
+                s.controllerVersion = {1, kDemoControllerMinor};
+            } else {
+                s.ports[which - 1].version = kDemoPortDeviceVersion;
+                s.ports[which - 1].flags &= ~kPortNeedsUpdate;
+            }
+        });
+    }
+}

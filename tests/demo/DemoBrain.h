@@ -1,0 +1,68 @@
+#pragma once
+// A Robot Brain for the demo and the end-to-end tests, with its controller and five port
+// devices, on one umockdev test bed. The brain firmware, the controller and three of the
+// port devices are older than the demo mirror's. A stage hand thread plays what the
+// hardware does during an update: after the switch to DFU the brain leaves the serial bus
+// and its boot loader appears; once the boot loader has restarted (or left the bus), the
+// brain comes back as a new serial device; a device whose flash now holds its demo image
+// reports the mirror's version. Whatever uses it runs with LD_PRELOAD=libumockdev-preload.so.0
+// or starts children that do.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tests/sim/BrainTestbed.h"
+#include "tests/sim/FlashModel.h"
+#include "tests/sim/SimulatedBrain.h"
+#include "tests/sim/SimulatedDfuDevice.h"
+#include "tests/sim/UsbTestbed.h"
+
+struct DemoPortDevice {
+    int port;
+    int type;
+    bool outOfDate;
+};
+// Ports 1, 2 and 6 need the mirror's image; 3 and 9 are up to date.
+extern const DemoPortDevice kDemoPortDevices[5];
+inline constexpr uint8_t kDemoStartBrainMinor = 20;      // 1.20
+inline constexpr uint8_t kDemoStartControllerMinor = 5;  // 1.05
+inline constexpr uint8_t kDemoStartPortVersion = 7;
+
+class DemoBrain {
+public:
+    // firstDfuFaults spoil the first appearance of the DFU boot loader only.
+    explicit DemoBrain(const DfuFaults& firstDfuFaults = {});
+    ~DemoBrain();
+    DemoBrain(const DemoBrain&) = delete;
+    DemoBrain& operator=(const DemoBrain&) = delete;
+
+    SimulatedBrain& Brain() { return m_brain; }
+    const FlashModel& BrainFlash() const { return m_flash; }
+    // A copy of bootloader 0 (the controller's) or 1-12 (a port device's).
+    TextBootloader Bootloader(int which);
+    // How often the DFU boot loader has appeared so far.
+    int DfuAppearances();
+
+private:
+    void Play();
+    void EnterDfu();
+    void ComeBack();
+    void MarkUpdatedDevices();
+
+    BrainTestbed m_testbed;
+    UsbTestbed m_usb{m_testbed.Handle()};
+    FlashModel m_flash;
+    SimulatedBrain m_brain;
+    DfuFaults m_firstDfuFaults;
+
+    std::mutex m_lock;  // below, but the thread
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::unique_ptr<SimulatedDfuDevice> m_dfu;
+    int m_dfuAppearances = 0;
+    int m_serialPlugs = 1;
+    std::thread m_stageHand;
+};
