@@ -60,7 +60,8 @@ std::string DemoTextImage(int type) {
         text += line;
     }
     // The reset vector names the image's start, where the bootloader starts it.
-    return text + "\n@FFFE\n00 F0\nq\n";
+    if (text.back() != '\n') text += '\n';  // an empty line is not valid image text
+    return text + "@FFFE\n00 F0\nq\n";
 }
 
 std::map<uint32_t, uint8_t> DemoTextImageFlash(int type) {

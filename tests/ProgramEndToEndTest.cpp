@@ -1,0 +1,158 @@
+// The whole program end to end on the Xvfb display: the real window, engine, brain link
+// worker, DFU update and firmware store, against the demo's simulated Robot Brain and its
+// mirror of demo images, as the demo shows them. The worker's waits are divided by ten.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include "comm/CDC.h"
+#include "comm/LinkTimings.h"
+#include "tests/demo/DemoBrain.h"
+#include "tests/demo/DemoMirror.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/OpenWindows.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Status(const DeviceRow* row) { return row->statusLabel->GetLabel().utf8_string(); }
+std::string Version(const DeviceRow* row) { return row->versionLabel->GetLabel().utf8_string(); }
+
+class ProgramEndToEndTest : public GuiTest {
+protected:
+    void SetUp() override { WorkerWaitDivisor = 10; }
+    void TearDown() override {
+        if (m_frame) m_frame->Destroy();
+        PumpEvents();  // the window and with it the worker go before the brain
+        m_brain.reset();
+        WorkerWaitDivisor = 1;
+        GuiTest::TearDown();
+    }
+
+    // The brain plugged in, the program started, the mirror's images in its store.
+    void Start(const DfuFaults& firstDfuFaults = {}) {
+        const std::string mirror = m_folders.Root() + "/mirror";
+        mkdir(mirror.c_str(), 0700);
+        setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
+        m_brain = std::make_unique<DemoBrain>(firstDfuFaults);
+        m_frame = new OpenMainFrame([](OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); });
+        m_frame->Show();
+        OKTUAppEngine& engine = m_frame->Engine();
+        engine.CheckForNewVersions();
+        // The mirror's last line is the distance sensor's.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                engine.RefreshStoredVersions();
+                return engine.GetStoredVersion("SONAR_SENSOR") == std::to_string(kDemoPortDeviceVersion);
+            },
+            20s))
+            << "the demo mirror's images did not reach the store";
+        engine.RequestPoll();
+        ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s))
+            << Status(&m_frame->m_brainRow);
+    }
+    bool AllUpToDate() {
+        for (DeviceRow* row : m_frame->Rows())
+            if (row != &m_frame->m_gyroSensorRow && Status(row) != "Up to Date") return false;
+        return true;
+    }
+
+    // For failure messages: the log without the scans' port lines.
+    std::string LogText() {
+        std::string text;
+        for (const std::string& line : m_log.Lines())
+            if (line.rfind("Port ", 0) != 0) text += line + "\n";
+        return text;
+    }
+
+    TestFolders m_folders;
+    LogCapture m_log;
+    std::unique_ptr<DemoBrain> m_brain;
+    OpenMainFrame* m_frame = nullptr;
+};
+
+TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
+    Start();
+    EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: 1.20");
+    EXPECT_EQ(Status(&m_frame->m_controllerRow), "Update Available (1.06)");
+    EXPECT_EQ(Version(&m_frame->m_controllerRow), "Current Version: 1.05");
+    EXPECT_EQ(Status(&m_frame->m_motorRow), "2 Update(s) Needed");
+    EXPECT_EQ(Version(&m_frame->m_motorRow), "2 Connected");
+    EXPECT_EQ(Status(&m_frame->m_touchLedRow), "Up to Date");
+    EXPECT_EQ(Status(&m_frame->m_colorSensorRow), "Up to Date");
+    EXPECT_EQ(Status(&m_frame->m_gyroSensorRow), "Not Connected");
+    EXPECT_EQ(Status(&m_frame->m_distanceSensorRow), "1 Update(s) Needed");
+    EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
+}
+
+TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
+    Start();
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    ASSERT_TRUE(PumpUntil([&] { return AllUpToDate(); }, 60s)) << Status(&m_frame->m_brainRow) << ", "
+                                                                 << Status(&m_frame->m_controllerRow) << ", "
+                                                                 << Status(&m_frame->m_motorRow) << ", "
+                                                                 << Status(&m_frame->m_distanceSensorRow) << "\n"
+                                                                 << LogText();
+
+    const std::vector<uint8_t> brainImage = DemoBrainImage();
+    EXPECT_TRUE(m_brain->BrainFlash().Read(m_brain->BrainFlash().AppStart(), brainImage.size()) == brainImage);
+    EXPECT_EQ(m_brain->Bootloader(0).flash, DemoTextImageFlash(CONTROLLER));
+    for (const DemoPortDevice& device : kDemoPortDevices) {
+        const TextBootloader bootloader = m_brain->Bootloader(device.port);
+        if (device.outOfDate)
+            EXPECT_EQ(bootloader.flash, DemoTextImageFlash(device.type)) << "port " << device.port;
+        else
+            EXPECT_TRUE(bootloader.transcript.empty()) << "port " << device.port << " was up to date";
+    }
+    EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: 1.22");
+    EXPECT_EQ(Version(&m_frame->m_controllerRow), "Current Version: 1.06");
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+    EXPECT_EQ(m_brain->DfuAppearances(), 1);
+
+    EXPECT_EQ(m_log.Count("DFU update successful"), 1);
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM1")) << "the brain came back";
+    EXPECT_EQ(m_log.Count("CDC download successful"), 4) << "the controller and three port devices";
+    EXPECT_EQ(m_log.Count("GUI: Device Upgrade Complete"), 5);
+    EXPECT_TRUE(m_log.Texts(wxLOG_Error).empty()) << m_log.Texts(wxLOG_Error).front();
+}
+
+TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
+    DfuFaults unplugged;
+    unplugged.unplugAtDataBlock = 4;
+    Start(unplugged);
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
+    std::vector<ShownDialog> shown;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const ShownDialog& dialog : Dialogs().TakeShown()) shown.push_back(dialog);
+            return !shown.empty();
+        },
+        60s));
+    EXPECT_EQ(shown[0].title, "Upgrade Failed");
+    EXPECT_NE(shown[0].message.find("There was a problem while upgrading the Robot Brain."), std::string::npos);
+    // The brain came back on the serial bus with its old firmware.
+    ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s));
+    EXPECT_EQ(m_log.Count("DFU update successful"), 0);
+    EXPECT_EQ(m_brain->DfuAppearances(), 1);
+
+    // The program goes on: a second try goes through.
+    ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
+    ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
+    EXPECT_EQ(m_brain->DfuAppearances(), 2);
+    EXPECT_EQ(m_log.Count("DFU update successful"), 1);
+}
+
+}  // namespace
