@@ -42,6 +42,11 @@ int ProgramRun::WaitForExit(std::chrono::milliseconds timeout) {
     return m_pid < 0 ? m_status : -1;
 }
 
+int ProgramRun::Terminate(std::chrono::milliseconds timeout) {
+    if (m_pid >= 0) kill(m_pid, SIGTERM);
+    return WaitForExit(timeout);
+}
+
 void ProgramRun::Kill() {
     if (m_pid < 0) return;
     kill(m_pid, SIGKILL);

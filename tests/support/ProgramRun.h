@@ -20,6 +20,9 @@ public:
     bool Running();
     // The exit status once the program has ended by itself within the timeout; -1 if not.
     int WaitForExit(std::chrono::milliseconds timeout);
+    // Asks the program to end (SIGTERM); its exit status, or -1 when it is still running
+    // after the timeout.
+    int Terminate(std::chrono::milliseconds timeout);
     void Kill();
 
 private:

@@ -1,0 +1,68 @@
+// The demo program as a user starts it: the real program as its child, a simulated brain
+// and the demo mirror in folders of its own, which it removes when it ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The folders the demo made in the temporary directory.
+std::vector<fs::path> Leftovers(const std::string& temporary) {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) found.push_back(entry.path());
+    return found;
+}
+
+std::string DemoLog(const fs::path& demoRoot) {
+    return ReadFile((demoRoot / "data/Oktu Kip Firmware Update/Log.txt").string());
+}
+
+TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLeavesNothing) {
+    TestFolders folders;  // the user's folders, which the demo must not touch
+    const std::string temporary = folders.Root() + "/tmp";
+    fs::create_directory(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    ProgramRun demo(OKTU_DEMO);
+    unsetenv("TMPDIR");
+
+    fs::path demoRoot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const fs::path& path : Leftovers(temporary))
+                if (path.filename().string().rfind("oktu-demo-", 0) == 0) demoRoot = path;
+            return !demoRoot.empty() && DemoLog(demoRoot).find("Port  6: 0x07 0x41 0x07") != std::string::npos;
+        },
+        30s))
+        << "the program did not scan the simulated brain";
+    const std::string log = DemoLog(demoRoot);
+    EXPECT_NE(log.find("CDC device found on /dev/ttyACM0"), std::string::npos);
+    EXPECT_NE(log.find("Brain master version 1.20"), std::string::npos);
+    EXPECT_TRUE(fs::exists(demoRoot / "mirror/DEMO-manifest.txt"));
+    EXPECT_FALSE(fs::exists(folders.DataDirectory())) << "the demo used the user's data folder";
+    EXPECT_FALSE(fs::exists(folders.Root() + "/config"));
+
+    // A second start in the demo's folders is refused while the demo runs.
+    setenv("HOME", demoRoot.c_str(), 1);
+    setenv("XDG_DATA_HOME", (demoRoot / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (demoRoot / "config").c_str(), 1);
+    ProgramRun second(OKTU_PROGRAM);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return DemoLog(demoRoot).find("Warning: Another copy of the program is running") != std::string::npos; },
+        20s));
+    second.Kill();
+    EXPECT_TRUE(demo.Running());
+
+    EXPECT_NE(demo.Terminate(20s), -1) << "the demo did not end with its program";
+    EXPECT_EQ(Leftovers(temporary), std::vector<fs::path>{}) << "the demo left folders behind";
+}
+
+}  // namespace
