@@ -3,71 +3,43 @@
 // mirror of demo images, as the demo shows them. The worker's waits are divided by ten.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <wx/button.h>
-#include <wx/stattext.h>
 
-#include "comm/CDC.h"
 #include "comm/LinkTimings.h"
-#include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
+#include "tests/demo/DemoWindow.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ModalDialogs.h"
-#include "tests/support/OpenWindows.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Status(const DeviceRow* row) { return row->statusLabel->GetLabel().utf8_string(); }
-std::string Version(const DeviceRow* row) { return row->versionLabel->GetLabel().utf8_string(); }
+std::string Status(const DeviceRow* row) { return StatusText(*row); }
+std::string Version(const DeviceRow* row) { return VersionText(*row); }
 
 class ProgramEndToEndTest : public GuiTest {
 protected:
     void SetUp() override { WorkerWaitDivisor = 10; }
     void TearDown() override {
-        if (m_frame) m_frame->Destroy();
-        PumpEvents();  // the window and with it the worker go before the brain
-        m_brain.reset();
+        m_demo.reset();
         WorkerWaitDivisor = 1;
         GuiTest::TearDown();
     }
 
     // The brain plugged in, the program started, the mirror's images in its store.
     void Start(const DfuFaults& firstDfuFaults = {}) {
-        const std::string mirror = m_folders.Root() + "/mirror";
-        mkdir(mirror.c_str(), 0700);
-        setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
-        m_brain = std::make_unique<DemoBrain>(firstDfuFaults);
-        m_frame = new OpenMainFrame([](OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); });
-        m_frame->Show();
-        OKTUAppEngine& engine = m_frame->Engine();
-        engine.CheckForNewVersions();
-        // The mirror's last line is the distance sensor's.
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                engine.RefreshStoredVersions();
-                return engine.GetStoredVersion("SONAR_SENSOR") == std::to_string(kDemoPortDeviceVersion);
-            },
-            20s))
-            << "the demo mirror's images did not reach the store";
-        engine.RequestPoll();
-        ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s))
-            << Status(&m_frame->m_brainRow);
+        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults);
+        m_frame = &m_demo->Frame();
+        m_brain = &m_demo->Brain();
+        const std::string failure = m_demo->Start();
+        ASSERT_EQ(failure, "");
     }
-    bool AllUpToDate() {
-        for (DeviceRow* row : m_frame->Rows())
-            if (row != &m_frame->m_gyroSensorRow && Status(row) != "Up to Date") return false;
-        return true;
-    }
-
     // For failure messages: the log without the scans' port lines.
     std::string LogText() {
         std::string text;
@@ -78,8 +50,9 @@ protected:
 
     TestFolders m_folders;
     LogCapture m_log;
-    std::unique_ptr<DemoBrain> m_brain;
+    std::unique_ptr<DemoWindow> m_demo;
     OpenMainFrame* m_frame = nullptr;
+    DemoBrain* m_brain = nullptr;
 };
 
 TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
@@ -100,7 +73,7 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
 TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
     Start();
     ASSERT_TRUE(Click(m_frame->m_updateAllButton));
-    ASSERT_TRUE(PumpUntil([&] { return AllUpToDate(); }, 60s)) << Status(&m_frame->m_brainRow) << ", "
+    ASSERT_TRUE(PumpUntil([&] { return m_demo->AllUpToDate(); }, 60s)) << Status(&m_frame->m_brainRow) << ", "
                                                                  << Status(&m_frame->m_controllerRow) << ", "
                                                                  << Status(&m_frame->m_motorRow) << ", "
                                                                  << Status(&m_frame->m_distanceSensorRow) << "\n"

@@ -1,19 +1,20 @@
 // Saves pictures of the real main window in three states into the folder named on the
 // command line: nothing connected, a brain with devices and updates available, and an
-// update in progress. Run on an X display (scripts/screenshots.sh starts a private Xvfb).
-#include <cstdlib>
+// update in progress; then the demo's states (see DemoScreenshots.h). Run on an X display
+// with the umockdev preload (scripts/screenshots.sh starts a private Xvfb).
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "tests/demo/DemoScreenshots.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/OpenWindows.h"
 #include "tests/support/RecordingBrainLink.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -22,19 +23,6 @@ class ScreenshotApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
-
-// Lets the window draw, then cuts its rectangle out of the whole screen.
-bool Shoot(wxWindow* window, const std::string& path) {
-    for (int i = 0; i < 5; ++i) {
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    const wxRect rect = window->GetScreenRect();
-    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
-                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
-                                std::to_string(rect.y) + " +repage '" + path + "'";
-    return std::system(command.c_str()) == 0;
-}
 
 void Port(OKTUAppEngine& engine, int port, int type, bool updateNeeded) {
     PortState state = PortState::Cleared(port);
@@ -99,6 +87,7 @@ int main(int argc, char** argv) {
         frame->Destroy();
         PumpEvents();
     }
+    saved = ShootDemo(folder) && saved;
     wxEntryCleanup();
     return saved ? 0 : 1;
 }

@@ -1,0 +1,54 @@
+#include "tests/demo/DemoScreenshots.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "gui/ReusableProgressDialog.h"
+
+#include "tests/demo/DemoWindow.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The progress dialog is up and names the device.
+bool Upgrading(OpenMainFrame& frame, const std::string& device) {
+    wxProgressDialog* dialog = frame.m_upgradeProgressDialog;
+    return dialog && dialog->IsShown() && dialog->GetValue() > 0 &&
+           dialog->GetMessage().utf8_string().find(device) != std::string::npos;
+}
+
+bool ShootWhen(OpenMainFrame& frame, const std::function<bool()>& state, std::chrono::milliseconds timeout,
+               const std::string& path) {
+    if (PumpUntil(state, timeout)) return Shoot(&frame, path);
+    std::cerr << "not reached: " << path << "\n";
+    return false;
+}
+
+}  // namespace
+
+bool ShootDemo(const std::string& folder) {
+    TestFolders folders("oktu-demo");
+    // The boot loader asks for 100 ms after each block, so the brain's progress can be seen.
+    DfuFaults slowBlocks;
+    slowBlocks.pollTimeoutMs = 100;
+    DemoWindow demo(folders.Root(), slowBlocks);
+    const std::string failure = demo.Start();
+    if (!failure.empty()) {
+        std::cerr << failure << "\n";
+        return false;
+    }
+    OpenMainFrame& frame = demo.Frame();
+    bool saved = Shoot(&frame, folder + "/demo-updates-available.png");
+    Click(frame.m_updateAllButton);
+    saved = ShootWhen(frame, [&] { return Upgrading(frame, "Robot Brain"); }, 60s, folder + "/demo-brain-update.png") &&
+            saved;
+    saved = ShootWhen(frame, [&] { return Upgrading(frame, "Motor on port"); }, 60s,
+                      folder + "/demo-port-device-update.png") &&
+            saved;
+    saved = ShootWhen(frame, [&] { return demo.AllUpToDate(); }, 120s, folder + "/demo-up-to-date.png") && saved;
+    return saved;
+}

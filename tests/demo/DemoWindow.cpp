@@ -1,0 +1,63 @@
+#include "tests/demo/DemoWindow.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <wx/stattext.h>
+
+#include "comm/CDC.h"
+#include "tests/demo/DemoMirror.h"
+#include "tests/support/EventLoop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sets the mirror up before anything reads the environment.
+const DfuFaults& WithMirror(const std::string& folder, const DfuFaults& faults) {
+    const std::string mirror = folder + "/mirror";
+    mkdir(mirror.c_str(), 0700);
+    setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
+    return faults;
+}
+
+}  // namespace
+
+std::string StatusText(const DeviceRow& row) { return row.statusLabel->GetLabel().utf8_string(); }
+std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabel().utf8_string(); }
+
+DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults)
+    : m_brain(WithMirror(folder, firstDfuFaults)),
+      m_frame(new OpenMainFrame([](OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); })) {
+    m_frame->Show();
+}
+
+DemoWindow::~DemoWindow() {
+    m_frame->Destroy();
+    PumpEvents();
+}
+
+std::string DemoWindow::Start() {
+    OKTUAppEngine& engine = m_frame->Engine();
+    engine.CheckForNewVersions();
+    // The mirror's last line is the distance sensor's.
+    if (!PumpUntil(
+            [&] {
+                engine.RefreshStoredVersions();
+                return engine.GetStoredVersion("SONAR_SENSOR") == std::to_string(kDemoPortDeviceVersion);
+            },
+            20s))
+        return "the demo mirror's images did not reach the store";
+    engine.RequestPoll();
+    if (!PumpUntil([&] { return StatusText(m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s))
+        return "the brain's row says " + StatusText(m_frame->m_brainRow);
+    return "";
+}
+
+bool DemoWindow::AllUpToDate() {
+    for (DeviceRow* row : m_frame->Rows())
+        if (row != &m_frame->m_gyroSensorRow && StatusText(*row) != "Up to Date") return false;
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The real main window, engine and brain link worker on the demo brain, with the demo
+// mirror's images in the store: what a user of the demo sees, opened in this process for
+// the end-to-end tests and the README's pictures. Needs the umockdev preload and a display.
+
+#include <memory>
+#include <string>
+
+#include "tests/demo/DemoBrain.h"
+#include "tests/support/OpenWindows.h"
+
+class DemoWindow {
+public:
+    // The mirror is written into folder; firstDfuFaults as for DemoBrain.
+    explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {});
+    // The window and with it the worker go before the brain.
+    ~DemoWindow();
+    DemoWindow(const DemoWindow&) = delete;
+    DemoWindow& operator=(const DemoWindow&) = delete;
+
+    // Reads the mirror into the store and waits until the rows show the brain's state;
+    // "" when done, else what did not happen.
+    std::string Start();
+    // The brain's row and every port-device row with a device connected say "Up to Date".
+    bool AllUpToDate();
+
+    OpenMainFrame& Frame() { return *m_frame; }
+    DemoBrain& Brain() { return m_brain; }
+
+private:
+    DemoBrain m_brain;
+    OpenMainFrame* m_frame;  // owned by the toolkit
+};
+
+std::string StatusText(const DeviceRow& row);
+std::string VersionText(const DeviceRow& row);

@@ -1,0 +1,9 @@
+#pragma once
+// Pictures of windows on the X display, for the README.
+
+#include <string>
+
+class wxWindow;
+
+// Lets the window draw, then cuts its rectangle out of the whole screen into path (PNG).
+bool Shoot(wxWindow* window, const std::string& path);
