@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
         saved = Shoot(frame, folder + "/update-in-progress.png") && saved;
         frame->Destroy();
         PumpEvents();
+        saved = ShootDemo(folder) && saved;
     }
-    saved = ShootDemo(folder) && saved;
     wxEntryCleanup();
     return saved ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include <wx/window.h>
@@ -17,5 +18,7 @@ bool Shoot(wxWindow* window, const std::string& path) {
     const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                 std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
                                 std::to_string(rect.y) + " +repage '" + path + "'";
-    return std::system(command.c_str()) == 0;
+    const int status = std::system(command.c_str());
+    if (status != 0) std::cerr << "picture not saved (" << status << "): " << path << "\n";
+    return status == 0;
 }
