@@ -43,6 +43,10 @@ TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLe
         },
         30s))
         << "the program did not scan the simulated brain";
+    // The check after start-up read the demo mirror.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return DemoLog(demoRoot).find("Saving available version <1.22> for <BRAIN,blocko>") != std::string::npos; },
+        20s));
     const std::string log = DemoLog(demoRoot);
     EXPECT_NE(log.find("CDC device found on /dev/ttyACM0"), std::string::npos);
     EXPECT_NE(log.find("Brain master version 1.20"), std::string::npos);

@@ -37,8 +37,10 @@ protected:
         m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults);
         m_frame = &m_demo->Frame();
         m_brain = &m_demo->Brain();
+        Dialogs().ExpectMessageBox();
         const std::string failure = m_demo->Start();
         ASSERT_EQ(failure, "");
+        m_startDialogs = Dialogs().TakeShown();
     }
     // For failure messages: the log without the scans' port lines.
     std::string LogText() {
@@ -53,6 +55,7 @@ protected:
     std::unique_ptr<DemoWindow> m_demo;
     OpenMainFrame* m_frame = nullptr;
     DemoBrain* m_brain = nullptr;
+    std::vector<ShownDialog> m_startDialogs;
 };
 
 TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
@@ -68,6 +71,11 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     EXPECT_EQ(Status(&m_frame->m_distanceSensorRow), "1 Update(s) Needed");
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
+    // The check after start-up brought the mirror's seven images.
+    ASSERT_EQ(m_startDialogs.size(), 1u);
+    EXPECT_EQ(m_startDialogs[0].title, "Update Complete");
+    EXPECT_EQ(m_startDialogs[0].message, "Firmware updates were downloaded from the web for 7 product(s).");
+    EXPECT_EQ(m_log.Count("Saving available version"), 7);
 }
 
 TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {

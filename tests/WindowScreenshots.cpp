@@ -12,6 +12,7 @@
 
 #include "tests/demo/DemoScreenshots.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/OpenWindows.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/Screenshot.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
     wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    ModalDialogs::Instance().Register();
 
     bool saved = true;
     {
@@ -86,8 +88,11 @@ int main(int argc, char** argv) {
         saved = Shoot(frame, folder + "/update-in-progress.png") && saved;
         frame->Destroy();
         PumpEvents();
+        // The demo's check after start-up ends with a message box.
+        ModalDialogs::Instance().ExpectMessageBox();
         saved = ShootDemo(folder) && saved;
     }
+    ModalDialogs::Instance().Unregister();
     wxEntryCleanup();
     return saved ? 0 : 1;
 }

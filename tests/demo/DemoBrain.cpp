@@ -93,7 +93,7 @@ void DemoBrain::ComeBack() {
 void DemoBrain::MarkUpdatedDevices() {
     const BrainState state = m_brain.State();
     for (int which = 0; which <= kSimPorts; ++which) {
-        const int type = which == 0 ? CONTROLLER : state.ports[which - 1].type;
+        const int type = which == 0 ? static_cast<int>(CONTROLLER) : state.ports[which - 1].type;
         if (type == 0) continue;
         const TextBootloader bootloader = Bootloader(which);
         if (!bootloader.SessionEnded() || bootloader.flash != DemoTextImageFlash(type)) continue;

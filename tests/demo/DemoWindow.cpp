@@ -40,17 +40,10 @@ DemoWindow::~DemoWindow() {
 }
 
 std::string DemoWindow::Start() {
-    OKTUAppEngine& engine = m_frame->Engine();
-    engine.CheckForNewVersions();
-    // The mirror's last line is the distance sensor's.
-    if (!PumpUntil(
-            [&] {
-                engine.RefreshStoredVersions();
-                return engine.GetStoredVersion("SONAR_SENSOR") == std::to_string(kDemoPortDeviceVersion);
-            },
-            20s))
+    // The window's check after start-up reads the mirror; the poll after it shows the rows.
+    if (!PumpUntil([&] { return m_frame->webChecksEnded > 0; }, 20s)) return "the web check did not end";
+    if (m_frame->Engine().GetStoredVersion("BRAIN") != kDemoBrainVersion)
         return "the demo mirror's images did not reach the store";
-    engine.RequestPoll();
     if (!PumpUntil([&] { return StatusText(m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s))
         return "the brain's row says " + StatusText(m_frame->m_brainRow);
     return "";

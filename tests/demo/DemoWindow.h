@@ -18,8 +18,9 @@ public:
     DemoWindow(const DemoWindow&) = delete;
     DemoWindow& operator=(const DemoWindow&) = delete;
 
-    // Reads the mirror into the store and waits until the rows show the brain's state;
-    // "" when done, else what did not happen.
+    // Waits until the window's check after start-up has brought the mirror's images into
+    // the store (it ends with the "Update Complete" message box, which the caller answers)
+    // and the rows show the brain's state; "" when done, else what did not happen.
     std::string Start();
     // The brain's row and every port-device row with a device connected say "Up to Date".
     bool AllUpToDate();
