@@ -53,7 +53,7 @@ int CDC::Init() {
 
 void CDC::RequestRescan() {
     std::lock_guard<std::mutex> hold(m_jobLock);
-    m_pendingJob = JOB_POLL;
+    m_rescanRequested = true;
     m_jobSignal.notify_one();
 }
 
@@ -117,13 +117,18 @@ void CDC::IdleStep() {
     int job = JOB_IDLE;
     {
         std::unique_lock<std::mutex> hold(m_jobLock);
-        if (m_pendingJob == JOB_IDLE) {
-            const bool woken = m_jobSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(kIdleWaitMs)),
-                                                    [this] { return m_pendingJob != JOB_IDLE || Stopping(); });
-            if (!woken && m_port.IsOpen()) PollForChangesLocked();
-        } else {
+        if (m_pendingJob != JOB_IDLE) {
+            // The accepted job first: its caller is waiting for it; an asked-for scan follows.
             job = m_pendingJob;
             m_pendingJob = JOB_IDLE;
+        } else if (m_rescanRequested) {
+            job = JOB_POLL;
+            m_rescanRequested = false;
+        } else {
+            const bool woken = m_jobSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(kIdleWaitMs)), [this] {
+                return m_pendingJob != JOB_IDLE || m_rescanRequested || Stopping();
+            });
+            if (!woken && m_port.IsOpen()) PollForChangesLocked();
         }
     }
     if (job != JOB_IDLE && !Stopping()) RunJob(job);

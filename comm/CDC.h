@@ -65,6 +65,13 @@ inline constexpr const char* kPortBusyText =
     "Close the other program, then unplug the Robot Brain\n"
     "and plug it back in to try again.";
 
+// When the brain's DFU boot loader is there but this user may not open it.
+inline constexpr const char* kDfuPermissionProblemText =
+    "The Robot Brain is waiting for new firmware, but this user is not allowed to use it.\n"
+    "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
+    "reinstall the program, or ask an administrator to install the rule,\n"
+    "then unplug the Robot Brain and plug it back in.";
+
 // The message for a brain that was found but could not be queried, chosen by why its
 // port could not be opened (an errno value, 0 when it opened).
 const char* ConnectionProblemText(int openError);
@@ -106,6 +113,8 @@ private:
     // lock, so the request is made by setting the pending job directly.
     void PollForChangesLocked();
     bool ScanPorts();
+    // Tells the user, once until a DFU boot loader opens, that the rule giving access is missing.
+    void ShowDfuPermissionProblem();
 
     // Jobs (CDCUpdateJobs.cpp, CDCFactoryJobs.cpp).
     void BrainUpdateJob();
@@ -137,10 +146,15 @@ private:
     std::map<int, PortState> m_portTable;
     bool m_dfuDriverFound = false;
     bool m_connectionMessageShown = false;
+    bool m_dfuPermissionMessageShown = false;
 
     std::mutex m_jobLock;  // before m_busyLock when both are held
     std::condition_variable m_jobSignal;
-    int m_pendingJob = JOB_POLL;
+    // An accepted job, and apart from it whether a scan is asked for: a device change must
+    // not take the place of a job already accepted, nor a job that of a scan. The first
+    // scan is asked for at start.
+    int m_pendingJob = JOB_IDLE;
+    bool m_rescanRequested = true;
     std::mutex m_busyLock;
     bool m_busy = false;
     // Job parameters: written under both locks while not busy, read by the worker while busy.

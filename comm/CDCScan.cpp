@@ -49,11 +49,20 @@ void CDC::Poll() {
     PollDevices();
     if (m_portName.empty()) {
         m_dfu->Poll();
-        if (m_dfu->GetDeviceCount() > 0)
+        if (m_dfu->GetDeviceCount() > 0) {
+            m_dfuPermissionMessageShown = false;
             m_engine.SetDeviceStatus(BRAIN, 1, "DFU");
-        else
+        } else {
             m_engine.SetDeviceStatus(BRAIN, 0, "");
+        }
+        if (m_dfu->AccessDenied()) ShowDfuPermissionProblem();
     }
+}
+
+void CDC::ShowDfuPermissionProblem() {
+    if (m_dfuPermissionMessageShown) return;
+    m_dfuPermissionMessageShown = true;
+    m_engine.ShowInformation(kDfuPermissionProblemText);
 }
 
 void CDC::PollDevices() {
@@ -64,7 +73,7 @@ void CDC::PollDevices() {
         // get a scan of their own: a brain arrives as several device events (USB device,
         // interface, tty), and the tty may appear only after this scan has looked.
         std::lock_guard<std::mutex> hold(m_jobLock);
-        if (m_pendingJob == JOB_POLL) m_pendingJob = JOB_IDLE;
+        m_rescanRequested = false;
     }
     const int found = SerialPort::Find(&m_portName);
     int query = kBrainOk;  // the last version query of this scan
@@ -150,7 +159,7 @@ void CDC::PollForChangesLocked() {
         }
     }
     if (changed) {
-        m_pendingJob = JOB_POLL;
+        m_rescanRequested = true;
         m_jobSignal.notify_one();
     }
 }

@@ -33,7 +33,10 @@ void CDC::BrainUpdateJob() {
     m_dfu->Poll();
 
     if (!WaitForDfuDevice()) {
-        wxLogError("Timeout while waiting for DFU");
+        if (m_dfu->AccessDenied())
+            ShowDfuPermissionProblem();
+        else
+            wxLogError("Timeout while waiting for DFU");
         ClearBusy();
         PollDevices();
         m_engine.UpgradeFailed(BRAIN, 0);
@@ -62,7 +65,12 @@ bool CDC::WaitForDfuDevice() {
     const int limit = m_dfuDriverFound ? kDfuWaitLimitMs : kDfuWaitLimitNoDriverMs;
     const Clock::time_point start = Clock::now();
     while (!Elapsed(start, limit)) {
-        if (m_dfu->GetDeviceCount() > 0) return true;
+        if (m_dfu->GetDeviceCount() > 0) {
+            m_dfuPermissionMessageShown = false;
+            return true;
+        }
+        // The boot loader is there but cannot be opened: waiting longer will not change that.
+        if (m_dfu->AccessDenied()) return false;
         if (!Pause(kDfuWaitStepMs)) return false;
         m_dfu->Poll();
     }

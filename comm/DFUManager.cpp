@@ -35,10 +35,14 @@ DfuError DFUManager::Poll() {
     wxLogMessage("Polling for DFU devices");
     DfuError result = DFU_OK;
     int count = 0;
+    bool accessDenied = false;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
         result = OpenDfuDevice(count, &info, &m_device);
-        if (result != DFU_OK) break;
+        if (result != DFU_OK) {
+            accessDenied = info.accessDenied;
+            break;
+        }
         CloseDfuDevice(m_device, false);
         m_device = nullptr;
         if (info.vendorId != kDfuVendorId || info.productId != kDfuProductId) {
@@ -51,6 +55,11 @@ DfuError DFUManager::Poll() {
         m_deviceCount = count;
         wxLogMessage("DFU device count changed: %d", count);
     }
+    if (accessDenied && !m_accessDenied)
+        wxLogError("Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives "
+                   "users access to the Robot Brain is not installed. Reinstall the program, or ask an "
+                   "administrator to install its udev rule, then unplug the brain and plug it back in.");
+    m_accessDenied = accessDenied;
     return result;
 }
 

@@ -29,6 +29,8 @@ public:
     // Counts the brains in DFU mode; the result is informational.
     DfuError Poll();
     int GetDeviceCount() const { return m_deviceCount; }
+    // Whether the last poll found a brain in DFU mode that this user may not open.
+    bool AccessDenied() const { return m_accessDenied; }
     // Opens the first brain, erases its application area, writes the image and restarts
     // it. The device is always closed with a reset request before this returns.
     DfuError Download(const uint8_t* image, size_t size);
@@ -48,6 +50,7 @@ private:
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     int m_deviceCount = 0;
+    bool m_accessDenied = false;
     bool m_initialised = false;
     int m_progressEvent = 0;
     int m_progressTotal = 0;

@@ -11,6 +11,7 @@
 
 #include "app/Settings.h"
 #include "comm/BootloaderDownload.h"
+#include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/WorkerFixture.h"
 
 namespace {
@@ -205,6 +206,19 @@ TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
     EXPECT_EQ(Bootloader(0).flash, ImageFlash());
 }
 
+// A device change arriving between a job's acceptance and its start once took the job's
+// place: the job never ran and the worker stayed busy for good.
+TEST_F(CDCJobsTest, ScanAskedForWhileAJobWaitsRunsAfterTheJob) {
+    StartWithBrain();
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForLine("Polling for CDC devices", 2)) << "the worker is scanning";
+    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForOutcome());
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, CONTROLLER, 0);
+    EXPECT_EQ(Bootloader(0).flash, ImageFlash());
+}
+
 TEST_F(CDCJobsTest, EngineClosingDuringAJobStopsTheWorkerAfterItsReport) {
     StartWithBrain();
     ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
@@ -372,6 +386,29 @@ TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
     const auto isFailure = [](const RecordedEvent& e) { return e.type == EVT_DEVICE_UPGRADE_FAILED; };
     EXPECT_LT(std::find_if(events.begin(), events.end(), isLastPort) - events.begin(),
               std::find_if(events.begin(), events.end(), isFailure) - events.begin());
+}
+
+// Without the udev rule the boot loader appears but cannot be opened: waiting the whole
+// limit for it would only delay the failure and its explanation.
+class DeniedBrainUpdateTest : public BrainUpdateTest {
+protected:
+    WithoutFileAccessOverride m_asUser;  // before the worker starts: its threads inherit it
+};
+
+TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMissingRule) {
+    // Plugged early so that no look for it comes before it is denied; while the brain is on
+    // the serial bus nothing looks.
+    PlugDfuDevice();
+    DeniedDeviceNode denied(m_usb->Get(), UsbTestbed::DeviceNode(kDfuPort));
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(WaitForOutcome(std::chrono::milliseconds(kDfuWaitLimitMs) / 2));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_EQ(FramesOf(CMD_SWITCH_TO_DFU), 1);
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kDfuPermissionProblemText});
+    EXPECT_FALSE(m_log.Contains(wxLOG_Error, "Timeout while waiting for DFU"));
+    EXPECT_EQ(m_flash.Read(m_flash.AppStart(), 16), std::vector<uint8_t>(16, 0x00)) << "nothing was written";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lib/serial/SerialPort.h"
+#include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/WorkerFixture.h"
 
 namespace {
@@ -170,6 +171,51 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     ASSERT_TRUE(WaitForScans(4));
     ASSERT_EQ(Texts(EVT_INFORMATION).size(), 2u);
     EXPECT_EQ(Texts(EVT_INFORMATION)[1], kConnectionProblemText);
+}
+
+// Without the udev rule the brain's nodes are there but cannot be opened: the user is told
+// the fix, once, rather than only that something went wrong.
+TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
+    PlugBrain();
+    WithoutFileAccessOverride asUser;
+    DeniedDeviceNode denied(m_testbed.Handle(), "/dev/ttyACM0");
+    StartWorker();
+    ASSERT_TRUE(WaitForEvent(EVT_INFORMATION));
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kPermissionProblemText});
+    EXPECT_GE(m_log.Count("the udev rule that gives users access"), 1);
+    ASSERT_TRUE(WaitForScans(1));
+
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForScans(2));
+    EXPECT_EQ(Texts(EVT_INFORMATION).size(), 1u);
+
+    denied.Allow();
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForScans(3));
+    EXPECT_EQ(LastStatus(BRAIN).count, 1);
+}
+
+TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
+    m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
+    m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, 9);
+    WithoutFileAccessOverride asUser;
+    DeniedDeviceNode denied(m_usb->Get(), UsbTestbed::DeviceNode(9));
+    StartWorker();
+    ASSERT_TRUE(WaitForEvent(EVT_INFORMATION));
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kDfuPermissionProblemText});
+    EXPECT_EQ(m_log.Count("DFU boot loader was denied"), 1);
+    EXPECT_EQ(LastStatus(BRAIN).count, 0);
+
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitForLine("Polling for DFU devices", 2));
+    ASSERT_TRUE(WaitForScans(2));
+    EXPECT_EQ(Texts(EVT_INFORMATION).size(), 1u);
+    EXPECT_EQ(m_log.Count("DFU boot loader was denied"), 1);
+
+    denied.Allow();
+    Worker().RequestRescan();
+    ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 5s));
+    EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "DFU");
 }
 
 TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {

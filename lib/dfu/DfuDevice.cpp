@@ -165,8 +165,12 @@ DfuError InitDfuLibrary() { return UsbAvailable() ? DFU_OK : DFU_ERR_NOT_FOUND; 
 
 DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle) {
     if (!info || !handle) return DFU_ERR_INVALID_ADDR;
-    UsbDeviceHandle usb = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index);
-    if (!usb) return DFU_ERR_NOT_FOUND;
+    bool accessDenied = false;
+    UsbDeviceHandle usb = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index, &accessDenied);
+    if (!usb) {
+        info->accessDenied = accessDenied;
+        return DFU_ERR_NOT_FOUND;
+    }
     DfuHandle* opened = new (std::nothrow) DfuHandle;
     if (!opened) {
         ReleaseDevice(usb);

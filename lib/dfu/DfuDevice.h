@@ -23,6 +23,8 @@ struct DfuDeviceInfo {
     uint8_t revisionMajor = 0;
     uint8_t revisionMinor = 0;
     char partName[11] = {};
+    // Set when opening failed because the device is there but this user may not open it.
+    bool accessDenied = false;
 };
 
 // DFU_OK when USB devices can be reached at all, else DFU_ERR_NOT_FOUND. (The CRC table

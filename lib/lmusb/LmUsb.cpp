@@ -21,11 +21,12 @@ libusb_device* FindMatch(libusb_device** list, ssize_t count, uint16_t vendorId,
     return nullptr;
 }
 
-UsbDeviceHandle OpenAndPrepare(libusb_device* device) {
+UsbDeviceHandle OpenAndPrepare(libusb_device* device, bool* accessDenied) {
     libusb_device_handle* handle = nullptr;
     int rc = libusb_open(device, &handle);
     if (rc != 0) {
         wxLogError("lmusb: open failed: %d", rc);
+        if (accessDenied) *accessDenied = rc == LIBUSB_ERROR_ACCESS;
         return nullptr;
     }
     if ((rc = libusb_set_configuration(handle, kConfiguration)) != 0) {
@@ -42,7 +43,8 @@ UsbDeviceHandle OpenAndPrepare(libusb_device* device) {
 }
 }  // namespace
 
-UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index) {
+UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index, bool* accessDenied) {
+    if (accessDenied) *accessDenied = false;
     // An open device holds one reference to the default context, given back by
     // ReleaseDevice, so the context (shared with the hot-plug watcher) ends with its last user.
     int rc = libusb_init(nullptr);
@@ -58,7 +60,7 @@ UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, i
         return nullptr;
     }
     libusb_device* chosen = FindMatch(list, count, vendorId, productId, index);
-    UsbDeviceHandle handle = chosen ? OpenAndPrepare(chosen) : nullptr;
+    UsbDeviceHandle handle = chosen ? OpenAndPrepare(chosen, accessDenied) : nullptr;
     libusb_free_device_list(list, 1);
     if (!handle) libusb_exit(nullptr);
     return handle;

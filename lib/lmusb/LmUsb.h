@@ -17,8 +17,10 @@ enum class UsbTransferResult {
 
 // The index-th device (from 0, in libusb's list order) with both IDs, opened and ready;
 // null when there is none or it cannot be prepared. The caller gives it back with
-// ReleaseDevice.
-UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index);
+// ReleaseDevice. accessDenied, when given, tells whether the device is there but this
+// user may not open it.
+UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index,
+                                        bool* accessDenied = nullptr);
 
 // One control transfer; the direction follows bit 7 of requestType. On failure moved is 0.
 UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
