@@ -16,8 +16,6 @@
 #include "comm/CDC.h"
 #include "gui/MainFrame.h"
 
-wxIMPLEMENT_APP(OktuApp);
-
 namespace {
 
 const char kSingleInstanceName[] = "OktuKipFirmwareUpdate-5b1e0c33-7d2a-4f68-a1c9-2e84d06f7b15";

@@ -1,5 +1,5 @@
-// The demo program as a user starts it: the real program as its child, a simulated brain
-// and the demo mirror in folders of its own, which it removes when it ends.
+// The demo program as a user starts it: the real program with a simulated brain and the
+// demo mirror in folders of its own, which it removes when it ends, even when terminated.
 #include <gtest/gtest.h>
 
 #include <chrono>

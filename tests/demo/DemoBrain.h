@@ -5,8 +5,9 @@
 // hardware does during an update: after the switch to DFU the brain leaves the serial bus
 // and its boot loader appears; once the boot loader has restarted (or left the bus), the
 // brain comes back as a new serial device; a device whose flash now holds its demo image
-// reports the mirror's version. Whatever uses it runs with LD_PRELOAD=libumockdev-preload.so.0
-// or starts children that do.
+// reports the mirror's version. Whatever uses it runs with LD_PRELOAD=libumockdev-preload.so.0,
+// and the program that talks to it runs in the same process: umockdev's device events do not
+// reach other processes.
 
 #include <condition_variable>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     DemoBrain& operator=(const DemoBrain&) = delete;
 
     SimulatedBrain& Brain() { return m_brain; }
+    // Where the test bed keeps its sys and dev trees (removed with the brain).
+    std::string TestbedFolder() { return TestbedRoot(m_testbed.Handle()); }
     const FlashModel& BrainFlash() const { return m_flash; }
     // A copy of bootloader 0 (the controller's) or 1-12 (a port device's).
     TextBootloader Bootloader(int which);

@@ -13,6 +13,13 @@ const char kUsbBus[] = "/devices/pci0000:00/0000:00:14.0/usb1/";
 const char kPlatformSerial[] = "/devices/platform/serial8250";
 }  // namespace
 
+std::string TestbedRoot(UMockdevTestbed* testbed) {
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    const std::string path = root;
+    g_free(root);
+    return path;
+}
+
 BrainTestbed::BrainTestbed() : m_testbed(umockdev_testbed_new()) {}
 
 BrainTestbed::~BrainTestbed() {

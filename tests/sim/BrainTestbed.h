@@ -13,6 +13,9 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 inline constexpr const char* kSimBrainVendor = "6b3d";
 inline constexpr const char* kSimBrainProduct = "0002";
 
+// The folder that holds a test bed's sys and dev trees; it goes with the test bed.
+std::string TestbedRoot(UMockdevTestbed* testbed);
+
 class BrainTestbed {
 public:
     BrainTestbed();

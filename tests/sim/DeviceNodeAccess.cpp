@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <umockdev.h>
 
 #include <stdexcept>
+
+#include "tests/sim/BrainTestbed.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ bool SetEffective(unsigned capabilities, bool effective, unsigned* before = null
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-std::string RootDir(UMockdevTestbed* testbed) {
-    gchar* root = umockdev_testbed_get_root_dir(testbed);
-    const std::string path = root;
-    g_free(root);
-    return path;
-}
-
 }  // namespace
 
 WithoutFileAccessOverride::WithoutFileAccessOverride() {
@@ -42,7 +36,7 @@ WithoutFileAccessOverride::WithoutFileAccessOverride() {
 
 WithoutFileAccessOverride::~WithoutFileAccessOverride() { SetEffective(m_dropped, true); }
 
-DeniedDeviceNode::DeniedDeviceNode(UMockdevTestbed* testbed, const std::string& node) : m_path(RootDir(testbed) + node) {
+DeniedDeviceNode::DeniedDeviceNode(UMockdevTestbed* testbed, const std::string& node) : m_path(TestbedRoot(testbed) + node) {
     struct stat status;
     if (::stat(m_path.c_str(), &status) != 0) throw std::runtime_error("no device node " + m_path);
     m_mode = status.st_mode & 07777;
