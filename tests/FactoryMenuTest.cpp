@@ -4,8 +4,6 @@
 #include <optional>
 
 #include <wx/menu.h>
-#include <wx/numdlg.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include "app/Settings.h"
@@ -33,11 +31,7 @@ protected:
         const int index = m_frame->m_menuBar->FindMenu("Factory");
         return index == wxNOT_FOUND ? nullptr : m_frame->m_menuBar->GetMenu(static_cast<size_t>(index));
     }
-    wxMenuItem* Item(const char* label) {
-        wxMenu* factory = Factory();
-        const int id = factory ? factory->FindItem(label) : wxNOT_FOUND;
-        return id == wxNOT_FOUND ? nullptr : factory->FindItem(id);
-    }
+    wxMenuItem* Item(const char* label) { return FindMenuItem(m_frame->m_menuBar, "Factory", label); }
     // What a click on a check item does: the item flips, and the command carries its state.
     void Toggle(wxMenuItem* item) {
         item->Check(!item->IsChecked());
@@ -46,34 +40,6 @@ protected:
         event.SetEventObject(m_frame);
         m_frame->GetEventHandler()->ProcessEvent(event);
     }
-    // The number dialog, shown for real: reads the number it offers, then enters answer
-    // (or cancels without one).
-    void ExpectNumber(long* offered, std::optional<long> answer) {
-        Dialogs().Expect([offered, answer](wxDialog& dialog) {
-            EXPECT_NE(dynamic_cast<wxNumberEntryDialog*>(&dialog), nullptr);
-            wxSpinCtrl* spin = nullptr;
-            for (wxWindow* child : dialog.GetChildren())
-                if (auto* found = dynamic_cast<wxSpinCtrl*>(child)) spin = found;
-            if (!spin) {
-                ADD_FAILURE() << "the number dialog has no spin control";
-                return int(wxID_CANCEL);
-            }
-            *offered = spin->GetValue();
-            EXPECT_EQ(spin->GetMin(), 0);
-            EXPECT_EQ(spin->GetMax(), 2147483647);
-            if (!answer) return int(wxID_CANCEL);
-            // The dialog takes its value from the spin control when OK is pressed, so it
-            // runs modally for a moment and is answered from its own loop.
-            dialog.CallAfter([&dialog, spin, answer] {
-                spin->SetValue(static_cast<int>(*answer));
-                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-                ok.SetEventObject(dialog.FindWindow(wxID_OK));
-                dialog.GetEventHandler()->ProcessEvent(ok);
-            });
-            return int(wxID_NONE);
-        });
-    }
-
     LogCapture m_log;
 };
 
@@ -176,11 +142,13 @@ TEST_F(FactoryMenuTest, IdNumberOffersOneMoreThanTheLastEvenAfterACancel) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.offered);
-        long offered = -1;
+        NumberOffer seen;
         const size_t before = m_calls.names.size();
-        ExpectNumber(&offered, step.answer);
+        Dialogs().ExpectNumber(&seen, step.answer);
         ASSERT_TRUE(Choose(m_frame, program));
-        EXPECT_EQ(offered, step.offered);
+        EXPECT_EQ(seen.offered, step.offered);
+        EXPECT_EQ(seen.min, 0);
+        EXPECT_EQ(seen.max, 2147483647);
         const std::vector<ShownDialog> shown = Dialogs().TakeShown();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "Enter ID Number");

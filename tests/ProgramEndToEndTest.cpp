@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/button.h>
 
+#include "app/Settings.h"
+#include "app/SupportCode.h"
 #include "comm/LinkTimings.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/demo/DemoWindow.h"
@@ -134,6 +137,51 @@ TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
     EXPECT_EQ(m_brain->DfuAppearances(), 2);
     EXPECT_EQ(m_log.Count("DFU update successful"), 1);
+}
+
+// The service commands of the "Factory" menu, unlocked by a stored support code: each
+// reaches the simulated brain, and the brain's answer comes back as an information box.
+TEST_F(ProgramEndToEndTest, FactoryCommandsReachTheBrainAndItsAnswersAreShown) {
+    Settings::WriteText(Settings::kSupportCode, SupportCodeDigestText(kSupportUnlockDigest));
+    Start();
+    struct Case { const char* label; std::optional<long> idNumber; const char* text; };
+    const Case cases[] = {
+        {"Write Default EEPROM Config", std::nullopt, "Default EEPROM Config was successfully written and verified."},
+        {"Program Brain ID Number", 1000, "Serial number was set successfully!"},
+        {"Erase Catalog Data", std::nullopt, "Erasing the catalog data was successful!"},
+        {"Erase Entire EEPROM", std::nullopt, "EEPROM was successfully erased!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        wxMenuItem* item = FindMenuItem(m_frame->m_menuBar, "Factory", c.label);
+        ASSERT_NE(item, nullptr);
+        NumberOffer offer;
+        if (c.idNumber) Dialogs().ExpectNumber(&offer, c.idNumber);
+        Dialogs().ExpectMessageBox();
+        ASSERT_TRUE(Choose(m_frame, item));
+        std::vector<ShownDialog> shown;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (const ShownDialog& dialog : Dialogs().TakeShown()) shown.push_back(dialog);
+                return !shown.empty() && shown.back().title == "Information";
+            },
+            20s));
+        EXPECT_EQ(shown.back().message, c.text);
+    }
+    const BrainState brain = m_brain->Brain().State();
+    EXPECT_EQ(brain.serialNumber, 1000u);
+    EXPECT_EQ(brain.catalogErases, 1);
+    decltype(brain.eeprom) erased;
+    erased.fill(0xFF);
+    EXPECT_EQ(brain.eeprom, erased) << "the whole EEPROM was erased";
+
+    // A forced update selects the port's device in the brain; no box follows.
+    wxMenuItem* port6 = FindMenuItem(m_frame->m_menuBar, "Factory", "Port 6");
+    ASSERT_NE(port6, nullptr);
+    ASSERT_TRUE(Choose(m_frame, port6));
+    EXPECT_TRUE(PumpUntil([&] { return m_brain->Brain().State().selectedPort == 6; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return m_log.Contains(wxLOG_Message, "Force Port Update successful"); }, 5s));
+    EXPECT_TRUE(Dialogs().TakeShown().empty());
 }
 
 }  // namespace

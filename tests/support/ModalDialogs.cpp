@@ -2,6 +2,8 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/numdlg.h>
+#include <wx/spinctrl.h>
 
 #include "tests/support/EventLoop.h"
 
@@ -28,6 +30,30 @@ void ModalDialogs::ExpectFile(const std::string& path) {
         // GTK's file chooser takes the new path in over a few turns of its loop.
         PumpUntil([&] { return files->GetPath() == wxString::FromUTF8(path); }, std::chrono::seconds(2));
         return int(wxID_OK);
+    });
+}
+
+void ModalDialogs::ExpectNumber(NumberOffer* seen, std::optional<long> answer) {
+    Expect([seen, answer](wxDialog& dialog) {
+        EXPECT_NE(dynamic_cast<wxNumberEntryDialog*>(&dialog), nullptr) << "expected a number entry dialog";
+        wxSpinCtrl* spin = nullptr;
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* found = dynamic_cast<wxSpinCtrl*>(child)) spin = found;
+        if (!spin) {
+            ADD_FAILURE() << "the number dialog has no spin control";
+            return int(wxID_CANCEL);
+        }
+        *seen = {spin->GetValue(), spin->GetMin(), spin->GetMax()};
+        if (!answer) return int(wxID_CANCEL);
+        // The dialog takes its value from the spin control when OK is pressed, so it runs
+        // modally for a moment and is answered from its own loop.
+        dialog.CallAfter([&dialog, spin, answer] {
+            spin->SetValue(static_cast<int>(*answer));
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog.FindWindow(wxID_OK));
+            dialog.GetEventHandler()->ProcessEvent(ok);
+        });
+        return int(wxID_NONE);
     });
 }
 

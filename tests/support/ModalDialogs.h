@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct ShownDialog {
     long style = 0;
 };
 
+// What a number entry dialog offered: its starting number and its range.
+struct NumberOffer {
+    long offered = -1;
+    long min = 0;
+    long max = 0;
+};
+
 class ModalDialogs : public wxModalDialogHook {
 public:
     using Answer = std::function<int(wxDialog&)>;
@@ -32,6 +40,9 @@ public:
     void ExpectMessageBox(int button = wxID_OK);
     // A file dialog that picks path (OK), or is cancelled when path is empty.
     void ExpectFile(const std::string& path);
+    // The number entry dialog, shown for real: *seen gets what it offers; answer is entered
+    // with OK, or the dialog is cancelled without one.
+    void ExpectNumber(NumberOffer* seen, std::optional<long> answer);
 
     // What was shown since the last call, in order.
     std::vector<ShownDialog> TakeShown();

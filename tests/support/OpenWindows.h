@@ -77,6 +77,15 @@ inline bool Click(wxButton* button) {
     return true;
 }
 
+// The item with the label in the menu with the title; null when either is missing.
+inline wxMenuItem* FindMenuItem(wxMenuBar* bar, const char* title, const char* label) {
+    const int index = bar->FindMenu(title);
+    if (index == wxNOT_FOUND) return nullptr;
+    wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
+    const int id = menu->FindItem(label);
+    return id == wxNOT_FOUND ? nullptr : menu->FindItem(id);
+}
+
 // What choosing an enabled menu item does.
 inline bool Choose(wxFrame* frame, wxMenuItem* item) {
     if (!item->IsEnabled()) return false;
