@@ -9,6 +9,7 @@
 
 #include "lib/dfu/DfuFlash.h"
 #include "tests/sim/DfuTestbed.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -96,13 +97,16 @@ TEST_F(DfuDeviceTest, DescriptorAndExtensionVariants) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_bed.device.reset();
-        const int filesBefore = OpenFileCount();
         m_bed.Plug(c.description, c.faults);
+        const int filesBefore = OpenFileCount();
         DfuHandle* handle = nullptr;
         ASSERT_EQ(OpenDfuDevice(0, &m_info, &handle), c.result);
         if (c.result != DFU_OK) {
             EXPECT_EQ(handle, nullptr);
-            EXPECT_EQ(OpenFileCount(), filesBefore) << "the USB device must be given back";
+            // The emulated device's end of the connection closes on its own thread, a moment later.
+            EXPECT_TRUE(WaitUntil([&] { return OpenFileCount() == filesBefore; }, std::chrono::seconds(2)))
+                << "the USB device must be given back: " << OpenFileCount() << " files open, " << filesBefore
+                << " before";
             continue;
         }
         EXPECT_EQ(m_info.dfuMode, c.dfuMode);
