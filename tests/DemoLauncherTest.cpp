@@ -28,7 +28,8 @@ std::string DemoLog(const fs::path& demoRoot) {
 
 TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLeavesNothing) {
     TestFolders folders;  // the user's folders, which the demo must not touch
-    const std::string temporary = folders.Root() + "/tmp";
+    // With a space and a comma, which the mirror's file URLs and manifest must carry.
+    const std::string temporary = folders.Root() + "/temporary files, demo";
     fs::create_directory(temporary);
     setenv("TMPDIR", temporary.c_str(), 1);
     ProgramRun demo(OKTU_DEMO);

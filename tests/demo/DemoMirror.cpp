@@ -1,5 +1,6 @@
 #include "tests/demo/DemoMirror.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -33,6 +34,22 @@ std::vector<uint8_t> TextImageBytes(int type) {
 std::string FileName(int type) {
     std::string name = "DEMO-" + GetDeviceTypeName(type) + "-" + VersionOf(type);
     return name + (type == BRAIN ? ".bin" : ".txt");
+}
+
+// A file URL for the path: every byte but the unreserved ones and "/" percent-encoded, so a
+// temporary folder with spaces or commas still makes one field of the manifest.
+std::string FileUrl(const std::string& path) {
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+            url += escaped;
+        }
+    }
+    return url;
 }
 
 void Write(const std::string& path, const std::string& contents) {
@@ -81,8 +98,8 @@ std::string WriteDemoMirror(const std::string& folder) {
         } else {
             Write(path, DemoTextImage(entry.type));
         }
-        manifest += std::string(entry.key) + ",file://" + path + "," + VersionOf(entry.type) + "\n";
+        manifest += std::string(entry.key) + "," + FileUrl(path) + "," + VersionOf(entry.type) + "\n";
     }
     Write(folder + "/DEMO-manifest.txt", manifest);
-    return "file://" + folder + "/DEMO-manifest.txt";
+    return FileUrl(folder + "/DEMO-manifest.txt");
 }
