@@ -110,7 +110,7 @@ private:
     void Poll();
     void PollDevices();
     // Asks for a scan when the brain differs from the last one. The caller holds the job
-    // lock, so the request is made by setting the pending job directly.
+    // lock, so the request is made by setting the rescan flag directly.
     void PollForChangesLocked();
     bool ScanPorts();
     // Tells the user, once until a DFU boot loader opens, that the rule giving access is missing.
