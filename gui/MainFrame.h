@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/timer.h>
 
@@ -134,6 +135,8 @@ private:
     void QueueFromStore(int type, int port = 0);
     // An existing firmware file chosen by the user; empty when cancelled.
     wxString ChooseFirmwareFile(const wxString& title, const wxString& filter);
+    // The ports with a device of the type; when there is none, the user is told so.
+    std::vector<int> PresentPortsOrSayNone(int type);
     void CreateUpgradeProgressDialog(const wxString& message);
     void ShowUpgradeProgressDialog();
     void HideUpgradeDialogs();

@@ -22,12 +22,15 @@ int PortOfItem(const std::array<wxMenuItem*, kPortCount>& items, int id) {
     return 0;
 }
 
-void ShowNoDevicesFound(wxWindow* parent) {
-    wxMessageBox("No devices of this type are currently connected.", "No Devices Found", wxOK | wxICON_WARNING,
-                 parent);
-}
-
 }  // namespace
+
+std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
+    const std::vector<int> ports = m_portTable.PresentPorts(type);
+    if (ports.empty())
+        wxMessageBox("No devices of this type are currently connected.", "No Devices Found", wxOK | wxICON_WARNING,
+                     this);
+    return ports;
+}
 
 void MainFrame::QueueFromStore(int type, int port) { m_engine->QueueUpgrade(UPGRADE_FROM_STORE, type, "", port); }
 
@@ -66,12 +69,7 @@ void MainFrame::OnReinstallDistanceSensorsMenuItem(wxCommandEvent&) { OnReinstal
 
 void MainFrame::OnReinstallI2CDeviceMenuItem(int type) {
     wxLogMessage("GUI: OnReinstallI2CDeviceMenuItem (type %d)", type);
-    const std::vector<int> ports = m_portTable.PresentPorts(type);
-    if (ports.empty()) {
-        ShowNoDevicesFound(this);
-        return;
-    }
-    for (int port : ports) QueueFromStore(type, port);
+    for (int port : PresentPortsOrSayNone(type)) QueueFromStore(type, port);
 }
 
 void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
@@ -101,11 +99,8 @@ void MainFrame::OnDistanceSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDevice
 
 void MainFrame::OnI2CDeviceFromFileMenuItem(int type) {
     wxLogMessage("GUI: OnI2CDeviceFromFileMenuItem (type %d)", type);
-    const std::vector<int> ports = m_portTable.PresentPorts(type);
-    if (ports.empty()) {
-        ShowNoDevicesFound(this);
-        return;
-    }
+    const std::vector<int> ports = PresentPortsOrSayNone(type);
+    if (ports.empty()) return;
     const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter);
     if (path.empty()) return;
     for (int port : ports) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
