@@ -99,9 +99,14 @@ TEST_F(CDCTest, ScanReportsBrainControllerAndPortsInPortOrderAndIdleChecksChange
                              "Port  3: 0x04 0x41 0x07", "Port 12: 0x07 0x01 0x02"})
         EXPECT_TRUE(m_log.Contains(wxLOG_Message, line)) << line;
 
-    // Two idle checks (one query each) find nothing changed, ports 7 and 9 included.
+    // Two idle checks find nothing changed, ports 7 and 9 included. A check sends its status query
+    // before the port queries, so wait for the second check's last port query, not its first frame.
     const int queries = FramesOf(CMD_QUERY1);
-    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) >= queries + 2; }, 2 * kIdleWaitMs * 1ms + 5s));
+    auto twoChecksDone = [&] {
+        return FramesOf(CMD_QUERY1) >= queries + 2 && FramesOf(CMD_GET_COMPONENT) >= 3 * kBrainPorts;
+    };
+    ASSERT_TRUE(WaitUntil(twoChecksDone, 2 * kIdleWaitMs * 1ms + 5s));
+    EXPECT_EQ(FramesOf(CMD_QUERY1), queries + 2);
     EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), 3 * kBrainPorts);
     EXPECT_EQ(m_log.Count("status changed"), 0);
     EXPECT_EQ(Scans(), 1);
