@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "lib/dfu/DfuFlash.h"
 #include "tests/sim/DfuTestbed.h"
@@ -20,6 +21,18 @@ int OpenFileCount() {
         closedir(fds);
     }
     return count;
+}
+
+// The previous emulated device may still be closing its end on its own thread; count once that is over.
+int SettledOpenFileCount() {
+    int last = OpenFileCount();
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int now = OpenFileCount();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
 }
 
 class DfuDeviceTest : public testing::Test {
@@ -98,7 +111,7 @@ TEST_F(DfuDeviceTest, DescriptorAndExtensionVariants) {
         SCOPED_TRACE(c.name);
         m_bed.device.reset();
         m_bed.Plug(c.description, c.faults);
-        const int filesBefore = OpenFileCount();
+        const int filesBefore = SettledOpenFileCount();
         DfuHandle* handle = nullptr;
         ASSERT_EQ(OpenDfuDevice(0, &m_info, &handle), c.result);
         if (c.result != DFU_OK) {
