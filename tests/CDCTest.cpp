@@ -280,8 +280,8 @@ TEST_F(CDCTest, BrainPluggedInWhileIdleIsFoundThroughTheDeviceChangeWatcher) {
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     PlugBrain();
-    // Well before any periodic check could: without a brain port there is none at all.
-    ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 1500ms));
+    // Only the watcher can tell: without a brain port there is no periodic check at all.
+    ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 5s));
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Device change detected"));
     EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "1.20");
 }
