@@ -28,4 +28,6 @@ public:
     virtual int StartEraseCatalog() = 0;
     virtual int StartEraseEeprom() = 0;
     virtual int StartWriteDefaultEeprom() = 0;
+    // Whether every byte of the brain link is logged, from the next transfer on.
+    virtual void SetLogCommunications(bool on) = 0;
 };

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "app/Settings.h"
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 
@@ -250,6 +251,11 @@ int OKTUAppEngine::EraseEntireEeprom() {
 
 int OKTUAppEngine::WriteDefaultEeprom() {
     return m_brainLink->StartWriteDefaultEeprom();
+}
+
+void OKTUAppEngine::SetLogCommunications(bool on) {
+    Settings::WriteBool(Settings::kLogCommData, on);
+    m_brainLink->SetLogCommunications(on);
 }
 
 void OKTUAppEngine::SetApplicationUpdate(const std::string& url, const std::string& version) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/BrainLink.h"
+#include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "store/FirmwareStore.h"
@@ -37,9 +38,9 @@ struct UpgradeRequest {
     int port = 0;
 };
 
-class OKTUAppEngine : public WebUpdateReceiver {
+class OKTUAppEngine : public BrainLinkReports, public WebUpdateReceiver {
 public:
-    using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(OKTUAppEngine&)>;
+    using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
     // null); the engine owns it and calls its Init at once.
@@ -55,19 +56,19 @@ public:
     std::string GetStoredVersion(const std::string& name);
 
     // Device status and messages (worker threads and the window).
-    void SetDeviceStatus(int type, int count, const std::string& deviceVersion);
-    void PostPortState(const PortState& portState);
-    void ReportMultipleBrains();
-    void ShowUpgradeWait();
-    void BrainReappeared();
-    void ShowInformation(const std::string& text);
+    void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
+    void PostPortState(const PortState& portState) override;
+    void ReportMultipleBrains() override;
+    void ShowUpgradeWait() override;
+    void BrainReappeared() override;
+    void ShowInformation(const std::string& text) override;
 
     // Upgrades.
     void QueueUpgrade(int mode, int type, const std::string& path, int port);
     void StartNextUpgrade();
-    void ReportUpgradeProgress(int type, int port, int percent);
-    void UpgradeSucceeded(int type, int port);
-    void UpgradeFailed(int type, int port);
+    void ReportUpgradeProgress(int type, int port, int percent) override;
+    void UpgradeSucceeded(int type, int port) override;
+    void UpgradeFailed(int type, int port) override;
 
     // Jobs forwarded to the brain link worker; each returns what the worker returns.
     void RequestPoll();
@@ -76,6 +77,8 @@ public:
     int EraseCatalog();
     int EraseEntireEeprom();
     int WriteDefaultEeprom();
+    // The factory menu's "Log Communications" switch: saved, and passed to the worker.
+    void SetLogCommunications(bool on);
 
     // Web check (GUI thread). CheckForNewVersions starts the web downloader: false when a
     // check is still registered or its thread has not ended yet, or the thread could not

@@ -20,16 +20,14 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/OKTUAppEngine.h"
+#include "app/DeviceCatalog.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
 #include "comm/LinkTimings.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/BrainRig.h"
-#include "tests/support/EventRecorder.h"
-#include "tests/support/TestFolders.h"
-#include "tests/support/RescanCounter.h"
+#include "tests/support/RecordingReports.h"
 
 namespace {
 
@@ -86,11 +84,11 @@ struct PlainPty {
 };
 
 // One erase and transfer; false when either failed.
-bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrain& brain, OKTUAppEngine& engine,
-              EventRecorder& window, const FirmwareImage& image) {
+bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrain& brain,
+              RecordingReports& reports, const FirmwareImage& image) {
     SerialPort port;
     BrainProtocol protocol(port);
-    BootloaderDownload download(protocol, engine);
+    BootloaderDownload download(protocol, reports);
     if (port.Open(path) != kSerialOk || protocol.StartJoystickBootloader() != kBrainOk) return false;
 
     const double wallStart = WallSeconds();
@@ -100,7 +98,7 @@ bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrai
     const int sent = download.DownloadImage(image, CONTROLLER, 0, 0, 100);
     const double transferCpu = ThreadCpuSeconds() - cpu;
     const double wallEnd = WallSeconds();
-    window.Take();
+    reports.Take();
 
     size_t flashed = 0;
     brain.WithBootloader(0, [&](TextBootloader& b) { flashed = b.flash.size(); });
@@ -118,9 +116,7 @@ bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrai
 int main(int, char** argv) {
     wxInitializer wx;
     wxLog::EnableLogging(false);  // the per-block log lines would measure the log, not the link
-    TestFolders folders;
-    EventRecorder window;
-    OKTUAppEngine engine(&window, MakeRescanCounter);
+    RecordingReports reports;
 
     const std::string text = TiTxtImage();
     FirmwareImage image;
@@ -134,10 +130,10 @@ int main(int, char** argv) {
     for (int run = 1; run <= kRuns; ++run) {
         if (Preloaded()) {
             BrainRig rig;
-            if (!Transfer("umockdev test bed", run, rig.path, rig.brain, engine, window, image)) return 1;
+            if (!Transfer("umockdev test bed", run, rig.path, rig.brain, reports, image)) return 1;
         } else {
             PlainPty pty;
-            if (!Transfer("plain pty", run, pty.path, *pty.brain, engine, window, image)) return 1;
+            if (!Transfer("plain pty", run, pty.path, *pty.brain, reports, image)) return 1;
         }
     }
     std::fflush(stdout);

@@ -38,7 +38,7 @@ double Ms(Clock::duration duration) { return std::chrono::duration<double, std::
 
 std::unique_ptr<OKTUAppEngine> StartEngine(EventRecorder& window) {
     return std::make_unique<OKTUAppEngine>(&window,
-                                           [](OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); });
+                                           [](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); });
 }
 
 // Delivers events until a device status shows the brain present; false after the deadline.

@@ -8,14 +8,11 @@
 
 #include <wx/init.h>
 
-#include "app/OKTUAppEngine.h"
 #include "comm/DFUManager.h"
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/EventRecorder.h"
-#include "tests/support/TestFolders.h"
-#include "tests/support/RescanCounter.h"
+#include "tests/support/RecordingReports.h"
 
 namespace {
 
@@ -27,11 +24,9 @@ void BM_Download256KiB(benchmark::State& state) {
     const uint32_t pollMs = static_cast<uint32_t>(state.range(0));
     UsbTestbed testbed;
     FlashModel flash(0x2800, kFlashTop);
-    TestFolders folders;
     LogCapture log;  // keeps the progress lines off the terminal
-    EventRecorder window;
-    OKTUAppEngine engine(&window, MakeRescanCounter);
-    DFUManager manager(&engine);
+    RecordingReports reports;
+    DFUManager manager(&reports);
     manager.Init();
     std::vector<uint8_t> image(kImageSize);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
@@ -50,7 +45,7 @@ void BM_Download256KiB(benchmark::State& state) {
         waitSeconds += device->RequestedWaitMs() / 1000.0;
         transfers += static_cast<double>(device->Requests().size());
         device.reset();
-        window.Take();
+        reports.Take();
         log.Take();
         state.ResumeTiming();
     }

@@ -6,7 +6,7 @@
 
 #include <wx/log.h>
 
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
 #include "comm/LinkTimings.h"
@@ -64,7 +64,7 @@ int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int 
 
             if ((j - 1) % kDownloadBlockSize == 0) {
                 wxLogMessage("Writing to 0x%04X...", unsigned(address));
-                m_engine.ReportUpgradeProgress(
+                m_reports.ReportUpgradeProgress(
                     type, port, static_cast<int>(startPercent + spanPercent * double(done + j) / double(total)));
             }
             std::snprintf(text, sizeof text, "%02X ", unsigned(byte));

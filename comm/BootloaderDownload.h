@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class BrainProtocol;
-class OKTUAppEngine;
+class BrainLinkReports;
 struct FirmwareImage;
 
 // Result codes of DownloadImage (0 success).
@@ -28,8 +28,8 @@ inline constexpr uint16_t kNoResetVector = 0xFFFF;
 
 class BootloaderDownload {
 public:
-    // Progress reports go to engine.
-    BootloaderDownload(BrainProtocol& protocol, OKTUAppEngine& engine) : m_protocol(protocol), m_engine(engine) {}
+    // Progress reports go to reports.
+    BootloaderDownload(BrainProtocol& protocol, BrainLinkReports& reports) : m_protocol(protocol), m_reports(reports) {}
 
     // 0 erased, or kEraseFailed.
     int Erase();
@@ -39,5 +39,5 @@ public:
 
 private:
     BrainProtocol& m_protocol;
-    OKTUAppEngine& m_engine;
+    BrainLinkReports& m_reports;
 };

@@ -5,7 +5,7 @@
 #include <wx/log.h>
 
 #include "app/LogFile.h"
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 #include "app/Settings.h"
 #include "comm/CommunicationLog.h"
 #include "comm/DFUManager.h"
@@ -13,7 +13,7 @@
 #include "comm/LibUSBThread.h"
 #include "comm/LinkTimings.h"
 
-CDC::CDC(OKTUAppEngine& engine) : wxThread(wxTHREAD_JOINABLE), m_engine(engine), m_download(m_protocol, engine) {}
+CDC::CDC(BrainLinkReports& reports) : wxThread(wxTHREAD_JOINABLE), m_reports(reports), m_download(m_protocol, reports) {}
 
 CDC::~CDC() {
     if (m_running) {
@@ -40,7 +40,7 @@ int CDC::Init() {
     m_deviceWatcher = std::make_unique<DeviceChangeWatcher>(*this);
     m_deviceWatcher->Start();
 
-    m_dfu = std::make_unique<DFUManager>(&m_engine);
+    m_dfu = std::make_unique<DFUManager>(&m_reports);
     m_dfuDriverFound = m_dfu->Init() != DFU_ERR_NOT_FOUND;
 
     if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
@@ -103,6 +103,8 @@ int CDC::StartEraseEeprom() {
 int CDC::StartWriteDefaultEeprom() {
     return Accept(JOB_WRITE_DEFAULT_EEPROM, [] {});
 }
+
+void CDC::SetLogCommunications(bool on) { LogCommData = on; }
 
 wxThread::ExitCode CDC::Entry() {
     LogFile::WriteFromThisThread();

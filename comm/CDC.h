@@ -1,8 +1,8 @@
 #pragma once
 // The brain link worker: one thread that owns the brain's serial port and the DFU manager,
-// keeps the engine's picture of the brain, its controller and its twelve ports current, and
+// keeps the picture of the brain, its controller and its twelve ports current, and
 // runs one job at a time (a scan, an update, a factory job). Plug watchers ask it for a
-// scan when devices come and go. Every report to the engine comes from its thread.
+// scan when devices come and go. Every report comes from its thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -25,7 +25,7 @@
 class DFUManager;
 class DeviceChangeWatcher;
 class LibUSBThread;
-class OKTUAppEngine;
+class BrainLinkReports;
 
 enum CdcJob : int {
     JOB_IDLE = 0,
@@ -78,7 +78,7 @@ const char* ConnectionProblemText(int openError);
 
 class CDC : public BrainLink, private wxThread {
 public:
-    explicit CDC(OKTUAppEngine& engine);
+    explicit CDC(BrainLinkReports& reports);
     // Stops the thread (a running job ends at its next wait) and the watchers.
     ~CDC() override;
 
@@ -92,6 +92,7 @@ public:
     int StartEraseCatalog() override;
     int StartEraseEeprom() override;
     int StartWriteDefaultEeprom() override;
+    void SetLogCommunications(bool on) override;
 
 private:
     ExitCode Entry() override;
@@ -130,7 +131,7 @@ private:
     void FactoryJob(int job);
     void WriteDefaultEepromJob();
 
-    OKTUAppEngine& m_engine;
+    BrainLinkReports& m_reports;
     std::unique_ptr<DFUManager> m_dfu;
     std::unique_ptr<LibUSBThread> m_hotplugWatcher;
     std::unique_ptr<DeviceChangeWatcher> m_deviceWatcher;

@@ -2,7 +2,7 @@
 // factory jobs that each run one command and tell the user how it went.
 #include <wx/log.h>
 
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 #include "comm/CDC.h"
 
 namespace {
@@ -50,10 +50,10 @@ void CDC::FactoryJob(int job) {
         if (texts.job != job) continue;
         if (result == kBrainOk) {
             wxLogMessage("%s", texts.successLine);
-            m_engine.ShowInformation(texts.successText);
+            m_reports.ShowInformation(texts.successText);
         } else {
             wxLogError(texts.failureLine, result);
-            m_engine.ShowInformation(texts.failureText);
+            m_reports.ShowInformation(texts.failureText);
         }
     }
 }
@@ -63,17 +63,17 @@ void CDC::WriteDefaultEepromJob() {
     if (result != kBrainOk) {
         ClearBusy();
         wxLogError(kDefaultEepromFailed, result);
-        m_engine.ShowInformation(kDefaultEepromFailedText);
+        m_reports.ShowInformation(kDefaultEepromFailedText);
         return;
     }
     result = m_protocol.ValidateDefaultEepromConfig(m_serialNumber);
     ClearBusy();
     if (result == kBrainOk) {
         wxLogMessage("Write Default EEPROM successful");
-        m_engine.ShowInformation("Default EEPROM Config was successfully written and verified.");
+        m_reports.ShowInformation("Default EEPROM Config was successfully written and verified.");
     } else {
         wxLogError(kDefaultEepromFailed, result);
-        m_engine.ShowInformation(result == kBrainEepromMismatch ? "Default EEPROM Config was written but failed validation."
+        m_reports.ShowInformation(result == kBrainEepromMismatch ? "Default EEPROM Config was written but failed validation."
                                                                 : kDefaultEepromFailedText);
     }
 }

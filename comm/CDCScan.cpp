@@ -4,7 +4,7 @@
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/LinkTimings.h"
@@ -51,9 +51,9 @@ void CDC::Poll() {
         m_dfu->Poll();
         if (m_dfu->GetDeviceCount() > 0) {
             m_dfuPermissionMessageShown = false;
-            m_engine.SetDeviceStatus(BRAIN, 1, "DFU");
+            m_reports.SetDeviceStatus(BRAIN, 1, "DFU");
         } else {
-            m_engine.SetDeviceStatus(BRAIN, 0, "");
+            m_reports.SetDeviceStatus(BRAIN, 0, "");
         }
         if (m_dfu->AccessDenied()) ShowDfuPermissionProblem();
     }
@@ -62,7 +62,7 @@ void CDC::Poll() {
 void CDC::ShowDfuPermissionProblem() {
     if (m_dfuPermissionMessageShown) return;
     m_dfuPermissionMessageShown = true;
-    m_engine.ShowInformation(kDfuPermissionProblemText);
+    m_reports.ShowInformation(kDfuPermissionProblemText);
 }
 
 void CDC::PollDevices() {
@@ -79,8 +79,8 @@ void CDC::PollDevices() {
     int query = kBrainOk;  // the last version query of this scan
     if (found == kSerialSeveralBrains) {
         wxLogMessage("More than 1 CDC device found");
-        m_engine.SetDeviceStatus(BRAIN, 0, "");
-        m_engine.ReportMultipleBrains();
+        m_reports.SetDeviceStatus(BRAIN, 0, "");
+        m_reports.ReportMultipleBrains();
     } else if (found == kSerialOk) {
         for (int attempt = 0; attempt < kScanAttempts && !Stopping(); ++attempt) {
             wxLogMessage("CDC device found on %s", m_portName);
@@ -89,7 +89,7 @@ void CDC::PollDevices() {
             query = m_protocol.GetQuery1Response(reply);
             if (query != kBrainOk) {
                 wxLogMessage("Brain found but could not get version");
-                m_engine.SetDeviceStatus(BRAIN, 0, "");
+                m_reports.SetDeviceStatus(BRAIN, 0, "");
                 Pause(kScanRetryPauseMs);
                 continue;
             }
@@ -98,25 +98,25 @@ void CDC::PollDevices() {
             wxLogMessage("Brain bootloader version %d.%02d", reply[10], reply[11]);
             wxLogMessage("Joystick master version %d.%02d", reply[4], reply[5]);
             wxLogMessage("Brain status: 0x%02x", reply[12]);
-            m_engine.SetDeviceStatus(BRAIN, 1, VersionText(reply[6], reply[7]));
+            m_reports.SetDeviceStatus(BRAIN, 1, VersionText(reply[6], reply[7]));
             m_controllerPresent = ControllerAttached(reply);
             if (m_controllerPresent) {
-                m_engine.SetDeviceStatus(CONTROLLER, 1, VersionText(reply[4], reply[5]));
+                m_reports.SetDeviceStatus(CONTROLLER, 1, VersionText(reply[4], reply[5]));
             } else {
                 wxLogMessage("Joystick not detected");
-                m_engine.SetDeviceStatus(CONTROLLER, 0, "");
+                m_reports.SetDeviceStatus(CONTROLLER, 0, "");
             }
             if (ScanPorts()) return;
         }
     }
 
     wxLogMessage("CDC device not found");
-    m_engine.SetDeviceStatus(CONTROLLER, 0, "");
+    m_reports.SetDeviceStatus(CONTROLLER, 0, "");
     m_portTable.clear();
-    for (int port = 1; port <= kBrainPorts; ++port) m_engine.PostPortState(PortState::Cleared(port));
+    for (int port = 1; port <= kBrainPorts; ++port) m_reports.PostPortState(PortState::Cleared(port));
     if (query == kBrainQueryNotSent && !m_connectionMessageShown) {
         m_connectionMessageShown = true;
-        m_engine.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
+        m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
     }
 }
 
@@ -132,7 +132,7 @@ bool CDC::ScanPorts() {
             wxLogMessage("Port %2d: 0x%02X 0x%02X 0x%02X", port, reply[4], reply[5], reply[6]);
         }
         m_portTable[port] = state;
-        m_engine.PostPortState(state);
+        m_reports.PostPortState(state);
     }
     return lastAnswered;
 }

@@ -7,7 +7,7 @@
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/LinkTimings.h"
@@ -26,7 +26,7 @@ void CDC::BrainUpdateJob() {
     if (m_protocol.EraseEeprom(kEepromAreaCatalog) != kBrainOk) wxLogError("Erase EEPROM failed");
     // A brain that refused the switch may still be on its way into DFU mode: the wait decides.
     if (m_protocol.SwitchToDfuMode() == kBrainOk)
-        m_engine.ShowUpgradeWait();
+        m_reports.ShowUpgradeWait();
     else
         wxLogError("Switch to DFU mode failed");
     m_port.Close();
@@ -39,13 +39,13 @@ void CDC::BrainUpdateJob() {
             wxLogError("Timeout while waiting for DFU");
         ClearBusy();
         PollDevices();
-        m_engine.UpgradeFailed(BRAIN, 0);
+        m_reports.UpgradeFailed(BRAIN, 0);
         return;
     }
-    m_engine.BrainReappeared();
+    m_reports.BrainReappeared();
     Pause(kDfuDownloadPauseMs);
     const DfuError downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size());
-    m_engine.ShowUpgradeWait();
+    m_reports.ShowUpgradeWait();
     WaitForSerialPort();
     Pause(kAfterSerialReturnPauseMs);
     m_dfu->Poll();
@@ -53,11 +53,11 @@ void CDC::BrainUpdateJob() {
 
     if (downloaded == DFU_OK) {
         wxLogMessage("DFU update successful");
-        m_engine.UpgradeSucceeded(BRAIN, 0);
+        m_reports.UpgradeSucceeded(BRAIN, 0);
         PollDevices();
     } else {
         PollDevices();
-        m_engine.UpgradeFailed(BRAIN, 0);
+        m_reports.UpgradeFailed(BRAIN, 0);
     }
 }
 
@@ -81,7 +81,7 @@ void CDC::WaitForSerialPort() {
     const Clock::time_point start = Clock::now();
     while (!Elapsed(start, kSerialReturnLimitMs)) {
         if (SerialPort::Find() == kSerialOk) {
-            m_engine.BrainReappeared();
+            m_reports.BrainReappeared();
             return;
         }
         if (!Pause(kSerialReturnStepMs)) return;
@@ -121,10 +121,10 @@ void CDC::ControllerUpdateJob() {
     ClearBusy();
     if (result == 0) {
         wxLogMessage("CDC download successful");
-        m_engine.UpgradeSucceeded(CONTROLLER, 0);
+        m_reports.UpgradeSucceeded(CONTROLLER, 0);
     } else {
         wxLogError("CDC controller download failed: %d", result);
-        m_engine.UpgradeFailed(CONTROLLER, 0);
+        m_reports.UpgradeFailed(CONTROLLER, 0);
     }
 }
 
@@ -157,9 +157,9 @@ void CDC::DeviceUpdateJob() {
     ClearBusy();
     if (result == 0) {
         wxLogMessage("CDC download successful");
-        m_engine.UpgradeSucceeded(type, port);
+        m_reports.UpgradeSucceeded(type, port);
     } else {
         wxLogError("CDC motor download failed: %d", result);
-        m_engine.UpgradeFailed(type, port);
+        m_reports.UpgradeFailed(type, port);
     }
 }

@@ -3,7 +3,7 @@
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 #include "lib/dfu/DfuImageFile.h"
 
 namespace {
@@ -13,7 +13,7 @@ int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
 }
 }  // namespace
 
-DFUManager::DFUManager(OKTUAppEngine* engine) : m_engine(engine) {}
+DFUManager::DFUManager(BrainLinkReports* reports) : m_reports(reports) {}
 
 DFUManager::~DFUManager() {
     if (m_device) CloseDfuDevice(m_device, false);
@@ -167,7 +167,7 @@ void DFUManager::ProgressCallback(int event, int value, DfuHandle*) {
         break;
     case DFU_EVENT_PROGRESS:
         if (m_progressEvent == DFU_EVENT_DOWNLOAD && m_progressTotal > 0)
-            m_engine->ReportUpgradeProgress(BRAIN, 0, value * 100 / m_progressTotal);
+            m_reports->ReportUpgradeProgress(BRAIN, 0, value * 100 / m_progressTotal);
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 #pragma once
 // How the brain link worker deals with the brain's DFU boot loader: it counts the brains
 // waiting in DFU mode, and in a brain update writes the image into the application area
-// and restarts the brain. Progress goes to the engine as upgrade-progress reports for the
+// and restarts the brain. Progress goes out as upgrade-progress reports for the
 // brain. Used from the worker's thread only.
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuFlash.h"
 
-class OKTUAppEngine;
+class BrainLinkReports;
 
 // Brain images are raw flash images written from here on.
 inline constexpr uint32_t kBrainImageAddress = 0x2800;
@@ -19,7 +19,7 @@ inline constexpr int kMaxDfuDevices = 16;
 
 class DFUManager {
 public:
-    explicit DFUManager(OKTUAppEngine* engine);
+    explicit DFUManager(BrainLinkReports* reports);
     ~DFUManager();
     DFUManager(const DFUManager&) = delete;
     DFUManager& operator=(const DFUManager&) = delete;
@@ -46,7 +46,7 @@ private:
     DfuError DownloadImage(const uint8_t* image, size_t size);
     DfuError Close(bool reset);
 
-    OKTUAppEngine* m_engine;
+    BrainLinkReports* m_reports;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     int m_deviceCount = 0;

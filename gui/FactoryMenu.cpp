@@ -12,7 +12,6 @@
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
 #include "app/SupportCode.h"
-#include "comm/CommunicationLog.h"
 
 namespace {
 
@@ -83,8 +82,7 @@ void MainFrame::BuildFactoryMenu() {
 void MainFrame::OnLogCommDataMenu(wxCommandEvent& event) {
     const bool on = event.IsChecked();
     wxLogMessage("GUI: OnLogCommDataMenu: %d", on ? 1 : 0);
-    Settings::WriteBool(Settings::kLogCommData, on);
-    LogCommData = on;
+    m_engine->SetLogCommunications(on);
 }
 
 void MainFrame::OnForceJoystickPresent(wxCommandEvent&) {

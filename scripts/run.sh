@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-exec "${BUILD_DIR:-build}/app/oktu-firmware-update"
+exec "${BUILD_DIR:-build}/program/oktu-firmware-update"

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "app/DeviceCatalog.h"
-#include "app/OKTUAppEngine.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/BrainRig.h"
-#include "tests/support/EventRecorder.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/TestFolders.h"
-#include "tests/support/RescanCounter.h"
+#include "tests/support/RecordingReports.h"
 
 namespace {
 
@@ -61,7 +58,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
         ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
-        m_window.Take();
+        m_reports.Take();
     }
 
     int Download(const FirmwareImage& image) { return m_download.DownloadImage(image, CONTROLLER, 0, 0, 100); }
@@ -78,21 +75,19 @@ protected:
     }
     std::vector<int> Progress() {
         std::vector<int> percents;
-        for (const RecordedEvent& event : m_window.OfType(EVT_UPGRADE_PROGRESS)) {
-            EXPECT_EQ(event.progress.type, CONTROLLER);
-            percents.push_back(event.progress.percent);
+        for (const RecordingReports::Report& report : m_reports.Progress()) {
+            EXPECT_EQ(report.type, CONTROLLER);
+            percents.push_back(report.value);
         }
         return percents;
     }
 
     LogCapture m_log;
-    TestFolders m_folders;
-    EventRecorder m_window;
-    OKTUAppEngine m_engine{&m_window, MakeRescanCounter};
+    RecordingReports m_reports;
     BrainRig m_rig;
     SerialPort m_port;
     BrainProtocol m_protocol{m_port};
-    BootloaderDownload m_download{m_protocol, m_engine};
+    BootloaderDownload m_download{m_protocol, m_reports};
 };
 
 TEST_F(BootloaderDownloadTest, ThreeByteSegment) {
@@ -178,7 +173,7 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
         BrainProtocol protocol(port);
         ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
         rig.brain.WithBootloader(0, c.fault);
-        EXPECT_EQ(BootloaderDownload(protocol, m_engine).DownloadImage(image, CONTROLLER, 0, 0, 100), c.result);
+        EXPECT_EQ(BootloaderDownload(protocol, m_reports).DownloadImage(image, CONTROLLER, 0, 0, 100), c.result);
     }
 }
 

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/OKTUAppEngine.h"
+#include "app/DeviceCatalog.h"
 #include "tests/sim/DfuTestbed.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/EventRecorder.h"
-#include "tests/support/TestFolders.h"
-#include "tests/support/RescanCounter.h"
+#include "tests/support/RecordingReports.h"
 
 namespace {
 
@@ -27,27 +25,25 @@ std::vector<uint8_t> Image(size_t size) {
 class DFUManagerTest : public testing::Test {
 protected:
     DFUManagerTest()
-        : m_engine(&m_window, MakeRescanCounter), m_manager(&m_engine) {
+        : m_manager(&m_reports) {
         m_log.Take();
         EXPECT_EQ(m_manager.Init(), DFU_OK);
     }
 
     std::vector<int> Percentages() {
         std::vector<int> percentages;
-        for (const RecordedEvent& e : m_window.OfType(EVT_UPGRADE_PROGRESS)) {
-            EXPECT_EQ(e.progress.type, BRAIN);
-            EXPECT_EQ(e.progress.port, 0);
-            percentages.push_back(e.progress.percent);
+        for (const RecordingReports::Report& report : m_reports.Progress()) {
+            EXPECT_EQ(report.type, BRAIN);
+            EXPECT_EQ(report.port, 0);
+            percentages.push_back(report.value);
         }
         return percentages;
     }
     void Inject(const DfuFaults& faults) { m_bed.device->SetFaults(faults); }
 
     DfuTestbed m_bed;  // first: it outlives every libusb user
-    TestFolders m_folders;
     LogCapture m_log;
-    EventRecorder m_window;
-    OKTUAppEngine m_engine;
+    RecordingReports m_reports;
     DFUManager m_manager;
 };
 

@@ -8,7 +8,6 @@
 
 #include "app/Settings.h"
 #include "app/SupportCode.h"
-#include "comm/CommunicationLog.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MainFrameFixture.h"
@@ -21,10 +20,6 @@ protected:
         Settings::WriteText(Settings::kSupportCode, SupportCodeDigestText(kSupportUnlockDigest));
         Settings::WriteBool(Settings::kLogCommData, true);
         OpenWindow();
-    }
-    void TearDown() override {
-        LogCommData = false;
-        MainFrameFixture::TearDown();
     }
 
     wxMenu* Factory() {
@@ -77,16 +72,20 @@ TEST_F(FactoryMenuTest, LogCommunicationsFollowsTheSettingAndDrivesTheSwitch) {
     EXPECT_TRUE(item->IsCheckable());
     EXPECT_TRUE(item->IsChecked()) << "checked from the stored setting";
 
-    LogCommData = true;
+    // The worker is told of each change, from the next transfer on.
+    const size_t before = m_calls.names.size();
     Toggle(item);
     EXPECT_FALSE(Settings::ReadBool(Settings::kLogCommData, true));
-    EXPECT_FALSE(LogCommData);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "GUI: OnLogCommDataMenu: 0"));
 
     Toggle(item);
     EXPECT_TRUE(Settings::ReadBool(Settings::kLogCommData, false));
-    EXPECT_TRUE(LogCommData);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "GUI: OnLogCommDataMenu: 1"));
+    ASSERT_EQ(m_calls.names.size(), before + 2);
+    EXPECT_EQ(m_calls.names[before], "LogCommunications");
+    EXPECT_EQ(m_calls.arguments[before], 0);
+    EXPECT_EQ(m_calls.names[before + 1], "LogCommunications");
+    EXPECT_EQ(m_calls.arguments[before + 1], 1);
 
     CloseWindow();
     Settings::WriteBool(Settings::kLogCommData, false);

@@ -23,7 +23,7 @@ protected:
     void StartEngine() {
         m_engine.reset();
         m_engine = std::make_unique<OKTUAppEngine>(
-            &m_window, [this](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(m_calls); });
+            &m_window, [this](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(m_calls); });
     }
 
     void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes) {

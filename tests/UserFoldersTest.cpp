@@ -12,7 +12,7 @@ TEST(UserFoldersTest, ResourcesLieUnderTheInstallPrefixOrBesideABuiltProgram) {
     const Case cases[] = {
         {"/usr/bin/oktu-firmware-update", "/usr/share/Oktu Kip Firmware Update"},
         {"/opt/oktu kip/bin/oktu-firmware-update", "/opt/oktu kip/share/Oktu Kip Firmware Update"},
-        {"/home/someone/src/build/app/oktu-firmware-update", "/home/someone/src/build/app"},
+        {"/home/someone/src/build/program/oktu-firmware-update", "/home/someone/src/build/program"},
         {"/home/someone/bin-tools/oktu-firmware-update", "/home/someone/bin-tools"},
     };
     for (const Case& c : cases) {

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         WriteFile(folders.Root() + "/manifest", "");
         setenv("OKTU_MANIFEST_URL", ("file://" + folders.Root() + "/manifest").c_str(), 1);
         WorkerCalls calls;
-        auto* frame = new OpenMainFrame([&](OKTUAppEngine&) { return std::make_unique<RecordingBrainLink>(calls); });
+        auto* frame = new OpenMainFrame([&](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(calls); });
         frame->Show();
         PumpUntil([&] { return frame->webChecksEnded > 0; }, std::chrono::seconds(20));
         saved = Shoot(frame, folder + "/not-connected.png") && saved;

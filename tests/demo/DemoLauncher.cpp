@@ -19,7 +19,7 @@
 
 #include <wx/init.h>
 
-#include "app/OktuApp.h"
+#include "program/OktuApp.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/TestFolders.h"

@@ -30,7 +30,7 @@ std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabe
 
 DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults)
     : m_brain(WithMirror(folder, firstDfuFaults)),
-      m_frame(new OpenMainFrame([](OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); })) {
+      m_frame(new OpenMainFrame([](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); })) {
     m_frame->Show();
 }
 

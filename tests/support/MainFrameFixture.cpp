@@ -21,7 +21,7 @@ void MainFrameFixture::OpenWindow() {
     m_calls = WorkerCalls{};
     m_callsSeen = 0;
     m_frame = new OpenMainFrame(
-        [this](OKTUAppEngine& engine) { return std::make_unique<RecordingBrainLink>(m_calls, &engine); });
+        [this](BrainLinkReports& reports) { return std::make_unique<RecordingBrainLink>(m_calls, &reports); });
     m_frame->Show();
     ASSERT_TRUE(WaitForWebChecks(1)) << "the check after start-up did not end";
 }

@@ -1,6 +1,6 @@
 #include "tests/support/RecordingBrainLink.h"
 
-#include "app/OKTUAppEngine.h"
+#include "app/BrainLinkReports.h"
 
 int RecordingBrainLink::Init() { return Record("Init"); }
 void RecordingBrainLink::RequestRescan() { Record("RequestRescan"); }
@@ -19,7 +19,7 @@ int RecordingBrainLink::StartWriteDefaultEeprom() { return RecordServiceJob("Wri
 
 int RecordingBrainLink::RecordServiceJob(const char* name, int argument) {
     const int result = Record(name, nullptr, 0, argument);
-    if (m_engine && !m_calls.information.empty()) m_engine->ShowInformation(m_calls.information);
+    if (m_reports && !m_calls.information.empty()) m_reports->ShowInformation(m_calls.information);
     return result;
 }
 
@@ -29,3 +29,5 @@ int RecordingBrainLink::Record(const char* name, const uint8_t* image, size_t si
     m_calls.arguments.push_back(argument);
     return std::string(name) == "Init" ? 0 : m_calls.answer;
 }
+
+void RecordingBrainLink::SetLogCommunications(bool on) { Record("LogCommunications", nullptr, 0, on ? 1 : 0); }

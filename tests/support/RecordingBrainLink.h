@@ -1,6 +1,6 @@
 #pragma once
 // Stands in for the brain link worker: records what the engine asks of it and answers every
-// job with a chosen result, and, when given its engine, a service job with a chosen
+// job with a chosen result, and, when given its report sink, a service job with a chosen
 // information text the way the worker reports one.
 
 #include <cstdint>
@@ -17,12 +17,12 @@ struct WorkerCalls {
     std::string information;  // shown after each service job, when not empty
 };
 
-class OKTUAppEngine;
+class BrainLinkReports;
 
 class RecordingBrainLink : public BrainLink {
 public:
-    explicit RecordingBrainLink(WorkerCalls& calls, OKTUAppEngine* engine = nullptr)
-        : m_calls(calls), m_engine(engine) {}
+    explicit RecordingBrainLink(WorkerCalls& calls, BrainLinkReports* reports = nullptr)
+        : m_calls(calls), m_reports(reports) {}
     int Init() override;
     void RequestRescan() override;
     int StartBrainUpdate(const uint8_t* image, size_t size) override;
@@ -33,10 +33,11 @@ public:
     int StartEraseCatalog() override;
     int StartEraseEeprom() override;
     int StartWriteDefaultEeprom() override;
+    void SetLogCommunications(bool on) override;
 
 private:
     int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);
     int RecordServiceJob(const char* name, int argument = 0);
     WorkerCalls& m_calls;
-    OKTUAppEngine* m_engine;
+    BrainLinkReports* m_reports;
 };

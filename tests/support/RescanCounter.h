@@ -22,6 +22,7 @@ public:
     int StartEraseCatalog() override { return Unexpected(); }
     int StartEraseEeprom() override { return Unexpected(); }
     int StartWriteDefaultEeprom() override { return Unexpected(); }
+    void SetLogCommunications(bool) override { Unexpected(); }
 
     std::atomic<int> rescans{0};
 
@@ -32,7 +33,7 @@ private:
     }
 };
 
-class OKTUAppEngine;
+class BrainLinkReports;
 
 // The engine's worker factory for such tests.
-inline std::unique_ptr<BrainLink> MakeRescanCounter(OKTUAppEngine&) { return std::make_unique<RescanCounter>(); }
+inline std::unique_ptr<BrainLink> MakeRescanCounter(BrainLinkReports&) { return std::make_unique<RescanCounter>(); }

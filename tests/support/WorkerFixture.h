@@ -42,8 +42,8 @@ protected:
     SimulatedBrain& Brain() { return *m_brains.front(); }
 
     void StartWorker() {
-        m_engine = std::make_unique<OKTUAppEngine>(&m_window, [this](OKTUAppEngine& engine) {
-            auto worker = std::make_unique<CDC>(engine);
+        m_engine = std::make_unique<OKTUAppEngine>(&m_window, [this](BrainLinkReports& reports) {
+            auto worker = std::make_unique<CDC>(reports);
             m_worker = worker.get();
             return worker;
         });

@@ -1,4 +1,4 @@
 // The program's entry point: the toolkit starts the application object.
-#include "app/OktuApp.h"
+#include "program/OktuApp.h"
 
 wxIMPLEMENT_APP(OktuApp);

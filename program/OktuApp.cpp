@@ -1,4 +1,4 @@
-#include "app/OktuApp.h"
+#include "program/OktuApp.h"
 
 #include <curl/curl.h>
 
@@ -21,7 +21,7 @@ namespace {
 const char kSingleInstanceName[] = "OktuKipFirmwareUpdate-5b1e0c33-7d2a-4f68-a1c9-2e84d06f7b15";
 
 // The brain link worker the engine drives.
-std::unique_ptr<BrainLink> MakeBrainLink(OKTUAppEngine& engine) { return std::make_unique<CDC>(engine); }
+std::unique_ptr<BrainLink> MakeBrainLink(BrainLinkReports& reports) { return std::make_unique<CDC>(reports); }
 
 }  // namespace
 

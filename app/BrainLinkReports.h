@@ -1,0 +1,26 @@
+#pragma once
+// What the brain link worker and its helpers (bootloader transfer, DFU manager) report
+// back. The engine implements it and turns each report into an event for the window;
+// tests put a recording sink in its place. Reports come from the worker's thread.
+
+#include <string>
+
+#include "app/EngineEvents.h"
+
+class BrainLinkReports {
+public:
+    // type is a DeviceType; count 1 present, 0 absent; deviceVersion empty when unknown.
+    virtual void SetDeviceStatus(int type, int count, const std::string& deviceVersion) = 0;
+    virtual void PostPortState(const PortState& portState) = 0;
+    virtual void ReportMultipleBrains() = 0;
+    virtual void ShowInformation(const std::string& text) = 0;
+    // The brain was asked to switch to its DFU boot loader and is being waited for.
+    virtual void ShowUpgradeWait() = 0;
+    virtual void BrainReappeared() = 0;
+    virtual void ReportUpgradeProgress(int type, int port, int percent) = 0;
+    virtual void UpgradeSucceeded(int type, int port) = 0;
+    virtual void UpgradeFailed(int type, int port) = 0;
+
+protected:
+    ~BrainLinkReports() = default;
+};

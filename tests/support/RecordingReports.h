@@ -1,0 +1,58 @@
+#pragma once
+// Stands in for the engine where a part of the worker is tested on its own (the bootloader
+// transfer, the DFU manager): records every report, in order, from any thread.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/BrainLinkReports.h"
+
+class RecordingReports : public BrainLinkReports {
+public:
+    struct Report {
+        std::string name;  // the report's operation, e.g. "ReportUpgradeProgress"
+        int type = 0;
+        int port = 0;
+        int value = 0;     // percent, or count
+        std::string text;  // information text or device version
+    };
+
+    void SetDeviceStatus(int type, int count, const std::string& version) override {
+        Add("SetDeviceStatus", type, 0, count, version);
+    }
+    void PostPortState(const PortState& state) override { Add("PostPortState", state.type, state.port, 0, state.version); }
+    void ReportMultipleBrains() override { Add("ReportMultipleBrains"); }
+    void ShowInformation(const std::string& text) override { Add("ShowInformation", 0, 0, 0, text); }
+    void ShowUpgradeWait() override { Add("ShowUpgradeWait"); }
+    void BrainReappeared() override { Add("BrainReappeared"); }
+    void ReportUpgradeProgress(int type, int port, int percent) override {
+        Add("ReportUpgradeProgress", type, port, percent);
+    }
+    void UpgradeSucceeded(int type, int port) override { Add("UpgradeSucceeded", type, port); }
+    void UpgradeFailed(int type, int port) override { Add("UpgradeFailed", type, port); }
+
+    // The reports made since the last call.
+    std::vector<Report> Take() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<Report> taken;
+        taken.swap(m_reports);
+        return taken;
+    }
+    // The progress reports made since the last call to Take, without taking them.
+    std::vector<Report> Progress() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<Report> progress;
+        for (const Report& report : m_reports)
+            if (report.name == "ReportUpgradeProgress") progress.push_back(report);
+        return progress;
+    }
+
+private:
+    void Add(const char* name, int type = 0, int port = 0, int value = 0, const std::string& text = "") {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_reports.push_back(Report{name, type, port, value, text});
+    }
+    std::mutex m_lock;
+    std::vector<Report> m_reports;
+};
