@@ -5,6 +5,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/settings.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
@@ -23,7 +24,8 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
     wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
 
     wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_RAISED | wxTAB_TRAVERSAL);
-    panel->SetBackgroundColour(wxColour(255, 255, 255));
+    // The panel keeps the theme's own colours: a fixed white one showed the light text of a
+    // dark theme on white.
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
 
     sizer->Add(new wxStaticBitmap(panel, wxID_ANY, ProductLogoBitmap()), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -36,7 +38,7 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
     m_versionText = new wxStaticText(panel, wxID_ANY, "Version {{VERSION}}", wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
     m_versionText->SetFont(AboutFont(10, wxFONTWEIGHT_NORMAL));
-    m_versionText->SetForegroundColour(wxColour(128, 128, 128));
+    m_versionText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     sizer->Add(m_versionText, 0, wxEXPAND | wxALL, 5);
 
     sizer->AddStretchSpacer();

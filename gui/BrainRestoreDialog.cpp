@@ -46,7 +46,13 @@ BrainRestoreDialog::BrainRestoreDialog(wxWindow* parent, wxWindowID id, const wx
     buttons->Realize();
     sizer->Add(buttons, 1, wxALIGN_CENTER_HORIZONTAL, 5);
 
-    SetSizer(sizer);
-    Layout();
+    // The texts decide the size, so a larger font never cuts off a line; the old fixed size
+    // stays the least.
+    SetSizerAndFit(sizer);
+    const wxSize least(500, 475);
+    wxSize fitted = GetSize();
+    fitted.IncTo(least);
+    SetMinSize(least);
+    SetSize(fitted);
     Centre(wxBOTH);
 }

@@ -7,6 +7,7 @@
 
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 
 #include "app/DeviceCatalog.h"
@@ -16,6 +17,9 @@
 namespace {
 
 const char kFactoryTitle[] = "Factory";
+const char kFactoryCommandBusyText[] =
+    "The Robot Brain is busy with another task, so the command was not sent.\n"
+    "Wait until it has finished, then try again.";
 
 // Allocated once, in menu order, so the menu can be removed and rebuilt with the same
 // identifiers for the whole run.
@@ -94,7 +98,7 @@ void MainFrame::OnForceI2CPortUpdate(wxCommandEvent& event) {
     wxLogMessage("GUI: OnForceI2CPortUpdate");
     const std::array<int, kPortCount>& ports = Ids().ports;
     for (int port = 1; port <= kPortCount; ++port)
-        if (ports[port - 1] == event.GetId()) m_engine->ForcePortUpdate(port);
+        if (ports[port - 1] == event.GetId()) SayWhenBusy(m_engine->ForcePortUpdate(port));
 }
 
 void MainFrame::OnSetBrainSerialNumber(wxCommandEvent&) {
@@ -103,21 +107,27 @@ void MainFrame::OnSetBrainSerialNumber(wxCommandEvent&) {
     const long number = wxGetNumberFromUser("Enter the new ID Number to program:", wxEmptyString, "Enter ID Number",
                                             m_lastIdNumber, 0, 2147483647, nullptr);
     if (number < 0) return;
-    m_engine->SetBrainSerialNumber(static_cast<int>(number));
+    SayWhenBusy(m_engine->SetBrainSerialNumber(static_cast<int>(number)));
     m_lastIdNumber = static_cast<int>(number);
 }
 
 void MainFrame::OnEraseCatalog(wxCommandEvent&) {
     wxLogMessage("GUI: OnEraseCatalog");
-    m_engine->EraseCatalog();
+    SayWhenBusy(m_engine->EraseCatalog());
 }
 
 void MainFrame::OnEraseEeprom(wxCommandEvent&) {
     wxLogMessage("GUI: OnEraseEeprom");
-    m_engine->EraseEntireEeprom();
+    SayWhenBusy(m_engine->EraseEntireEeprom());
 }
 
 void MainFrame::OnWriteDefaultEeprom(wxCommandEvent&) {
     wxLogMessage("GUI: OnWriteDefaultEeprom");
-    m_engine->WriteDefaultEeprom();
+    SayWhenBusy(m_engine->WriteDefaultEeprom());
+}
+
+void MainFrame::SayWhenBusy(int workerAnswer) {
+    if (workerAnswer != kBrainLinkBusy) return;
+    wxLogMessage("GUI: the factory command was refused: the Robot Brain is busy");
+    wxMessageBox(kFactoryCommandBusyText, "Robot Brain Busy", wxOK | wxICON_INFORMATION, this);
 }

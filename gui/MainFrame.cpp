@@ -6,6 +6,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statusbr.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
@@ -22,6 +23,8 @@ std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
     return std::make_unique<Panel>(row.versionLabel, row.statusIcon, row.statusLabel, row.updateButton,
                                    row.fromFileItem, row.reinstallItem);
 }
+
+const char kConnectBrainHint[] = "Connect the Robot Brain with its USB cable and turn it on.";
 
 }  // namespace
 
@@ -54,6 +57,9 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, &MainFrame::OnWebDownloaderComplete, this);
 
     CreatePanels();
+    // The status line tells a user who sees nothing connected what to do.
+    CreateStatusBar(1);
+    SetStatusText(kConnectBrainHint);
     ApplyLastEnvironment();
 
     Fit();
@@ -115,6 +121,7 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
                       : status.needsUpdate   ? COMPONENT_UPDATE_AVAILABLE
                                              : COMPONENT_UP_TO_DATE;
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+    if (status.type == BRAIN) SetStatusText(status.count <= 0 ? kConnectBrainHint : "");
     RefreshUpdateAllButton();
 }
 

@@ -92,6 +92,8 @@ protected:
     void StartInitialWebUpdate();
     // Shows the "Factory" menu exactly while the stored support code unlocks it.
     void BuildFactoryMenu();
+    // Tells the user when the worker refused a factory command because another job runs.
+    void SayWhenBusy(int workerAnswer);
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);

@@ -60,7 +60,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     BuildEnvironmentBox(panel, panelSizer);
     BuildComponentsBox(panel, panelSizer);
 
-    m_updateAllButton = new wxButton(panel, wxID_ANY, "Update All Components");
+    m_updateAllButton = new wxButton(panel, wxID_ANY, "Update &All Components");
     m_updateAllButton->SetFont(DefaultFont(12));
     m_updateAllButton->Disable();
     panelSizer->Add(m_updateAllButton, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 15);
@@ -175,7 +175,7 @@ void MainFrameBase::BuildMenuBar() {
     m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), "Reinstall Current Version");
     m_updateMenu->AppendSeparator();
     m_checkForNewVersionsItem = m_updateMenu->Append(wxID_ANY, "&Check For New Versions");
-    m_menuBar->Append(m_updateMenu, "Update");
+    m_menuBar->Append(m_updateMenu, "&Update");
 
     m_helpMenu = new wxMenu();
     m_restoreBrainItem = m_helpMenu->Append(wxID_ANY, "Restore Brain Firmware");

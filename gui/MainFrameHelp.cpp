@@ -40,7 +40,7 @@ bool CopyLogFile(const wxString& source, const wxString& target) {
 }  // namespace
 
 void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
-    BrainRestoreDialog dialog(this, wxID_ANY, "Restore Brain Firmware", wxDefaultPosition, wxSize(500, 475),
+    BrainRestoreDialog dialog(this, wxID_ANY, "Restore Brain Firmware", wxDefaultPosition, wxDefaultSize,
                               wxDEFAULT_DIALOG_STYLE);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = m_resourcesDirectory + "/" + kRestoreImageName;
@@ -56,6 +56,7 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
 void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
     const wxString entered = wxGetTextFromUser("Enter the code given to you by support here:", "Enter Support Code",
                                                wxEmptyString, nullptr);
+    if (entered.empty()) return;  // cancelled: nothing was entered, so nothing was refused
     const SupportCodeJudgement judgement = JudgeSupportCode(entered.utf8_string());
     if (judgement.verdict != SupportCodeVerdict::Invalid) {
         wxLogMessage("A valid support code was entered");

@@ -115,6 +115,15 @@ TEST_F(DialogsTest, RestorePageExplainsTheStepsAndReportsTheChoice) {
         EXPECT_TRUE(ShowsText(&page, "Use the following procedure to restore a Oktu Kip Brain that will only display\n"
                                      "the OKTU Logo when it is turned ON.  Also, it can only be turned OFF by\n"
                                      "removing the battery."));
+        // Every line is inside the page: it sizes itself to its texts, never below its old size.
+        const wxSize client = page.GetClientSize();
+        EXPECT_GE(page.GetSize().GetWidth(), 500);
+        EXPECT_GE(page.GetSize().GetHeight(), 475);
+        for (wxStaticText* label : ChildrenOf<wxStaticText>(&page)) {
+            EXPECT_LE(label->GetRect().GetBottom(), client.GetHeight());
+            EXPECT_LE(label->GetRect().GetRight(), client.GetWidth());
+            EXPECT_GE(label->GetSize().GetHeight(), label->GetBestSize().GetHeight());
+        }
         Dialogs().Expect([answer](wxDialog&) { return answer; });
         EXPECT_EQ(page.ShowModal(), answer);
     }

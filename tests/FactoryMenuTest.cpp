@@ -93,16 +93,17 @@ TEST_F(FactoryMenuTest, LogCommunicationsFollowsTheSettingAndDrivesTheSwitch) {
     EXPECT_FALSE(Item("Log Communications")->IsChecked());
 }
 
+struct ServiceCommand { const char* label; const char* job; int argument; const char* logLine; };
+const ServiceCommand kServiceCommands[] = {
+    {"Port 7", "ForcePort", 7, "GUI: OnForceI2CPortUpdate"},
+    {"Port 12", "ForcePort", 12, "GUI: OnForceI2CPortUpdate"},
+    {"Erase Catalog Data", "EraseCatalog", 0, "GUI: OnEraseCatalog"},
+    {"Erase Entire EEPROM", "EraseEeprom", 0, "GUI: OnEraseEeprom"},
+    {"Write Default EEPROM Config", "WriteDefaultEeprom", 0, "GUI: OnWriteDefaultEeprom"},
+};
+
 TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
-    struct Case { const char* label; const char* job; int argument; const char* logLine; };
-    const Case cases[] = {
-        {"Port 7", "ForcePort", 7, "GUI: OnForceI2CPortUpdate"},
-        {"Port 12", "ForcePort", 12, "GUI: OnForceI2CPortUpdate"},
-        {"Erase Catalog Data", "EraseCatalog", 0, "GUI: OnEraseCatalog"},
-        {"Erase Entire EEPROM", "EraseEeprom", 0, "GUI: OnEraseEeprom"},
-        {"Write Default EEPROM Config", "WriteDefaultEeprom", 0, "GUI: OnWriteDefaultEeprom"},
-    };
-    for (const Case& c : cases) {
+    for (const ServiceCommand& c : kServiceCommands) {
         SCOPED_TRACE(c.label);
         m_calls.information = std::string("Done: ") + c.label;
         const size_t before = m_calls.names.size();
@@ -117,6 +118,20 @@ TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "Information");
         EXPECT_EQ(shown[0].message, m_calls.information);
+    }
+}
+
+TEST_F(FactoryMenuTest, ServiceCommandRefusedWhileAJobRunsSaysSo) {
+    m_calls.answer = kBrainLinkBusy;
+    for (const ServiceCommand& c : kServiceCommands) {
+        SCOPED_TRACE(c.label);
+        Dialogs().ExpectMessageBox();
+        ASSERT_TRUE(Choose(m_frame, Item(c.label)));
+        PumpEvents();
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Robot Brain Busy");
+        EXPECT_NE(shown[0].message.find("busy with another task"), std::string::npos);
     }
 }
 

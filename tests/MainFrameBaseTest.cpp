@@ -55,7 +55,7 @@ TEST_F(MainFrameBaseTest, RowsAndMenusReadAsDesigned) {
     wxMenuBar* bar = m_frame->m_menuBar;
     ASSERT_EQ(bar->GetMenuCount(), 3u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(1), "Update");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Update");
     EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
     wxMenu* update = bar->GetMenu(1);
     EXPECT_EQ(update->FindItemByPosition(0)->GetItemLabelText(), "Update From File");

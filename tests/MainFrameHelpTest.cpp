@@ -47,8 +47,8 @@ protected:
     LogCapture m_log;
 };
 
-const std::vector<std::string> kMenus{"&File", "Update", "&Help"};
-const std::vector<std::string> kMenusWithFactory{"&File", "Update", "&Help", "Factory"};
+const std::vector<std::string> kMenus{"&File", "&Update", "&Help"};
+const std::vector<std::string> kMenusWithFactory{"&File", "&Update", "&Help", "Factory"};
 
 TEST_F(MainFrameHelpTest, RestoreSendsTheRecoveryImageThenTheStoredFirmware) {
     EXPECT_EQ(m_frame->m_resourcesDirectory, ResourcesDirectory());
@@ -91,7 +91,7 @@ TEST_F(MainFrameHelpTest, SupportCodeShowsTheFactoryMenuOnlyWhileItUnlocks) {
         {"lower case with trailing spaces", lower + "  ", true, unlockText},
         {"leading space", " " + unlock, false, ""},
         {"unlock code once more", unlock, true, unlockText},
-        {"cancelled", std::nullopt, false, ""},
+        {"cancelled: nothing changes, nothing is said", std::nullopt, true, unlockText},
         {"unlock code after the cancel", unlock, true, unlockText},
         {"wrong code", std::string("WRONG"), false, ""},
     };
@@ -123,7 +123,7 @@ TEST_F(MainFrameHelpTest, SupportCodeShowsTheFactoryMenuOnlyWhileItUnlocks) {
         EXPECT_EQ(Settings::ReadText(Settings::kSupportCode, ""), c.stored);
     }
     EXPECT_EQ(m_log.Count("A valid support code was entered"), 6);
-    EXPECT_EQ(m_log.Count("Warning: An invalid support code was entered"), 3);
+    EXPECT_EQ(m_log.Count("Warning: An invalid support code was entered"), 2);
     EXPECT_EQ(m_log.Count(unlock), 0) << "the code itself is never logged";
 
     // What was stored decides at the next start.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <wx/radiobut.h>
+#include <wx/statusbr.h>
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 
@@ -35,6 +36,7 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
         EXPECT_FALSE(m_frame->m_portFromFileItems[port - 1]->IsEnabled());
         EXPECT_TRUE(m_frame->m_reinstallPortItems[port - 1]->IsEnabled());
     }
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "Connect the Robot Brain with its USB cable and turn it on.");
     EXPECT_GE(m_frame->GetMinSize().GetWidth(), 600);
     EXPECT_EQ(m_frame->GetMinSize(), m_frame->GetSize());
 }
@@ -82,6 +84,7 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     StoreImage("BRAIN", "1.20");
     StoreImage("CONTROLLER", "2.00");
     ReportDevice(BRAIN, 1, "1.20");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "") << "the hint goes once the brain is there";
     EXPECT_EQ(m_frame->m_brainRow.versionLabel->GetLabel(), "Current Version: 1.20");
     EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Up to Date");
     EXPECT_TRUE(m_frame->m_brainRow.reinstallItem->IsEnabled());
@@ -98,6 +101,10 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     ReportDevice(CONTROLLER, 0, "");
     EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Not Connected");
     EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "");
+
+    ReportDevice(BRAIN, 0, "");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "Connect the Robot Brain with its USB cable and turn it on.");
 }
 
 TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {
