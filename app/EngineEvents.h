@@ -41,8 +41,10 @@ struct PortState {
 wxDECLARE_EVENT(EVT_DEVICE_STATUS, wxThreadEvent);
 // Payload: PortState.
 wxDECLARE_EVENT(EVT_PORT_STATE, wxThreadEvent);
-// Int: DeviceType of the upgrade handed to the worker.
+// Payload: UpdateStepStarted, the upgrade handed to the worker.
 wxDECLARE_EVENT(EVT_UPGRADE_STARTED, wxThreadEvent);
+// Payload: UpdateSummary, once the last upgrade of a run of the queue has ended.
+wxDECLARE_EVENT(EVT_UPDATE_SESSION_FINISHED, wxThreadEvent);
 // Payload: UpgradeProgress.
 wxDECLARE_EVENT(EVT_UPGRADE_PROGRESS, wxThreadEvent);
 // Payload: UpgradeProgress with percent 100.

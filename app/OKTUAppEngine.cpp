@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <wx/file.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -112,6 +113,7 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     status.type = type;
     status.count = count;
     status.deviceVersion = deviceVersion;
+    RememberDeviceVersion(type, 0, count > 0, deviceVersion);
     status.storeVersion = GetStoredVersion(GetDeviceTypeName(type));
     status.needsUpdate =
         (type == BRAIN || type == CONTROLLER) && status.deviceVersion != status.storeVersion;
@@ -119,6 +121,7 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
 }
 
 void OKTUAppEngine::PostPortState(const PortState& portState) {
+    RememberDeviceVersion(portState.type, portState.port, portState.present, portState.version);
     Post(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
 }
 
@@ -128,13 +131,40 @@ void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT
 
 void OKTUAppEngine::BrainReappeared() { Post(m_mainWindow, EVT_BRAIN_REAPPEARED); }
 
+void OKTUAppEngine::RememberDeviceVersion(int type, int port, bool present, const std::string& version) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (present) m_deviceVersions[{type, port}] = version;
+    else m_deviceVersions.erase({type, port});
+}
+
 void OKTUAppEngine::ShowInformation(const std::string& text) {
+    {
+        // While an upgrade runs, what the worker explains is why that upgrade fails; the
+        // summary at the end says it, instead of a box in the middle of the run.
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_currentUpgrade != 0) {
+            wxLogMessage("Explanation during the upgrade: %s", text);
+            m_session.Explain(text);
+            return;
+        }
+    }
     Post(m_mainWindow, EVT_INFORMATION,
          [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
 void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, int port) {
     wxLogMessage("Queued upgrade of %d, mode %d", type, mode);
+    UpdateStep step;
+    step.type = type;
+    step.port = port;
+    step.source = mode == UPGRADE_FROM_FILE ? path : kStoreSource;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_session.Holds(type, port, step.source)) {
+            wxLogMessage("Upgrade of %d on port %d is already queued", type, port);
+            return;
+        }
+    }
     UpgradeRequest request;
     request.type = type;
     request.port = port;
@@ -146,11 +176,15 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
             ShowInformation("The file " + path + " could not be read.\nNo update was started.");
         }
     } else if (mode == UPGRADE_FROM_STORE) {
-        queue = m_store.GetLatestFirmware(GetDeviceTypeName(type), nullptr, request.image) == 0;
+        queue = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image) == 0;
         if (!queue) ShowInformation(kNoFirmwareText);
     }
     if (queue) {
+        if (mode == UPGRADE_FROM_FILE) step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
         std::lock_guard<std::mutex> hold(m_lock);
+        const auto known = m_deviceVersions.find({type, port});
+        if (known != m_deviceVersions.end()) step.versionBefore = known->second;
+        m_session.Add(std::move(step));
         m_upgradeQueue.push_back(std::move(request));
     }
     StartNextUpgrade();
@@ -158,7 +192,9 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
 
 void OKTUAppEngine::StartNextUpgrade() {
     UpgradeRequest request;
+    UpdateStepStarted started;
     bool haveRequest = false;
+    bool sessionFinished = false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_currentUpgrade != 0) return;
@@ -167,13 +203,19 @@ void OKTUAppEngine::StartNextUpgrade() {
             request = std::move(m_upgradeQueue.front());
             m_upgradeQueue.pop_front();
             m_currentUpgrade = request.type;
+            m_session.StartNext(started);
         }
+        sessionFinished = !haveRequest && m_session.Finished();
+    }
+    if (sessionFinished) {
+        FinishSession();
+        return;
     }
     if (!haveRequest) {
         RequestPoll();
         return;
     }
-    Post(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetInt(request.type); });
+    Post(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
 
     // The engine lock is not held here: the worker reports back from its own thread.
     if (HandToWorker(request) != 0) {
@@ -205,6 +247,7 @@ void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_currentUpgrade = 0;
+        m_session.Succeed();
     }
     const UpgradeProgress progress{type, port, 100};
     Post(m_mainWindow, EVT_DEVICE_UPGRADE_COMPLETE,
@@ -216,12 +259,45 @@ void OKTUAppEngine::UpgradeFailed(int type, int port) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_currentUpgrade = 0;
+        m_session.Fail("");
     }
     const UpgradeProgress progress{type, port, 0};
     Post(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED,
          [&](wxThreadEvent& event) { event.SetPayload(progress); });
     ClearUpgradeQueue();
     StartNextUpgrade();
+}
+
+bool OKTUAppEngine::UpgradeInProgress() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_session.Active();
+}
+
+int OKTUAppEngine::UpgradeRunLength() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_session.Length();
+}
+
+void OKTUAppEngine::StopAfterCurrentUpgrade() {
+    wxLogMessage("The queued upgrades were stopped by the user");
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_upgradeQueue.clear();
+        m_session.StopAfterCurrent();
+    }
+    StartNextUpgrade();  // ends the run at once when nothing is being written
+}
+
+void OKTUAppEngine::FinishSession() {
+    UpdateSummary summary;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        summary = m_session.Take();
+    }
+    // The scan is asked for first, so the rows show the new versions by the time the
+    // summary has been read.
+    RequestPoll();
+    Post(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
 }
 
 void OKTUAppEngine::ClearUpgradeQueue() {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
+#include "app/UpdateSession.h"
 #include "store/FirmwareStore.h"
 #include "store/WebUpdateReceiver.h"
 
@@ -69,6 +71,13 @@ public:
     void ReportUpgradeProgress(int type, int port, int percent) override;
     void UpgradeSucceeded(int type, int port) override;
     void UpgradeFailed(int type, int port) override;
+    // Whether a run of the queue is under way: from the first accepted request until the
+    // summary of the last one was posted.
+    bool UpgradeInProgress();
+    // How many upgrades the run under way holds, done ones included (0 when none runs).
+    int UpgradeRunLength();
+    // Drops every queued upgrade; the one being written finishes (a write is never cut).
+    void StopAfterCurrentUpgrade();
 
     // Jobs forwarded to the brain link worker; each returns what the worker returns.
     void RequestPoll();
@@ -102,6 +111,9 @@ public:
 
 private:
     void ClearUpgradeQueue();
+    void RememberDeviceVersion(int type, int port, bool present, const std::string& version);
+    // Ends a finished run of the queue: asks for a scan, then posts its summary.
+    void FinishSession();
     void ForgetWebCheck();
     void StopWebCheck();
     int HandToWorker(const UpgradeRequest& request);
@@ -111,6 +123,9 @@ private:
     std::vector<std::pair<std::string, std::string>> m_storedVersions;
     std::deque<UpgradeRequest> m_upgradeQueue;
     int m_currentUpgrade = 0;
+    UpdateSession m_session;  // the same requests as the queue, and what became of them
+    // The version each present device last reported, by (type, port).
+    std::map<std::pair<int, int>, std::string> m_deviceVersions;
 
     std::mutex m_webLock;  // what the web downloader thread hands over
     bool m_applicationUpdate = false;

@@ -10,6 +10,8 @@ namespace Settings {
 inline constexpr const char* kLastEnvironment = "LastEnvironment";
 inline constexpr const char* kLogCommData = "LogCommData";
 inline constexpr const char* kSupportCode = "SupportCode";
+// The folder the last firmware file was picked from.
+inline constexpr const char* kLastFirmwareFolder = "LastFirmwareFolder";
 
 std::string ReadText(const char* key, const std::string& defaultValue);
 void WriteText(const char* key, const std::string& value);

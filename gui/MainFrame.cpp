@@ -1,7 +1,5 @@
 #include "gui/MainFrame.h"
 
-#include <unistd.h>
-
 #include <wx/button.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -15,6 +13,7 @@
 #include "gui/I2CComponent.h"
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
+#include "gui/UpdateProgressWindow.h"
 
 namespace {
 
@@ -42,6 +41,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
     Bind(EVT_UPGRADE_STARTED, &MainFrame::OnUpgradeStartedEvent, this);
+    Bind(EVT_UPDATE_SESSION_FINISHED, &MainFrame::OnUpdateSessionFinished, this);
     Bind(EVT_UPGRADE_PROGRESS, &MainFrame::OnUpgradeProgressEvent, this);
     Bind(EVT_DEVICE_UPGRADE_COMPLETE, &MainFrame::OnDeviceUpgradeComplete, this);
     Bind(EVT_DEVICE_UPGRADE_FAILED, &MainFrame::OnDeviceUpgradeFailed, this);
@@ -68,9 +68,12 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     CallAfter(&MainFrame::StartInitialWebUpdate);
 }
 
-// The process ends in OnClose, so this only runs when a window is destroyed in-process
-// (the tests): stop the timer before the handlers it calls go.
-MainFrame::~MainFrame() { m_reminderTimer.Stop(); }
+// Stop the timer before the handlers it calls go; the engine then stops its worker and any
+// web check before the window's members are gone.
+MainFrame::~MainFrame() {
+    m_reminderTimer.Stop();
+    m_engine.reset();
+}
 
 void MainFrame::CreatePanels() {
     m_panels[BRAIN] = MakePanel<Component>(m_brainRow);
@@ -107,10 +110,29 @@ void MainFrame::ChooseEnvironment(const char* key) {
     Settings::WriteText(Settings::kLastEnvironment, key);
 }
 
-void MainFrame::OnClose(wxCloseEvent&) {
-    // Nothing is waited for: a running update or web check simply ends with the process,
-    // and the log has already written every record.
-    _exit(0);
+void MainFrame::OnClose(wxCloseEvent& event) {
+    // A device being erased or written must not be left without firmware: while updates
+    // run, closing waits for them (or for the current device only).
+    if (m_engine->UpgradeInProgress() && event.CanVeto()) {
+        event.Veto();
+        if (!m_closeWhenUpdatesEnd) AskBeforeClosingDuringUpdates();
+        return;
+    }
+    wxLogMessage("GUI: the window is closing");
+    Destroy();
+}
+
+void MainFrame::AskBeforeClosingDuringUpdates() {
+    wxMessageDialog question(this,
+                             "A firmware update is in progress. Quitting now can leave the device being updated "
+                             "without working firmware.\n\nWait for the updates to finish?",
+                             "Update in Progress", wxYES_NO | wxYES_DEFAULT | wxICON_WARNING);
+    question.SetYesNoLabels("Wait", "Quit After This Device");
+    const bool wait = question.ShowModal() == wxID_YES;
+    wxLogMessage("GUI: close during an update: %s", wait ? "wait for the updates" : "quit after this device");
+    m_closeWhenUpdatesEnd = true;
+    if (!wait) m_engine->StopAfterCurrentUpgrade();
+    if (m_updateProgress) m_updateProgress->ShowPhase("The program will close when the update has finished.");
 }
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {

@@ -20,6 +20,7 @@ class AboutDialog;
 class Component;
 class MessageDialog;
 class ReusableProgressDialog;
+class UpdateProgressWindow;
 class wxThreadEvent;
 
 class MainFrame : public MainFrameBase {
@@ -97,7 +98,7 @@ protected:
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);
-    void OnUpgradeStartedEvent(wxThreadEvent&) {}
+    void OnUpgradeStartedEvent(wxThreadEvent& event);
     void OnStoredVersionChanged(wxThreadEvent&) {}
     void OnMultipleBrains(wxThreadEvent& event);
     void OnInformationEvent(wxThreadEvent& event);
@@ -109,6 +110,7 @@ protected:
     void OnUpgradeProgressEvent(wxThreadEvent& event);
     void OnDeviceUpgradeComplete(wxThreadEvent& event);
     void OnDeviceUpgradeFailed(wxThreadEvent& event);
+    void OnUpdateSessionFinished(wxThreadEvent& event);
 
     OKTUAppEngine& Engine() { return *m_engine; }
 
@@ -116,7 +118,9 @@ protected:
     std::unique_ptr<OKTUAppEngine> m_engine;
     std::map<int, std::unique_ptr<Component>> m_panels;
     PortTable m_portTable;
-    ReusableProgressDialog* m_upgradeProgressDialog = nullptr;
+    UpdateProgressWindow* m_updateProgress = nullptr;
+    // Set when the user asked to quit during an update run: the window closes when it ends.
+    bool m_closeWhenUpdatesEnd = false;
     MessageDialog* m_turnOnPrompt = nullptr;
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.
@@ -135,13 +139,21 @@ private:
     void RefreshUpdateAllButton();
     // Store upgrade of a device not addressed by port (brain, controller).
     void QueueFromStore(int type, int port = 0);
-    // An existing firmware file chosen by the user; empty when cancelled.
-    wxString ChooseFirmwareFile(const wxString& title, const wxString& filter);
+    // An existing firmware file chosen by the user and confirmed for target ("the
+    // Controller"); empty when cancelled.
+    wxString ChooseFirmwareFile(const wxString& title, const wxString& filter, const wxString& target);
+    // "the Motor on port 3", or "every Motor (ports 1, 4)".
+    static wxString TargetOfPorts(int type, const std::vector<int>& ports);
     // The ports with a device of the type; when there is none, the user is told so.
     std::vector<int> PresentPortsOrSayNone(int type);
-    void CreateUpgradeProgressDialog(const wxString& message);
-    void ShowUpgradeProgressDialog();
-    void HideUpgradeDialogs();
+    // Queues an upgrade in the engine and, when a run is under way, shows its progress.
+    void Queue(int mode, int type, const std::string& path, int port);
+    UpdateProgressWindow& UpdateProgress();
+    void BeginUpdateProgress();
+    void HideTurnOnPrompt();
+    // Asks whether to wait for the update run or stop it after the current device; either
+    // way the window closes once the run has ended.
+    void AskBeforeClosingDuringUpdates();
     // False, after telling the user, when a check is still running.
     bool StartWebCheck();
     // Routes the factory menu's commands; its identifiers never change, so once is enough.

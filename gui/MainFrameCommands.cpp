@@ -8,7 +8,13 @@
 #include <wx/menuitem.h>
 #include <wx/msgdlg.h>
 
+#include <wx/filename.h>
+#include <wx/utils.h>
+
 #include "app/DeviceCatalog.h"
+#include "app/Settings.h"
+#include "app/UpdateSummaryText.h"
+#include "gui/Component.h"
 
 namespace {
 
@@ -32,11 +38,30 @@ std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
     return ports;
 }
 
-void MainFrame::QueueFromStore(int type, int port) { m_engine->QueueUpgrade(UPGRADE_FROM_STORE, type, "", port); }
+void MainFrame::QueueFromStore(int type, int port) { Queue(UPGRADE_FROM_STORE, type, "", port); }
 
-wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& filter) {
-    wxFileDialog dialog(this, title, "", "", filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& filter, const wxString& target) {
+    // The last folder a file came from, or the user's home: never the program's own folder.
+    wxString folder = wxString::FromUTF8(Settings::ReadText(Settings::kLastFirmwareFolder, ""));
+    if (folder.empty() || !wxFileName::DirExists(folder)) folder = wxGetHomeDir();
+    wxFileDialog dialog(this, title, folder, "", filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return wxString();
+    const wxFileName picked(dialog.GetPath());
+    Settings::WriteText(Settings::kLastFirmwareFolder, picked.GetPath().utf8_string());
+
+    const wxString question = wxString::Format("Install %s (%s) on %s?", picked.GetFullName(),
+                                               wxFileName::GetHumanReadableSize(picked.GetSize(), "?", 0), target);
+    wxMessageDialog confirm(this, question, "Update From File", wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION);
+    confirm.SetYesNoLabels("Install", "Cancel");
+    if (confirm.ShowModal() != wxID_YES) return wxString();
+    return picked.GetFullPath();
+}
+
+wxString MainFrame::TargetOfPorts(int type, const std::vector<int>& ports) {
+    if (ports.size() == 1) return "the " + wxString::FromUTF8(StepDeviceName(type, ports[0]));
+    wxString list;
+    for (int port : ports) list += (list.empty() ? "" : ", ") + wxString::Format("%d", port);
+    return wxString::Format("every %s (ports %s)", wxString::FromUTF8(GetDeviceDisplayName(type)), list);
 }
 
 void MainFrame::OnUpdateBrainButton(wxCommandEvent&) { QueueFromStore(BRAIN); }
@@ -48,8 +73,10 @@ void MainFrame::OnUpdateGyroSensorButton(wxCommandEvent&) { UpdateDevicesOfType(
 void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfType(SONAR_SENSOR); }
 
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
-    if (m_brainRow.updateButton->IsEnabled()) QueueFromStore(BRAIN);
-    if (m_controllerRow.updateButton->IsEnabled()) QueueFromStore(CONTROLLER);
+    // Asked of the panels, not the buttons: once the first request is queued the progress
+    // window holds the main window, and its buttons no longer count as enabled.
+    if (m_panels[BRAIN]->IsUpdateAvailable()) QueueFromStore(BRAIN);
+    if (m_panels[CONTROLLER]->IsUpdateAvailable()) QueueFromStore(CONTROLLER);
     for (int type : {MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR}) UpdateDevicesOfType(type);
 }
 
@@ -81,14 +108,14 @@ void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
 
 void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
     const wxString path = ChooseFirmwareFile("Select a Brain Firmware File...",
-                                             "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*");
-    if (!path.empty()) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
+                                             "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*", "the Robot Brain");
+    if (!path.empty()) Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
 }
 
 void MainFrame::OnControllerFromFileMenuItem(wxCommandEvent&) {
     const wxString path = ChooseFirmwareFile("Select a Controller Firmware File",
-                                             "Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*");
-    if (!path.empty()) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
+                                             "Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*", "the Controller");
+    if (!path.empty()) Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
 }
 
 void MainFrame::OnMotorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(MOTOR); }
@@ -101,15 +128,16 @@ void MainFrame::OnI2CDeviceFromFileMenuItem(int type) {
     wxLogMessage("GUI: OnI2CDeviceFromFileMenuItem (type %d)", type);
     const std::vector<int> ports = PresentPortsOrSayNone(type);
     if (ports.empty()) return;
-    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter);
+    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter, TargetOfPorts(type, ports));
     if (path.empty()) return;
-    for (int port : ports) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
+    for (int port : ports) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }
 
 void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     const int port = PortOfItem(m_portFromFileItems, event.GetId());
     if (port == 0) return;
     wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
-    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter);
-    if (!path.empty()) m_engine->QueueUpgrade(UPGRADE_FROM_FILE, m_portTable.TypeOfPort(port), path.utf8_string(), port);
+    const int type = m_portTable.TypeOfPort(port);
+    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter, TargetOfPorts(type, {port}));
+    if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }

@@ -49,8 +49,8 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
         return;
     }
     // The recovery image brings the brain back; the newest stored firmware follows it.
-    m_engine->QueueUpgrade(UPGRADE_FROM_FILE, BRAIN, path, 0);
-    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
+    Queue(UPGRADE_FROM_FILE, BRAIN, path, 0);
+    Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);
 }
 
 void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {

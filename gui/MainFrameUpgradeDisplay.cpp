@@ -1,50 +1,48 @@
-// What the user sees while an upgrade runs: the progress dialog, the reminder that raises the
-// turn-on prompt when a brain does not come back, and the outcome.
+// What the user sees while an update run goes on: one progress window from the accepted
+// request to the last device, the reminder that raises the turn-on prompt when a brain does
+// not come back, and the summary at the end.
 #include "gui/MainFrame.h"
 
-#include <wx/log.h>
-#include <wx/msgdlg.h>
-#include "gui/ReusableProgressDialog.h"
+#include <algorithm>
 
-#include "app/DeviceCatalog.h"
+#include <wx/log.h>
+
+#include "app/UpdateSession.h"
 #include "gui/MessageDialog.h"
+#include "gui/UpdateProgressWindow.h"
+#include "gui/UpdateSummaryDialog.h"
 #include "gui/WindowTimings.h"
 
-namespace {
-
-const char kUpgradeTitle[] = "Upgrade in Progress";
-const char kWaitMessage[] = "Please wait...\n";
-const int kProgressMaximum = 100;
-
-wxString UpgradeProgressMessage(int type, int port) {
-    const wxString name = GetDeviceDisplayName(type);
-    if (port <= 0) return wxString::Format("Upgrading the %s.  Do not disconnect\nanything during this time.", name);
-    return wxString::Format("Upgrading the %s on port %d.  Do not\ndisconnect anything during this time.", name, port);
+void MainFrame::Queue(int mode, int type, const std::string& path, int port) {
+    m_engine->QueueUpgrade(mode, type, path, port);
+    // Shown at once, in the same turn as the click: the window is never free between an
+    // accepted request and its progress.
+    if (m_engine->UpgradeInProgress()) UpdateProgress().Begin();
 }
 
-}  // namespace
+UpdateProgressWindow& MainFrame::UpdateProgress() {
+    if (!m_updateProgress)
+        m_updateProgress = new UpdateProgressWindow(this, [this] { m_engine->StopAfterCurrentUpgrade(); });
+    return *m_updateProgress;
+}
+
+void MainFrame::BeginUpdateProgress() {
+    UpdateProgress().Begin();
+    // The prompt must stay answerable above the progress window.
+    if (m_turnOnPrompt && m_turnOnPrompt->IsShown()) m_turnOnPrompt->Enable();
+}
+
+void MainFrame::OnUpgradeStartedEvent(wxThreadEvent& event) {
+    BeginUpdateProgress();
+    UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
+    step.total = std::max(step.total, m_engine->UpgradeRunLength());
+    UpdateProgress().ShowStep(step);
+}
 
 void MainFrame::OnShowUpgradeWait(wxThreadEvent&) {
-    if (!m_upgradeProgressDialog) {
-        CreateUpgradeProgressDialog(kWaitMessage);
-    } else if (!m_upgradeProgressDialog->IsShown()) {
-        m_upgradeProgressDialog->Update(0, kWaitMessage);
-        ShowUpgradeProgressDialog();
-    }
+    BeginUpdateProgress();
+    UpdateProgress().ShowPhase(kPhaseWaitingForBootLoader);
     m_reminderTimer.StartOnce(kTurnOnReminderMs);
-}
-
-void MainFrame::CreateUpgradeProgressDialog(const wxString& message) {
-    m_upgradeProgressDialog = new ReusableProgressDialog(kUpgradeTitle, message, kProgressMaximum, this,
-                                                         wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-}
-
-void MainFrame::ShowUpgradeProgressDialog() {
-    m_upgradeProgressDialog->Show();
-    m_upgradeProgressDialog->Raise();
-    // The dialog holds every other window while it is up, but the turn-on prompt must stay
-    // answerable above it.
-    if (m_turnOnPrompt && m_turnOnPrompt->IsShown()) m_turnOnPrompt->Enable();
 }
 
 void MainFrame::OnTurnOnReminderTimer(wxTimerEvent&) {
@@ -59,39 +57,40 @@ void MainFrame::OnTurnOnReminderTimer(wxTimerEvent&) {
 }
 
 void MainFrame::OnBrainReappeared(wxThreadEvent&) {
-    m_reminderTimer.Stop();
-    if (m_turnOnPrompt) m_turnOnPrompt->Hide();
+    HideTurnOnPrompt();
+    if (m_updateProgress && m_updateProgress->Running()) m_updateProgress->ShowPhase(kPhaseRestarting);
 }
 
 void MainFrame::OnUpgradeProgressEvent(wxThreadEvent& event) {
     const UpgradeProgress progress = event.GetPayload<UpgradeProgress>();
-    const wxString message = UpgradeProgressMessage(progress.type, progress.port);
-    if (!m_upgradeProgressDialog) {
-        CreateUpgradeProgressDialog(message);
-        return;
-    }
-    const bool wasHidden = !m_upgradeProgressDialog->IsShown();
-    m_upgradeProgressDialog->Update(progress.percent, message);
-    // Reaching the maximum hides the dialog by itself; showing it again would leave it up.
-    if (wasHidden && progress.percent < kProgressMaximum) ShowUpgradeProgressDialog();
+    BeginUpdateProgress();
+    UpdateProgress().ShowPhase(kPhaseWriting);
+    UpdateProgress().ShowPercent(progress.percent);
 }
 
 void MainFrame::OnDeviceUpgradeComplete(wxThreadEvent&) {
     wxLogMessage("GUI: Device Upgrade Complete");
-    HideUpgradeDialogs();
+    HideTurnOnPrompt();
 }
 
 void MainFrame::OnDeviceUpgradeFailed(wxThreadEvent& event) {
     const UpgradeProgress progress = event.GetPayload<UpgradeProgress>();
-    HideUpgradeDialogs();
-    wxMessageBox(wxString::Format("There was a problem while upgrading the %s.  Turn off the %s and then turn it "
-                                  "back on and try again. If you\ncontinue to have problems, contact support.",
-                                  GetDeviceDisplayName(progress.type), "Robot Brain"),
-                 "Upgrade Failed", wxOK | wxICON_ERROR, this);
+    wxLogMessage("GUI: Device Upgrade Failed (type %d, port %d)", progress.type, progress.port);
+    HideTurnOnPrompt();
 }
 
-void MainFrame::HideUpgradeDialogs() {
-    // Kept for reuse: the dialogs live as long as the window.
-    if (m_upgradeProgressDialog) m_upgradeProgressDialog->Hide();
+void MainFrame::OnUpdateSessionFinished(wxThreadEvent& event) {
+    if (m_updateProgress) m_updateProgress->End();
+    HideTurnOnPrompt();
+    if (m_closeWhenUpdatesEnd) {
+        Close(true);
+        return;
+    }
+    UpdateSummaryDialog summary(this, event.GetPayload<UpdateSummary>());
+    summary.ShowModal();
+}
+
+void MainFrame::HideTurnOnPrompt() {
+    m_reminderTimer.Stop();
     if (m_turnOnPrompt) m_turnOnPrompt->Hide();
 }

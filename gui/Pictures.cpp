@@ -3,6 +3,8 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
+#include "app/DeviceCatalog.h"
+
 #include "images/brain_png.h"
 #include "images/color_sensor_png.h"
 #include "images/controller_png.h"
@@ -42,4 +44,16 @@ const wxIcon& ProgramIcon() {
         return made;
     }();
     return icon;
+}
+
+const wxBitmap& DevicePicture(int type) {
+    switch (type) {
+        case CONTROLLER: return ControllerPicture();
+        case MOTOR: return MotorPicture();
+        case LED_SENSOR: return TouchLedPicture();
+        case RGB_SENSOR: return ColorSensorPicture();
+        case GYRO_SENSOR: return GyroSensorPicture();
+        case SONAR_SENSOR: return DistanceSensorPicture();
+        default: return BrainPicture();
+    }
 }

@@ -18,3 +18,5 @@ const wxBitmap& ColorSensorPicture();
 const wxBitmap& GyroSensorPicture();
 const wxBitmap& DistanceSensorPicture();
 const wxIcon& ProgramIcon();                // 32 x 32
+// The picture of a device type (a DeviceType); the brain's for a type outside the catalogue.
+const wxBitmap& DevicePicture(int type);

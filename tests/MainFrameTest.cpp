@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/filedlg.h>
@@ -203,29 +201,41 @@ TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
     ReportPort(5, LED_SENSOR, true, false);
     ReportPort(7, LED_SENSOR, true, false);
 
+    // Each file is confirmed, naming the file, its size and the target, before anything is queued.
     Dialogs().ExpectFile(deviceFile);
+    Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_portFromFileItems[4]));
     EXPECT_EQ(HandedUpgrades(), Handed{"LED FILE@5"});
 
     Dialogs().ExpectFile(deviceFile);
+    Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_touchLedRow.fromFileItem));
     EXPECT_EQ(HandedUpgrades(), (Handed{"LED FILE@5", "LED FILE@7"}));
 
     Dialogs().ExpectFile(brainFile);
+    Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
     EXPECT_EQ(HandedUpgrades(), Handed{"BRAIN FILE@0"});
 
     Dialogs().ExpectFile("");  // cancelled
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
+    Dialogs().ExpectFile(brainFile);
+    Dialogs().ExpectMessageBox(wxID_NO);  // not confirmed
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
     EXPECT_TRUE(HandedUpgrades().empty());
 
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 9u);
     EXPECT_EQ(shown[0].title, "Select a Firmware File...");
     EXPECT_EQ(shown[0].wildcard, "Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*");
-    EXPECT_EQ(shown[2].title, "Select a Brain Firmware File...");
-    EXPECT_EQ(shown[2].wildcard, "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*");
-    EXPECT_TRUE(shown[2].style & wxFD_FILE_MUST_EXIST);
+    EXPECT_EQ(shown[1].title, "Update From File");
+    EXPECT_EQ(shown[1].message, "Install touch led.txt (8 B) on the Touch LED on port 5?");
+    EXPECT_EQ(shown[3].message, "Install touch led.txt (8 B) on every Touch LED (ports 5, 7)?");
+    EXPECT_EQ(shown[4].title, "Select a Brain Firmware File...");
+    EXPECT_EQ(shown[4].wildcard, "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*");
+    EXPECT_TRUE(shown[4].style & wxFD_FILE_MUST_EXIST);
+    EXPECT_EQ(shown[5].message, "Install brain.bin (10 B) on the Robot Brain?");
+    EXPECT_EQ(Settings::ReadText(Settings::kLastFirmwareFolder, ""), m_folders.Root()) << "the next dialog opens there";
 }
 
 TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {
@@ -243,23 +253,6 @@ TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {
     EXPECT_EQ(shown[1].title, "Information");
     EXPECT_EQ(shown[1].message, "The brain ID was written.");
     EXPECT_TRUE(shown[1].style & wxICON_INFORMATION);
-}
-
-// Closing ends the process at once, even in the middle of an update.
-class MainFrameDeathTest : public MainFrameTest {
-protected:
-    void RemoveFolders() { std::filesystem::remove_all(m_folders.Root()); }
-};
-
-TEST_F(MainFrameDeathTest, ExitEndsTheProcessDuringAnUpdate) {
-    StoreImage("BRAIN");
-    Engine().QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
-    Engine().ShowUpgradeWait();
-    PumpEvents();
-    wxMenuItem* exit = m_frame->m_menuBar->FindItem(wxID_EXIT);
-    // The child that dies cannot clean up after itself, so it removes its folders first.
-    EXPECT_EXIT((RemoveFolders(), Choose(m_frame, exit)), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT((RemoveFolders(), m_frame->Close()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

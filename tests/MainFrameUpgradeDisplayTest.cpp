@@ -1,10 +1,13 @@
-// What the window shows while an upgrade runs.
+// What the window shows while an update run goes on, and what closing it then does.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
-#include "gui/ReusableProgressDialog.h"
+#include <wx/gauge.h>
+#include <wx/stattext.h>
 
 #include "gui/MessageDialog.h"
+#include "gui/UpdateProgressWindow.h"
 #include "gui/WindowTimings.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
@@ -15,116 +18,161 @@ using namespace std::chrono_literals;
 
 class MainFrameUpgradeDisplayTest : public MainFrameFixture {
 protected:
-    wxProgressDialog* Progress() { return m_frame->m_upgradeProgressDialog; }
+    // Three motors that need the stored firmware, on ports 1, 3 and 5.
+    void ThreeMotorsToUpdate() {
+        StoreImage("MOTOR", "12");
+        for (int port : {1, 3, 5}) ReportPort(port, MOTOR, true, true);
+    }
+    UpdateProgressWindow* Progress() { return m_frame->m_updateProgress; }
+    std::string Step() { return Progress()->m_stepText->GetLabel().utf8_string(); }
+    // The progress window is up and holds the main window.
+    bool Holding() { return Progress() && Progress()->IsShown() && !m_frame->IsEnabled(); }
+    // The ports handed to the worker so far, without reporting their outcome.
+    std::vector<int> HandedPorts() {
+        std::vector<int> ports;
+        for (size_t i = 0; i < m_calls.names.size(); ++i)
+            if (m_calls.names[i] == "Device") ports.push_back(m_calls.arguments[i]);
+        return ports;
+    }
+    // Whether the window was closed: it goes at the next idle time, or has gone already.
+    bool Closed() { return m_destroyed || wxTheApp->IsScheduledForDestruction(m_frame); }
+    void WatchDestruction() {
+        m_destroyed = false;
+        m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == m_frame) m_destroyed = true;
+            event.Skip();
+        });
+    }
+    void ForgetClosedWindow() {
+        m_frame = nullptr;
+        PumpEvents();
+    }
+    bool m_destroyed = false;
     MessageDialog* Prompt() { return m_frame->m_turnOnPrompt; }
 };
 
-TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpOnePromptReusedLater) {
+TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
+    ThreeMotorsToUpdate();
+    Click(m_frame->m_updateAllButton);
+    ASSERT_TRUE(Holding()) << "up in the same turn as the click";
+    PumpEvents();
+    EXPECT_EQ(Step(), "Updating 1 of 3: Motor on port 1");
+    EXPECT_EQ(HandedPorts(), std::vector<int>{1});
+
+    // A second "Update All" (the button is out of reach, but its command is not) queues nothing twice.
+    Click(m_frame->m_updateAllButton);
+    Engine().ReportUpgradeProgress(MOTOR, 1, 40);
+    PumpEvents();
+    EXPECT_EQ(Progress()->m_gauge->GetValue(), 40);
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), kPhaseWriting);
+
+    Engine().UpgradeSucceeded(MOTOR, 1);
+    ASSERT_TRUE(Holding()) << "no gap between two devices";
+    PumpEvents();
+    EXPECT_TRUE(Holding());
+    EXPECT_EQ(Step(), "Updating 2 of 3: Motor on port 3");
+    EXPECT_EQ(Progress()->m_gauge->GetValue(), 0);
+
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    Engine().ShowInformation("The motor did not answer.");
+    Engine().UpgradeFailed(MOTOR, 3);
+    PumpEvents();
+    EXPECT_EQ(HandedPorts(), (std::vector<int>{1, 3})) << "nothing after the failure, nothing twice";
+    EXPECT_FALSE(Progress()->IsShown());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_EQ(summary, (std::vector<std::string>{
+                           "Not every update finished. What happened to each device:",
+                           "Motor on port 1", "Updated to version 12.",
+                           "Motor on port 3", "Failed. The motor did not answer.",
+                           "Motor on port 5", "Not started, because an earlier update failed."}));
+    EXPECT_EQ(m_calls.names.back(), "RequestRescan") << "the rows are read again";
+    EXPECT_TRUE(Dialogs().TakeShown().size() == 1u) << "no other box than the summary";
+}
+
+TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
+    ThreeMotorsToUpdate();
+    Click(m_frame->m_updateAllButton);
+    PumpEvents();
+    Click(Progress()->m_stopButton);
+    EXPECT_FALSE(Progress()->m_stopButton->IsEnabled());
+    EXPECT_TRUE(Holding()) << "port 1 is still being written";
+
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    Engine().UpgradeSucceeded(MOTOR, 1);
+    PumpEvents();
+    EXPECT_EQ(HandedPorts(), std::vector<int>{1});
+    EXPECT_EQ(summary, (std::vector<std::string>{
+                           "The updates were stopped. What happened to each device:",
+                           "Motor on port 1", "Updated to version 12.",
+                           "Motor on port 3", "Not started: the updates were stopped.",
+                           "Motor on port 5", "Not started: the updates were stopped."}));
+}
+
+TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAboveTheProgress) {
+    StoreImage("BRAIN", "2");
+    ReportDevice(BRAIN, 1, "1");
+    Click(m_frame->m_brainRow.updateButton);
     Engine().ShowUpgradeWait();
     PumpEvents();
-    ASSERT_NE(Progress(), nullptr);
-    EXPECT_TRUE(Progress()->IsShown());
-    EXPECT_EQ(Progress()->GetTitle(), "Upgrade in Progress");
-    EXPECT_EQ(Progress()->GetMessage(), "Please wait...\n");
-    EXPECT_TRUE(m_frame->m_reminderTimer.IsRunning());
+    EXPECT_TRUE(Holding());
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), kPhaseWaitingForBootLoader);
     EXPECT_EQ(m_frame->m_reminderTimer.GetInterval(), kTurnOnReminderMs);
-    EXPECT_EQ(Prompt(), nullptr);
 
     // The real timer, once: no reappearance within five seconds raises the prompt.
     ASSERT_TRUE(PumpUntil([&] { return Prompt() && Prompt()->IsShown(); }, 2 * std::chrono::milliseconds(kTurnOnReminderMs)));
-    MessageDialog* prompt = Prompt();
-    EXPECT_EQ(prompt->GetTitle(), "Turn On To Continue");
-    EXPECT_TRUE(prompt->HasFlag(wxSTAY_ON_TOP));
-    EXPECT_FALSE(m_frame->m_reminderTimer.IsRunning());
+    EXPECT_TRUE(Prompt()->IsEnabled()) << "the prompt is answerable above the progress window";
+    EXPECT_TRUE(Prompt()->HasFlag(wxSTAY_ON_TOP));
 
     Engine().BrainReappeared();
     PumpEvents();
-    EXPECT_FALSE(prompt->IsShown());
-
-    // A second wait reuses the dialogs; the reminder is not stopped by completion.
-    Engine().ShowUpgradeWait();
-    PumpEvents();
-    EXPECT_TRUE(m_frame->m_reminderTimer.IsRunning());
+    EXPECT_FALSE(Prompt()->IsShown());
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), kPhaseRestarting);
+    Dialogs().ExpectSummary();
     Engine().UpgradeSucceeded(BRAIN, 0);
     PumpEvents();
-    EXPECT_FALSE(Progress()->IsShown());
-    EXPECT_TRUE(m_frame->m_reminderTimer.IsRunning());
-    m_frame->m_reminderTimer.Stop();
-    m_frame->m_reminderTimer.Notify();
-    PumpEvents();
-    EXPECT_EQ(Prompt(), prompt);
-    EXPECT_TRUE(prompt->IsShown());
-    EXPECT_TRUE(prompt->IsEnabled());
-
-    // The next wait holds the window again, but never the prompt the user must answer.
-    Engine().ShowUpgradeWait();
-    PumpEvents();
-    EXPECT_TRUE(Progress()->IsShown());
-    EXPECT_FALSE(m_frame->IsEnabled());
-    EXPECT_TRUE(prompt->IsShown());
-    EXPECT_TRUE(prompt->IsEnabled());
-    m_frame->m_reminderTimer.Stop();
+    EXPECT_FALSE(m_frame->m_reminderTimer.IsRunning());
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, ProgressNamesTheDeviceAndItsPort) {
-    Engine().ReportUpgradeProgress(BRAIN, 0, 0);
-    PumpEvents();
-    ASSERT_NE(Progress(), nullptr);
-    wxProgressDialog* dialog = Progress();
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_EQ(dialog->GetMessage(), "Upgrading the Robot Brain.  Do not disconnect\nanything during this time.");
-    Engine().ReportUpgradeProgress(BRAIN, 0, 40);
-    PumpEvents();
-    EXPECT_EQ(dialog->GetValue(), 40);
+TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCurrentDevice) {
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "wait" : "quit after this device");
+        if (!m_frame) OpenWindow();
+        WatchDestruction();
+        ThreeMotorsToUpdate();
+        Click(m_frame->m_updateAllButton);
+        PumpEvents();
 
-    EXPECT_FALSE(m_frame->IsEnabled()) << "the window waits while the dialog is up";
-    Engine().UpgradeSucceeded(BRAIN, 0);
-    PumpEvents();
-    EXPECT_FALSE(dialog->IsShown());
-    EXPECT_TRUE(m_frame->IsEnabled()) << "the user can go on once the upgrade is done";
+        Dialogs().ExpectMessageBox(wait ? wxID_YES : wxID_NO);
+        m_frame->Close();
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Update in Progress");
+        EXPECT_NE(shown[0].message.find("A firmware update is in progress."), std::string::npos);
+        EXPECT_FALSE(Closed()) << "never in the middle of a write";
+        m_frame->Close();
+        EXPECT_TRUE(Dialogs().TakeShown().empty()) << "asked once";
 
-    Engine().ReportUpgradeProgress(LED_SENSOR, 5, 10);
-    PumpEvents();
-    EXPECT_EQ(Progress(), dialog);
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_FALSE(m_frame->IsEnabled()) << "a dialog shown again holds the window again";
-    EXPECT_EQ(dialog->GetMessage(), "Upgrading the Touch LED on port 5.  Do not\ndisconnect anything during this time.");
-    EXPECT_EQ(dialog->GetValue(), 10);
-
-    // The maximum hides the dialog by itself, and the next upgrade brings it back.
-    Engine().ReportUpgradeProgress(LED_SENSOR, 5, 100);
-    PumpEvents();
-    EXPECT_FALSE(dialog->IsShown());
-    Engine().ShowUpgradeWait();
-    PumpEvents();
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_EQ(dialog->GetMessage(), "Please wait...\n");
-    EXPECT_EQ(dialog->GetValue(), 0);
-    Engine().ReportUpgradeProgress(BRAIN, 0, 55);
-    PumpEvents();
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_EQ(dialog->GetValue(), 55);
-    m_frame->m_reminderTimer.Stop();
+        Engine().UpgradeSucceeded(MOTOR, 1);
+        PumpEvents();
+        if (wait) {
+            EXPECT_FALSE(Closed());
+            Engine().UpgradeSucceeded(MOTOR, 3);
+            Engine().UpgradeSucceeded(MOTOR, 5);
+            PumpEvents();
+        }
+        EXPECT_EQ(HandedPorts(), wait ? (std::vector<int>{1, 3, 5}) : std::vector<int>{1});
+        EXPECT_TRUE(Closed()) << "closed once the run ended, without a summary";
+        ForgetClosedWindow();
+    }
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, FailureHidesTheDialogsAndNamesTheDeviceAndTheBrain) {
-    Engine().ReportUpgradeProgress(MOTOR, 3, 20);
-    PumpEvents();
-    ASSERT_NE(Progress(), nullptr);
-
-    Dialogs().Expect([&](wxDialog&) {
-        EXPECT_FALSE(Progress()->IsShown()) << "the progress dialog is hidden before the message";
-        return int(wxID_OK);
-    });
-    Engine().UpgradeFailed(MOTOR, 3);
-    PumpEvents();
-    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "Upgrade Failed");
-    EXPECT_EQ(shown[0].message,
-              "There was a problem while upgrading the Motor.  Turn off the Robot Brain and then turn it back on "
-              "and try again. If you\ncontinue to have problems, contact support.");
-    EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+TEST_F(MainFrameUpgradeDisplayTest, CloseWithNothingRunningClosesAtOnce) {
+    WatchDestruction();
+    m_frame->Close();
+    EXPECT_TRUE(Closed());
+    ForgetClosedWindow();
 }
 
 }  // namespace

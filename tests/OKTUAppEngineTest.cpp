@@ -151,6 +151,92 @@ TEST_F(EngineTest, FailureDiscardsTheRestOfTheQueueAndPolls) {
     EXPECT_EQ(failed[0].progress.percent, 0);
 }
 
+// What a run of the queue came to, as (type, port, outcome, before, after, reason) lines.
+std::vector<std::string> Lines(const UpdateSummary& summary) {
+    std::vector<std::string> lines;
+    for (const UpdateStep& s : summary.steps)
+        lines.push_back(std::to_string(s.type) + "@" + std::to_string(s.port) + " " +
+                        std::to_string(static_cast<int>(s.outcome)) + " " + s.versionBefore + "->" + s.versionAfter +
+                        (s.reason.empty() ? "" : " (" + s.reason + ")"));
+    return lines;
+}
+const std::string kDone = std::to_string(static_cast<int>(UpdateOutcome::Succeeded));
+const std::string kFailed = std::to_string(static_cast<int>(UpdateOutcome::Failed));
+const std::string kNotStarted = std::to_string(static_cast<int>(UpdateOutcome::NotStarted));
+
+TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
+    StoreImage("MOTOR", "12", "blocko", "m");
+    StoreImage("CONTROLLER", "3.10", "blocko", "c");
+    m_engine->SetDeviceStatus(CONTROLLER, 1, "3.00");
+    m_engine->PostPortState(PortState{4, MOTOR, true, true, "11"});
+    m_window.Take();
+
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);  // already queued: refused
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 7);
+    EXPECT_TRUE(m_engine->UpgradeInProgress());
+    m_engine->UpgradeSucceeded(CONTROLLER, 0);
+    m_engine->UpgradeSucceeded(MOTOR, 4);
+    EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
+    m_engine->UpgradeSucceeded(MOTOR, 7);
+    EXPECT_FALSE(m_engine->UpgradeInProgress());
+
+    const auto started = m_window.OfType(EVT_UPGRADE_STARTED);
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[1].started.type, MOTOR);
+    EXPECT_EQ(started[1].started.port, 4);
+    EXPECT_EQ(started[1].started.number, 2);
+    EXPECT_EQ(started[1].started.total, 3);
+    const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(Lines(finished[0].summary),
+              (Names{"257@0 " + kDone + " 3.00->3.10", "2@4 " + kDone + " 11->12", "2@7 " + kDone + " ->12"}));
+    EXPECT_FALSE(finished[0].summary.stoppedByUser);
+    EXPECT_EQ(m_calls.names.back(), "RequestRescan") << "the rows are read again before the summary is read";
+}
+
+TEST_F(EngineTest, FailureCarriesTheWorkersExplanationAndTheRestIsNotStarted) {
+    StoreImage("MOTOR", "12", "blocko", "m");
+    for (int port : {1, 2, 3}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
+    m_window.Take();
+    m_engine->UpgradeSucceeded(MOTOR, 1);
+    m_engine->ShowInformation("The motor did not answer.");
+    m_engine->UpgradeFailed(MOTOR, 2);
+
+    EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "the explanation goes to the summary, not a box";
+    const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(Lines(finished[0].summary),
+              (Names{"2@1 " + kDone + " ->12", "2@2 " + kFailed + " ->12 (The motor did not answer.)",
+                     "2@3 " + kNotStarted + " ->12 (" + kNotStartedAfterFailureText + ")"}));
+
+    // Outside a run, information is shown as before.
+    m_engine->ShowInformation("Hello");
+    EXPECT_EQ(m_window.OfType(EVT_INFORMATION).size(), 1u);
+}
+
+TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
+    StoreImage("MOTOR", "12", "blocko", "m");
+    for (int port : {5, 6, 8}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
+    WorkerNames();
+    m_window.Take();
+
+    m_engine->StopAfterCurrentUpgrade();
+    EXPECT_TRUE(m_engine->UpgradeInProgress()) << "port 5 is still being written";
+    EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
+    m_engine->UpgradeFailed(MOTOR, 5);
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"}) << "nothing more is handed to the worker";
+
+    const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].summary.stoppedByUser);
+    EXPECT_EQ(Lines(finished[0].summary),
+              (Names{"2@5 " + kFailed + " ->12 (" + kUnexplainedFailureText + ")",
+                     "2@6 " + kNotStarted + " ->12 (" + kNotStartedAfterStopText + ")",
+                     "2@8 " + kNotStarted + " ->12 (" + kNotStartedAfterStopText + ")"}));
+}
+
 TEST_F(EngineTest, NothingStoredShowsInformationAndPolls) {
     WorkerNames();
     m_window.Take();
@@ -199,7 +285,10 @@ TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), (Names{"Controller", "RequestRescan"}));
     EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 1u);
-    EXPECT_EQ(m_window.OfType(EVT_INFORMATION).size(), 1u);
+    const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
+    ASSERT_EQ(finished.size(), 1u);
+    ASSERT_EQ(finished[0].summary.steps.size(), 1u);
+    EXPECT_NE(finished[0].summary.steps[0].reason.find("busy with another task"), std::string::npos);
 
     m_calls.answer = 0;
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);

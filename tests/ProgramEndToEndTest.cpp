@@ -83,7 +83,25 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
 
 TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
     Start();
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
     ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    // From the click to the summary the progress window holds the main window, at every turn.
+    int turnsFree = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (summary.empty() && m_frame->IsEnabled()) ++turnsFree;
+            return !summary.empty();
+        },
+        60s));
+    EXPECT_EQ(turnsFree, 0) << "the window was free between two devices";
+    EXPECT_EQ(summary, (std::vector<std::string>{"All updates finished.",
+                                                 "Robot Brain", "Updated from version 1.20 to 1.22.",
+                                                 "Controller", "Updated from version 1.05 to 1.06.",
+                                                 "Motor on port 1", "Updated from version 7 to 9.",
+                                                 "Motor on port 2", "Updated from version 7 to 9.",
+                                                 "Distance Sensor on port 6", "Updated from version 7 to 9."}))
+        << LogText();
     ASSERT_TRUE(PumpUntil([&] { return m_demo->AllUpToDate(); }, 60s)) << Status(&m_frame->m_brainRow) << ", "
                                                                  << Status(&m_frame->m_controllerRow) << ", "
                                                                  << Status(&m_frame->m_motorRow) << ", "
@@ -116,23 +134,21 @@ TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
     DfuFaults unplugged;
     unplugged.unplugAtDataBlock = 4;
     Start(unplugged);
-    Dialogs().ExpectMessageBox();
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
     ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
-    std::vector<ShownDialog> shown;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (const ShownDialog& dialog : Dialogs().TakeShown()) shown.push_back(dialog);
-            return !shown.empty();
-        },
-        60s));
-    EXPECT_EQ(shown[0].title, "Upgrade Failed");
-    EXPECT_NE(shown[0].message.find("There was a problem while upgrading the Robot Brain."), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[1], "Robot Brain");
+    EXPECT_EQ(summary[2].rfind("Failed. ", 0), 0u) << summary[2];
+    Dialogs().TakeShown();
     // The brain came back on the serial bus with its old firmware.
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s));
     EXPECT_EQ(m_log.Count("DFU update successful"), 0);
     EXPECT_EQ(m_brain->DfuAppearances(), 1);
 
     // The program goes on: a second try goes through.
+    Dialogs().ExpectSummary();
     ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
     EXPECT_EQ(m_brain->DfuAppearances(), 2);

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <iostream>
 
-#include "gui/ReusableProgressDialog.h"
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include "gui/UpdateProgressWindow.h"
 
 #include "tests/demo/DemoWindow.h"
 #include "tests/support/EventLoop.h"
@@ -14,11 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The progress dialog is up and names the device.
+// The progress window is up and names the device.
 bool Upgrading(OpenMainFrame& frame, const std::string& device) {
-    wxProgressDialog* dialog = frame.m_upgradeProgressDialog;
-    return dialog && dialog->IsShown() && dialog->GetValue() > 0 &&
-           dialog->GetMessage().utf8_string().find(device) != std::string::npos;
+    UpdateProgressWindow* window = frame.m_updateProgress;
+    return window && window->IsShown() && window->m_gauge->GetValue() > 0 &&
+           window->m_stepText->GetLabel().utf8_string().find(device) != std::string::npos;
 }
 
 bool ShootWhen(OpenMainFrame& frame, const std::function<bool()>& state, std::chrono::milliseconds timeout,

@@ -11,6 +11,7 @@
 #include <wx/event.h>
 
 #include "app/EngineEvents.h"
+#include "app/UpdateSession.h"
 
 struct RecordedEvent {
     wxEventType type;
@@ -19,6 +20,8 @@ struct RecordedEvent {
     DeviceStatus status;      // EVT_DEVICE_STATUS
     PortState port;           // EVT_PORT_STATE
     UpgradeProgress progress; // upgrade progress, completion and failure
+    UpdateStepStarted started; // EVT_UPGRADE_STARTED
+    UpdateSummary summary;    // EVT_UPDATE_SESSION_FINISHED
 };
 
 class EventRecorder : public wxEvtHandler {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "gui/UpdateSummaryDialog.h"
 #include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
 
@@ -72,6 +73,10 @@ std::vector<std::string> MainFrameFixture::HandedUpgrades() {
         handed.push_back(image + "@" + std::to_string(port));
         Engine().UpgradeSucceeded(GetDeviceType(image), port);
     }
+    // The run's summary comes once the last upgrade has ended.
+    const bool runEnded = !handed.empty() && !Engine().UpgradeInProgress();
+    if (runEnded) Dialogs().ExpectSummary();
     PumpEvents();
+    if (runEnded) Dialogs().ForgetShown(kSummaryTitle);
     return handed;
 }

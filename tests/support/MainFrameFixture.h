@@ -37,7 +37,8 @@ protected:
     void ReportDevice(int type, int count, const std::string& version);
     void ReportPort(int port, int type, bool present, bool updateNeeded);
     // Every upgrade handed to the worker since the last call, as "<image bytes>@<port>", in
-    // order. Each is reported done so that the engine hands over the next one.
+    // order. Each is reported done so that the engine hands over the next one; the summary
+    // shown when the last one has ended is answered.
     std::vector<std::string> HandedUpgrades();
 
     TestFolders m_folders;

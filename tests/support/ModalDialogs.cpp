@@ -1,10 +1,14 @@
 #include "tests/support/ModalDialogs.h"
 
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 
+#include "gui/UpdateSummaryDialog.h"
 #include "tests/support/EventLoop.h"
 
 ModalDialogs& ModalDialogs::Instance() {
@@ -19,6 +23,24 @@ void ModalDialogs::ExpectMessageBox(int button) {
         EXPECT_NE(dynamic_cast<wxMessageDialog*>(&dialog), nullptr) << "expected a message box";
         return button;
     });
+}
+
+void ModalDialogs::ExpectSummary(std::vector<std::string>* texts) {
+    Expect([texts](wxDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), kSummaryTitle) << "expected an update run's summary";
+        if (texts) {
+            texts->clear();
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* text = dynamic_cast<wxStaticText*>(child)) texts->push_back(text->GetLabel().utf8_string());
+        }
+        return int(wxID_OK);
+    });
+}
+
+void ModalDialogs::ForgetShown(const std::string& title) {
+    m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(),
+                                 [&](const ShownDialog& shown) { return shown.title == title; }),
+                  m_shown.end());
 }
 
 void ModalDialogs::ExpectFile(const std::string& path) {

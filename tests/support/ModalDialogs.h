@@ -44,8 +44,12 @@ public:
     // with OK, or the dialog is cancelled without one.
     void ExpectNumber(NumberOffer* seen, std::optional<long> answer);
 
+    // An update run's summary, closed with OK; its texts are kept in *texts when given.
+    void ExpectSummary(std::vector<std::string>* texts = nullptr);
     // What was shown since the last call, in order.
     std::vector<ShownDialog> TakeShown();
+    // Forgets the shown dialogs of this title (what a fixture answered for every test).
+    void ForgetShown(const std::string& title);
     // Forgets answers nobody asked for; how many there were.
     size_t ForgetUnused();
 

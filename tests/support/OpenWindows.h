@@ -46,7 +46,8 @@ public:
     }
     using MainFrame::Engine;
     using MainFrame::m_reminderTimer;
-    using MainFrame::m_upgradeProgressDialog;
+    using MainFrame::m_updateProgress;
+    using MainFrame::m_closeWhenUpdatesEnd;
     using MainFrame::m_turnOnPrompt;
     using MainFrame::m_webProgressDialog;
     using MainFrame::m_initialUpdate;

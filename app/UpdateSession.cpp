@@ -1,0 +1,82 @@
+#include "app/UpdateSession.h"
+
+#include <utility>
+
+bool UpdateSession::Holds(int type, int port, const std::string& source) const {
+    for (const UpdateStep& step : m_steps)
+        if ((step.outcome == UpdateOutcome::Waiting || step.outcome == UpdateOutcome::Running) && step.type == type &&
+            step.port == port && step.source == source)
+            return true;
+    return false;
+}
+
+void UpdateSession::Add(UpdateStep step) {
+    step.outcome = UpdateOutcome::Waiting;
+    m_steps.push_back(std::move(step));
+}
+
+bool UpdateSession::StartNext(UpdateStepStarted& started) {
+    if (Running()) return false;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        if (m_steps[i].outcome != UpdateOutcome::Waiting) continue;
+        m_steps[i].outcome = UpdateOutcome::Running;
+        m_explanation.clear();
+        started = UpdateStepStarted{m_steps[i].type, m_steps[i].port, static_cast<int>(i) + 1,
+                                    static_cast<int>(m_steps.size())};
+        return true;
+    }
+    return false;
+}
+
+void UpdateSession::Succeed() {
+    if (UpdateStep* step = Running()) step->outcome = UpdateOutcome::Succeeded;
+}
+
+void UpdateSession::Fail(const std::string& reason) {
+    if (UpdateStep* step = Running()) {
+        step->outcome = UpdateOutcome::Failed;
+        step->reason = !reason.empty() ? reason : !m_explanation.empty() ? m_explanation : kUnexplainedFailureText;
+    }
+    DropWaiting(kNotStartedAfterFailureText);
+}
+
+void UpdateSession::Explain(const std::string& text) {
+    if (Running()) m_explanation = text;
+}
+
+void UpdateSession::StopAfterCurrent() {
+    bool dropped = false;
+    for (const UpdateStep& step : m_steps) dropped = dropped || step.outcome == UpdateOutcome::Waiting;
+    if (!dropped) return;
+    m_stoppedByUser = true;
+    DropWaiting(kNotStartedAfterStopText);
+}
+
+bool UpdateSession::Finished() const {
+    if (m_steps.empty()) return false;
+    for (const UpdateStep& step : m_steps)
+        if (step.outcome == UpdateOutcome::Waiting || step.outcome == UpdateOutcome::Running) return false;
+    return true;
+}
+
+UpdateSummary UpdateSession::Take() {
+    UpdateSummary summary{std::move(m_steps), m_stoppedByUser};
+    m_steps.clear();
+    m_explanation.clear();
+    m_stoppedByUser = false;
+    return summary;
+}
+
+UpdateStep* UpdateSession::Running() {
+    for (UpdateStep& step : m_steps)
+        if (step.outcome == UpdateOutcome::Running) return &step;
+    return nullptr;
+}
+
+void UpdateSession::DropWaiting(const char* reason) {
+    for (UpdateStep& step : m_steps)
+        if (step.outcome == UpdateOutcome::Waiting) {
+            step.outcome = UpdateOutcome::NotStarted;
+            step.reason = reason;
+        }
+}

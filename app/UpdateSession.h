@@ -1,0 +1,79 @@
+#pragma once
+// One run of the upgrade queue, from the first accepted request until the last one ended:
+// what was asked for, what happened to each device and why. The engine keeps one under its
+// lock; the window shows the step being written and, at the end, the summary.
+
+#include <string>
+#include <vector>
+
+enum class UpdateOutcome : int {
+    Waiting,     // queued, not started yet
+    Running,
+    Succeeded,
+    Failed,
+    NotStarted,  // dropped: an earlier update failed, or the user stopped the queue
+};
+
+inline constexpr const char* kStoreSource = "store";
+
+struct UpdateStep {
+    int type = 0;
+    int port = 0;                // 1-12 for a port device; 0 for the brain and the controller
+    std::string source;          // kStoreSource or the file's path: two requests of one source are one
+    std::string versionBefore;   // as the device last reported it; empty when unknown
+    std::string versionAfter;    // the stored version written, or the file's name
+    UpdateOutcome outcome = UpdateOutcome::Waiting;
+    std::string reason;          // why it failed or did not start, in the user's words
+};
+
+// Payload of the step-started event: which step of how many. The run may grow after the
+// event was posted (requests are queued one by one), so a reader takes the total from the
+// engine at the time it shows the step.
+struct UpdateStepStarted {
+    int type = 0;
+    int port = 0;
+    int number = 0;  // 1-based
+    int total = 0;   // when the step started
+};
+
+struct UpdateSummary {
+    std::vector<UpdateStep> steps;
+    bool stoppedByUser = false;
+};
+
+inline constexpr const char* kNotStartedAfterFailureText = "Not started, because an earlier update failed.";
+inline constexpr const char* kNotStartedAfterStopText = "Not started: the updates were stopped.";
+inline constexpr const char* kUnexplainedFailureText =
+    "The update did not finish. Turn the Robot Brain off and on again, then try again.\n"
+    "If it keeps failing, contact support.";
+
+class UpdateSession {
+public:
+    bool Active() const { return !m_steps.empty(); }
+    int Length() const { return static_cast<int>(m_steps.size()); }
+    // Whether a request for this device from this source is waiting or running.
+    bool Holds(int type, int port, const std::string& source) const;
+    void Add(UpdateStep step);
+    // Marks the first waiting step running; its number and the total. False when none waits.
+    bool StartNext(UpdateStepStarted& started);
+    // Ends the running step. A failure drops every waiting step.
+    void Succeed();
+    void Fail(const std::string& reason);
+    // Remembers an explanation the worker gave while the running step works; it becomes the
+    // step's reason if the step fails.
+    void Explain(const std::string& text);
+    // Drops every waiting step; the running one goes on.
+    void StopAfterCurrent();
+    // Nothing waits and nothing runs: the session is over.
+    bool Finished() const;
+    // The summary of a finished session; the session is empty again afterwards.
+    UpdateSummary Take();
+
+private:
+    UpdateStep* Running();
+    void DropWaiting(const char* reason);
+
+    std::vector<UpdateStep> m_steps;
+    std::string m_explanation;
+    bool m_stoppedByUser = false;
+};

@@ -1,0 +1,89 @@
+#include "gui/UpdateProgressWindow.h"
+
+#include <utility>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "app/UpdateSession.h"
+#include "app/UpdateSummaryText.h"
+#include "gui/Pictures.h"
+
+namespace {
+const int kGaugeRange = 100;
+const char kStopLabel[] = "Stop After This Device";
+}  // namespace
+
+UpdateProgressWindow::UpdateProgressWindow(wxWindow* parent, std::function<void()> stopAfterCurrent)
+    // No close box: the device being written must not be abandoned from here.
+    : wxDialog(parent, wxID_ANY, "Updating Firmware", wxDefaultPosition, wxDefaultSize, wxCAPTION),
+      m_stopAfterCurrent(std::move(stopAfterCurrent)) {
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+    m_picture = new wxStaticBitmap(this, wxID_ANY, BrainPicture());
+    top->Add(m_picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+    m_stepText = new wxStaticText(this, wxID_ANY, kPhaseStarting);
+    m_stepText->SetFont(m_stepText->GetFont().Bold());
+    top->Add(m_stepText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+    sizer->Add(top, 0, wxEXPAND);
+
+    m_gauge = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(420, -1));
+    sizer->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    m_phaseText = new wxStaticText(this, wxID_ANY, kPhaseStarting);
+    sizer->Add(m_phaseText, 0, wxEXPAND | wxALL, 10);
+
+    m_stopButton = new wxButton(this, wxID_ANY, kStopLabel);
+    sizer->Add(m_stopButton, 0, wxALIGN_RIGHT | wxALL, 10);
+    m_stopButton->Bind(wxEVT_BUTTON, &UpdateProgressWindow::OnStop, this);
+
+    SetSizerAndFit(sizer);
+    CentreOnParent();
+}
+
+UpdateProgressWindow::~UpdateProgressWindow() = default;
+
+void UpdateProgressWindow::Begin() {
+    if (Running()) return;
+    m_stopButton->SetLabel(kStopLabel);
+    m_stopButton->Enable();
+    m_gauge->SetValue(0);
+    m_phaseText->SetLabel(kPhaseStarting);
+    m_holdOthers = std::make_unique<wxWindowDisabler>(this);
+    Show();
+    Raise();
+}
+
+void UpdateProgressWindow::End() {
+    m_holdOthers.reset();
+    Hide();
+}
+
+void UpdateProgressWindow::ShowStep(const UpdateStepStarted& step) {
+    m_stepText->SetLabel(wxString::Format("Updating %d of %d: %s", step.number, step.total,
+                                          wxString::FromUTF8(StepDeviceName(step.type, step.port))));
+    m_picture->SetBitmap(DevicePicture(step.type));
+    m_gauge->SetValue(0);
+    ShowPhase(kPhaseStarting);
+    Layout();
+    Fit();
+}
+
+void UpdateProgressWindow::ShowPercent(int percent) {
+    const int value = percent < 0 ? 0 : percent > kGaugeRange ? kGaugeRange : percent;
+    // The toolkit's gauge is slow to redraw: only when the value changes.
+    if (m_gauge->GetValue() != value) m_gauge->SetValue(value);
+}
+
+void UpdateProgressWindow::ShowPhase(const wxString& phase) {
+    if (m_phaseText->GetLabel() != phase) m_phaseText->SetLabel(phase);
+}
+
+void UpdateProgressWindow::OnStop(wxCommandEvent&) {
+    m_stopButton->Disable();
+    m_stopButton->SetLabel("Stopping After This Device...");
+    if (m_stopAfterCurrent) m_stopAfterCurrent();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The one window an update run is followed in: up from the moment the queue is accepted
+// until its last device has ended, with no gap between devices. It holds every other
+// window of the program while it is up, so nothing can be queued twice, and offers to stop
+// after the device being written.
+
+#include <functional>
+#include <memory>
+
+#include <wx/dialog.h>
+
+class wxButton;
+class wxGauge;
+class wxStaticBitmap;
+class wxStaticText;
+class wxWindowDisabler;
+struct UpdateStepStarted;
+
+class UpdateProgressWindow : public wxDialog {
+public:
+    // stopAfterCurrent runs when the user asks to stop after the device being written.
+    UpdateProgressWindow(wxWindow* parent, std::function<void()> stopAfterCurrent);
+    ~UpdateProgressWindow() override;
+
+    // Shows the window and holds the others; nothing happens when it is up already.
+    void Begin();
+    // Hides it and lets the other windows go.
+    void End();
+    bool Running() const { return m_holdOthers != nullptr; }
+
+    void ShowStep(const UpdateStepStarted& step);
+    void ShowPercent(int percent);
+    void ShowPhase(const wxString& phase);
+
+    wxStaticText* m_stepText;
+    wxStaticBitmap* m_picture;
+    wxGauge* m_gauge;
+    wxStaticText* m_phaseText;
+    wxButton* m_stopButton;
+
+private:
+    void OnStop(wxCommandEvent& event);
+
+    std::function<void()> m_stopAfterCurrent;
+    std::unique_ptr<wxWindowDisabler> m_holdOthers;
+};
+
+// What the window says while the program waits, writes or restarts a device.
+inline constexpr const char* kPhaseStarting = "Starting...";
+inline constexpr const char* kPhaseWaitingForBootLoader = "Waiting for the Robot Brain to get ready for its new firmware...";
+inline constexpr const char* kPhaseWriting = "Writing the new firmware. Do not disconnect anything.";
+inline constexpr const char* kPhaseRestarting = "Restarting the Robot Brain...";

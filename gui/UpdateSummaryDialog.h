@@ -1,0 +1,14 @@
+#pragma once
+// What a finished update run did to each device: updated from which version to which,
+// failed and why, or not started. "OK" closes it.
+
+#include <wx/dialog.h>
+
+struct UpdateSummary;
+
+inline constexpr const char* kSummaryTitle = "Update Results";
+
+class UpdateSummaryDialog : public wxDialog {
+public:
+    UpdateSummaryDialog(wxWindow* parent, const UpdateSummary& summary);
+};
