@@ -118,12 +118,23 @@ int FramesOf(SimulatedBrain& brain, uint8_t command) {
     return count;
 }
 
-bool IdleCost() {
-    BrainTestbed testbed;
+int PlugBrain(BrainTestbed& testbed) {
     testbed.AddUsbSerial("ttyACM0");
-    SimulatedBrain brain(testbed.TakeLine("ttyACM0"));
+    return testbed.TakeLine("ttyACM0");
+}
+
+// A brain plugged in before the engine starts; the engine goes first.
+struct ConnectedBrain {
+    BrainTestbed testbed;
+    SimulatedBrain brain{PlugBrain(testbed)};
     EventRecorder window;
-    auto engine = StartEngine(window);
+    std::unique_ptr<OKTUAppEngine> engine = StartEngine(window);
+};
+
+bool IdleCost() {
+    ConnectedBrain rig;
+    SimulatedBrain& brain = rig.brain;
+    EventRecorder& window = rig.window;
     if (!WaitForScan(window)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
@@ -147,12 +158,9 @@ bool IdleCost() {
 }
 
 bool WindowCallDuringSlowCheck() {
-    BrainTestbed testbed;
-    testbed.AddUsbSerial("ttyACM0");
-    SimulatedBrain brain(testbed.TakeLine("ttyACM0"));
-    EventRecorder window;
-    auto engine = StartEngine(window);
-    if (!WaitForScan(window)) return false;
+    ConnectedBrain rig;
+    SimulatedBrain& brain = rig.brain;
+    if (!WaitForScan(rig.window)) return false;
 
     SimFault late;
     late.kind = FaultKind::kLate;
@@ -169,10 +177,10 @@ bool WindowCallDuringSlowCheck() {
         std::this_thread::sleep_for(std::chrono::milliseconds(kLatePortAnswerMs / 2));
 
         const Clock::time_point start = Clock::now();
-        engine->RequestPoll();
+        rig.engine->RequestPoll();
         calls.push_back(Ms(Clock::now() - start));
         // The scan asked for runs once the check has ended.
-        if (!WaitForScan(window)) return false;
+        if (!WaitForScan(rig.window)) return false;
     }
     std::sort(calls.begin(), calls.end());
     std::printf("window call during an idle check with %d ms late port answers (%d calls): "

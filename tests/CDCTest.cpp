@@ -150,15 +150,16 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
     // The check has sent its first late port query.
     ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kBrainPorts; }, kIdleWaitMs * 1ms + 5s));
 
-    const auto bound = 200ms;
-    const auto timed = [](const std::function<void()>& call) {
+    const long boundMs = 200;
+    const auto timedMs = [](const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
         call();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
     };
-    EXPECT_LT(timed([&] { m_engine->RequestPoll(); }), bound);
+    EXPECT_LT(timedMs([&] { m_engine->RequestPoll(); }), boundMs);
     int accepted = -1;
-    EXPECT_LT(timed([&] { accepted = m_engine->EraseCatalog(); }), bound);
+    EXPECT_LT(timedMs([&] { accepted = m_engine->EraseCatalog(); }), boundMs);
     EXPECT_EQ(accepted, 0);
     EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kBrainPorts) << "the calls came while the check was running";
 
