@@ -19,20 +19,30 @@ const char kNoFirmwareText[] =
     "Use the Update->Check for New Versions menu option\n"
     "to see if new firmware is available.";
 
+const char kWorkerNotStartedText[] =
+    "The connection to the Robot Brain could not be started,\n"
+    "so no Robot Brain can be found or updated.\n"
+    "Please close the program and start it again.";
+
 const size_t kFileChunk = 1024;
 
-// Reads the whole file; false when it cannot be opened or read.
-bool LoadImageFile(const std::string& path, std::vector<uint8_t>& image) {
+enum class ImageFileResult { Read, Unreadable, TooLarge };
+
+// Reads the whole file, which may be no larger than a downloaded image.
+ImageFileResult LoadImageFile(const std::string& path, std::vector<uint8_t>& image) {
     wxLogNull quiet;  // the caller reports the failure in words the user understands
     wxFile file;
-    if (!file.Open(wxString::FromUTF8(path), wxFile::read)) return false;
+    if (!file.Open(wxString::FromUTF8(path), wxFile::read)) return ImageFileResult::Unreadable;
     const wxFileOffset length = file.Length();
+    if (length > static_cast<wxFileOffset>(kImageMaxBytes)) return ImageFileResult::TooLarge;
     if (length > 0) image.reserve(static_cast<size_t>(length));
     uint8_t chunk[kFileChunk];
     for (;;) {
         const ssize_t got = file.Read(chunk, sizeof chunk);
-        if (got == wxInvalidOffset) return false;
-        if (got == 0) return true;
+        if (got == wxInvalidOffset) return ImageFileResult::Unreadable;
+        if (got == 0) return ImageFileResult::Read;
+        // A file that grows while it is read is held to the same bound.
+        if (image.size() + static_cast<size_t>(got) > kImageMaxBytes) return ImageFileResult::TooLarge;
         image.insert(image.end(), chunk, chunk + got);
     }
 }
@@ -55,7 +65,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     for (const CatalogEntry& entry : kCatalog) m_storedVersions.emplace_back(entry.key, "");
 
     m_brainLink = makeBrainLink(*this);
-    m_brainLink->Init();
+    if (m_brainLink->Init() != 0) ShowInformation(kWorkerNotStartedText);
 
     m_dataDirectory = ::DataDirectory();
     EnsureDirectoryExists(m_dataDirectory);
@@ -170,10 +180,15 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
     request.port = port;
     bool queue = false;
     if (mode == UPGRADE_FROM_FILE) {
-        queue = LoadImageFile(path, request.image);
-        if (!queue) {
+        const ImageFileResult read = LoadImageFile(path, request.image);
+        queue = read == ImageFileResult::Read;
+        if (read == ImageFileResult::Unreadable) {
             wxLogError("Upgrade file %s could not be read", path);
             ShowInformation("The file " + path + " could not be read.\nNo update was started.");
+        } else if (read == ImageFileResult::TooLarge) {
+            wxLogError("Upgrade file %s is larger than %zu bytes", path, kImageMaxBytes);
+            ShowInformation("The file " + path + " is too large to be firmware (more than " +
+                            std::to_string(kImageMaxBytes >> 20) + " MiB).\nNo update was started.");
         }
     } else if (mode == UPGRADE_FROM_STORE) {
         queue = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image) == 0;

@@ -3,11 +3,14 @@
 //   1. plug-in latency: from the brain's arrival (the test bed's uevent) to the engine's
 //      device-status event that shows it, against the link-open wait every scan makes;
 //   2. idle cost: the worker thread's CPU per idle check with a brain connected (one
-//      version query and twelve component queries every idle wait).
+//      version query and twelve component queries every idle wait);
+//   3. window call: how long the window's thread waits in the engine's RequestPoll while
+//      an idle check is waiting for a brain whose twelve port answers are each 300 ms late.
 
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -33,6 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const int kPlugRuns = 5;
 const int kIdleChecks = 10;
+const int kSlowCheckCalls = 5;
+const int kLatePortAnswerMs = 300;
 
 double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
@@ -106,20 +112,33 @@ bool PlugInLatency(int run) {
     return true;
 }
 
-bool IdleCost() {
-    BrainTestbed testbed;
+int FramesOf(SimulatedBrain& brain, uint8_t command) {
+    int count = 0;
+    for (const auto& frame : brain.State().frames) count += frame.size() > 4 && frame[4] == command;
+    return count;
+}
+
+int PlugBrain(BrainTestbed& testbed) {
     testbed.AddUsbSerial("ttyACM0");
-    SimulatedBrain brain(testbed.TakeLine("ttyACM0"));
+    return testbed.TakeLine("ttyACM0");
+}
+
+// A brain plugged in before the engine starts; the engine goes first.
+struct ConnectedBrain {
+    BrainTestbed testbed;
+    SimulatedBrain brain{PlugBrain(testbed)};
     EventRecorder window;
-    auto engine = StartEngine(window);
+    std::unique_ptr<OKTUAppEngine> engine = StartEngine(window);
+};
+
+bool IdleCost() {
+    ConnectedBrain rig;
+    SimulatedBrain& brain = rig.brain;
+    EventRecorder& window = rig.window;
     if (!WaitForScan(window)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    const auto queries = [&] {
-        int count = 0;
-        for (const auto& frame : brain.State().frames) count += frame.size() > 4 && frame[4] == CMD_QUERY1;
-        return count;
-    };
+    const auto queries = [&] { return FramesOf(brain, CMD_QUERY1); };
     const int queriesBefore = queries();
     const double workerBefore = NamedThreadCpuSeconds(kWorkerThreadName);
     const double processBefore = ProcessCpuSeconds();
@@ -138,6 +157,38 @@ bool IdleCost() {
     return true;
 }
 
+bool WindowCallDuringSlowCheck() {
+    ConnectedBrain rig;
+    SimulatedBrain& brain = rig.brain;
+    if (!WaitForScan(rig.window)) return false;
+
+    SimFault late;
+    late.kind = FaultKind::kLate;
+    late.delayMs = kLatePortAnswerMs;
+    std::vector<double> calls;
+    for (int run = 0; run < kSlowCheckCalls; ++run) {
+        const int queried = FramesOf(brain, CMD_GET_COMPONENT);
+        for (int port = 1; port <= kBrainPorts; ++port) brain.InjectComponentFault(port, late);
+        // The next idle check has sent its first (late) port query.
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kIdleWaitMs + 5000);
+        while (FramesOf(brain, CMD_GET_COMPONENT) == queried && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (FramesOf(brain, CMD_GET_COMPONENT) == queried) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLatePortAnswerMs / 2));
+
+        const Clock::time_point start = Clock::now();
+        rig.engine->RequestPoll();
+        calls.push_back(Ms(Clock::now() - start));
+        // The scan asked for runs once the check has ended.
+        if (!WaitForScan(rig.window)) return false;
+    }
+    std::sort(calls.begin(), calls.end());
+    std::printf("window call during an idle check with %d ms late port answers (%d calls): "
+                "min %.3f ms, median %.3f ms, max %.3f ms\n",
+                kLatePortAnswerMs, kSlowCheckCalls, calls.front(), calls[calls.size() / 2], calls.back());
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -151,5 +202,5 @@ int main() {
     TestFolders folders;
     for (int run = 1; run <= kPlugRuns; ++run)
         if (!PlugInLatency(run)) return 1;
-    return IdleCost() ? 0 : 1;
+    return IdleCost() && WindowCallDuringSlowCheck() ? 0 : 1;
 }

@@ -52,8 +52,10 @@ int CDC::Init() {
 }
 
 void CDC::RequestRescan() {
-    std::lock_guard<std::mutex> hold(m_jobLock);
-    m_rescanRequested = true;
+    {
+        std::lock_guard<std::mutex> hold(m_jobLock);
+        m_rescanRequested = true;
+    }
     m_jobSignal.notify_one();
 }
 
@@ -117,6 +119,7 @@ wxThread::ExitCode CDC::Entry() {
 
 void CDC::IdleStep() {
     int job = JOB_IDLE;
+    bool checkForChanges = false;
     {
         std::unique_lock<std::mutex> hold(m_jobLock);
         if (m_pendingJob != JOB_IDLE) {
@@ -130,9 +133,12 @@ void CDC::IdleStep() {
             const bool woken = m_jobSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(kIdleWaitMs)), [this] {
                 return m_pendingJob != JOB_IDLE || m_rescanRequested || Stopping();
             });
-            if (!woken && m_port.IsOpen()) PollForChangesLocked();
+            checkForChanges = !woken && m_port.IsOpen();
         }
     }
+    // The check talks to the brain without the job lock: a slow or silent brain must not
+    // hold the window's requests, which only need the lock for a moment.
+    if (checkForChanges) PollForChanges();
     if (job != JOB_IDLE && !Stopping()) RunJob(job);
 }
 

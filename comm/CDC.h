@@ -110,9 +110,9 @@ private:
     // Scans (CDCScan.cpp).
     void Poll();
     void PollDevices();
-    // Asks for a scan when the brain differs from the last one. The caller holds the job
-    // lock, so the request is made by setting the rescan flag directly.
-    void PollForChangesLocked();
+    // Asks for a scan when the brain differs from the last one. Runs on the worker's
+    // thread without the job lock, which it takes only to ask for the scan.
+    void PollForChanges();
     bool ScanPorts();
     // Tells the user, once until a DFU boot loader opens, that the rule giving access is missing.
     void ShowDfuPermissionProblem();

@@ -34,8 +34,7 @@ void CDC::ForcePortUpdateJob() {
     const bool selected = m_protocol.SetPortToUpdate(port, m_portTable[port].type) == kBrainOk;
     ClearBusy();
     if (selected) wxLogMessage("Force Port Update successful");
-    std::lock_guard<std::mutex> hold(m_jobLock);
-    if (!m_portName.empty()) PollForChangesLocked();
+    if (!m_portName.empty()) PollForChanges();
 }
 
 void CDC::FactoryJob(int job) {

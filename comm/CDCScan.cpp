@@ -137,7 +137,7 @@ bool CDC::ScanPorts() {
     return lastAnswered;
 }
 
-void CDC::PollForChangesLocked() {
+void CDC::PollForChanges() {
     uint8_t query[kQuery1ReplySize];
     if (m_protocol.GetQuery1Response(query) != kBrainOk) return;
     bool changed = false;
@@ -158,10 +158,7 @@ void CDC::PollForChangesLocked() {
             wxLogMessage("Port %d status changed", port);
         }
     }
-    if (changed) {
-        m_rescanRequested = true;
-        m_jobSignal.notify_one();
-    }
+    if (changed) RequestRescan();
 }
 
 const char* ConnectionProblemText(int openError) {

@@ -18,21 +18,22 @@ LibUSBThread::~LibUSBThread() {
 }
 
 void LibUSBThread::Init() {
-    if (Create() != wxTHREAD_NO_ERROR) {
-        wxLogError("Error creating LibUSB thread");
+    // Without libusb the thread would have nothing to wait for: none is made.
+    const int rc = libusb_init(nullptr);
+    if (rc != 0) {
+        wxLogError("USB hot-plug notices are not available: %s", libusb_error_name(rc));
         return;
     }
     // The context and the registration are in place before the thread runs, so no notice
-    // is lost in between and the destructor always has a context to interrupt. Without
-    // libusb the thread has nothing to wait for.
-    if (libusb_init(nullptr) != 0) return;
+    // is lost in between and the destructor always has a context to interrupt.
     // Devices already attached are not reported: the worker's start-up scan finds them.
     m_registered = libusb_hotplug_register_callback(
                        nullptr, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
                        LIBUSB_HOTPLUG_NO_FLAGS, kRobotVendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
                        &LibUSBThread::HotplugCallback, &m_worker, &m_callback) == LIBUSB_SUCCESS;
-    m_running = Run() == wxTHREAD_NO_ERROR;
+    m_running = Create() == wxTHREAD_NO_ERROR && Run() == wxTHREAD_NO_ERROR;
     if (m_running) return;
+    wxLogError("Error creating LibUSB thread");
     if (m_registered) libusb_hotplug_deregister_callback(nullptr, m_callback);
     libusb_exit(nullptr);
 }

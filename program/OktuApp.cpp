@@ -7,23 +7,26 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/InstanceRaiseRequest.h"
 #include "app/LogFile.h"
 #include "app/OKTUAppEngine.h"
+#include "app/SingleInstanceLock.h"
 #include "app/UserFolders.h"
 #include "comm/CDC.h"
 #include "gui/MainFrame.h"
+#include "program/WindowRaiseServer.h"
 
 namespace {
-
-const char kSingleInstanceName[] = "OktuKipFirmwareUpdate-5b1e0c33-7d2a-4f68-a1c9-2e84d06f7b15";
 
 // The brain link worker the engine drives.
 std::unique_ptr<BrainLink> MakeBrainLink(BrainLinkReports& reports) { return std::make_unique<CDC>(reports); }
 
 }  // namespace
+
+OktuApp::OktuApp() = default;
+OktuApp::~OktuApp() = default;
 
 bool OktuApp::OnInit() {
     SetAppName(kApplicationName);
@@ -32,16 +35,27 @@ bool OktuApp::OnInit() {
     const std::string dataDirectory = DataDirectory();
     EnsureDirectoryExists(dataDirectory);
     const std::string logPath = LogFilePath();
-    TrimLog(logPath);
+    // The lock comes before the log is trimmed: trimming replaces Log.txt, and a running
+    // copy would go on writing into the replaced file, where nobody sees it.
+    m_instanceLock = std::make_unique<SingleInstanceLock>(InstanceLockFolder());
+    const InstanceLockResult lock = m_instanceLock->Acquire();
+    if (lock != InstanceLockResult::HeldByAnother) TrimLog(logPath);
     LogFile::Install(logPath);
     wxLogMessage("%s version %s", kApplicationName, kApplicationVersion);
 
-    m_checker = new wxSingleInstanceChecker;
-    if (m_checker->Create(kSingleInstanceName) && m_checker->IsAnotherRunning()) {
+    if (lock == InstanceLockResult::HeldByAnother) {
         wxLogWarning("Another copy of the program is running");
-        wxMessageBox("Another copy of this program is already running.", "Program Already Running",
-                     wxOK | wxICON_EXCLAMATION, nullptr);
+        ReferToRunningCopy();
         return false;
+    }
+    if (lock == InstanceLockResult::Unavailable) {
+        wxLogWarning("The single-instance lock %s cannot be used: %s", m_instanceLock->LockPath(),
+                     m_instanceLock->Error());
+    } else {
+        m_raiseServer =
+            std::make_unique<WindowRaiseServer>(m_instanceLock->SocketPath(), [this] { BringWindowToFront(); });
+        if (!m_raiseServer->Listening())
+            wxLogWarning("A second start cannot bring this window to the front (%s)", m_instanceLock->SocketPath());
     }
 
     wxInitAllImageHandlers();
@@ -55,7 +69,21 @@ bool OktuApp::OnInit() {
 
 int OktuApp::OnExit() {
     m_mainWindow = nullptr;
-    delete m_checker;
-    m_checker = nullptr;
+    m_raiseServer.reset();
+    m_instanceLock.reset();
     return 0;
+}
+
+void OktuApp::ReferToRunningCopy() {
+    if (AskRunningInstanceToRaise(m_instanceLock->SocketPath())) return;
+    wxMessageBox("Another copy of this program is already running.", "Program Already Running",
+                 wxOK | wxICON_EXCLAMATION, nullptr);
+}
+
+void OktuApp::BringWindowToFront() {
+    if (!m_mainWindow) return;
+    wxLogMessage("A second start of the program brought this window to the front");
+    m_mainWindow->Iconize(false);
+    m_mainWindow->Show();
+    m_mainWindow->Raise();
 }

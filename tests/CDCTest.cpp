@@ -3,6 +3,7 @@
 // the scan's retry pause run at their real values here.
 #include "comm/CDC.h"
 
+#include <functional>
 #include <thread>
 
 #include "lib/serial/SerialPort.h"
@@ -133,6 +134,39 @@ TEST_F(CDCTest, IdleCheckSeesAChangedPortOrControllerAndRescans) {
     ASSERT_TRUE(WaitForScans(3));
     EXPECT_EQ(LastStatus(CONTROLLER).count, 0);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Joystick not detected"));
+}
+
+// The window reaches the worker through the engine (an environment change asks for a scan,
+// a factory command starts a job). While an idle check waits for a brain whose ports answer
+// late, those calls still return at once; the job runs after the check.
+TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
+    PlugBrain();
+    StartWorker();
+    ASSERT_TRUE(WaitForScans(1));
+    SimFault late;
+    late.kind = FaultKind::kLate;
+    late.delayMs = 300;
+    for (int port = 1; port <= kBrainPorts; ++port) Brain().InjectComponentFault(port, late);
+    // The check has sent its first late port query.
+    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kBrainPorts; }, kIdleWaitMs * 1ms + 5s));
+
+    const long boundMs = 200;
+    const auto timedMs = [](const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+    };
+    EXPECT_LT(timedMs([&] { m_engine->RequestPoll(); }), boundMs);
+    int accepted = -1;
+    EXPECT_LT(timedMs([&] { accepted = m_engine->EraseCatalog(); }), boundMs);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kBrainPorts) << "the calls came while the check was running";
+
+    ASSERT_TRUE(WaitForEvent(EVT_INFORMATION, 1, 15s));
+    EXPECT_EQ(Texts(EVT_INFORMATION)[0], "Erasing the catalog data was successful!");
+    EXPECT_EQ(Brain().State().catalogErases, 1);
+    ASSERT_TRUE(WaitForScans(2));
 }
 
 TEST_F(CDCTest, TwoBrainsAreReportedAndCountAsNone) {

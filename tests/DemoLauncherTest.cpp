@@ -59,6 +59,7 @@ TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLe
     setenv("HOME", demoRoot.c_str(), 1);
     setenv("XDG_DATA_HOME", (demoRoot / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (demoRoot / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (demoRoot / "runtime").c_str(), 1);
     ProgramRun second(OKTU_PROGRAM);
     EXPECT_TRUE(WaitUntil(
         [&] { return DemoLog(demoRoot).find("Warning: Another copy of the program is running") != std::string::npos; },

@@ -1,11 +1,16 @@
 #include "comm/LibUSBThread.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
@@ -60,6 +65,49 @@ TEST_F(LibUSBThreadTest, StopsPromptlyWhenNothingHappens) {
     watcher.Init();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(m_worker.rescans, 0);
+}
+
+int ThreadCount() {
+    int threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += entry.exists();
+    return threads;
+}
+
+// Holds every free file descriptor, so libusb cannot open what it needs to start.
+class FileDescriptorsExhausted {
+public:
+    FileDescriptorsExhausted() {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = 256;
+        setrlimit(RLIMIT_NOFILE, &low);
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        m_held = {ends[0], ends[1]};
+        for (int fd; (fd = fcntl(ends[0], F_DUPFD_CLOEXEC, 0)) >= 0;) m_held.push_back(fd);
+    }
+    ~FileDescriptorsExhausted() {
+        for (int fd : m_held) close(fd);
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_held;
+};
+
+TEST_F(LibUSBThreadTest, LibusbThatCannotStartLeavesNoThreadBehind) {
+    const int threadsBefore = ThreadCount();
+    {
+        LibUSBThread watcher(m_worker);
+        {
+            FileDescriptorsExhausted noDescriptors;
+            watcher.Init();
+        }
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+    }
+    EXPECT_EQ(m_log.Count("USB hot-plug notices are not available"), 1);
+    EXPECT_EQ(m_log.Count("LibUSB thread running"), 0);
 }
 
 }  // namespace

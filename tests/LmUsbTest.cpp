@@ -4,9 +4,11 @@
 #include <libusb.h>
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <umockdev.h>
 
 #include <cerrno>
 
+#include <string>
 #include <vector>
 
 #include "tests/sim/SimulatedDfuDevice.h"
@@ -35,6 +37,13 @@ protected:
         libusb_free_device_list(list, 1);
         libusb_exit(nullptr);
         return releases;
+    }
+
+    // What sysfs says is the active configuration of the device at port 1-<port>, as the
+    // kernel shows it ("0" before the device is configured).
+    void SetActiveConfiguration(int port, const char* value) {
+        const std::string device = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(port);
+        umockdev_testbed_set_attribute(m_testbed.Get(), device.c_str(), "bConfigurationValue", value);
     }
 
     UsbTestbed m_testbed;  // first: it outlives every libusb user
@@ -85,10 +94,32 @@ TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         SimulatedDfuDevice device(m_testbed, m_flash, 1);
+        SetActiveConfiguration(1, "0");  // not configured yet, so the configuration is set
         device.Endpoint().Refuse(c.request, EBUSY);
         m_log.Take();
         EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
         EXPECT_EQ(m_log.Lines(), std::vector<std::string>{c.line});
+    }
+}
+
+// Setting a configuration resets the device lightly even when it is already active. A
+// refused configuration request shows whether an open asked for one.
+TEST_F(LmUsbTest, ConfigurationIsSetOnlyWhenAnotherIsActive) {
+    struct Case {
+        const char* active;
+        bool setsConfiguration;
+    };
+    const Case cases[] = {{"1", false}, {"0", true}, {"2", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("active configuration ") + c.active);
+        SimulatedDfuDevice device(m_testbed, m_flash, 1);
+        SetActiveConfiguration(1, c.active);
+        device.Endpoint().Refuse(USBDEVFS_SETCONFIGURATION, EBUSY);
+        UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, 0);
+        EXPECT_EQ(handle == nullptr, c.setsConfiguration);
+        if (handle) {
+            EXPECT_TRUE(ReleaseDevice(handle));
+        }
     }
 }
 

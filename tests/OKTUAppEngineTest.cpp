@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -273,6 +276,52 @@ TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
     ASSERT_EQ(info.size(), 1u);
     EXPECT_NE(info[0].text.find(path), std::string::npos);
     EXPECT_TRUE(m_window.OfType(EVT_UPGRADE_STARTED).empty());
+}
+
+// A file far too large for any firmware must not be read whole into memory.
+TEST_F(EngineTest, UpgradeFileIsReadOnlyUpToTheImageBound) {
+    struct Case {
+        const char* name;
+        off_t size;
+        bool handedOver;
+    };
+    const Case cases[] = {{"at the bound", off_t(kImageMaxBytes), true},
+                          {"one byte more", off_t(kImageMaxBytes) + 1, false},
+                          {"huge", off_t(1) << 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_folders.Root() + "/" + c.name + ".bin";
+        WriteFile(path, "");
+        ASSERT_EQ(truncate(path.c_str(), c.size), 0);  // sparse: no disk space taken
+        WorkerNames();
+        m_window.Take();
+
+        m_engine->QueueUpgrade(UPGRADE_FROM_FILE, CONTROLLER, path, 0);
+        if (c.handedOver) {
+            ASSERT_EQ(m_calls.names, Names{"Controller"});
+            EXPECT_EQ(m_calls.images.back().size(), kImageMaxBytes);
+            WorkerNames();
+            EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty());
+            m_engine->UpgradeSucceeded(CONTROLLER, 0);
+        } else {
+            EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
+            const auto info = m_window.OfType(EVT_INFORMATION);
+            ASSERT_EQ(info.size(), 1u);
+            EXPECT_NE(info[0].text.find(path), std::string::npos);
+            EXPECT_NE(info[0].text.find("too large"), std::string::npos);
+            EXPECT_TRUE(m_window.OfType(EVT_UPGRADE_STARTED).empty());
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
+    EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "a worker that started says nothing";
+    m_calls.initAnswer = -8;
+    StartEngine();
+    const auto info = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].text.find("connection to the Robot Brain could not be started"), std::string::npos);
 }
 
 // A worker that refuses the image must not leave the engine busy forever.

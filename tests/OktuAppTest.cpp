@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
@@ -16,6 +21,12 @@ const char kBanner[] = "Oktu Kip Firmware Update version 1.20";
 
 bool LogHas(const TestFolders& folders, const std::string& text) {
     return ReadFile(folders.LogPath()).find(text) != std::string::npos;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 int UserVersion(const std::string& path) {
@@ -56,23 +67,82 @@ TEST(OktuAppTest, LongLogIsCutToItsLastMebibyteBeforeTheRunAppends) {
     EXPECT_NE(log.find(kBanner, 1048576), std::string::npos);
 }
 
-TEST(OktuAppTest, SecondInstanceIsRefusedAndTheFirstGoesOn) {
+bool MessageBoxShown() {
+    return CommandOutput("xwininfo -root -tree").find("\"Program Already Running\"") != std::string::npos;
+}
+
+// A running program that is ready: its store is made and its window can be raised.
+void WaitUntilReady(const TestFolders& folders) {
+    ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == 101; }, 20s));
+}
+
+// A second start brings the running program's window to the front and ends by itself;
+// the message box is only for a running copy that cannot be reached.
+TEST(OktuAppTest, SecondStartBringsTheRunningWindowForwardAndEnds) {
     TestFolders folders;
     ProgramRun first(OKTU_PROGRAM);
-    ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == 101; }, 20s));
+    WaitUntilReady(folders);
+
+    ProgramRun second(OKTU_PROGRAM);
+    EXPECT_NE(second.WaitForExit(20s), -1) << "the second start waits for nobody";
+    const std::string log = ReadFile(folders.LogPath());
+    EXPECT_NE(log.find("Warning: Another copy of the program is running"), std::string::npos);
+    EXPECT_NE(log.find("A second start of the program brought this window to the front"), std::string::npos);
+    EXPECT_EQ(Occurrences(log, kBanner), 2u) << "the second start logs its banner too";
+    EXPECT_FALSE(MessageBoxShown());
+    EXPECT_TRUE(first.Running());
+}
+
+TEST(OktuAppTest, SecondStartShowsTheMessageWhenTheRunningCopyCannotBeReached) {
+    TestFolders folders;
+    ProgramRun first(OKTU_PROGRAM);
+    WaitUntilReady(folders);
+    ASSERT_EQ(std::remove((folders.RuntimeDirectory() + "/oktu-firmware-update.socket").c_str()), 0);
 
     ProgramRun second(OKTU_PROGRAM);
     ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, "Warning: Another copy of the program is running"); }, 20s));
-    // The refusal waits for the user in a message box of its own.
-    EXPECT_TRUE(WaitUntil(
-        [] { return CommandOutput("xwininfo -root -tree").find("\"Program Already Running\"") != std::string::npos; },
-        10s));
+    EXPECT_TRUE(WaitUntil(MessageBoxShown, 10s));
     second.Kill();
-
-    const std::string log = ReadFile(folders.LogPath());
-    const size_t firstBanner = log.find(kBanner);
-    EXPECT_NE(log.find(kBanner, firstBanner + 1), std::string::npos) << "the second start logs its banner too";
     EXPECT_TRUE(first.Running());
+}
+
+// A full log is trimmed by renaming a copy over it: a refused start must not do that, or
+// the running program would go on writing into a file nobody can see.
+TEST(OktuAppTest, RefusedSecondStartLeavesTheRunningProgramsLogInPlace) {
+    TestFolders folders;
+    ProgramRun first(OKTU_PROGRAM);
+    WaitUntilReady(folders);
+    {
+        std::ofstream grow(folders.LogPath(), std::ios::app | std::ios::binary);
+        grow << std::string(2 * 1048576, 'x') << '\n';
+    }
+    struct stat before;
+    ASSERT_EQ(stat(folders.LogPath().c_str(), &before), 0);
+
+    ProgramRun second(OKTU_PROGRAM);
+    EXPECT_NE(second.WaitForExit(20s), -1);
+    // The running program's own line comes after the second start asked it to come forward.
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, "brought this window to the front"); }, 10s));
+    struct stat after;
+    ASSERT_EQ(stat(folders.LogPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_GT(after.st_size, before.st_size);
+    EXPECT_FALSE(FileExists(folders.LogPath() + ".tmp"));
+}
+
+// The lock ends with the process, however it ends.
+TEST(OktuAppTest, KilledProgramDoesNotStopTheNextStart) {
+    TestFolders folders;
+    {
+        ProgramRun killed(OKTU_PROGRAM);
+        WaitUntilReady(folders);
+        killed.Kill();
+    }
+    ProgramRun next(OKTU_PROGRAM);
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(ReadFile(folders.LogPath()), kBanner) == 2; }, 20s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(next.Running());
+    EXPECT_FALSE(LogHas(folders, "Another copy of the program is running"));
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ UsbDeviceHandle OpenAndPrepare(libusb_device* device, bool* accessDenied) {
         if (accessDenied) *accessDenied = rc == LIBUSB_ERROR_ACCESS;
         return nullptr;
     }
-    if ((rc = libusb_set_configuration(handle, kConfiguration)) != 0) {
+    // Setting a configuration resets the device lightly even when it is the active one:
+    // ask first, and set it only when another is active.
+    int active = 0;
+    if ((libusb_get_configuration(handle, &active) != 0 || active != kConfiguration) &&
+        (rc = libusb_set_configuration(handle, kConfiguration)) != 0) {
         wxLogError("lmusb: set interface failed: %d", rc);
         libusb_close(handle);
         return nullptr;

@@ -27,7 +27,7 @@ int RecordingBrainLink::Record(const char* name, const uint8_t* image, size_t si
     m_calls.names.push_back(name);
     m_calls.images.emplace_back(image, image + size);
     m_calls.arguments.push_back(argument);
-    return std::string(name) == "Init" ? 0 : m_calls.answer;
+    return std::string(name) == "Init" ? m_calls.initAnswer : m_calls.answer;
 }
 
 void RecordingBrainLink::SetLogCommunications(bool on) { Record("LogCommunications", nullptr, 0, on ? 1 : 0); }

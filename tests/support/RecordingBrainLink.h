@@ -15,6 +15,7 @@ struct WorkerCalls {
     std::vector<int> arguments;
     int answer = 0;           // what every job-start operation returns
     std::string information;  // shown after each service job, when not empty
+    int initAnswer = 0;       // what Init returns
 };
 
 class BrainLinkReports;

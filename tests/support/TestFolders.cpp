@@ -1,5 +1,7 @@
 #include "tests/support/TestFolders.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,24 +22,30 @@ void Restore(const char* name, const std::string& value) {
 }  // namespace
 
 TestFolders::TestFolders(const std::string& prefix)
-    : m_savedHome(Get("HOME")), m_savedData(Get("XDG_DATA_HOME")), m_savedConfig(Get("XDG_CONFIG_HOME")) {
+    : m_savedHome(Get("HOME")), m_savedData(Get("XDG_DATA_HOME")), m_savedConfig(Get("XDG_CONFIG_HOME")),
+      m_savedRuntime(Get("XDG_RUNTIME_DIR")) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_root = pattern;
     setenv("HOME", m_root.c_str(), 1);
     setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+    // The single-instance lock lives here: a program of the user's is not in the way.
+    mkdir(RuntimeDirectory().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", RuntimeDirectory().c_str(), 1);
 }
 
 TestFolders::~TestFolders() {
     Restore("HOME", m_savedHome);
     Restore("XDG_DATA_HOME", m_savedData);
     Restore("XDG_CONFIG_HOME", m_savedConfig);
+    Restore("XDG_RUNTIME_DIR", m_savedRuntime);
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }
 
 std::string TestFolders::DataDirectory() const { return m_root + "/data/Oktu Kip Firmware Update"; }
+std::string TestFolders::RuntimeDirectory() const { return m_root + "/runtime"; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

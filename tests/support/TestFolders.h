@@ -1,5 +1,5 @@
 #pragma once
-// A private HOME with its own XDG data and config folders for one test, removed
+// A private HOME with its own XDG data, config and runtime folders for one test, removed
 // afterwards: nothing a test does reaches the real user's log, settings or store.
 
 #include <string>
@@ -16,10 +16,11 @@ public:
     std::string DataDirectory() const;  // where the program keeps Log.txt and Firmware.db
     std::string LogPath() const { return DataDirectory() + "/Log.txt"; }
     std::string StorePath() const { return DataDirectory() + "/Firmware.db"; }
+    std::string RuntimeDirectory() const;  // where the single-instance lock lives
 
 private:
     std::string m_root;
-    std::string m_savedHome, m_savedData, m_savedConfig;
+    std::string m_savedHome, m_savedData, m_savedConfig, m_savedRuntime;
 };
 
 std::string ReadFile(const std::string& path);

@@ -1,0 +1,54 @@
+#include "app/SingleInstanceLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/UserFolders.h"
+
+namespace {
+const char kLockName[] = "oktu-firmware-update.lock";
+const char kSocketName[] = "oktu-firmware-update.socket";
+
+bool UsableFolder(const char* path) {
+    struct stat info;
+    return path && path[0] == '/' && stat(path, &info) == 0 && S_ISDIR(info.st_mode) && access(path, W_OK | X_OK) == 0;
+}
+}  // namespace
+
+std::string InstanceLockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return UsableFolder(runtime) ? std::string(runtime) : DataDirectory();
+}
+
+SingleInstanceLock::SingleInstanceLock(const std::string& folder)
+    : m_lockPath(folder + "/" + kLockName), m_socketPath(folder + "/" + kSocketName) {}
+
+SingleInstanceLock::~SingleInstanceLock() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+InstanceLockResult SingleInstanceLock::Acquire() {
+    if (m_fd >= 0) return InstanceLockResult::Acquired;
+    // Close-on-exec: a program started from this one (the web browser) must not inherit
+    // the lock and keep it after this one has ended.
+    const int fd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = std::strerror(errno);
+        return InstanceLockResult::Unavailable;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK) return InstanceLockResult::HeldByAnother;
+        m_error = std::strerror(error);
+        return InstanceLockResult::Unavailable;
+    }
+    m_fd = fd;
+    return InstanceLockResult::Acquired;
+}
