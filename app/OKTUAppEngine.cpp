@@ -65,6 +65,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
         ShowInformation("The settings file could not be read, so the program's settings are back to their "
                         "defaults.\nThe damaged file is kept as:\n" + keptAs);
     });
+    Settings::CheckFile();
 
     m_brainLink = makeBrainLink(*this);
     m_brainLink->Init();

@@ -89,6 +89,8 @@ void WriteBool(const char* key, bool value) { OpenSettings()->Write(key, value);
 
 void Delete(const char* key) { OpenSettings()->DeleteEntry(key); }
 
+void CheckFile() { OpenSettings(); }
+
 void SetDamageListener(std::function<void(const std::string& keptAs)> listener) {
     std::lock_guard<std::recursive_mutex> hold(g_settingsLock);
     g_damageListener = std::move(listener);

@@ -20,6 +20,10 @@ bool ReadBool(const char* key, bool defaultValue);
 void WriteBool(const char* key, bool value);
 void Delete(const char* key);
 
+// Looks at the user's file now, so a damaged one is set aside at start rather than at the
+// first read of a setting.
+void CheckFile();
+
 // Called with the name a damaged settings file was renamed to, once for each such file; one
 // set aside while no listener was set goes to the next listener set. Null removes it.
 void SetDamageListener(std::function<void(const std::string& keptAs)> listener);
