@@ -1,5 +1,7 @@
 #include "app/SettingsFileCheck.h"
 
+#include <set>
+
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -13,12 +15,13 @@ const char kProbeValue[] = "written value";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// A group header the reader takes as it is: "[name]" with a plain name, then at most a comment.
-bool IsPlainGroupHeader(const std::string& line, size_t start) {
+// A group header the reader takes as it is: "[name]" with a plain name seen for the first
+// time (a second header of the same group trips the reader's checks), then at most a comment.
+bool IsPlainGroupHeader(const std::string& line, size_t start, std::set<std::string>& groups) {
     const size_t close = line.find(']', start);
     if (close == std::string::npos || close == start + 1) return false;
     const std::string name = line.substr(start + 1, close - start - 1);
-    if (name.find('\\') != std::string::npos || name.find("..") != std::string::npos) return false;
+    if (name.find_first_of("\\/.") != std::string::npos || !groups.insert(name).second) return false;
     size_t after = close + 1;
     while (after < line.size() && IsBlank(line[after])) ++after;
     return after == line.size() || line[after] == '#' || line[after] == ';';
@@ -45,6 +48,7 @@ bool IsNamedEntry(const std::string& line, size_t start) {
 }
 
 std::string LineProblem(const std::string& contents) {
+    std::set<std::string> groups;
     size_t lineStart = contents.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0;
     for (int number = 1; lineStart <= contents.size(); ++number) {
         // The reader ends a line at a CR as well as at an LF.
@@ -54,7 +58,7 @@ std::string LineProblem(const std::string& contents) {
         size_t start = 0;
         while (start < line.size() && IsBlank(line[start])) ++start;
         const bool fine = start == line.size() || line[start] == '#' || line[start] == ';' ||
-                          (line[start] == '[' ? IsPlainGroupHeader(line, start) : IsNamedEntry(line, start));
+                          (line[start] == '[' ? IsPlainGroupHeader(line, start, groups) : IsNamedEntry(line, start));
         if (!fine) return "line " + std::to_string(number) + " is not a setting";
         const bool crlf = contents.compare(lineEnd, 2, "\r\n") == 0;
         lineStart = lineEnd + (crlf ? 2 : 1);
