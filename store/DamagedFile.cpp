@@ -34,8 +34,9 @@ std::string SetDamagedFileAside(const std::string& path, std::string& error,
         error = std::strerror(errno);
         return "";
     }
-    // A journal left beside the file belongs to it: left behind, it would be played back
-    // into the fresh file that takes the old one's name.
+    // Files kept beside it (a write-ahead log that was never merged, say) belong to the
+    // damaged copy: the copy is only complete with them, and they do not belong beside
+    // the fresh file that takes the old one's name.
     for (const std::string& companion : companions)
         if (Exists(path + companion)) std::rename((path + companion).c_str(), (keptAs + companion).c_str());
     return keptAs;

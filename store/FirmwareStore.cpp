@@ -18,7 +18,7 @@ namespace {
 
 const char kLockedReason[] = "the file is locked by another program";
 
-// Files SQLite keeps beside the database while it writes; they move with it.
+// Files SQLite may keep beside the database; a damaged file's move with it.
 const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
 
 }  // namespace
