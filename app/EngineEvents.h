@@ -21,6 +21,7 @@ struct DeviceStatus {
     bool needsUpdate = false;
     std::string deviceVersion;
     std::string storeVersion;
+    bool storeVersionKnown = true;  // false while the store cannot be read (held by another program)
 };
 
 struct PortState {

@@ -23,6 +23,9 @@ const char kWorkerNotStartedText[] =
     "The connection to the Robot Brain could not be started,\n"
     "so no Robot Brain can be found or updated.\n"
     "Please close the program and start it again.";
+const char kStoreBusyText[] =
+    "The store of downloaded firmware is in use by another program,\n"
+    "so the update could not start. Please try again in a moment.";
 
 const size_t kFileChunk = 1024;
 
@@ -61,21 +64,32 @@ void Post(wxEvtHandler* window, const wxEventType& type) {
 }  // namespace
 
 OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink)
-    : m_mainWindow(mainWindow) {
-    for (const CatalogEntry& entry : kCatalog) m_storedVersions.emplace_back(entry.key, "");
+    : m_mainWindow(mainWindow), m_storeRetry(std::chrono::milliseconds(kStoreRetryMs), [this] {
+          if (!ReadStoredVersions()) return false;
+          RequestPoll();  // the window's statuses compare against the versions just read
+          return true;
+      }) {
+    for (const CatalogEntry& entry : kCatalog) m_storedVersions.push_back({entry.key, "", true});
+    // Set before the worker starts: its start reads the settings.
+    Settings::SetDamageListener([this](const std::string& keptAs) {
+        Tell("The settings file could not be read, so the program's settings are back to their "
+                        "defaults.\nThe damaged file is kept as:\n" + keptAs);
+    });
+    Settings::CheckFile();
 
     m_brainLink = makeBrainLink(*this);
-    if (m_brainLink->Init() != 0) ShowInformation(kWorkerNotStartedText);
+    if (m_brainLink->Init() != 0) Tell(kWorkerNotStartedText);
 
     m_dataDirectory = ::DataDirectory();
     EnsureDirectoryExists(m_dataDirectory);
-    if (m_store.Open(m_dataDirectory + "/Firmware.db") != 0)
-        wxLogError("Firmware store %s could not be opened", m_dataDirectory + "/Firmware.db");
+    m_store.Open(m_dataDirectory + "/Firmware.db", this);  // a store that is busy now opens at a later read
 
     RefreshStoredVersions();
 }
 
 OKTUAppEngine::~OKTUAppEngine() {
+    m_storeRetry.Stop();
+    Settings::SetDamageListener(nullptr);
     // The worker threads call back into the engine and the store: stop them while
     // everything exists.
     StopWebCheck();
@@ -94,18 +108,31 @@ void OKTUAppEngine::SetEnvironment(const std::string& key) {
 }
 
 void OKTUAppEngine::RefreshStoredVersions() {
-    for (const CatalogEntry& entry : kCatalog) {
-        std::string version;
-        if (m_store.GetLatestVersion(entry.key, version) != 0) version.clear();
-        SetStoredVersion(entry.key, version);
-    }
+    if (!ReadStoredVersions() && m_storeRetry.Start())
+        wxLogWarning("The firmware store is locked by another program: stored versions are unknown until it is free");
 }
 
-void OKTUAppEngine::SetStoredVersion(const std::string& name, const std::string& version) {
+bool OKTUAppEngine::ReadStoredVersions() {
+    bool busy = false;
+    for (const CatalogEntry& entry : kCatalog) {
+        std::string version;
+        // Once the store is busy the other rows are not asked for: each would wait again.
+        const int found = busy ? STORE_BUSY : m_store.GetLatestVersion(entry.key, version);
+        busy = found == STORE_BUSY;
+        if (found != STORE_OK) version.clear();
+        SetStoredVersion(entry.key, version, !busy);
+    }
+    return !busy;
+}
+
+void OKTUAppEngine::SetStoredVersion(const std::string& name, const std::string& version, bool known) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (auto& stored : m_storedVersions)
-            if (stored.first == name) stored.second = version;
+            if (stored.key == name) {
+                stored.version = version;
+                stored.known = known;
+            }
     }
     Post(m_mainWindow, EVT_STORED_VERSION_CHANGED,
          [&](wxThreadEvent& event) { event.SetInt(GetDeviceType(name)); });
@@ -114,8 +141,15 @@ void OKTUAppEngine::SetStoredVersion(const std::string& name, const std::string&
 std::string OKTUAppEngine::GetStoredVersion(const std::string& name) {
     std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& stored : m_storedVersions)
-        if (stored.first == name) return stored.second;
+        if (stored.key == name) return stored.version;
     return "";
+}
+
+bool OKTUAppEngine::IsStoredVersionKnown(const std::string& name) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& stored : m_storedVersions)
+        if (stored.key == name) return stored.known;
+    return true;
 }
 
 void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& deviceVersion) {
@@ -125,8 +159,10 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     status.deviceVersion = deviceVersion;
     RememberDeviceVersion(type, 0, count > 0, deviceVersion);
     status.storeVersion = GetStoredVersion(GetDeviceTypeName(type));
-    status.needsUpdate =
-        (type == BRAIN || type == CONTROLLER) && status.deviceVersion != status.storeVersion;
+    status.storeVersionKnown = IsStoredVersionKnown(GetDeviceTypeName(type));
+    // An update is only offered against a version that was really read from the store.
+    status.needsUpdate = (type == BRAIN || type == CONTROLLER) && status.storeVersionKnown &&
+                         status.deviceVersion != status.storeVersion;
     Post(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
 }
 
@@ -158,6 +194,10 @@ void OKTUAppEngine::ShowInformation(const std::string& text) {
             return;
         }
     }
+    Tell(text);
+}
+
+void OKTUAppEngine::Tell(const std::string& text) {
     Post(m_mainWindow, EVT_INFORMATION,
          [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
@@ -184,15 +224,19 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
         queue = read == ImageFileResult::Read;
         if (read == ImageFileResult::Unreadable) {
             wxLogError("Upgrade file %s could not be read", path);
-            ShowInformation("The file " + path + " could not be read.\nNo update was started.");
+            Tell("The file " + path + " could not be read.\nNo update was started.");
         } else if (read == ImageFileResult::TooLarge) {
             wxLogError("Upgrade file %s is larger than %zu bytes", path, kImageMaxBytes);
-            ShowInformation("The file " + path + " is too large to be firmware (more than " +
+            Tell("The file " + path + " is too large to be firmware (more than " +
                             std::to_string(kImageMaxBytes >> 20) + " MiB).\nNo update was started.");
         }
     } else if (mode == UPGRADE_FROM_STORE) {
-        queue = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image) == 0;
-        if (!queue) ShowInformation(kNoFirmwareText);
+        const int found = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image);
+        queue = found == STORE_OK;
+        if (found == STORE_BUSY)
+            Tell(kStoreBusyText);
+        else if (!queue)
+            Tell(kNoFirmwareText);
     }
     if (queue) {
         if (mode == UPGRADE_FROM_FILE) step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
@@ -374,6 +418,16 @@ void OKTUAppEngine::SetUpdatedDeviceTypes(const std::vector<std::string>& types)
 std::vector<std::string> OKTUAppEngine::GetUpdatedDeviceTypes() {
     std::lock_guard<std::mutex> hold(m_webLock);
     return m_updatedTypes;
+}
+
+void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
+    Tell("The store of downloaded firmware was damaged and has been replaced by an empty one;\n"
+                    "firmware is downloaded again at the next check for new versions.\n"
+                    "The damaged file is kept as:\n" + keptAs);
+}
+
+void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
+    Tell("Downloaded firmware cannot be saved: " + reason + ".\nFolder: " + folder);
 }
 
 bool OKTUAppEngine::CheckForNewVersions() {

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/BackgroundRetry.h"
 #include "app/BrainLink.h"
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "app/UpdateSession.h"
 #include "store/FirmwareStore.h"
+#include "store/FirmwareStoreReports.h"
 #include "store/WebUpdateReceiver.h"
 
 class WebDownloader;
@@ -28,6 +30,8 @@ class wxEvtHandler;
 // event to end, and how long the engine's destructor waits for a stopped check.
 inline constexpr int kWebDownloaderEndWaitMs = 500;
 inline constexpr int kWebCheckStopWaitMs = 10000;
+// How often stored versions are read again while another program holds the store locked.
+inline constexpr int kStoreRetryMs = 2000;
 
 enum UpgradeMode : int {
     UPGRADE_FROM_STORE = 1,
@@ -40,7 +44,7 @@ struct UpgradeRequest {
     int port = 0;
 };
 
-class OKTUAppEngine : public BrainLinkReports, public WebUpdateReceiver {
+class OKTUAppEngine : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
@@ -51,11 +55,14 @@ public:
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
 
-    // Versions and environment (GUI thread).
+    // Versions and environment (GUI thread). While the store is held by another program
+    // the stored versions are unknown (empty, and no update is offered) and are read
+    // again every kStoreRetryMs off the window's thread.
     void SetEnvironment(const std::string& key);
     void RefreshStoredVersions();
-    void SetStoredVersion(const std::string& name, const std::string& version);
+    void SetStoredVersion(const std::string& name, const std::string& version, bool known = true);
     std::string GetStoredVersion(const std::string& name);
+    bool IsStoredVersionKnown(const std::string& name);
 
     // Device status and messages (worker threads and the window).
     void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
@@ -105,22 +112,36 @@ public:
     std::vector<std::string> GetUpdatedDeviceTypes();
     void WebDownloaderEnded() override;
 
+    // What the store says about its file, told to the user.
+    void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
+    void StoreCannotSave(const std::string& reason, const std::string& folder) override;
+
     FirmwareStore& Store() { return m_store; }
     wxEvtHandler* MainWindow() const { return m_mainWindow; }
     const std::string& DataDirectory() const { return m_dataDirectory; }
 
 private:
     void ClearUpgradeQueue();
+    // Shows text to the user whatever runs (ShowInformation is the worker's explanation of a
+    // running upgrade).
+    void Tell(const std::string& text);
     void RememberDeviceVersion(int type, int port, bool present, const std::string& version);
     // Ends a finished run of the queue: asks for a scan, then posts its summary.
     void FinishSession();
     void ForgetWebCheck();
     void StopWebCheck();
     int HandToWorker(const UpgradeRequest& request);
+    bool ReadStoredVersions();
+
+    struct StoredVersion {
+        std::string key;
+        std::string version;
+        bool known = true;
+    };
 
     wxEvtHandler* m_mainWindow;
     std::mutex m_lock;  // stored versions, upgrade queue, current upgrade
-    std::vector<std::pair<std::string, std::string>> m_storedVersions;
+    std::vector<StoredVersion> m_storedVersions;
     std::deque<UpgradeRequest> m_upgradeQueue;
     int m_currentUpgrade = 0;
     UpdateSession m_session;  // the same requests as the queue, and what became of them
@@ -140,6 +161,7 @@ private:
 
     std::string m_dataDirectory;
     FirmwareStore m_store;
+    BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
     // Declared last so it is destroyed first: its thread calls into everything above.
     std::unique_ptr<BrainLink> m_brainLink;
 };

@@ -1,22 +1,72 @@
 #include "app/Settings.h"
 
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <sstream>
+#include <utility>
 
+#include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/SettingsFileCheck.h"
 #include "app/UserFolders.h"
+#include "store/DamagedFile.h"
 
 namespace {
 
-std::unique_ptr<wxFileConfig> OpenSettings() {
+std::recursive_mutex g_settingsLock;  // one settings access at a time, set-aside included
+std::function<void(const std::string&)> g_damageListener;
+std::string g_untoldDamage;  // a file set aside before anyone listened
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+// A user file the configuration reader cannot be trusted with is renamed aside before it
+// reads it, and an empty one takes its place: the user's choices are lost either way,
+// but now a value written reads back, and the old file is still there to look at.
+void SetAsideIfDamaged(const std::string& userFile) {
+    if (!wxFileName::FileExists(wxString::FromUTF8(userFile))) return;
+    const std::string problem = SettingsFileProblem(ReadWholeFile(userFile));
+    if (problem.empty()) return;
+    std::string error;
+    const std::string keptAs = SetDamagedFileAside(userFile, error);
+    if (keptAs.empty()) {
+        wxLogError("Settings file %s cannot be read (%s) and could not be renamed: %s", userFile, problem, error);
+        return;
+    }
+    wxLogError("Settings file %s cannot be read (%s): kept as %s, a new one was created", userFile, problem, keptAs);
+    wxFile().Create(wxString::FromUTF8(userFile));
+    if (g_damageListener)
+        g_damageListener(keptAs);
+    else
+        g_untoldDamage = keptAs;
+}
+
+// The open configuration and the lock that keeps other accesses out while it exists.
+struct OpenedSettings {
+    std::unique_lock<std::recursive_mutex> hold{g_settingsLock};
+    std::unique_ptr<wxFileConfig> config;
+    wxFileConfig* operator->() { return config.get(); }
+};
+
+OpenedSettings OpenSettings() {
+    OpenedSettings opened;
     const std::string userFile = UserConfigFile();
     // wxFileConfig does not create the folder of its file.
     EnsureDirectoryExists(wxFileName(wxString::FromUTF8(userFile)).GetPath().utf8_string());
-    return std::make_unique<wxFileConfig>(kApplicationName, wxEmptyString, wxString::FromUTF8(userFile),
-                                          wxString::FromUTF8(GlobalConfigFile()),
-                                          wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    SetAsideIfDamaged(userFile);
+    opened.config = std::make_unique<wxFileConfig>(kApplicationName, wxEmptyString, wxString::FromUTF8(userFile),
+                                                   wxString::FromUTF8(GlobalConfigFile()),
+                                                   wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    return opened;
 }
 
 }  // namespace
@@ -38,5 +88,13 @@ bool ReadBool(const char* key, bool defaultValue) {
 void WriteBool(const char* key, bool value) { OpenSettings()->Write(key, value); }
 
 void Delete(const char* key) { OpenSettings()->DeleteEntry(key); }
+
+void CheckFile() { OpenSettings(); }
+
+void SetDamageListener(std::function<void(const std::string& keptAs)> listener) {
+    std::lock_guard<std::recursive_mutex> hold(g_settingsLock);
+    g_damageListener = std::move(listener);
+    if (g_damageListener && !g_untoldDamage.empty()) g_damageListener(std::exchange(g_untoldDamage, ""));
+}
 
 }  // namespace Settings

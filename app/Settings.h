@@ -1,8 +1,11 @@
 #pragma once
 // The program's three settings. Each access opens the settings files anew and closes
 // them before returning, so every write is on disk at once. A value missing from the
-// user's file is looked up in the machine-wide file before the default applies.
+// user's file is looked up in the machine-wide file before the default applies. A user
+// file that cannot be read is renamed aside (kept, its name naming the date) and a new one
+// is made. Safe from any thread.
 
+#include <functional>
 #include <string>
 
 namespace Settings {
@@ -18,5 +21,13 @@ void WriteText(const char* key, const std::string& value);
 bool ReadBool(const char* key, bool defaultValue);
 void WriteBool(const char* key, bool value);
 void Delete(const char* key);
+
+// Looks at the user's file now, so a damaged one is set aside at start rather than at the
+// first read of a setting.
+void CheckFile();
+
+// Called with the name a damaged settings file was renamed to, once for each such file; one
+// set aside while no listener was set goes to the next listener set. Null removes it.
+void SetDamageListener(std::function<void(const std::string& keptAs)> listener);
 
 }  // namespace Settings

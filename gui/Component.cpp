@@ -27,6 +27,9 @@ void Component::SetState(int state, int, const std::string& firstText, const std
         case COMPONENT_UP_TO_DATE:
             Show("Current Version: " + wxString(firstText), UpToDateIcon(), "Up to Date", false, true);
             break;
+        case COMPONENT_STORE_UNKNOWN:
+            Show("Current Version: " + wxString(firstText), NotConnectedIcon(), "Stored Version Unknown", false, true);
+            break;
         case COMPONENT_NOT_CONNECTED:
             Show("Current Version: N/A", NotConnectedIcon(), "Not Connected", false, false);
             break;

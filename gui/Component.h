@@ -16,6 +16,7 @@ enum ComponentState : int {
     COMPONENT_NOT_CONNECTED = 0,
     COMPONENT_UPDATE_AVAILABLE = 1,
     COMPONENT_UP_TO_DATE = 2,
+    COMPONENT_STORE_UNKNOWN = 3,  // connected, but the store could not be read yet
 };
 
 // The brain and controller rows: one device, shown with its firmware version.

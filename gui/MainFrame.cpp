@@ -139,9 +139,10 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
     const DeviceStatus status = event.GetPayload<DeviceStatus>();
     const auto panel = m_panels.find(status.type);
     if (panel == m_panels.end()) return;
-    const int state = status.count <= 0      ? COMPONENT_NOT_CONNECTED
-                      : status.needsUpdate   ? COMPONENT_UPDATE_AVAILABLE
-                                             : COMPONENT_UP_TO_DATE;
+    const int state = status.count <= 0            ? COMPONENT_NOT_CONNECTED
+                      : !status.storeVersionKnown  ? COMPONENT_STORE_UNKNOWN
+                      : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
+                                                   : COMPONENT_UP_TO_DATE;
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
     if (status.type == BRAIN) SetStatusText(status.count <= 0 ? kConnectBrainHint : "");
     RefreshUpdateAllButton();

@@ -1,79 +1,176 @@
 #include "store/FirmwareStore.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
 #include <sqlite3.h>
 
 #include <wx/log.h>
+#include <wx/thread.h>
+
+#include "store/DamagedFile.h"
+#include "store/FirmwareStoreReports.h"
+#include "store/SqliteStatement.h"
+#include "store/StoreFileCheck.h"
 
 namespace {
 
-// How long a statement waits for another connection to the file (another program reading
-// it, say) to let go of its lock before it gives up with "database is locked".
-const int kStoreBusyTimeoutMs = 5000;
+const char kLockedReason[] = "the file is locked by another program";
 
-// A prepared statement that is finalized however its scope is left.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            wxLogError("Firmware store: %s", sqlite3_errmsg(db));
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok() const { return m_stmt != nullptr; }
-    sqlite3_stmt* get() const { return m_stmt; }
-    bool BindText(int index, const std::string& text) {
-        return sqlite3_bind_text(m_stmt, index, text.c_str(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    // The first row, if any: true when a row with `columns` columns is available.
-    bool StepRow(int columns) {
-        return sqlite3_step(m_stmt) == SQLITE_ROW && sqlite3_data_count(m_stmt) == columns;
-    }
-    std::string ColumnText(int column) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
-                    : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
+// Files SQLite may keep beside the database; a damaged file's move with it.
+const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
 
 }  // namespace
 
+// Holds the store's lock for one operation, waiting no longer than the calling thread may,
+// and lets SQLite wait for other connections only for what is left of that time.
+class FirmwareStore::Session {
+public:
+    explicit Session(FirmwareStore& store) : m_store(store), m_hold(store.m_lock, std::defer_lock) {
+        using Clock = std::chrono::steady_clock;
+        const auto patience = std::chrono::milliseconds(wxIsMainThread() ? kWindowStoreWaitMs : kStoreBusyTimeoutMs);
+        const auto deadline = Clock::now() + patience;
+        if (!m_hold.try_lock_until(deadline)) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        store.m_busyWaitMs = static_cast<int>(std::max<long long>(left, 1));
+        if (store.m_db) sqlite3_busy_timeout(store.m_db, store.m_busyWaitMs);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // STORE_OK when the file can be used, after opening it now if it was busy before.
+    int Ready() {
+        if (!m_hold.owns_lock()) return STORE_BUSY;
+        switch (m_store.m_state) {
+            case State::Ready: return STORE_OK;
+            case State::Pending: return m_store.Prepare();
+            default: return STORE_NONE;
+        }
+    }
+
+private:
+    FirmwareStore& m_store;
+    std::unique_lock<std::timed_mutex> m_hold;
+};
+
 FirmwareStore::~FirmwareStore() { sqlite3_close(m_db); }
 
-int FirmwareStore::Execute(const char* sql) {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) wxLogError("Firmware store: %s", error ? error : sqlite3_errstr(rc));
-    sqlite3_free(error);
-    return rc == SQLITE_OK ? 0 : 1;
+void FirmwareStore::Close() {
+    sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
-int FirmwareStore::Open(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);  // SQLite hands out a handle even when opening fails
-        return 1;
+std::string FirmwareStore::Folder() const {
+    const size_t slash = m_path.rfind('/');
+    return slash == std::string::npos ? "." : m_path.substr(0, slash);
+}
+
+int FirmwareStore::Execute(const char* sql) {
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
+    return rc;
+}
+
+int FirmwareStore::FailureCode() const {
+    const int rc = sqlite3_errcode(m_db);
+    return rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+}
+
+int FirmwareStore::Open(const std::string& path, FirmwareStoreReports* reports) {
+    Session session(*this);
+    Close();
+    m_path = path;
+    m_reports = reports;
+    m_toldCannotSave = false;
+    m_state = State::Pending;
+    return session.Ready();
+}
+
+int FirmwareStore::Prepare() {
+    const int result = PrepareOpened(true);
+    if (result == STORE_BUSY) Close();  // nothing is known of the file yet: look again next time
+    return result;
+}
+
+int FirmwareStore::PrepareOpened(bool mayMoveAside) {
+    if (!m_db) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(m_path.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            sqlite3_close(db);  // SQLite hands out a handle even when opening fails
+            MarkUnusable(reason);
+            return STORE_NONE;
+        }
+        m_db = db;
+        sqlite3_busy_timeout(m_db, m_busyWaitMs);
     }
-    m_db = db;
-    sqlite3_busy_timeout(m_db, kStoreBusyTimeoutMs);
-    const int schema = GetUserVersion();
-    if (schema <= 99)
-        return Execute(
-            "CREATE TABLE IF NOT EXISTS files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, "
-            "environment TEXT); PRAGMA user_version = 101;");
-    if (schema == 100) {
-        if (Execute("ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko'") != 0) return 1;
-        return Execute("PRAGMA user_version = 101");
+    const StoreFileVerdict verdict = CheckStoreFile(m_db);
+    switch (verdict.kind) {
+        case StoreFileVerdict::BUSY: return STORE_BUSY;
+        case StoreFileVerdict::DAMAGED:
+            if (mayMoveAside) return SetAside(verdict.reason);
+            // A file damaged again at once is not one this program can mend: leave it be.
+            MarkUnusable("a new file in its place is damaged too (" + verdict.reason + ")");
+            return STORE_NONE;
+        case StoreFileVerdict::UNUSABLE: MarkUnusable(verdict.reason); return STORE_NONE;
+        case StoreFileVerdict::USABLE: break;
     }
-    return 0;
+    const int rc = Migrate(verdict);
+    if (IsBusyResult(rc)) return STORE_BUSY;
+    if (rc != SQLITE_OK) {
+        MarkUnusable(m_error);
+        return STORE_NONE;
+    }
+    m_state = State::Ready;
+    if (sqlite3_db_readonly(m_db, "main") == 1) TellCannotSave("the file is read-only");
+    return STORE_OK;
+}
+
+int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
+    const char* sql = nullptr;
+    if (verdict.schema <= 99)
+        sql = "CREATE TABLE IF NOT EXISTS files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, "
+              "environment TEXT); PRAGMA user_version = 101;";
+    else if (verdict.schema == 100 && !verdict.hasEnvironment)
+        // Every row of the older schema thereby belongs to the "blocko" environment.
+        sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko'; PRAGMA user_version = 101;";
+    else if (verdict.schema == 100)
+        sql = "PRAGMA user_version = 101;";
+    if (!sql) return SQLITE_OK;  // current, or a newer program's file that has what this one needs
+    int rc = Execute("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = Execute(sql);
+    if (rc == SQLITE_OK) rc = Execute("COMMIT");
+    if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+int FirmwareStore::SetAside(const std::string& reason) {
+    Close();
+    std::string error;
+    const std::string keptAs = SetDamagedFileAside(m_path, error, kCompanionFiles);
+    if (keptAs.empty()) {
+        MarkUnusable("the file is damaged (" + reason + ") and could not be renamed: " + error);
+        return STORE_NONE;
+    }
+    wxLogError("Firmware store %s is damaged (%s): kept as %s, a new one was created", m_path, reason, keptAs);
+    if (m_reports) m_reports->StoreSetAside(keptAs, reason);
+    return PrepareOpened(false);
+}
+
+void FirmwareStore::MarkUnusable(const std::string& reason) {
+    Close();
+    m_state = State::Unusable;
+    TellCannotSave(reason);
+}
+
+void FirmwareStore::TellCannotSave(const std::string& reason) {
+    if (m_toldCannotSave) return;
+    m_toldCannotSave = true;
+    wxLogError("Downloaded firmware cannot be saved in %s: %s", Folder(), reason);
+    if (m_reports) m_reports->StoreCannotSave(reason, Folder());
 }
 
 void FirmwareStore::SetEnvironment(const std::string& key) {
@@ -88,50 +185,90 @@ std::string FirmwareStore::GetEnvironment() {
 
 int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
                                  const std::string& environment, const uint8_t* bytes, size_t length) {
-    if (!m_db || Execute("BEGIN TRANSACTION") != 0) return 1;
-    bool ok;
-    {
-        Statement clear(m_db, "UPDATE files SET latest = 0 WHERE device_type = ? AND environment = ?");
-        ok = clear.Ok() && clear.BindText(1, deviceType) && clear.BindText(2, environment) &&
-             sqlite3_step(clear.get()) == SQLITE_DONE;
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) {
+        if (ready == STORE_BUSY) TellCannotSave(kLockedReason);
+        wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
+        return ready;
     }
-    if (ok) {
-        Statement insert(m_db,
-                         "INSERT INTO files (device_type, environment, version, data, latest) VALUES (?, ?, ?, ?, ?)");
-        ok = insert.Ok() && insert.BindText(1, deviceType) && insert.BindText(2, environment) &&
-             insert.BindText(3, version) &&
-             sqlite3_bind_blob64(insert.get(), 4, length ? static_cast<const void*>(bytes) : "", length, SQLITE_TRANSIENT) == SQLITE_OK &&
-             sqlite3_bind_int(insert.get(), 5, 1) == SQLITE_OK && sqlite3_step(insert.get()) == SQLITE_DONE;
+    int rc = Execute("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        SqliteStatement clear(m_db, "UPDATE files SET latest = 0 WHERE device_type = ? AND environment = ?");
+        const bool bound = clear.BindText(1, deviceType) && clear.BindText(2, environment);
+        rc = bound && clear.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
     }
+    if (rc == SQLITE_OK) {
+        SqliteStatement insert(m_db,
+                               "INSERT INTO files (device_type, environment, version, data, latest) VALUES (?, ?, ?, ?, 1)");
+        const bool bound = insert.BindText(1, deviceType) && insert.BindText(2, environment) &&
+                           insert.BindText(3, version) &&
+                           sqlite3_bind_blob64(insert.get(), 4, length ? static_cast<const void*>(bytes) : "",
+                                               length, SQLITE_TRANSIENT) == SQLITE_OK;
+        rc = bound && insert.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
+    }
+    if (rc != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
+    // A success is only told for a row that the program's own query finds again.
+    if (rc == SQLITE_OK && !ReadsBack(deviceType, version, environment, bytes, length)) {
+        rc = SQLITE_MISMATCH;
+        m_error = "the stored image did not read back as it was written";
+    }
+    if (rc == SQLITE_OK) rc = Execute("COMMIT");
+    if (rc == SQLITE_OK) return STORE_OK;
+
     // Either both rows change or neither: a pair must never be left without its latest row.
-    if (ok && Execute("COMMIT") == 0) return 0;
-    wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
-    Execute("ROLLBACK");
-    return 1;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool busy = IsBusyResult(rc);
+    const std::string reason = busy ? std::string(kLockedReason) : m_error;
+    wxLogError("Firmware store: %s %s for %s was not stored: %s", deviceType, version, environment, reason);
+    TellCannotSave(reason);
+    return busy ? STORE_BUSY : STORE_NONE;
+}
+
+bool FirmwareStore::ReadsBack(const std::string& deviceType, const std::string& version,
+                              const std::string& environment, const uint8_t* bytes, size_t length) {
+    SqliteStatement query(m_db,
+                          "SELECT rowid, version, data FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
+    if (!query.BindText(1, deviceType) || !query.BindText(2, environment) || query.Step() != SQLITE_ROW) return false;
+    const std::vector<uint8_t> data = query.ColumnBlob(2);
+    const bool same = sqlite3_column_int64(query.get(), 0) == sqlite3_last_insert_rowid(m_db) &&
+                      query.ColumnText(1) == version && data.size() == length &&
+                      (length == 0 || std::memcmp(data.data(), bytes, length) == 0);
+    return same && query.Step() == SQLITE_DONE;  // and it is the only latest row of its pair
+}
+
+int FirmwareStore::FindLatest(SqliteStatement& query, const std::string& deviceType, const std::string& environment) {
+    if (!query.BindText(1, deviceType) || !query.BindText(2, environment)) return STORE_NONE;
+    const int rc = query.Step();
+    if (rc == SQLITE_ROW) return STORE_OK;
+    if (IsBusyResult(rc)) return STORE_BUSY;
+    if (rc != SQLITE_DONE) wxLogError("Firmware store: %s", sqlite3_errmsg(m_db));
+    return STORE_NONE;
 }
 
 int FirmwareStore::GetLatestFirmware(const std::string& deviceType, std::string* version,
                                      std::vector<uint8_t>& bytes) {
-    Statement query(m_db, "SELECT version, data FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
-    if (!query.Ok() || !query.BindText(1, deviceType) || !query.BindText(2, GetEnvironment()) ||
-        !query.StepRow(2))
-        return 1;
+    const std::string environment = GetEnvironment();
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    SqliteStatement query(m_db, "SELECT version, data FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
+    const int found = FindLatest(query, deviceType, environment);
+    if (found != STORE_OK) return found;
     if (version) *version = query.ColumnText(0);
-    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(query.get(), 1));
-    if (data)
-        bytes.assign(data, data + sqlite3_column_bytes(query.get(), 1));
-    else
-        bytes.clear();  // a zero-length blob reads back as no pointer
-    return 0;
+    bytes = query.ColumnBlob(1);
+    return STORE_OK;
 }
 
 int FirmwareStore::GetLatestVersion(const std::string& deviceType, const std::string& environment,
                                     std::string& version) {
-    Statement query(m_db, "SELECT version FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
-    if (!query.Ok() || !query.BindText(1, deviceType) || !query.BindText(2, environment) || !query.StepRow(1))
-        return 1;
-    version = query.ColumnText(0);
-    return 0;
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    SqliteStatement query(m_db, "SELECT version FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
+    const int found = FindLatest(query, deviceType, environment);
+    if (found == STORE_OK) version = query.ColumnText(0);
+    return found;
 }
 
 int FirmwareStore::GetLatestVersion(const std::string& deviceType, std::string& version) {
@@ -139,6 +276,8 @@ int FirmwareStore::GetLatestVersion(const std::string& deviceType, std::string& 
 }
 
 int FirmwareStore::GetUserVersion() {
-    Statement query(m_db, "PRAGMA user_version");
-    return query.Ok() && query.StepRow(1) ? sqlite3_column_int(query.get(), 0) : 0;
+    Session session(*this);
+    if (session.Ready() != STORE_OK) return 0;
+    SqliteStatement query(m_db, "PRAGMA user_version");
+    return query.Step() == SQLITE_ROW ? sqlite3_column_int(query.get(), 0) : 0;
 }

@@ -1,8 +1,18 @@
 #pragma once
 // Every firmware image the program has downloaded, in the SQLite file "Firmware.db":
 // one table `files`, images kept per device type key and environment, exactly one row
-// of each (device_type, environment) pair marked latest. Safe to use from the GUI thread
-// and the web downloader thread at once (SQLite serializes the shared connection).
+// of each (device_type, environment) pair marked latest.
+//
+// Safe from any thread: every operation holds the store's own lock for its whole run, so
+// a reader never sees the inside of another thread's transaction. An operation on the
+// window's thread waits at most kWindowStoreWaitMs, for that lock or for a lock another
+// program holds on the file, and then answers STORE_BUSY; on any other thread it waits
+// up to kStoreBusyTimeoutMs. A file that is busy when it is opened is opened by the next
+// operation that finds it free.
+//
+// A file that is damaged, or lacks the table and columns the program needs, is renamed
+// aside and replaced by a fresh store; a store whose images cannot be saved says so once.
+// Both go to the FirmwareStoreReports given to Open.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +21,23 @@
 #include <vector>
 
 struct sqlite3;
+struct StoreFileVerdict;
+class FirmwareStoreReports;
+class SqliteStatement;
 
 inline constexpr int kFirmwareSchemaVersion = 101;
+
+// How long store work waits for a lock held elsewhere: on the window's thread only a
+// moment, so a store held by another program never freezes the window; elsewhere long
+// enough to outlast another program's short transaction.
+inline constexpr int kWindowStoreWaitMs = 250;
+inline constexpr int kStoreBusyTimeoutMs = 5000;
+
+enum StoreResult : int {
+    STORE_OK = 0,
+    STORE_NONE = 1,  // not found, not stored, or the store cannot be used
+    STORE_BUSY = 2,  // a lock held elsewhere did not go away in time: ask again later
+};
 
 class FirmwareStore {
 public:
@@ -21,23 +46,24 @@ public:
     FirmwareStore(const FirmwareStore&) = delete;
     FirmwareStore& operator=(const FirmwareStore&) = delete;
 
-    // Opens or creates the file and brings its schema up to date: 0, or 1 when the file
-    // could not be opened or a schema statement failed.
-    int Open(const std::string& path);
+    // Opens or creates the file, sets a damaged one aside and brings the schema up to
+    // date. STORE_OK; STORE_BUSY when the file was locked (a later operation opens it);
+    // STORE_NONE when it cannot be used. reports (not owned) may be null.
+    int Open(const std::string& path, FirmwareStoreReports* reports = nullptr);
 
     void SetEnvironment(const std::string& key);
     std::string GetEnvironment();
 
-    // Stores an image as the new latest of its pair. All or nothing: 0 when stored,
-    // 1 when nothing changed.
+    // Stores an image as the new latest of its pair, all or nothing: STORE_OK only when
+    // the row was written and read back unchanged.
     int StoreFirmware(const std::string& deviceType, const std::string& version,
                       const std::string& environment, const uint8_t* bytes, size_t length);
 
-    // The latest image of the type in the current environment: 0 when found, 1 when not.
+    // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,
                           std::vector<uint8_t>& bytes);
 
-    // 0 and the version text when the pair has a latest image, 1 when not.
+    // STORE_OK and the version text when the pair has a latest image.
     int GetLatestVersion(const std::string& deviceType, const std::string& environment,
                          std::string& version);
     int GetLatestVersion(const std::string& deviceType, std::string& version);
@@ -46,9 +72,32 @@ public:
     int GetUserVersion();
 
 private:
-    int Execute(const char* sql);
+    class Session;
+    enum class State { Closed, Pending, Ready, Unusable };
 
+    int Prepare();
+    int PrepareOpened(bool mayMoveAside);
+    int Migrate(const StoreFileVerdict& verdict);
+    int SetAside(const std::string& reason);
+    void MarkUnusable(const std::string& reason);
+    void TellCannotSave(const std::string& reason);
+    int Execute(const char* sql);
+    int FailureCode() const;  // the connection's error code after a statement failed
+    bool ReadsBack(const std::string& deviceType, const std::string& version, const std::string& environment,
+                   const uint8_t* bytes, size_t length);
+    int FindLatest(SqliteStatement& query, const std::string& deviceType, const std::string& environment);
+    void Close();
+    std::string Folder() const;
+
+    std::timed_mutex m_lock;  // held by every operation, for all of its work
     sqlite3* m_db = nullptr;
+    std::string m_path;
+    State m_state = State::Closed;
+    int m_busyWaitMs = kStoreBusyTimeoutMs;
+    FirmwareStoreReports* m_reports = nullptr;
+    bool m_toldCannotSave = false;
+    std::string m_error;  // SQLite's words for the last failed statement
+
     std::mutex m_environmentLock;
     std::string m_environment = "blocko";
 };

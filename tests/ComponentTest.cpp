@@ -85,6 +85,11 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
     ExpectShown("state 5", Read(m_frame->m_brainRow), "Current Version: 2.0", "Update Available (2.1)",
                 UpdateAvailableIcon(), true, true);
 
+    m_brain->SetState(COMPONENT_STORE_UNKNOWN, 1, "2.0", "");
+    ExpectShown("store unknown", Read(m_frame->m_brainRow), "Current Version: 2.0", "Stored Version Unknown",
+                NotConnectedIcon(), false, true);
+    EXPECT_FALSE(m_brain->IsUpdateAvailable());
+
     m_brain->SetState(COMPONENT_UP_TO_DATE, 1, "2.1", "2.1");
     ExpectShown("up to date", Read(m_frame->m_brainRow), "Current Version: 2.1", "Up to Date", UpToDateIcon(),
                 false, true);

@@ -3,28 +3,59 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "store/FirmwareStoreReports.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RecordedStoreReports : public FirmwareStoreReports {
+public:
+    void StoreSetAside(const std::string& keptAs, const std::string& reason) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        setAside.push_back(keptAs + " | " + reason);
+    }
+    void StoreCannotSave(const std::string& reason, const std::string& folder) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        cannotSave.push_back(reason + " | " + folder);
+    }
+    std::vector<std::string> setAside;
+    std::vector<std::string> cannotSave;
+
+private:
+    std::mutex m_lock;
+};
+
+// A connection of another program to the same file.
+class OtherConnection {
+public:
+    explicit OtherConnection(const std::string& path) { EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK); }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    void Run(const std::string& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
 
 class FirmwareStoreTest : public testing::Test {
 protected:
     std::string Path() const { return m_folders.Root() + "/Firmware.db"; }
 
     // Runs SQL on the file directly, as another program would see it.
-    void Sql(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
+    void Sql(const std::string& sql) { OtherConnection(Path()).Run(sql); }
 
     int CountRows(const std::string& where) {
         sqlite3* db = nullptr;
@@ -43,33 +74,83 @@ protected:
                                    bytes.size());
     }
 
+    // Stores an image and checks that the program's own queries find it again.
+    static void ExpectStoresAndReadsBack(FirmwareStore& store) {
+        ASSERT_EQ(Store(store, "BRAIN", "2.00", "blocko", "image"), STORE_OK);
+        std::string version;
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_OK);
+        EXPECT_EQ(version, "2.00");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "image");
+    }
+
     TestFolders m_folders;
+    RecordedStoreReports m_reports;
 };
 
 TEST_F(FirmwareStoreTest, NewFileGetsTableAndCurrentSchema) {
     FirmwareStore store;
-    ASSERT_EQ(store.Open(Path()), 0);
+    ASSERT_EQ(store.Open(Path(), &m_reports), STORE_OK);
     EXPECT_EQ(store.GetUserVersion(), 101);
     std::string version;
-    EXPECT_EQ(store.GetLatestVersion("BRAIN", version), 1);
+    EXPECT_EQ(store.GetLatestVersion("BRAIN", version), STORE_NONE);
+    EXPECT_TRUE(m_reports.setAside.empty());
+    EXPECT_TRUE(m_reports.cannotSave.empty());
 }
 
 // Another program reading the file at the moment the schema is written must delay the
 // first start, not leave the store unusable for the whole run.
-TEST_F(FirmwareStoreTest, OpeningWaitsForAReaderToLetGo) {
+TEST_F(FirmwareStoreTest, OpeningOffTheWindowThreadWaitsForAReaderToLetGo) {
     Sql("CREATE TABLE other (x)");
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open(Path().c_str(), &reader), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT * FROM other;", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread release([reader] {
+    OtherConnection reader(Path());
+    reader.Run("BEGIN; SELECT * FROM other;");
+    std::thread release([&reader] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        reader.Run("COMMIT");
     });
     FirmwareStore store;
-    EXPECT_EQ(store.Open(Path()), 0);
+    int opened = -1;
+    std::thread([&] { opened = store.Open(Path()); }).join();
     release.join();
-    sqlite3_close(reader);
+    EXPECT_EQ(opened, STORE_OK);
     EXPECT_EQ(store.GetUserVersion(), 101);
+}
+
+// A store held by another program answers "busy" on the window's thread after a moment,
+// even while another thread of the program waits for the same file; nothing is taken for
+// damage, and once the file is free every row is there.
+TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFree) {
+    {
+        FirmwareStore first;
+        ASSERT_EQ(first.Open(Path()), STORE_OK);
+        ASSERT_EQ(Store(first, "MOTOR", "7", "blocko", "m"), STORE_OK);
+    }
+    auto other = std::make_unique<OtherConnection>(Path());
+    other->Run("BEGIN EXCLUSIVE");
+
+    FirmwareStore store;
+    auto start = Clock::now();
+    EXPECT_EQ(store.Open(Path(), &m_reports), STORE_BUSY);
+    std::string version;
+    EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+    std::atomic<int> stored{-1};
+    std::thread downloader([&] { stored = Store(store, "MOTOR", "8", "blocko", "n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the thread now waits for the file
+    start = Clock::now();
+    EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+    other.reset();
+    downloader.join();
+    EXPECT_EQ(stored, STORE_OK);
+    ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
+    EXPECT_EQ(version, "8");
+    EXPECT_EQ(CountRows("device_type = 'MOTOR'"), 2);
+    EXPECT_TRUE(m_reports.setAside.empty());
+    EXPECT_TRUE(m_reports.cannotSave.empty());
+    EXPECT_TRUE(DamagedCopiesOf(Path()).empty());
 }
 
 TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {
@@ -78,13 +159,13 @@ TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {
         "INSERT INTO files VALUES ('MOTOR', '6', x'01', 0);"
         "PRAGMA user_version = 100;");
     FirmwareStore store;
-    ASSERT_EQ(store.Open(Path()), 0);
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
     EXPECT_EQ(store.GetUserVersion(), 101);
     EXPECT_EQ(CountRows("environment = 'blocko'"), 2);
 
     std::string version;
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(store.GetLatestFirmware("MOTOR", &version, bytes), 0);
+    ASSERT_EQ(store.GetLatestFirmware("MOTOR", &version, bytes), STORE_OK);
     EXPECT_EQ(version, "7");
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2}));
 }
@@ -96,68 +177,218 @@ TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
             "latest INTEGER, environment TEXT, extra TEXT); PRAGMA user_version = " +
             std::to_string(schema) + ";");
         FirmwareStore store;
-        ASSERT_EQ(store.Open(Path()), 0);
+        ASSERT_EQ(store.Open(Path()), STORE_OK);
         EXPECT_EQ(store.GetUserVersion(), schema);
+        ExpectStoresAndReadsBack(store);
+    }
+}
+
+// A newer program's file without the columns this one needs is not this program's to
+// replace: it stays as it is, and the user learns that nothing can be saved.
+TEST_F(FirmwareStoreTest, NewerSchemaWithoutNeededColumnsIsKeptAndCannotSave) {
+    Sql("CREATE TABLE files (device_type TEXT, release TEXT, data BLOB, latest INTEGER, environment TEXT);"
+        "PRAGMA user_version = 102;");
+    const std::string before = ReadFile(Path());
+    FirmwareStore store;
+    EXPECT_EQ(store.Open(Path(), &m_reports), STORE_NONE);
+    EXPECT_NE(Store(store, "BRAIN", "1", "blocko", "x"), STORE_OK);
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_TRUE(DamagedCopiesOf(Path()).empty());
+    ASSERT_EQ(m_reports.cannotSave.size(), 1u);
+    EXPECT_NE(m_reports.cannotSave[0].find("newer version"), std::string::npos) << m_reports.cannotSave[0];
+}
+
+// Fills the file with a store whose pages then get overwritten in the middle.
+void MakeMalformedStore(const std::string& path) {
+    {
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(path), STORE_OK);
+        const std::string image(3000, 'i');
+        for (int n = 0; n < 12; ++n)
+            ASSERT_EQ(store.StoreFirmware("MOTOR", std::to_string(n), "blocko",
+                                          reinterpret_cast<const uint8_t*>(image.data()), image.size()),
+                      STORE_OK);
+    }
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 5u * 4096);
+    for (size_t at = 4096; at < 4u * 4096; ++at) bytes[at] = static_cast<char>(0xA5 ^ at);
+    WriteFile(path, bytes);
+}
+
+TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
+    struct Case {
+        const char* name;
+        std::string sql;       // run on the file before the store opens it
+        std::string contents;  // or the file's bytes
+    };
+    const Case cases[] = {
+        {"no database at all", "", std::string(5000, 'x')},
+        {"misnamed column at 100",
+         "CREATE TABLE files (device_type TEXT, versoin TEXT, data BLOB, latest INTEGER);"
+         "INSERT INTO files VALUES ('BRAIN', '1.0', x'01', 1); PRAGMA user_version = 100;",
+         ""},
+        {"no files table at 100", "CREATE TABLE other (x); PRAGMA user_version = 100;", ""},
+        {"no files table at 101", "CREATE TABLE other (x); PRAGMA user_version = 101;", ""},
+        {"no environment column at 101",
+         "CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, latest INTEGER); PRAGMA user_version = 101;",
+         ""},
+        {"wrong files table at 0", "CREATE TABLE files (name TEXT);", ""},
+        {"malformed pages", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folders.Root());
+        std::filesystem::create_directories(m_folders.Root());
+        RecordedStoreReports reports;
+        if (!c.sql.empty()) Sql(c.sql);
+        if (!c.contents.empty()) WriteFile(Path(), c.contents);
+        if (c.sql.empty() && c.contents.empty()) MakeMalformedStore(Path());
+        const std::string damaged = ReadFile(Path());
+
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(Path(), &reports), STORE_OK);
+        const std::vector<std::string> copies = DamagedCopiesOf(Path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFile(copies[0]), damaged);
+        ASSERT_EQ(reports.setAside.size(), 1u);
+        EXPECT_EQ(reports.setAside[0].rfind(copies[0] + " | ", 0), 0u) << reports.setAside[0];
+        EXPECT_TRUE(reports.cannotSave.empty());
+        EXPECT_EQ(store.GetUserVersion(), 101);
+        ExpectStoresAndReadsBack(store);
     }
 }
 
 TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     FirmwareStore store;
-    ASSERT_EQ(store.Open(Path()), 0);
-    EXPECT_EQ(Store(store, "BRAIN", "1.20", "blocko", "old"), 0);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "new"), 0);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "again"), 0);
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    EXPECT_EQ(Store(store, "BRAIN", "1.20", "blocko", "old"), STORE_OK);
+    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "new"), STORE_OK);
+    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "again"), STORE_OK);
     EXPECT_EQ(CountRows("device_type = 'BRAIN'"), 3);
     EXPECT_EQ(CountRows("device_type = 'BRAIN' AND latest = 1"), 1);
 
     std::string version;
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), 0);
+    ASSERT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_OK);
     EXPECT_EQ(version, "1.21");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "again");
 
-    EXPECT_EQ(store.GetLatestVersion("BRAIN", "scriba", version), 1);
+    EXPECT_EQ(store.GetLatestVersion("BRAIN", "scriba", version), STORE_NONE);
     store.SetEnvironment("scriba");
-    EXPECT_EQ(store.GetLatestFirmware("BRAIN", nullptr, bytes), 1);
-    EXPECT_EQ(Store(store, "BRAIN", "9.00", "scriba", "s"), 0);
-    ASSERT_EQ(store.GetLatestVersion("BRAIN", version), 0);
+    EXPECT_EQ(store.GetLatestFirmware("BRAIN", nullptr, bytes), STORE_NONE);
+    EXPECT_EQ(Store(store, "BRAIN", "9.00", "scriba", "s"), STORE_OK);
+    ASSERT_EQ(store.GetLatestVersion("BRAIN", version), STORE_OK);
     EXPECT_EQ(version, "9.00");
-    ASSERT_EQ(store.GetLatestVersion("BRAIN", "blocko", version), 0);
+    ASSERT_EQ(store.GetLatestVersion("BRAIN", "blocko", version), STORE_OK);
     EXPECT_EQ(version, "1.21");
 }
 
 TEST_F(FirmwareStoreTest, ZeroLengthImageReadsBackEmpty) {
     FirmwareStore store;
-    ASSERT_EQ(store.Open(Path()), 0);
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0), 0);
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    ASSERT_EQ(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0), STORE_OK);
     std::vector<uint8_t> bytes{9};
-    ASSERT_EQ(store.GetLatestFirmware("MOTOR", nullptr, bytes), 0);
+    ASSERT_EQ(store.GetLatestFirmware("MOTOR", nullptr, bytes), STORE_OK);
     EXPECT_TRUE(bytes.empty());
 }
 
-// A failing INSERT after the UPDATE must not leave the pair without its latest row.
-TEST_F(FirmwareStoreTest, FailedStoreChangesNothing) {
-    FirmwareStore store;
-    ASSERT_EQ(store.Open(Path()), 0);
-    ASSERT_EQ(Store(store, "MOTOR", "5", "blocko", "five"), 0);
-    Sql("CREATE TRIGGER refuse BEFORE INSERT ON files BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;");
+// A store that fails, or whose row would not read back as written, changes nothing, and
+// the user hears of it once however often it happens.
+TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        const char* trigger;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"insert refused", "BEFORE INSERT ON files BEGIN SELECT RAISE(ABORT, 'disk trouble'); END", "disk trouble"},
+        {"row changed behind the store",
+         "AFTER INSERT ON files BEGIN UPDATE files SET data = x'00' WHERE rowid = new.rowid; END",
+         "did not read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path());
+        RecordedStoreReports reports;
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(Path(), &reports), STORE_OK);
+        ASSERT_EQ(Store(store, "MOTOR", "5", "blocko", "five"), STORE_OK);
+        Sql(std::string("CREATE TRIGGER refuse ") + c.trigger + ";");
 
-    EXPECT_NE(Store(store, "MOTOR", "6", "blocko", "six"), 0);
-    std::string version;
-    ASSERT_EQ(store.GetLatestVersion("MOTOR", version), 0);
-    EXPECT_EQ(version, "5");
-    EXPECT_EQ(CountRows("latest = 1"), 1);
+        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six"), STORE_NONE);
+        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven"), STORE_NONE);
+        std::string version;
+        ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
+        EXPECT_EQ(version, "5");
+        EXPECT_EQ(CountRows("latest = 1"), 1);
+        EXPECT_EQ(CountRows("1"), 1);
+        ASSERT_EQ(reports.cannotSave.size(), 1u);
+        EXPECT_NE(reports.cannotSave[0].find(c.reason), std::string::npos) << reports.cannotSave[0];
+        EXPECT_NE(reports.cannotSave[0].find(" | " + m_folders.Root()), std::string::npos) << reports.cannotSave[0];
+    }
 }
 
-TEST_F(FirmwareStoreTest, UnopenableFileFindsNothingAndStoresNothing) {
+TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool folderInPlace;
+    };
+    const Case cases[] = {
+        {"missing folder", m_folders.Root() + "/missing-folder/Firmware.db", false},
+        {"a folder in its place", Path(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folderInPlace) std::filesystem::create_directories(c.path);
+        RecordedStoreReports reports;
+        FirmwareStore store;
+        EXPECT_EQ(store.Open(c.path, &reports), STORE_NONE);
+        std::string version;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(store.GetLatestVersion("BRAIN", version), STORE_NONE);
+        EXPECT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_NONE);
+        EXPECT_EQ(Store(store, "BRAIN", "1", "blocko", "x"), STORE_NONE);
+        EXPECT_EQ(Store(store, "BRAIN", "2", "blocko", "y"), STORE_NONE);
+        EXPECT_EQ(store.GetUserVersion(), 0);
+        ASSERT_EQ(reports.cannotSave.size(), 1u);
+        const std::string folder = std::filesystem::path(c.path).parent_path().string();
+        EXPECT_NE(reports.cannotSave[0].find(" | " + folder), std::string::npos) << reports.cannotSave[0];
+        EXPECT_TRUE(reports.setAside.empty());
+        EXPECT_EQ(std::filesystem::is_directory(c.path), c.folderInPlace);
+    }
+}
+
+// Every read made while another thread stores must see a latest row: a reader never runs
+// inside the writer's transaction, between its two statements.
+TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
     FirmwareStore store;
-    EXPECT_EQ(store.Open(m_folders.Root() + "/missing-folder/Firmware.db"), 1);
-    std::string version;
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(store.GetLatestVersion("BRAIN", version), 1);
-    EXPECT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), 1);
-    EXPECT_NE(Store(store, "BRAIN", "1", "blocko", "x"), 0);
-    EXPECT_EQ(store.GetUserVersion(), 0);
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    ASSERT_EQ(Store(store, "BRAIN", "0", "blocko", "image 0"), STORE_OK);
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0}, misses{0};
+    std::vector<std::thread> readers;
+    for (int n = 0; n < 3; ++n)
+        readers.emplace_back([&, n] {
+            std::string version;
+            std::vector<uint8_t> bytes;
+            while (writing) {
+                const int found = n == 0 ? store.GetLatestFirmware("BRAIN", &version, bytes)
+                                          : store.GetLatestVersion("BRAIN", "blocko", version);
+                ++reads;
+                if (found != STORE_OK) ++misses;
+            }
+        });
+    std::thread writer([&] {
+        for (int n = 1; n <= 150; ++n) EXPECT_EQ(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image"), STORE_OK);
+        writing = false;
+    });
+    writer.join();
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(CountRows("latest = 1"), 1);
 }
 
 }  // namespace

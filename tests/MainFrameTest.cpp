@@ -96,6 +96,18 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     ReportDevice(5, 1, "3.00");  // not a kind the window shows
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
 
+    DeviceStatus unknown;  // as the engine reports it while another program holds the store
+    unknown.type = CONTROLLER;
+    unknown.count = 1;
+    unknown.deviceVersion = "1.00";
+    unknown.storeVersionKnown = false;
+    auto* event = new wxThreadEvent(EVT_DEVICE_STATUS);
+    event->SetPayload(unknown);
+    wxQueueEvent(m_frame, event);
+    PumpEvents();
+    EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Stored Version Unknown");
+    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+
     ReportDevice(CONTROLLER, 0, "");
     EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Not Connected");
     EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());

@@ -4,15 +4,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+#include <thread>
+
+#include "app/Settings.h"
+#include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/TestFolders.h"
@@ -109,6 +117,81 @@ TEST_F(EngineTest, EnvironmentChangeRereadsVersionsAndPolls) {
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
     m_engine->SetDeviceStatus(BRAIN, 1, "1.20");
     EXPECT_TRUE(m_window.OfType(EVT_DEVICE_STATUS).back().status.needsUpdate);
+}
+
+// Another program holding the store must not hold the window: start-up and an environment
+// click give up on it after a moment, its rows are unknown (no update offered), one line
+// is logged, and the versions are read again once it lets go.
+TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
+    StoreImage("BRAIN", "1.30", "blocko", "b");
+    m_engine.reset();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_folders.StorePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture log;
+    m_calls = WorkerCalls{};
+
+    auto start = std::chrono::steady_clock::now();
+    StartEngine();
+    m_engine->SetEnvironment("blocko");
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(m_engine->IsStoredVersionKnown("BRAIN"));
+    m_engine->SetDeviceStatus(BRAIN, 1, "1.00");
+    const DeviceStatus status = m_window.OfType(EVT_DEVICE_STATUS).back().status;
+    EXPECT_FALSE(status.storeVersionKnown);
+    EXPECT_FALSE(status.needsUpdate);
+    const auto info = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].text.find("in use by another program"), std::string::npos) << info[0].text;
+    EXPECT_EQ(log.Count("locked by another program"), 1);
+
+    const auto rescans = std::count(m_calls.names.begin(), m_calls.names.end(), "RequestRescan");
+    sqlite3_close(other);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!m_engine->IsStoredVersionKnown("BRAIN") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.30");
+    m_engine.reset();  // joins the retry, which asks the worker for fresh statuses
+    EXPECT_EQ(std::count(m_calls.names.begin(), m_calls.names.end(), "RequestRescan"), rescans + 1);
+    EXPECT_EQ(log.Count("locked by another program"), 1);
+    EXPECT_TRUE(DamagedCopiesOf(m_folders.StorePath()).empty());
+}
+
+// Damaged files found at start are kept aside and told once each; the next start finds
+// nothing to tell.
+TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
+    m_engine.reset();
+    WriteFile(m_folders.StorePath(), std::string(5000, 'x'));
+    WriteFile(UserConfigFile(), "=\n");
+    StartEngine();
+    std::vector<std::string> texts;
+    for (const RecordedEvent& event : m_window.OfType(EVT_INFORMATION)) texts.push_back(event.text);
+    ASSERT_EQ(texts.size(), 2u);
+    const auto storeCopies = DamagedCopiesOf(m_folders.StorePath());
+    const auto settingsCopies = DamagedCopiesOf(UserConfigFile());
+    ASSERT_EQ(storeCopies.size(), 1u);
+    ASSERT_EQ(settingsCopies.size(), 1u);
+    EXPECT_NE(texts[0].find("settings file could not be read"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(settingsCopies[0]), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("was damaged"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find(storeCopies[0]), std::string::npos) << texts[1];
+    EXPECT_EQ(m_engine->Store().GetUserVersion(), 101);
+
+    m_window.Take();
+    StartEngine();
+    EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty());
+}
+
+TEST_F(EngineTest, StoreThatCannotSaveIsToldWithReasonAndFolder) {
+    m_engine.reset();
+    std::filesystem::remove(m_folders.StorePath());
+    std::filesystem::create_directories(m_folders.StorePath());
+    StartEngine();
+    const auto info = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].text.rfind("Downloaded firmware cannot be saved: ", 0), 0u) << info[0].text;
+    EXPECT_NE(info[0].text.find("Folder: " + m_folders.DataDirectory()), std::string::npos) << info[0].text;
 }
 
 TEST_F(EngineTest, QueuedUpgradesRunOneAtATime) {

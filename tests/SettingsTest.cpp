@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/UserFolders.h"
 #include "tests/support/TestFolders.h"
 
@@ -24,6 +27,78 @@ TEST(SettingsTest, DefaultsThenValuesWrittenAtOnce) {
     EXPECT_TRUE(Settings::ReadBool(Settings::kLogCommData, false));
     Settings::Delete(Settings::kSupportCode);
     EXPECT_EQ(Settings::ReadText(Settings::kSupportCode, ""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file the reader cannot be trusted with is kept aside under a dated name, the
+// user is told once, and what the program writes then reads back.
+TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
+    struct Case {
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"UTF-16 little-endian mark", std::string("\xFF\xFE", 2) + "LastEnvironment=scriba\n"},
+        {"UTF-16 big-endian mark", std::string("\xFE\xFF", 2) + "LastEnvironment=scriba\n"},
+        {"a line that is only =", "LastEnvironment=scriba\n=\n"},
+        {"a value without a name", " = x\n"},
+        {"an escaped blank as the name", "\\ =x\n"},
+        {"a NUL byte", std::string("LastEnvironment=scr\0iba\n", 24)},
+        {"not UTF-8", "LastEnvironment=sc\xE9riba\n"},
+        {"a line without =", "LastEnvironment scriba\n"},
+        {"an unclosed group", "[Oktu\nLastEnvironment=scriba\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolders folders;
+        WriteFile(UserConfigFile(), c.contents);
+        std::vector<std::string> told;
+        Settings::SetDamageListener([&told](const std::string& keptAs) { told.push_back(keptAs); });
+
+        Settings::WriteText(Settings::kLastEnvironment, "other");
+        EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, "blocko"), "other");
+        Settings::WriteBool(Settings::kLogCommData, true);
+        EXPECT_TRUE(Settings::ReadBool(Settings::kLogCommData, false));
+        Settings::SetDamageListener(nullptr);
+
+        const std::vector<std::string> copies = DamagedCopiesOf(UserConfigFile());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFile(copies[0]), c.contents);
+        EXPECT_EQ(told, copies);
+    }
+}
+
+TEST(SettingsTest, ReadableFilesAreUsedAsTheyAre) {
+    const std::string cases[] = {
+        "# comment\n\n; another\nLastEnvironment = scriba\nLogCommData=1\n",
+        "\xEF\xBB\xBFLastEnvironment=scriba\r\nLogCommData=1\r\n",
+        "LastEnvironment=scriba\nLogCommData=1\n[Window]\nWidth=640 ; a note\n",
+    };
+    for (const std::string& contents : cases) {
+        SCOPED_TRACE(contents);
+        TestFolders folders;
+        WriteFile(UserConfigFile(), contents);
+        EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, "blocko"), "scriba");
+        EXPECT_TRUE(Settings::ReadBool(Settings::kLogCommData, false));
+        Settings::WriteText(Settings::kSupportCode, "0a1b2c3d");
+        EXPECT_EQ(Settings::ReadText(Settings::kSupportCode, ""), "0a1b2c3d");
+        EXPECT_TRUE(DamagedCopiesOf(UserConfigFile()).empty());
+    }
+}
+
+// Damage found before anyone listens is told to the first listener, and only to it.
+TEST(SettingsTest, DamageFoundEarlierIsToldToTheNextListenerOnce) {
+    TestFolders folders;
+    WriteFile(UserConfigFile(), "=\n");
+    EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, "blocko"), "blocko");
+    int told = 0;
+    Settings::SetDamageListener([&told](const std::string&) { ++told; });
+    Settings::SetDamageListener([&told](const std::string&) { ++told; });
+    Settings::SetDamageListener(nullptr);
+    EXPECT_EQ(told, 1);
 }
 
 }  // namespace

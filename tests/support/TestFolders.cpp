@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -60,3 +61,17 @@ void WriteFile(const std::string& path, const std::string& contents) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<std::string> DamagedCopiesOf(const std::string& path) {
+    const std::filesystem::path original(path);
+    const std::string prefix = original.filename().string() + ".damaged-";
+    std::vector<std::string> copies;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(original.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.find("-journal") == std::string::npos)
+            copies.push_back(entry.path().string());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}

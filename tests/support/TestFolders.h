@@ -3,6 +3,7 @@
 // afterwards: nothing a test does reaches the real user's log, settings or store.
 
 #include <string>
+#include <vector>
 
 class TestFolders {
 public:
@@ -26,3 +27,5 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
+// The files a damaged path was renamed to ("path.damaged-..."), oldest name first.
+std::vector<std::string> DamagedCopiesOf(const std::string& path);

@@ -1,0 +1,26 @@
+#pragma once
+// Whether an opened store file can be trusted: its pages pass SQLite's quick check and its
+// schema has the table and columns this program reads and writes.
+
+#include <string>
+
+struct sqlite3;
+
+struct StoreFileVerdict {
+    enum Kind {
+        USABLE,    // schema tells the user_version; hasEnvironment whether that column exists
+        BUSY,      // another connection holds a lock: ask again later, it says nothing of the file
+        DAMAGED,   // the file must be set aside
+        UNUSABLE,  // cannot be read now or belongs to a newer program: leave it as it is
+    };
+    Kind kind = UNUSABLE;
+    int schema = 0;
+    bool hasFilesTable = false;
+    bool hasEnvironment = false;
+    std::string reason;  // for DAMAGED and UNUSABLE, in words for the log and the user
+};
+
+StoreFileVerdict CheckStoreFile(sqlite3* db);
+
+// Whether an SQLite result means that a lock held elsewhere did not go away in time.
+bool IsBusyResult(int rc);
