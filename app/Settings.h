@@ -10,6 +10,8 @@ namespace Settings {
 inline constexpr const char* kLastEnvironment = "LastEnvironment";
 inline constexpr const char* kLogCommData = "LogCommData";
 inline constexpr const char* kSupportCode = "SupportCode";
+// Whether a brain's flash is read back after it was written (default on).
+inline constexpr const char* kVerifyBrainWrites = "VerifyBrainWrites";
 
 std::string ReadText(const char* key, const std::string& defaultValue);
 void WriteText(const char* key, const std::string& value);
