@@ -45,8 +45,7 @@ void CDC::BrainUpdateJob() {
     const std::string problem = BrainImageProblem(m_brainImage.data(), m_brainImage.size());
     if (!problem.empty()) {
         RefuseImage(BRAIN, problem);
-        ClearBusy();
-        m_reports.UpgradeFailed(BRAIN, 0);
+        EndBrainUpdateUnwritten("");
         return;
     }
     // A brain already waiting in DFU mode beside the connected one could be written in its

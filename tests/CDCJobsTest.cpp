@@ -354,6 +354,16 @@ protected:
         Brain().Attach(m_testbed.TakeLine("ttyACM1"));
     }
     std::vector<uint8_t> BrainImage() { return SimBrainImage(20 * 1024); }
+    // A whole update whose boot loader has the faults; the worker's waits are shortened.
+    void UpdateWithFaults(const DfuFaults& faults) {
+        WorkerWaitDivisor = 10;
+        const std::vector<uint8_t> image = BrainImage();
+        ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+        WaitForSwitch();
+        m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
+        ComeBackAsSerialDevice();
+        ASSERT_TRUE(WaitForOutcome());
+    }
 
     static constexpr int kDfuPort = 9;  // clear of the serial devices' USB ports
 };
@@ -409,16 +419,10 @@ TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
 }
 
 TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
-    WorkerWaitDivisor = 10;
     DfuFaults faults;
     faults.failDataBlock = 3;
     faults.dataStatus = 0x0A;
-    const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
-    WaitForSwitch();
-    m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
-    ComeBackAsSerialDevice();
-    ASSERT_TRUE(WaitForOutcome());
+    UpdateWithFaults(faults);
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
@@ -489,23 +493,14 @@ TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) 
 }
 
 // A flash that keeps one byte wrong however often it is written.
-class CorruptingBrainUpdateTest : public BrainUpdateTest {
-protected:
-    void UpdateOnCorruptingFlash() {
-        WorkerWaitDivisor = 10;
-        DfuFaults faults;
-        faults.corruptAddress = 0x2800 + 100;
-        const std::vector<uint8_t> image = BrainImage();
-        ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
-        WaitForSwitch();
-        m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
-        ComeBackAsSerialDevice();
-        ASSERT_TRUE(WaitForOutcome());
-    }
-};
+DfuFaults CorruptingFlash() {
+    DfuFaults faults;
+    faults.corruptAddress = 0x2800 + 100;
+    return faults;
+}
 
-TEST_F(CorruptingBrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
-    UpdateOnCorruptingFlash();
+TEST_F(BrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
+    UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kBrainNotVerifiedText});
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "DFU Verify failed: the flash differs from the image first at 0x00002864 "
@@ -513,9 +508,9 @@ TEST_F(CorruptingBrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessag
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
 }
 
-TEST_F(CorruptingBrainUpdateTest, VerificationCanBeTurnedOff) {
+TEST_F(BrainUpdateTest, VerificationCanBeTurnedOff) {
     Settings::WriteBool(Settings::kVerifyBrainWrites, false);
-    UpdateOnCorruptingFlash();
+    UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
     EXPECT_EQ(m_log.Count("UPLOAD"), 0) << "nothing was read back";
 }
