@@ -454,6 +454,7 @@ TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
 // Which of two brains in DFU mode is the one being updated cannot be told, so neither is written.
 TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitch) {
     PlugDfuDevice();
+    ASSERT_TRUE(WaitForLine("Device change detected")) << "libusb knows the boot loader";
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
     ASSERT_TRUE(WaitForOutcome(10s));
