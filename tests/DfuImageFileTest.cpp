@@ -142,8 +142,8 @@ TEST_F(CheckDfuImageTest, AcceptsExactlyWhatDfuSuffixAccepts) {
                 for (uint8_t length : {0, 15, 17, 40, 255})
                     variants.push_back({"suffix length " + std::to_string(length), WithSuffixLength(made, length)});
                 spoiled = made;
-                spoiled[made.size() - 9] = 0x1A;  // DFU specification release 0x011A
-                variants.push_back({"specification release 0x011A", WithSuffixLength(spoiled, 16)});
+                spoiled[made.size() - 9] = 0x1A;  // bcdDFU 0x011A, as DfuSe files carry
+                variants.push_back({"bcdDFU 0x011A", WithSuffixLength(spoiled, 16)});
 
                 for (const auto& variant : variants) {
                     SCOPED_TRACE(variant.first);
