@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "app/DeviceCatalog.h"
 
 inline constexpr int kBrainLinkBusy = -9;
 
@@ -30,4 +33,14 @@ public:
     virtual int StartWriteDefaultEeprom() = 0;
     // Whether every byte of the brain link is logged, from the next transfer on.
     virtual void SetLogCommunications(bool on) = 0;
+    // Why the worker would refuse image for a device of type before touching the device,
+    // or "" when it would write it. Any thread; the worker checks again itself.
+    virtual std::string ImageProblem(int /*type*/, const uint8_t* /*image*/, size_t /*size*/) const { return ""; }
 };
+
+// What the user reads when an image is refused before it reaches the device; subject names
+// the image, e.g. "The firmware file /home/me/motor.txt".
+inline std::string RefusedImageText(const std::string& subject, int type, const std::string& problem) {
+    return subject + " is not a valid firmware image: " + problem + ".\nNothing was written to the " +
+           GetDeviceDisplayName(type) + ".";
+}

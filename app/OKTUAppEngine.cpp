@@ -239,6 +239,17 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
             Tell(kNoFirmwareText);
     }
     if (queue) {
+        // Refused here, the user learns which file is wrong and nothing is started at all.
+        const std::string problem = m_brainLink->ImageProblem(type, request.image.data(), request.image.size());
+        if (!problem.empty()) {
+            const std::string subject = mode == UPGRADE_FROM_FILE ? "The firmware file " + path
+                                                                  : "The stored firmware for the " + GetDeviceDisplayName(type);
+            wxLogError("%s was refused: %s", subject, problem);
+            Tell(RefusedImageText(subject, type, problem));
+            queue = false;
+        }
+    }
+    if (queue) {
         if (mode == UPGRADE_FROM_FILE) step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
         std::lock_guard<std::mutex> hold(m_lock);
         const auto known = m_deviceVersions.find({type, port});

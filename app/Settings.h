@@ -15,6 +15,8 @@ inline constexpr const char* kLogCommData = "LogCommData";
 inline constexpr const char* kSupportCode = "SupportCode";
 // The folder the last firmware file was picked from.
 inline constexpr const char* kLastFirmwareFolder = "LastFirmwareFolder";
+// Whether a brain's flash is read back after it was written (default on).
+inline constexpr const char* kVerifyBrainWrites = "VerifyBrainWrites";
 
 std::string ReadText(const char* key, const std::string& defaultValue);
 void WriteText(const char* key, const std::string& value);

@@ -1,5 +1,6 @@
-// Writes a 256 KiB brain image through DFUManager::Download to the simulated boot loader
-// and separates the host's own time from the waits the device asks for (bwPollTimeout).
+// Writes a 256 KiB brain image through DFUManager::Download to the simulated boot loader,
+// with and without reading it back, and separates the host's own time from the waits the
+// device asks for (bwPollTimeout).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <wx/init.h>
 
 #include "comm/DFUManager.h"
+#include "tests/sim/BrainFirmware.h"
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/LogCapture.h"
@@ -22,14 +24,14 @@ const uint32_t kFlashTop = 0x50000;
 
 void BM_Download256KiB(benchmark::State& state) {
     const uint32_t pollMs = static_cast<uint32_t>(state.range(0));
+    const bool verify = state.range(1) != 0;
     UsbTestbed testbed;
     FlashModel flash(0x2800, kFlashTop);
     LogCapture log;  // keeps the progress lines off the terminal
     RecordingReports reports;
     DFUManager manager(&reports);
     manager.Init();
-    std::vector<uint8_t> image(kImageSize);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
+    const std::vector<uint8_t> image = SimBrainImage(kImageSize);
     DfuFaults faults;
     faults.pollTimeoutMs = pollMs;
 
@@ -39,7 +41,7 @@ void BM_Download256KiB(benchmark::State& state) {
         auto device = std::make_unique<SimulatedDfuDevice>(testbed, flash, 1, DfuDeviceDescription{}, faults);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (manager.Download(image.data(), image.size()) != DFU_OK) state.SkipWithError("download failed");
+        if (manager.Download(image.data(), image.size(), verify) != DFU_OK) state.SkipWithError("download failed");
         totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         waitSeconds += device->RequestedWaitMs() / 1000.0;
@@ -58,8 +60,13 @@ void BM_Download256KiB(benchmark::State& state) {
     state.counters["transfers"] = transfers / iterations;
 }
 // Poll time-out 0 shows the host's cost alone; 5 and 20 ms are what boot loaders ask for
-// while they write a 1 KiB block.
-BENCHMARK(BM_Download256KiB)->Arg(0)->Arg(5)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// while they write a 1 KiB block. The second argument: 0 unverified, 1 read back.
+BENCHMARK(BM_Download256KiB)
+    ->ArgsProduct({{0, 5, 20}, {0, 1}})
+    ->ArgNames({"poll_ms", "verify"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // How much longer than asked the host waits between status requests: the host's own share
 // of a block when the transport costs nothing.

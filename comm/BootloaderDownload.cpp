@@ -36,6 +36,14 @@ int BootloaderDownload::Erase() {
 
 int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int port, double startPercent,
                                       double spanPercent) {
+    // The devices' addresses are 16 bits wide: a byte beyond would be written somewhere else.
+    for (const FirmwareSegment& segment : image.segments) {
+        if (segment.address + segment.data.size() > kResetVectorHigh + size_t{1}) {
+            wxLogError("Image segment at 0x%X reaches past 0x%04X: nothing was sent", unsigned(segment.address),
+                       unsigned(kResetVectorHigh));
+            return kDownloadNotWritten;
+        }
+    }
     const size_t total = image.TotalBytes();
     size_t done = 0;
     uint16_t resetVector = kNoResetVector;
@@ -60,7 +68,6 @@ int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int 
                 resetVector = static_cast<uint16_t>((resetVector & 0x00FF) | byte << 8);
                 continue;
             }
-            if (address > kResetVectorHigh) continue;
 
             if ((j - 1) % kDownloadBlockSize == 0) {
                 wxLogMessage("Writing to 0x%04X...", unsigned(address));

@@ -13,7 +13,8 @@ struct FirmwareImage;
 // Result codes of DownloadImage (0 success).
 inline constexpr int kDownloadNoChecksum = -3;       // the 2-byte checksum answer did not come
 inline constexpr int kDownloadNoAck = -4;            // missing acknowledgement after a block or for "$"
-inline constexpr int kDownloadNotWritten = -6;       // a command not written, or "g" not acknowledged
+inline constexpr int kDownloadNotWritten = -6;       // a command not written, "g" not acknowledged, or
+                                                     // an image reaching past 0xFFFF (nothing sent)
 inline constexpr int kDownloadChecksumMismatch = -7;
 // Erase: three tries failed.
 inline constexpr int kEraseFailed = -4;

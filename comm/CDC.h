@@ -93,6 +93,7 @@ public:
     int StartEraseEeprom() override;
     int StartWriteDefaultEeprom() override;
     void SetLogCommunications(bool on) override;
+    std::string ImageProblem(int type, const uint8_t* image, size_t size) const override;
 
 private:
     ExitCode Entry() override;
@@ -119,12 +120,18 @@ private:
 
     // Jobs (CDCUpdateJobs.cpp, CDCFactoryJobs.cpp).
     void BrainUpdateJob();
-    bool WaitForDfuDevice();
+    // Ends a brain update that wrote nothing, telling the user why when text is not empty.
+    void EndBrainUpdateUnwritten(const std::string& text);
+    // The number of brains in DFU mode when the wait ended; 0 after the limit.
+    int WaitForDfuDevice();
     void WaitForSerialPort();
     void ControllerUpdateJob();
     int UpdateController();
     void DeviceUpdateJob();
     int UpdatePortDevice(int type, int port);
+    // Parses the device image for type, telling the user why it is refused.
+    int ParseDeviceImage(int type);
+    void RefuseImage(int type, const std::string& problem);
     // Erases the device behind the started bootloader and sends it the parsed image.
     int SendDeviceImage(int type, int port);
     void ForcePortUpdateJob();

@@ -6,10 +6,12 @@
 
 #include <wx/log.h>
 
-#include "app/DeviceCatalog.h"
 #include "app/BrainLinkReports.h"
+#include "app/DeviceCatalog.h"
+#include "app/Settings.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
+#include "comm/FirmwareCheck.h"
 #include "comm/LinkTimings.h"
 
 namespace {
@@ -22,7 +24,40 @@ bool Elapsed(Clock::time_point start, int limitMs) {
 
 }  // namespace
 
+std::string CDC::ImageProblem(int type, const uint8_t* image, size_t size) const {
+    return FirmwareImageProblem(type, image, size);
+}
+
+void CDC::RefuseImage(int type, const std::string& problem) {
+    wxLogError("CDC Validate failed: the %s image was refused: %s", GetDeviceTypeName(type), problem);
+    m_reports.ShowInformation(RefusedImageText("The firmware for the " + GetDeviceDisplayName(type), type, problem));
+}
+
+void CDC::EndBrainUpdateUnwritten(const std::string& text) {
+    ClearBusy();
+    PollDevices();
+    if (!text.empty()) m_reports.ShowInformation(text);
+    m_reports.UpgradeFailed(BRAIN, 0);
+}
+
 void CDC::BrainUpdateJob() {
+    // Everything that can refuse the update does so while the brain still runs its firmware.
+    const std::string problem = BrainImageProblem(m_brainImage.data(), m_brainImage.size());
+    if (!problem.empty()) {
+        RefuseImage(BRAIN, problem);
+        EndBrainUpdateUnwritten("");
+        return;
+    }
+    // A brain already waiting in DFU mode beside the connected one could be written in its
+    // place. (A brain found only in DFU mode, with none on the serial bus, is the one to write.)
+    m_dfu->Poll();
+    const int brains = m_dfu->GetDeviceCount() + (m_portName.empty() ? 0 : 1);
+    if (brains > 1) {
+        wxLogError("%d Robot Brains are connected, one of them in DFU mode: none is updated", brains);
+        EndBrainUpdateUnwritten(kSeveralDfuBrainsText);
+        return;
+    }
+
     if (m_protocol.EraseEeprom(kEepromAreaCatalog) != kBrainOk) wxLogError("Erase EEPROM failed");
     // A brain that refused the switch may still be on its way into DFU mode: the wait decides.
     if (m_protocol.SwitchToDfuMode() == kBrainOk)
@@ -32,19 +67,24 @@ void CDC::BrainUpdateJob() {
     m_port.Close();
     m_dfu->Poll();
 
-    if (!WaitForDfuDevice()) {
+    const int waiting = WaitForDfuDevice();
+    if (waiting != 1) {
+        if (waiting > 1) {
+            wxLogError("%d Robot Brains are waiting in DFU mode: none is updated", waiting);
+            EndBrainUpdateUnwritten(kSeveralDfuBrainsText);
+            return;
+        }
         if (m_dfu->AccessDenied())
             ShowDfuPermissionProblem();
         else
             wxLogError("Timeout while waiting for DFU");
-        ClearBusy();
-        PollDevices();
-        m_reports.UpgradeFailed(BRAIN, 0);
+        EndBrainUpdateUnwritten("");
         return;
     }
     m_reports.BrainReappeared();
     Pause(kDfuDownloadPauseMs);
-    const DfuError downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size());
+    const DfuError downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size(),
+                                                Settings::ReadBool(Settings::kVerifyBrainWrites, true));
     m_reports.ShowUpgradeWait();
     WaitForSerialPort();
     Pause(kAfterSerialReturnPauseMs);
@@ -57,24 +97,25 @@ void CDC::BrainUpdateJob() {
         PollDevices();
     } else {
         PollDevices();
+        if (!m_dfu->FailureText().empty()) m_reports.ShowInformation(m_dfu->FailureText());
         m_reports.UpgradeFailed(BRAIN, 0);
     }
 }
 
-bool CDC::WaitForDfuDevice() {
+int CDC::WaitForDfuDevice() {
     const int limit = m_dfuDriverFound ? kDfuWaitLimitMs : kDfuWaitLimitNoDriverMs;
     const Clock::time_point start = Clock::now();
     while (!Elapsed(start, limit)) {
         if (m_dfu->GetDeviceCount() > 0) {
             m_dfuPermissionMessageShown = false;
-            return true;
+            return m_dfu->GetDeviceCount();
         }
         // The boot loader is there but cannot be opened: waiting longer will not change that.
-        if (m_dfu->AccessDenied()) return false;
-        if (!Pause(kDfuWaitStepMs)) return false;
+        if (m_dfu->AccessDenied()) return 0;
+        if (!Pause(kDfuWaitStepMs)) return 0;
         m_dfu->Poll();
     }
-    return false;
+    return 0;
 }
 
 void CDC::WaitForSerialPort() {
@@ -100,11 +141,15 @@ int CDC::SendDeviceImage(int type, int port) {
     return result;
 }
 
+int CDC::ParseDeviceImage(int type) {
+    ImageFault fault;
+    if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage, fault) == kImageParsed) return 0;
+    RefuseImage(type, fault.Text());
+    return kImageInvalid;
+}
+
 int CDC::UpdateController() {
-    if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage) != kImageParsed) {
-        wxLogError("CDC Validate failed");
-        return kImageInvalid;
-    }
+    if (ParseDeviceImage(CONTROLLER) != 0) return kImageInvalid;
     const int result = m_protocol.StartJoystickBootloader();
     if (result != kBrainOk) {
         wxLogError("CDC StartJoystickBootloader failed");
@@ -129,14 +174,12 @@ void CDC::ControllerUpdateJob() {
 }
 
 int CDC::UpdatePortDevice(int type, int port) {
+    // A refused image must not even select the port.
+    if (ParseDeviceImage(type) != 0) return kImageInvalid;
     int result = m_protocol.SetPortToUpdate(port, type);
     if (result != kBrainOk) {
         wxLogError("CDC SetPortToUpdate failed");
         return result;
-    }
-    if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage) != kImageParsed) {
-        wxLogError("CDC Validate failed");
-        return kImageInvalid;
     }
     for (int attempt = 0; attempt < kBootloaderStartTries; ++attempt) {
         result = m_protocol.StartI2CBootloader();

@@ -1,9 +1,13 @@
 #include "comm/DFUManager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/log.h>
 
-#include "app/DeviceCatalog.h"
+#include "app/BrainLink.h"
 #include "app/BrainLinkReports.h"
+#include "app/DeviceCatalog.h"
 #include "lib/dfu/DfuImageFile.h"
 
 namespace {
@@ -11,6 +15,8 @@ int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
     static_cast<DFUManager*>(user)->ProgressCallback(event, value, handle);
     return 0;
 }
+
+std::string Hex(unsigned long value) { return wxString::Format("0x%04lX", value).ToStdString(); }
 }  // namespace
 
 DFUManager::DFUManager(BrainLinkReports* reports) : m_reports(reports) {}
@@ -30,12 +36,10 @@ DfuError DFUManager::Init() {
     return result;
 }
 
-DfuError DFUManager::Poll() {
-    if (!m_initialised) Init();
-    wxLogMessage("Polling for DFU devices");
-    DfuError result = DFU_OK;
+int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
+    result = DFU_OK;
+    accessDenied = false;
     int count = 0;
-    bool accessDenied = false;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
         result = OpenDfuDevice(count, &info, &m_device);
@@ -51,6 +55,15 @@ DfuError DFUManager::Poll() {
             break;
         }
     }
+    return count;
+}
+
+DfuError DFUManager::Poll() {
+    if (!m_initialised) Init();
+    wxLogMessage("Polling for DFU devices");
+    DfuError result = DFU_OK;
+    bool accessDenied = false;
+    const int count = CountBrains(result, accessDenied);
     if (count != m_deviceCount) {
         m_deviceCount = count;
         wxLogMessage("DFU device count changed: %d", count);
@@ -80,20 +93,79 @@ DfuError DFUManager::Open() {
     return DFU_OK;
 }
 
-// Erasing wipes the brain's firmware, so an image that cannot be written afterwards must
-// be refused before the erase, not after it.
-DfuError DFUManager::CheckImageFits(size_t size) {
-    if (size == 0) {
-        wxLogWarning("Image check: the image is empty");
-        return DFU_ERR_INVALID_SIZE;
+// Erasing wipes the brain's firmware, so an image that cannot be written afterwards, or
+// that the brain could not start, must be refused before the erase, not after it.
+DfuError DFUManager::CheckImage(const uint8_t* image, size_t size) {
+    std::string problem = BrainImageProblem(image, size);
+    DfuError result = size < kVectorTableHead ? DFU_ERR_INVALID_SIZE : DFU_ERR_INVALID_FORMAT;
+    if (!problem.empty()) {
+        m_failureText = RefusedImageText("The firmware for the Robot Brain", BRAIN, problem);
+    } else {
+        // The image is linked for kBrainImageAddress; written anywhere else it could not run.
+        if (m_params.appStart != kBrainImageAddress) {
+            problem = "its application area starts at " + Hex(m_params.appStart) + ", not at " + Hex(kBrainImageAddress);
+            result = DFU_ERR_UNSUPPORTED;
+        } else if (kBrainImageAddress + uint64_t{size} > m_params.flashTop) {
+            problem = std::to_string(size) + " bytes do not fit between " + Hex(kBrainImageAddress) + " and " +
+                      Hex(m_params.flashTop);
+            result = DFU_ERR_INVALID_ADDR;
+        } else {
+            return DFU_OK;
+        }
+        m_failureText = "The Robot Brain's boot loader cannot take this firmware: " + problem +
+                        ".\nThe Robot Brain was not changed and restarts with its old firmware.";
     }
-    if (kBrainImageAddress + uint64_t{size} > m_params.flashTop) {
-        wxLogWarning("Image check: %lu bytes do not fit between 0x%04lx and 0x%04lx",
-                     static_cast<unsigned long>(size), static_cast<unsigned long>(kBrainImageAddress),
-                     static_cast<unsigned long>(m_params.flashTop));
-        return DFU_ERR_INVALID_ADDR;
+    wxLogWarning("Image check: %s", problem);
+    return result;
+}
+
+DfuError DFUManager::Write(const uint8_t* image, size_t size, bool verify) {
+    for (int attempt = 1;; ++attempt) {
+        DfuError result = Erase();
+        if (result != DFU_OK) {
+            wxLogError("DFU Erase failed: %s", DfuErrorName(result));
+            return result;
+        }
+        if ((result = DownloadImage(image, size)) != DFU_OK) {
+            wxLogError("DFU Download failed: %s", DfuErrorName(result));
+            return result;
+        }
+        if (!verify) return DFU_OK;
+        std::string difference;
+        result = ReadBack(image, size, difference);
+        if (result == DFU_OK) {
+            wxLogMessage("DFU write verified");
+            return DFU_OK;
+        }
+        // Flash only clears bits when programmed: writing again needs the erase again.
+        if (result == DFU_ERR_VERIFY_FAIL && attempt < kBrainWriteAttempts) {
+            wxLogWarning("Verify: %s; writing the image once more", difference);
+            continue;
+        }
+        if (result == DFU_ERR_VERIFY_FAIL)
+            wxLogError("DFU Verify failed: %s after %d writes", difference, attempt);
+        else
+            wxLogError("DFU Verify failed: the flash could not be read back: %s", DfuErrorName(result));
+        m_failureText = kBrainNotVerifiedText;
+        return result;
     }
-    return DFU_OK;
+}
+
+DfuError DFUManager::ReadBack(const uint8_t* image, size_t size, std::string& difference) {
+    std::vector<uint8_t> flash(size);
+    const DfuError result =
+        UploadFlash(m_device, flash.data(), kBrainImageAddress, static_cast<uint32_t>(size), true, ForwardProgress, this);
+    if (result != DFU_OK) {
+        wxLogWarning("Read back: %s", DfuErrorName(result));
+        return result;
+    }
+    const auto differs = std::mismatch(flash.begin(), flash.end(), image);
+    if (differs.first == flash.end()) return DFU_OK;
+    difference = wxString::Format("the flash differs from the image first at 0x%08lX (written 0x%02X, read 0x%02X)",
+                                  static_cast<unsigned long>(kBrainImageAddress + (differs.first - flash.begin())),
+                                  unsigned(*differs.second), unsigned(*differs.first))
+                     .ToStdString();
+    return DFU_ERR_VERIFY_FAIL;
 }
 
 DfuError DFUManager::Erase() {
@@ -116,18 +188,24 @@ DfuError DFUManager::Close(bool reset) {
     return result;
 }
 
-DfuError DFUManager::Download(const uint8_t* image, size_t size) {
+DfuError DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
-    DfuError result = Open();
-    if (result != DFU_OK) {
-        wxLogError("DFU Open failed: %s", DfuErrorName(result));
-    } else if ((result = CheckImageFits(size)) != DFU_OK) {
-        wxLogError("DFU image rejected, the brain was not erased: %s", DfuErrorName(result));
-    } else if ((result = Erase()) != DFU_OK) {
-        wxLogError("DFU Erase failed: %s", DfuErrorName(result));
-    } else if ((result = DownloadImage(image, size)) != DFU_OK) {
-        wxLogError("DFU Download failed: %s", DfuErrorName(result));
+    m_failureText.clear();
+    DfuError ignored = DFU_OK;
+    bool accessDenied = false;
+    const int brains = CountBrains(ignored, accessDenied);
+    if (brains > 1) {
+        wxLogError("DFU Open refused: %d Robot Brains are in DFU mode, none was written", brains);
+        m_failureText = kSeveralDfuBrainsText;
+        return DFU_ERR_UNSUPPORTED;
     }
+    DfuError result = Open();
+    if (result != DFU_OK)
+        wxLogError("DFU Open failed: %s", DfuErrorName(result));
+    else if ((result = CheckImage(image, size)) != DFU_OK)
+        wxLogError("DFU image rejected, the brain was not erased: %s", DfuErrorName(result));
+    else
+        result = Write(image, size, verify);
     Close(true);
     return result;
 }

@@ -6,16 +6,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "comm/FirmwareCheck.h"
 #include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuFlash.h"
 
 class BrainLinkReports;
 
-// Brain images are raw flash images written from here on.
-inline constexpr uint32_t kBrainImageAddress = 0x2800;
 // Poll stops counting at this many devices.
 inline constexpr int kMaxDfuDevices = 16;
+// A written image that reads back wrong is written this many times in all.
+inline constexpr int kBrainWriteAttempts = 2;
+
+// Which brain would be written cannot be told apart when several wait in DFU mode.
+inline constexpr const char* kSeveralDfuBrainsText =
+    "More than one Robot Brain is waiting for new firmware: unplug all but one and try again.";
+inline constexpr const char* kBrainNotVerifiedText =
+    "The Robot Brain's firmware could not be verified: what was read back from its flash\n"
+    "differs from the firmware that was written. Turn the Robot Brain off and on,\n"
+    "then update it again. If this happens again, contact support.";
 
 class DFUManager {
 public:
@@ -31,19 +41,30 @@ public:
     int GetDeviceCount() const { return m_deviceCount; }
     // Whether the last poll found a brain in DFU mode that this user may not open.
     bool AccessDenied() const { return m_accessDenied; }
-    // Opens the first brain, erases its application area, writes the image and restarts
-    // it. The device is always closed with a reset request before this returns.
-    DfuError Download(const uint8_t* image, size_t size);
+    // Opens the one brain in DFU mode, checks the image against it, erases its application
+    // area, writes the image, with verify reads it back (writing it once more on a
+    // difference) and restarts it. Nothing is erased when there are several brains or the
+    // image does not fit the boot loader's layout. The device is always closed with a reset
+    // request before this returns.
+    DfuError Download(const uint8_t* image, size_t size, bool verify);
+    // What the user should read about the last Download's failure beyond "it failed":
+    // a refusal before the erase or a failed verification; "" otherwise.
+    const std::string& FailureText() const { return m_failureText; }
     // Checks a DFU image file against the open device; nothing in the program calls it.
     DfuError ValidateImage(const uint8_t* file, size_t size);
 
     void ProgressCallback(int event, int value, DfuHandle* handle);
 
 private:
+    // Opens and closes every brain in DFU mode in turn; result is the last open's.
+    int CountBrains(DfuError& result, bool& accessDenied);
     DfuError Open();
-    DfuError CheckImageFits(size_t size);
+    DfuError CheckImage(const uint8_t* image, size_t size);
+    DfuError Write(const uint8_t* image, size_t size, bool verify);
     DfuError Erase();
     DfuError DownloadImage(const uint8_t* image, size_t size);
+    // DFU_ERR_VERIFY_FAIL with difference naming the first differing byte.
+    DfuError ReadBack(const uint8_t* image, size_t size, std::string& difference);
     DfuError Close(bool reset);
 
     BrainLinkReports* m_reports;
@@ -54,4 +75,5 @@ private:
     bool m_initialised = false;
     int m_progressEvent = 0;
     int m_progressTotal = 0;
+    std::string m_failureText;
 };

@@ -1,9 +1,14 @@
 #include "comm/FirmwareImage.h"
 
-#include <cstdlib>
-#include <string>
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 namespace {
+
+const size_t kMaxAddressDigits = 8;
+// Longer tokens are cut in messages: the user needs to recognise the place, not see it all.
+const size_t kMaxQuotedToken = 16;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -12,56 +17,146 @@ int HexValue(char c) {
     return -1;
 }
 
-// One line of the input: up to the LF (consumed), the end, a zero byte (left for the next
-// line, which it makes invalid) or kMaxLineLength characters. A CR stays in the line.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Quoted(std::string_view token) {
+    std::string text = "\"";
+    for (char c : token.substr(0, kMaxQuotedToken)) {
+        if (c >= 0x20 && c < 0x7F) {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+            text += escaped;
+        }
+    }
+    if (token.size() > kMaxQuotedToken) text += "...";
+    return text + "\"";
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Splits the input into lines at LF, CR LF or CR, and a line into tokens at runs of
+// spaces and tabs.
 class LineReader {
 public:
-    LineReader(const uint8_t* bytes, size_t size) : m_bytes(reinterpret_cast<const char*>(bytes)), m_size(size) {}
+    LineReader(const uint8_t* bytes, size_t size) : m_text(reinterpret_cast<const char*>(bytes), size) {}
 
-    bool Next(const char*& line, size_t& length) {
-        if (m_position >= m_size) return false;
-        line = m_bytes + m_position;
-        length = 0;
-        // A zero byte at the start is the line's first character, so the line is invalid.
-        if (line[0] == '\0') {
-            length = 1;
-            m_position = m_size;
-            return true;
-        }
-        while (m_position < m_size && length < kMaxLineLength) {
-            const char c = m_bytes[m_position];
-            if (c == '\0') break;
+    bool Next(std::vector<std::string_view>& tokens) {
+        if (m_position >= m_text.size()) return false;
+        ++m_number;
+        size_t end = m_position;
+        while (end < m_text.size() && m_text[end] != '\n' && m_text[end] != '\r') ++end;
+        const std::string_view line = m_text.substr(m_position, end - m_position);
+        m_position = end;
+        if (m_text.substr(m_position, 2) == "\r\n")
+            m_position += 2;
+        else if (m_position < m_text.size())
             ++m_position;
-            if (c == '\n') break;
-            ++length;
+
+        tokens.clear();
+        for (size_t i = 0; i < line.size();) {
+            if (IsBlank(line[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < line.size() && !IsBlank(line[j])) ++j;
+            tokens.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        return true;
+    }
+    int Number() const { return m_number; }
+
+private:
+    std::string_view m_text;
+    size_t m_position = 0;
+    int m_number = 0;
+};
+
+class Parser {
+public:
+    Parser(FirmwareImage& image, ImageFault& fault) : m_image(image), m_fault(fault) {}
+
+    bool Parse(const uint8_t* bytes, size_t size) {
+        LineReader reader(bytes, size);
+        std::vector<std::string_view> tokens;
+        while (reader.Next(tokens)) {
+            m_line = reader.Number();
+            if (tokens.empty()) continue;
+            if (tokens.size() == 1 && (tokens[0] == "q" || tokens[0] == "Q")) break;
+            const bool ok = tokens[0][0] == '@' ? AddressLine(tokens) : DataLine(tokens);
+            if (!ok) return false;
+        }
+        m_line = 0;
+        if (m_image.TotalBytes() == 0) return Fail("the file holds no data bytes");
+        return NoOverlap();
+    }
+
+private:
+    bool Fail(const std::string& reason) {
+        m_fault.line = m_line;
+        m_fault.reason = reason;
+        return false;
+    }
+
+    bool AddressLine(const std::vector<std::string_view>& tokens) {
+        const std::string_view digits = tokens[0].substr(1);
+        const bool wellFormed = tokens.size() == 1 && !digits.empty() && digits.size() <= kMaxAddressDigits &&
+                                std::all_of(digits.begin(), digits.end(), [](char c) { return HexValue(c) >= 0; });
+        if (!wellFormed) return Fail("the address line must be \"@\" and 1 to 8 hex digits");
+        uint32_t address = 0;
+        for (char c : digits) address = address << 4 | static_cast<uint32_t>(HexValue(c));
+        if (address > kHighestImageAddress)
+            return Fail("the address " + Hex(address) + " lies above " + Hex(kHighestImageAddress) +
+                        ", the device's last address");
+        m_image.segments.push_back({address, {}});
+        m_segmentLines.push_back(m_line);
+        return true;
+    }
+
+    bool DataLine(const std::vector<std::string_view>& tokens) {
+        if (m_image.segments.empty()) return Fail("data before the first address line");
+        FirmwareSegment& segment = m_image.segments.back();
+        for (std::string_view token : tokens) {
+            if (token.size() != 2 || HexValue(token[0]) < 0 || HexValue(token[1]) < 0)
+                return Fail(Quoted(token) + " is not a byte of two hex digits");
+            const uint32_t address = segment.address + static_cast<uint32_t>(segment.data.size());
+            if (address > kHighestImageAddress)
+                return Fail("the data go past " + Hex(kHighestImageAddress) + ", the device's last address");
+            segment.data.push_back(static_cast<uint8_t>(HexValue(token[0]) << 4 | HexValue(token[1])));
         }
         return true;
     }
 
-private:
-    const char* m_bytes;
-    size_t m_size;
-    size_t m_position = 0;
-};
-
-// Reads the "@" line's address the way %x would: leading blanks and an optional 0x
-// allowed, 0 when there are no digits.
-uint32_t ParseAddress(const char* text, size_t length) {
-    const std::string digits(text, length);
-    return static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-}
-
-// Hex pairs at positions 0, 3, 6 ...; a pair that is not two hex digits is 0xFF.
-bool ParseDataLine(const char* line, size_t length, std::vector<uint8_t>& data) {
-    for (size_t position = 0;; position += 3) {
-        const int high = HexValue(line[position]);
-        const int low = position + 1 < length ? HexValue(line[position + 1]) : -1;
-        if (data.size() == kMaxSegmentSize) return false;
-        data.push_back(high >= 0 && low >= 0 ? static_cast<uint8_t>(high << 4 | low) : 0xFF);
-        const size_t next = position + 3;
-        if (next >= length || line[next] == '\r' || line[next] == '\n') return true;
+    // Two segments writing the same address would leave the device with whichever came last.
+    bool NoOverlap() {
+        std::vector<size_t> order;
+        for (size_t i = 0; i < m_image.segments.size(); ++i)
+            if (!m_image.segments[i].data.empty()) order.push_back(i);
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return m_image.segments[a].address < m_image.segments[b].address; });
+        for (size_t k = 1; k < order.size(); ++k) {
+            const FirmwareSegment& before = m_image.segments[order[k - 1]];
+            const FirmwareSegment& after = m_image.segments[order[k]];
+            if (after.address < before.address + before.data.size()) {
+                m_line = std::max(m_segmentLines[order[k - 1]], m_segmentLines[order[k]]);
+                return Fail("the data at " + Hex(after.address) + " overlap those from " + Hex(before.address));
+            }
+        }
+        return true;
     }
-}
+
+    FirmwareImage& m_image;
+    ImageFault& m_fault;
+    std::vector<int> m_segmentLines;  // the "@" line of each segment
+    int m_line = 0;
+};
 
 }  // namespace
 
@@ -71,22 +166,19 @@ size_t FirmwareImage::TotalBytes() const {
     return total;
 }
 
-int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image) {
+std::string ImageFault::Text() const {
+    return line > 0 ? "line " + std::to_string(line) + ": " + reason : reason;
+}
+
+int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image, ImageFault& fault) {
     image.segments.clear();
-    LineReader reader(bytes, size);
-    const char* line = nullptr;
-    size_t length = 0;
-    while (reader.Next(line, length)) {
-        const char first = length > 0 ? line[0] : '\0';
-        if (first == 'q' || first == 'Q') break;
-        if (first == '@') {
-            image.segments.push_back({ParseAddress(line + 1, length - 1), {}});
-        } else if (HexValue(first) >= 0) {
-            if (image.segments.empty()) return kImageInvalid;
-            if (!ParseDataLine(line, length, image.segments.back().data)) return kImageInvalid;
-        } else {
-            return kImageInvalid;
-        }
-    }
-    return kImageParsed;
+    fault = {};
+    if (Parser(image, fault).Parse(bytes, size)) return kImageParsed;
+    image.segments.clear();
+    return kImageInvalid;
+}
+
+int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image) {
+    ImageFault fault;
+    return ParseImage(bytes, size, image, fault);
 }

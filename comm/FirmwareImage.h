@@ -5,21 +5,25 @@
 //   @FFFE
 //   00 F0
 //   q
-// Segments keep file order; they are not sorted, merged or checked for overlap.
+// Lines end in LF, CR LF or CR; pairs are separated by runs of spaces or tabs; blank lines
+// and white space around any line are allowed. Anything else refuses the whole file, so
+// that no byte the file does not hold is ever sent to a device.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-inline constexpr size_t kMaxSegmentSize = 65536;
-// Longer lines are cut here and their rest read as the next line.
-inline constexpr size_t kMaxLineLength = 1023;
+// The devices behind the brain have a 16-bit address space.
+inline constexpr uint32_t kHighestImageAddress = 0xFFFF;
+inline constexpr size_t kMaxSegmentSize = kHighestImageAddress + 1;
 
 struct FirmwareSegment {
     uint32_t address = 0;
-    std::vector<uint8_t> data;  // at most kMaxSegmentSize bytes, from address onwards
+    std::vector<uint8_t> data;  // from address onwards, never past kHighestImageAddress
 };
 
+// Segments keep file order; they never overlap.
 struct FirmwareImage {
     std::vector<FirmwareSegment> segments;
     size_t TotalBytes() const;
@@ -28,6 +32,16 @@ struct FirmwareImage {
 inline constexpr int kImageParsed = 0;
 inline constexpr int kImageInvalid = -1;
 
-// kImageParsed with image replaced by the file's segments, or kImageInvalid (image then
-// holds what was read before the fault). An empty input is a valid, empty image.
+// Why a file was refused: the line (from 1; 0 when the fault is the file as a whole) and
+// what is wrong there, in words for the user.
+struct ImageFault {
+    int line = 0;
+    std::string reason;
+    // "line 3: ..." or, for the whole file, the reason alone.
+    std::string Text() const;
+};
+
+// kImageParsed with image replaced by the file's segments, or kImageInvalid with image
+// empty. A file without a single data byte is invalid.
 int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image);
+int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image, ImageFault& fault);

@@ -8,6 +8,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev zlib1g-dev
+  # independent readers the tests compare with: TI-TXT (srec_cat), DFU files and hosts (dfu-util)
+  srecord dfu-util
   xvfb xauth x11-utils imagemagick sqlite3
   desktop-file-utils udev
 )

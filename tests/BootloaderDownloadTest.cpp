@@ -122,15 +122,24 @@ TEST_F(BootloaderDownloadTest, EmptyImageSendsNothing) {
     EXPECT_EQ(m_log.Texts(wxLOG_Message), std::vector<std::string>{"Reset vector: 0xFFFF"});
 }
 
+// Bytes past 0xFFFF were once skipped without a word while the transfer reported success.
+TEST_F(BootloaderDownloadTest, ImageReachingPastTheAddressSpaceIsNotSentAtAll) {
+    FirmwareImage image;
+    image.segments = {{0xF000, {1, 2}}, {0xFFFF, {3, 4}}};
+    EXPECT_EQ(Download(image), kDownloadNotWritten);
+    EXPECT_EQ(Received(), "");
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Image segment at 0xFFFF reaches past 0xFFFF: nothing was sent"));
+}
+
 TEST_F(BootloaderDownloadTest, DeviceFlashEqualsTheImageAfterATransfer) {
-    const Bytes low = Pattern(300, 2), high = Pattern(130, 3);
+    const Bytes low = Pattern(300, 2), high = Pattern(128, 3);
     const FirmwareImage image = Image("@E000\n" + HexLine(low) + "@FF80\n" + HexLine(high) + "q\n");
     ASSERT_EQ(m_download.Erase(), 0);
     EXPECT_EQ(Download(image), 0);
 
     Flash expected;
     for (size_t i = 0; i < low.size(); ++i) expected[0xE000 + i] = low[i];
-    // 0xFF80 + 126 = 0xFFFE: the last four bytes are the reset vector and beyond the flash.
+    // 0xFF80 + 126 = 0xFFFE: the last two bytes are the reset vector.
     for (size_t i = 0; i < 126; ++i) expected[0xFF80 + i] = high[i];
     EXPECT_EQ(Written(), expected);
     int started = 0, erases = 0;
@@ -141,7 +150,7 @@ TEST_F(BootloaderDownloadTest, DeviceFlashEqualsTheImageAfterATransfer) {
     EXPECT_EQ(started, high[127] << 8 | high[126]);
     EXPECT_EQ(erases, 1);
     // One report per 64-byte block: five blocks of the first segment, two of the second.
-    EXPECT_EQ(Progress(), (std::vector<int>{0, 15, 30, 44, 59, 70, 84}));
+    EXPECT_EQ(Progress(), (std::vector<int>{0, 15, 30, 45, 60, 70, 85}));
 }
 
 TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {

@@ -11,6 +11,8 @@
 
 #include "app/Settings.h"
 #include "comm/BootloaderDownload.h"
+#include "comm/DFUManager.h"
+#include "tests/sim/BrainFirmware.h"
 #include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/WorkerFixture.h"
 
@@ -173,7 +175,8 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
               0);
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, CONTROLLER, 0);
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the CONTROLLER image was refused: line 1: data "
+                                            "before the first address line"));
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC controller download failed: -1"));
     EXPECT_EQ(FramesOf(CMD_START_JOYSTICK_BOOTLOADER), 0);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd q failed")) << "the closing q went to the brain";
@@ -188,6 +191,49 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Download failed"));
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC motor download failed: " + std::to_string(kDownloadChecksumMismatch)));
     EXPECT_EQ(Bootloader(3).transcript.back(), 'q');
+}
+
+// A file that is not firmware text, or holds no data, once erased the device and wrote
+// nothing (or wrong bytes) while the update reported success.
+TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
+    struct Case {
+        const char* name;
+        std::string image;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", "", "the file holds no data bytes"},
+        {"only q", "q\r\n", "the file holds no data bytes"},
+        {"a lone digit", "@F000\n01 02 0\nq\n", "line 2: \"0\" is not a byte of two hex digits"},
+        {"data above 0xFFFF", "@10000\n01\n", "line 1: the address 0x10000 lies above 0xFFFF, the device's last address"},
+    };
+    WorkerWaitDivisor = 10;
+    StartWithBrain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.image.data());
+        for (int port : {0, 3}) {
+            m_window.Take();
+            ASSERT_EQ(port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
+                                : Worker().StartDeviceUpdate(bytes, c.image.size(), port),
+                      0);
+            ASSERT_TRUE(WaitForOutcome());
+            const int type = port == 0 ? CONTROLLER : MOTOR;
+            ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
+            EXPECT_EQ(Texts(EVT_INFORMATION),
+                      std::vector<std::string>{RefusedImageText(
+                          "The firmware for the " + GetDeviceDisplayName(type), type, c.text)});
+            EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the " + GetDeviceTypeName(type) +
+                                                        " image was refused: " + c.text));
+        }
+    }
+    EXPECT_EQ(FramesOf(CMD_START_JOYSTICK_BOOTLOADER), 0);
+    EXPECT_EQ(FramesOf(CMD_SET_PORT_TO_UPDATE), 0);
+    EXPECT_EQ(FramesOf(CMD_START_I2C_BOOTLOADER), 0);
+    for (int which : {0, 3}) {
+        EXPECT_EQ(Bootloader(which).erases, 0);
+        EXPECT_TRUE(Bootloader(which).flash.empty());
+    }
 }
 
 TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
@@ -307,10 +353,16 @@ protected:
         m_testbed.AddUsbSerial("ttyACM1");
         Brain().Attach(m_testbed.TakeLine("ttyACM1"));
     }
-    std::vector<uint8_t> BrainImage() {
-        std::vector<uint8_t> image(20 * 1024);
-        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + i / 251);
-        return image;
+    std::vector<uint8_t> BrainImage() { return SimBrainImage(20 * 1024); }
+    // A whole update whose boot loader has the faults; the worker's waits are shortened.
+    void UpdateWithFaults(const DfuFaults& faults) {
+        WorkerWaitDivisor = 10;
+        const std::vector<uint8_t> image = BrainImage();
+        ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+        WaitForSwitch();
+        m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
+        ComeBackAsSerialDevice();
+        ASSERT_TRUE(WaitForOutcome());
     }
 
     static constexpr int kDfuPort = 9;  // clear of the serial devices' USB ports
@@ -367,16 +419,10 @@ TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
 }
 
 TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
-    WorkerWaitDivisor = 10;
     DfuFaults faults;
     faults.failDataBlock = 3;
     faults.dataStatus = 0x0A;
-    const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
-    WaitForSwitch();
-    m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
-    ComeBackAsSerialDevice();
-    ASSERT_TRUE(WaitForOutcome());
+    UpdateWithFaults(faults);
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
@@ -386,6 +432,88 @@ TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
     const auto isFailure = [](const RecordedEvent& e) { return e.type == EVT_DEVICE_UPGRADE_FAILED; };
     EXPECT_LT(std::find_if(events.begin(), events.end(), isLastPort) - events.begin(),
               std::find_if(events.begin(), events.end(), isFailure) - events.begin());
+}
+
+TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
+    std::vector<uint8_t> image = BrainImage();
+    image[3] = 0x00;  // the stack pointer 0x00008000 is not in RAM
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(WaitForOutcome(10s));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_EQ(FramesOf(CMD_SWITCH_TO_DFU), 0);
+    EXPECT_EQ(Brain().State().catalogErases, 0);
+    const std::string problem =
+        "its initial stack pointer 0x00008000 does not lie in the Robot Brain's RAM (0x20000000 to 0x20100000, word "
+        "aligned)";
+    EXPECT_EQ(Texts(EVT_INFORMATION),
+              std::vector<std::string>{RefusedImageText("The firmware for the Robot Brain", BRAIN, problem)});
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the BRAIN image was refused: " + problem));
+}
+
+// Which of two brains in DFU mode is the one being updated cannot be told, so neither is written.
+TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitch) {
+    PlugDfuDevice();
+    ASSERT_TRUE(WaitForLine("Device change detected")) << "libusb knows the boot loader";
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(WaitForOutcome(10s));
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_EQ(FramesOf(CMD_SWITCH_TO_DFU), 0);
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kSeveralDfuBrainsText});
+    EXPECT_EQ(m_flash.Read(m_flash.AppStart(), 16), std::vector<uint8_t>(16, 0x00));
+    EXPECT_EQ(m_dfuDevice->Resets(), 0);
+}
+
+TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) {
+    // The switch's answer comes late, so both boot loaders are there before the worker looks.
+    SimFault late = Fault(FaultKind::kLate);
+    late.delayMs = 600;
+    Brain().InjectFault(CMD_SWITCH_TO_DFU, late);
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Brain().State().dfuRequested; }, 10s));
+    PlugDfuDevice();
+    FlashModel otherFlash;
+    otherFlash.Fill(0x00);
+    SimulatedDfuDevice other(*m_usb, otherFlash, kDfuPort + 1);
+    Brain().HangUp();
+    m_testbed.Unplug("ttyACM0");
+    ASSERT_TRUE(WaitForOutcome());
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    const std::vector<std::string> texts = Texts(EVT_INFORMATION);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kSeveralDfuBrainsText), texts.end());
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "2 Robot Brains are waiting in DFU mode: none is updated"));
+    for (const FlashModel* flash : {&m_flash, &otherFlash})
+        EXPECT_EQ(flash->Read(flash->AppStart(), 16), std::vector<uint8_t>(16, 0x00));
+    for (const SimulatedDfuDevice* device : {m_dfuDevice.get(), &other})
+        for (const std::vector<uint8_t>& command : device->Commands()) EXPECT_NE(command[0], CMD_ERASE);
+    m_engine.reset();  // the worker's look at the boot loaders ends before the second one goes
+}
+
+// A flash that keeps one byte wrong however often it is written.
+DfuFaults CorruptingFlash() {
+    DfuFaults faults;
+    faults.corruptAddress = 0x2800 + 100;
+    return faults;
+}
+
+TEST_F(BrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
+    UpdateWithFaults(CorruptingFlash());
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kBrainNotVerifiedText});
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "DFU Verify failed: the flash differs from the image first at 0x00002864 "
+                                            "(written 0x1C, read 0xE3) after 2 writes"));
+    EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
+}
+
+TEST_F(BrainUpdateTest, VerificationCanBeTurnedOff) {
+    Settings::WriteBool(Settings::kVerifyBrainWrites, false);
+    UpdateWithFaults(CorruptingFlash());
+    ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
+    EXPECT_EQ(m_log.Count("UPLOAD"), 0) << "nothing was read back";
 }
 
 // Without the udev rule the boot loader appears but cannot be opened: waiting the whole

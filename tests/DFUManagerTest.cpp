@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DeviceCatalog.h"
+#include "tests/sim/BrainFirmware.h"
 #include "tests/sim/DfuTestbed.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
@@ -16,10 +18,8 @@ namespace {
 const uint32_t kTop = 0x40000;
 
 std::vector<uint8_t> Image(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 1021);
-    bytes.reserve(1);
-    return bytes;
+    if (size <= kVectorTableHead) return std::vector<uint8_t>(size, 0x5A);
+    return SimBrainImage(size);
 }
 
 class DFUManagerTest : public testing::Test {
@@ -47,25 +47,75 @@ protected:
     DFUManager m_manager;
 };
 
-TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderAndRestartsTheBrain) {
+TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderReadsItBackAndRestartsTheBrain) {
     m_bed.Plug();
     m_bed.flash.Fill(0x00);  // the old firmware
     const std::vector<uint8_t> image = Image(100 * 1024);
 
-    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_OK);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), true), DFU_OK);
 
     EXPECT_TRUE(m_bed.flash.Read(0x2800, image.size()) == image);
     EXPECT_TRUE(m_bed.flash.IsBlank(0x2800 + image.size(), kTop - 0x2800 - image.size())) << "erased beyond the image";
     EXPECT_TRUE(m_bed.flash.Read(0, 0x2800) == std::vector<uint8_t>(0x2800, 0x00)) << "the boot loader is untouched";
     EXPECT_EQ(m_bed.device->Resets(), 1);
     const std::vector<std::string> expectedLines = {"DFU data length 102400", "App Start 0x2800 top 0x40000",
-                                                    "DOWNLOAD 101", "COMPLETE 101"};
+                                                    "DOWNLOAD 101", "COMPLETE 101", "UPLOAD 101", "COMPLETE 100",
+                                                    "DFU write verified"};
     EXPECT_EQ(m_log.Lines(), expectedLines);
     std::vector<int> expected;
     for (int block = 1; block <= 100; ++block) expected.push_back(block * 100 / 101);
     EXPECT_EQ(Percentages(), expected);
     EXPECT_EQ(expected.front(), 0);
     EXPECT_EQ(expected.back(), 99);
+    EXPECT_EQ(m_manager.FailureText(), "");
+}
+
+TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
+    struct Case {
+        const char* name;
+        int corruptTimes;
+        bool verify;
+        DfuError result;
+        int erases;
+        bool flashHoldsImage;
+    };
+    const Case cases[] = {
+        {"wrong once", 1, true, DFU_OK, 2, true},
+        {"wrong every time", -1, true, DFU_ERR_VERIFY_FAIL, 2, false},
+        {"wrong once, unverified", 1, false, DFU_OK, 1, false},
+    };
+    const std::vector<uint8_t> image = Image(10 * 1024);
+    const uint32_t corrupt = 0x2800 + 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bed.Plug();
+        DfuFaults faults;
+        faults.corruptAddress = corrupt;
+        faults.corruptTimes = c.corruptTimes;
+        Inject(faults);
+        m_log.Take();
+
+        EXPECT_EQ(m_manager.Download(image.data(), image.size(), c.verify), c.result);
+
+        EXPECT_EQ(m_bed.flash.Read(0x2800, image.size()) == image, c.flashHoldsImage);
+        int erases = 0;
+        for (const std::vector<uint8_t>& command : m_bed.device->Commands()) erases += command[0] == CMD_ERASE;
+        EXPECT_EQ(erases, c.erases);
+        EXPECT_EQ(m_bed.device->Resets(), 1);
+        char difference[128];
+        std::snprintf(difference, sizeof difference,
+                      "the flash differs from the image first at 0x%08X (written 0x%02X, read 0x%02X)", corrupt,
+                      unsigned(image[5000]), unsigned(uint8_t(~image[5000])));
+        if (c.result == DFU_OK) {
+            EXPECT_EQ(m_log.Count("DFU write verified"), c.verify ? 1 : 0);
+            EXPECT_EQ(m_log.Count(std::string("Warning: Verify: ") + difference + "; writing the image once more"),
+                      c.erases - 1);
+            EXPECT_EQ(m_manager.FailureText(), "");
+        } else {
+            EXPECT_EQ(m_log.Count(std::string("Error: DFU Verify failed: ") + difference + " after 2 writes"), 1);
+            EXPECT_EQ(m_manager.FailureText(), kBrainNotVerifiedText);
+        }
+    }
 }
 
 TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
@@ -75,7 +125,7 @@ TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
     m_bed.flash.Fill(0x00);
     const std::vector<uint8_t> image = Image(4096);
 
-    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_ERR_UNSUPPORTED);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_UNSUPPORTED);
 
     EXPECT_EQ(m_log.Count("Warning: Erase: DFU_ERR_UNSUPPORTED"), 1);
     EXPECT_EQ(m_log.Count("Error: DFU Erase failed: DFU_ERR_UNSUPPORTED"), 1);
@@ -110,7 +160,7 @@ TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
         m_bed.Plug();
         Inject(c.faults);
         m_log.Take();
-        EXPECT_EQ(m_manager.Download(image.data(), image.size()), c.result);
+        EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), c.result);
         for (const std::string& line : c.lines) EXPECT_EQ(m_log.Count(line), 1) << line;
         // A device that has gone cannot be restarted; every other one is.
         EXPECT_EQ(m_bed.device->Resets(), c.result == DFU_ERR_UNKNOWN ? 0 : 1);
@@ -120,7 +170,7 @@ TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
 
 TEST_F(DFUManagerTest, DeviceGoneBeforeOpen) {
     const std::vector<uint8_t> image = Image(1024);
-    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_ERR_NOT_FOUND);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_NOT_FOUND);
     const std::vector<std::string> expected = {"DFU data length 1024", "Warning: Open: DFU_ERR_NOT_FOUND",
                                                "Error: DFU Open failed: DFU_ERR_NOT_FOUND",
                                                "Warning: Close: DFU_ERR_HANDLE"};
@@ -128,38 +178,78 @@ TEST_F(DFUManagerTest, DeviceGoneBeforeOpen) {
 }
 
 // Erasing first used to leave the brain with no firmware when the image could not be
-// written afterwards.
-TEST_F(DFUManagerTest, ImageThatCannotBeWrittenIsRefusedBeforeTheErase) {
+// written afterwards, or could not run where it was written.
+TEST_F(DFUManagerTest, ImageOrLayoutThatCannotWorkIsRefusedBeforeTheErase) {
     struct Case {
         const char* name;
-        size_t size;
+        std::vector<uint8_t> image;
+        uint32_t appStart;
         DfuError result;
+        std::string reason;
+    };
+    const auto withWord = [](size_t offset, uint32_t value) {
+        std::vector<uint8_t> image = Image(4096);
+        for (int b = 0; b < 4; ++b) image[offset + b] = static_cast<uint8_t>(value >> (8 * b));
+        return image;
     };
     const Case cases[] = {
-        {"one byte too large", kTop - 0x2800 + 1, DFU_ERR_INVALID_ADDR},
-        {"empty", 0, DFU_ERR_INVALID_SIZE},
+        {"one byte too large", Image(kTop - 0x2800 + 1), 0x2800, DFU_ERR_INVALID_ADDR,
+         std::to_string(kTop - 0x2800 + 1) + " bytes do not fit between 0x2800 and 0x40000"},
+        {"empty", Image(0), 0x2800, DFU_ERR_INVALID_SIZE, "it is only 0 bytes long"},
+        {"seven bytes", Image(7), 0x2800, DFU_ERR_INVALID_SIZE, "it is only 7 bytes long"},
+        {"stack pointer outside RAM", withWord(0, 0x10008000), 0x2800, DFU_ERR_INVALID_FORMAT,
+         "its initial stack pointer 0x10008000 does not lie in the Robot Brain's RAM"},
+        {"stack pointer not word aligned", withWord(0, 0x20008002), 0x2800, DFU_ERR_INVALID_FORMAT,
+         "its initial stack pointer 0x20008002"},
+        {"even reset handler", withWord(4, 0x00002900), 0x2800, DFU_ERR_INVALID_FORMAT,
+         "its reset handler 0x00002900 is not a Thumb address"},
+        {"reset handler past the image", withWord(4, 0x2800 + 4096 + 1), 0x2800, DFU_ERR_INVALID_FORMAT,
+         "its reset handler 0x00003801 lies outside the image (0x00002800 to 0x000037FF)"},
+        {"reset handler below the image", withWord(4, 0x00000101), 0x2800, DFU_ERR_INVALID_FORMAT,
+         "its reset handler 0x00000101 lies outside the image"},
+        {"boot loader's application area elsewhere", Image(4096), 0x4000, DFU_ERR_UNSUPPORTED,
+         "its application area starts at 0x4000, not at 0x2800"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_bed.Plug();
-        m_bed.flash.Fill(0x00);
+        m_bed.device.reset();
+        FlashModel flash(c.appStart, kTop);
+        flash.Fill(0x00);
+        SimulatedDfuDevice device(m_bed.usb, flash, 1);
         m_log.Take();
-        const std::vector<uint8_t> image = Image(c.size);
-        EXPECT_EQ(m_manager.Download(image.data(), image.size()), c.result);
-        EXPECT_TRUE(m_bed.flash.Read(0x2800, kTop - 0x2800) == std::vector<uint8_t>(kTop - 0x2800, 0x00))
-            << "the old firmware must be intact";
-        for (const std::vector<uint8_t>& command : m_bed.device->Commands())
-            EXPECT_NE(command[0], CMD_ERASE);
-        EXPECT_EQ(m_log.Count("Warning: Image check:"), 1);
+        EXPECT_EQ(m_manager.Download(c.image.data(), c.image.size(), true), c.result);
+        EXPECT_TRUE(flash.Read(0, kTop) == std::vector<uint8_t>(kTop, 0x00)) << "the old firmware must be intact";
+        for (const std::vector<uint8_t>& command : device.Commands()) EXPECT_NE(command[0], CMD_ERASE);
+        EXPECT_EQ(m_log.Count("Warning: Image check: " + c.reason), 1);
         EXPECT_EQ(m_log.Count("Error: DFU image rejected, the brain was not erased"), 1);
-        EXPECT_EQ(m_bed.device->Resets(), 1) << "the brain goes back to its old firmware";
+        EXPECT_NE(m_manager.FailureText().find(c.reason), std::string::npos) << m_manager.FailureText();
+        EXPECT_EQ(device.Resets(), 1) << "the brain goes back to its old firmware";
     }
 
     // The largest image that fits is written.
     m_bed.Plug();
     const std::vector<uint8_t> largest = Image(kTop - 0x2800);
-    EXPECT_EQ(m_manager.Download(largest.data(), largest.size()), DFU_OK);
+    EXPECT_EQ(m_manager.Download(largest.data(), largest.size(), false), DFU_OK);
     EXPECT_TRUE(m_bed.flash.Read(0x2800, largest.size()) == largest);
+}
+
+// libusb lists the brains in no particular order: writing the first would be a guess.
+TEST_F(DFUManagerTest, TwoBrainsInDfuModeAreNeitherWritten) {
+    m_bed.Plug();
+    m_bed.flash.Fill(0x00);
+    FlashModel otherFlash;
+    otherFlash.Fill(0x00);
+    SimulatedDfuDevice other(m_bed.usb, otherFlash, 2);
+    const std::vector<uint8_t> image = Image(4096);
+
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), true), DFU_ERR_UNSUPPORTED);
+
+    for (const FlashModel* flash : {&m_bed.flash, &otherFlash})
+        EXPECT_TRUE(flash->Read(0, kTop) == std::vector<uint8_t>(kTop, 0x00));
+    for (const SimulatedDfuDevice* device : {m_bed.device.get(), &other})
+        for (const std::vector<uint8_t>& command : device->Commands()) EXPECT_NE(command[0], CMD_ERASE);
+    EXPECT_EQ(m_manager.FailureText(), kSeveralDfuBrainsText);
+    EXPECT_EQ(m_log.Count("Error: DFU Open refused: 2 Robot Brains are in DFU mode, none was written"), 1);
 }
 
 // A brain that stops answering used to hang the worker behind the modal progress dialog.
@@ -169,7 +259,7 @@ TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
     faults.silentAtDataBlock = 2;
     Inject(faults);
     const std::vector<uint8_t> image = Image(8 * 1024);
-    EXPECT_EQ(m_manager.Download(image.data(), image.size()), DFU_ERR_TIMEOUT);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_TIMEOUT);
     EXPECT_EQ(m_log.Count("Error: DFU Download failed: DFU_ERR_TIMEOUT"), 1);
     EXPECT_EQ(m_bed.device->Resets(), 1) << "once it answers again it is restarted";
 }

@@ -45,7 +45,7 @@ protected:
 
     std::vector<std::string> WorkerNames() {
         std::vector<std::string> names = m_calls.names;
-        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}};
+        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}, m_calls.initAnswer, m_calls.imageProblem};
         return names;
     }
 
@@ -405,6 +405,29 @@ TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
     const auto info = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(info.size(), 1u);
     EXPECT_NE(info[0].text.find("connection to the Robot Brain could not be started"), std::string::npos);
+}
+
+// Refused before it is queued, a wrong file costs nothing and the user learns which it is.
+TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
+    const std::string path = m_folders.Root() + "/motor.txt";
+    WriteFile(path, "@F000\n01 0\n");
+    StoreImage("CONTROLLER", "1.20", "blocko", "c");
+    m_calls.imageProblem = "line 2: \"0\" is not a byte of two hex digits";
+    WorkerNames();
+    m_window.Take();
+
+    m_engine->QueueUpgrade(UPGRADE_FROM_FILE, MOTOR, path, 4);
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
+
+    EXPECT_EQ(WorkerNames(), (Names{"RequestRescan", "RequestRescan"}));
+    EXPECT_TRUE(m_window.OfType(EVT_UPGRADE_STARTED).empty());
+    const auto info = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0].text, "The firmware file " + path +
+                                " is not a valid firmware image: line 2: \"0\" is not a byte of two hex digits.\n"
+                                "Nothing was written to the Motor.");
+    EXPECT_EQ(info[1].text.rfind("The stored firmware for the Controller is not a valid firmware image: line 2:", 0),
+              0u);
 }
 
 // A worker that refuses the image must not leave the engine busy forever.

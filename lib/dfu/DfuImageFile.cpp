@@ -46,8 +46,9 @@ DfuError CheckDfuImage(DfuHandle* handle, const uint8_t* file, size_t size, bool
     if (!handle) return DFU_ERR_HANDLE;
     if (!file || !hasPrefix) return DFU_ERR_INVALID_ADDR;
     if (size < kDfuSuffixSize) return DFU_ERR_INVALID_FORMAT;
+    // A shorter suffix would leave suffix fields, CRC included, in the payload sent as data.
     const uint8_t suffixLength = file[size - 5];
-    if (size < suffixLength) return DFU_ERR_INVALID_FORMAT;
+    if (suffixLength < kDfuSuffixSize || size < suffixLength) return DFU_ERR_INVALID_FORMAT;
     if (DfuCrc(file, size) != 0) return DFU_ERR_INVALID_FORMAT;
     if (file[size - 8] != kSignature[0] || file[size - 7] != kSignature[1] || file[size - 6] != kSignature[2])
         return DFU_ERR_INVALID_FORMAT;

@@ -21,6 +21,6 @@ uint32_t DfuCrc(const uint8_t* data, size_t size, uint32_t crc = kDfuCrcStart);
 void WriteDfuSuffix(const DfuHandle& handle, uint8_t* file, size_t size);
 
 // DFU_OK for a well-formed file for the handle's device; DFU_ERR_UNSUPPORTED when it is
-// well-formed but for another device; DFU_ERR_INVALID_FORMAT otherwise. hasPrefix is set
-// whenever the format checks pass.
+// well-formed but for another device; DFU_ERR_INVALID_FORMAT otherwise (a suffix length below
+// 16 included). hasPrefix is set whenever the format checks pass.
 DfuError CheckDfuImage(DfuHandle* handle, const uint8_t* file, size_t size, bool* hasPrefix);

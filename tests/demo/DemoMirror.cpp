@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/DeviceCatalog.h"
+#include "tests/sim/BrainFirmware.h"
 
 namespace {
 
@@ -60,9 +61,12 @@ void Write(const std::string& path, const std::string& contents) {
 
 }  // namespace
 
+// The vector table the program checks for, then the banner.
 std::vector<uint8_t> DemoBrainImage() {
     const std::string banner = Banner(BRAIN, kDemoBrainVersion);
-    std::vector<uint8_t> image(banner.begin(), banner.end());
+    std::vector<uint8_t> image(8);
+    PutVectorTable(image);
+    image.insert(image.end(), banner.begin(), banner.end());
     while (image.size() < kBrainImageSize) image.push_back(static_cast<uint8_t>(image.size() * 7));
     return image;
 }

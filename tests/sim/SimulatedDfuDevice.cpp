@@ -156,6 +156,10 @@ ControlAnswer SimulatedDfuDevice::Control(const SetupPacket& setup, uint8_t* dat
 
 ControlAnswer SimulatedDfuDevice::StandardRequest(const SetupPacket& setup, uint8_t* data) {
     const uint8_t kGetDescriptor = 6;
+    const uint8_t kSetInterface = 11;
+    // The DFU interface has alternate setting 0 only; every DFU host selects it.
+    if (setup.requestType == 0x01 && setup.request == kSetInterface)
+        return setup.value == 0 && setup.index == 0 ? Moved(0) : Stall();
     if (setup.requestType != 0x80 || setup.request != kGetDescriptor) return Stall();
     std::vector<uint8_t> descriptor;
     switch (setup.value >> 8) {
@@ -321,7 +325,10 @@ uint8_t SimulatedDfuDevice::ProcessData(const uint8_t* data, size_t size) {
     if (size > m_programRemaining) return kErrAddress;
     std::vector<uint8_t> bytes(data, data + size);
     const int64_t corrupt = m_faults.corruptAddress - m_programAddress;
-    if (corrupt >= 0 && corrupt < static_cast<int64_t>(size)) bytes[corrupt] = static_cast<uint8_t>(~bytes[corrupt]);
+    if (corrupt >= 0 && corrupt < static_cast<int64_t>(size) && m_faults.corruptTimes != 0) {
+        bytes[corrupt] = static_cast<uint8_t>(~bytes[corrupt]);
+        if (m_faults.corruptTimes > 0) --m_faults.corruptTimes;
+    }
     if (!m_flash.Program(m_programAddress, bytes.data(), static_cast<uint32_t>(size))) return kErrProg;
     m_programAddress += static_cast<uint32_t>(size);
     m_programRemaining -= static_cast<uint32_t>(size);

@@ -34,6 +34,7 @@ struct DfuFaults {
     bool stuckBusy = false;      // once busy, it never leaves DNBUSY
     int stallRequest = -1;       // every class request with this bRequest stalls
     int64_t corruptAddress = -1; // this flash byte is programmed inverted
+    int corruptTimes = -1;       // ... this many times (-1: every time)
 };
 
 struct RecordedRequest {

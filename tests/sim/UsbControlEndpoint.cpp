@@ -62,6 +62,9 @@ int UsbControlEndpoint::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client,
     case USBDEVFS_CLEAR_HALT:
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
+    case USBDEVFS_SETINTERFACE:
+        endpoint->SetInterface(client);
+        return TRUE;
     case USBDEVFS_SUBMITURB:
         endpoint->SubmitUrb(client);
         return TRUE;
@@ -76,6 +79,23 @@ int UsbControlEndpoint::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client,
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
         return TRUE;
     }
+}
+
+// libusb selects an alternate setting with its own call, not a control URB: the model
+// answers it as the standard SET_INTERFACE request.
+void UsbControlEndpoint::SetInterface(UMockdevIoctlClient* client) {
+    UMockdevIoctlData* data = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
+                                                          sizeof(usbdevfs_setinterface), nullptr);
+    usbdevfs_setinterface setting;
+    std::memcpy(&setting, data->data, sizeof setting);
+    umockdev_ioctl_data_unref(data);
+    const SetupPacket setup{0x01, 11, static_cast<uint16_t>(setting.altsetting),
+                            static_cast<uint16_t>(setting.interface), 0};
+    const ControlAnswer answer = m_model(setup, nullptr);
+    if (answer.outcome == ControlOutcome::Answered)
+        umockdev_ioctl_client_complete(client, 0, 0);
+    else
+        umockdev_ioctl_client_complete(client, -1, answer.outcome == ControlOutcome::Gone ? ENODEV : EINVAL);
 }
 
 void UsbControlEndpoint::SubmitUrb(UMockdevIoctlClient* client) {

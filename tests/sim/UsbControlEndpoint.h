@@ -51,6 +51,7 @@ public:
 
 private:
     static int OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+    void SetInterface(UMockdevIoctlClient* client);
     void SubmitUrb(UMockdevIoctlClient* client);
     void ReapUrb(UMockdevIoctlClient* client);
     void DiscardUrb(UMockdevIoctlClient* client);

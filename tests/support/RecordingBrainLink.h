@@ -16,6 +16,7 @@ struct WorkerCalls {
     int answer = 0;           // what every job-start operation returns
     std::string information;  // shown after each service job, when not empty
     int initAnswer = 0;       // what Init returns
+    std::string imageProblem;  // what ImageProblem answers for every image
 };
 
 class BrainLinkReports;
@@ -35,6 +36,7 @@ public:
     int StartEraseEeprom() override;
     int StartWriteDefaultEeprom() override;
     void SetLogCommunications(bool on) override;
+    std::string ImageProblem(int, const uint8_t*, size_t) const override { return m_calls.imageProblem; }
 
 private:
     int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);

@@ -1,0 +1,60 @@
+// The simulated boot loader checked against an independent DFU host: dfu-util, run as its own
+// process on this test's umockdev test bed, must find it, select its interface and download
+// a file into its flash.
+#include "tests/sim/SimulatedDfuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/sim/DfuTestbed.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+// Runs command (it inherits the preload and the test bed's UMOCKDEV_DIR); its output.
+std::string RunCommand(const std::string& command, int& status) {
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+        status = pclose(pipe);
+    } else {
+        status = -1;
+    }
+    return output;
+}
+
+TEST(SimulatedDfuDeviceTest, DfuUtilListsItAndDownloadsAFileIntoItsFlash) {
+    DfuTestbed bed;
+    SimulatedDfuDevice& device = bed.Plug();
+
+    int status = 0;
+    const std::string list = RunCommand("dfu-util -l", status);
+    EXPECT_EQ(status, 0) << list;
+    EXPECT_NE(list.find("Found DFU: [6b3d:00ff]"), std::string::npos) << list;
+    EXPECT_NE(list.find("alt=0, name=\"Boot loader interface 01\""), std::string::npos) << list;
+
+    // A file as the boot loader takes it: the program command as prefix, then the data.
+    const TestFolders folder("oktu-dfu-util");
+    const std::string path = folder.Root() + "/image.dfu";
+    std::string payload(3000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + 1);
+    WriteFile(path, payload);
+    for (const std::string tool : {"dfu-prefix -s 0x2800 -a", "dfu-suffix -v 6b3d -p 00ff -a"}) {
+        const std::string made = RunCommand("env -u LD_PRELOAD " + tool + " '" + path + "'", status);
+        ASSERT_EQ(status, 0) << made;
+    }
+    const std::string download = RunCommand("dfu-util -d 6b3d:00ff -a 0 -D '" + path + "'", status);
+    EXPECT_EQ(status, 0) << download;
+
+    EXPECT_EQ(bed.flash.Read(0x2800, payload.size()), std::vector<uint8_t>(payload.begin(), payload.end()));
+    int setInterface = 0;
+    for (const RecordedRequest& request : device.Requests())
+        setInterface += request.setup.requestType == 0x01 && request.setup.request == 11 && request.setup.value == 0;
+    EXPECT_EQ(setInterface, 1);
+}
+
+}  // namespace
