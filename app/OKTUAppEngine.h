@@ -4,7 +4,6 @@
 // upgrade queue, and turns every report of the workers into an event for the window.
 // Its operations are called from the GUI thread and from the worker threads.
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,11 +20,6 @@
 
 class WebDownloader;
 class wxEvtHandler;
-
-// How long the window's handlers wait for a web downloader that has posted its last
-// event to end, and how long the engine's destructor waits for a stopped check.
-inline constexpr int kWebDownloaderEndWaitMs = 500;
-inline constexpr int kWebCheckStopWaitMs = 10000;
 
 enum UpgradeMode : int {
     UPGRADE_FROM_STORE = 1,
@@ -80,10 +74,12 @@ public:
     // The factory menu's "Log Communications" switch: saved, and passed to the worker.
     void SetLogCommunications(bool on);
 
-    // Web check (GUI thread). CheckForNewVersions starts the web downloader: false when a
-    // check is still registered or its thread has not ended yet, or the thread could not
-    // start. The window calls WebDownloaderFinished after a manifest failure and
-    // WebDownloaderComplete after completion; both forget the check.
+    // Web check (GUI thread). CheckForNewVersions starts the web downloader: false while
+    // a check is registered, or when its thread could not start. The window calls
+    // WebDownloaderFinished after a manifest failure and WebDownloaderComplete after
+    // completion; both forget the check (its thread has posted its last event, so the
+    // wait for it to end is short). Destroying the engine stops a running check and waits
+    // for its thread.
     bool CheckForNewVersions();
     void WebDownloaderFinished();
     void WebDownloaderComplete();
@@ -94,7 +90,6 @@ public:
     std::string GetApplicationUpdateUrl();
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
     std::vector<std::string> GetUpdatedDeviceTypes();
-    void WebDownloaderEnded() override;
 
     FirmwareStore& Store() { return m_store; }
     wxEvtHandler* MainWindow() const { return m_mainWindow; }
@@ -103,7 +98,6 @@ public:
 private:
     void ClearUpgradeQueue();
     void ForgetWebCheck();
-    void StopWebCheck();
     int HandToWorker(const UpgradeRequest& request);
 
     wxEvtHandler* m_mainWindow;
@@ -118,13 +112,12 @@ private:
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
 
-    std::mutex m_webCheckLock;  // the running check and its thread
-    std::condition_variable m_webDownloaderGone;
-    bool m_webCheckRegistered = false;
-    WebDownloader* m_webDownloader = nullptr;  // alive until its thread ends; not owned
-
     std::string m_dataDirectory;
     FirmwareStore m_store;
+    // The registered check, from its start until the window has handled its last event.
+    // Declared after the store and the web results so that it goes first: its thread
+    // uses them.
+    std::unique_ptr<WebDownloader> m_webDownloader;
     // Declared last so it is destroyed first: its thread calls into everything above.
     std::unique_ptr<BrainLink> m_brainLink;
 };
