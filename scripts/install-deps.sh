@@ -10,6 +10,8 @@ packages=(
   umockdev libumockdev-dev zlib1g-dev
   xvfb xauth x11-utils imagemagick sqlite3
   desktop-file-utils udev
+  # checked builds (sanitizers) and fuzz targets
+  clang libclang-rt-14-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
