@@ -32,7 +32,7 @@ struct UpgradeRequest {
     int port = 0;
 };
 
-class OKTUAppEngine : public BrainLinkReports, public WebUpdateReceiver {
+class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
