@@ -86,7 +86,7 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
     ManifestResult result;
     WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, true, m_stop);
     m_manifestIsLocal = transfer.IsFileUrl();
-    for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK; ++attempt) {
+    for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && !m_stop; ++attempt) {
         const int code = transfer.Perform();
         const long httpStatus = transfer.HttpStatus();
         if (code != CURLE_OK) {
