@@ -1,6 +1,5 @@
 #include "app/OKTUAppEngine.h"
 
-#include <chrono>
 #include <utility>
 
 #include <wx/file.h>
@@ -92,7 +91,7 @@ OKTUAppEngine::~OKTUAppEngine() {
     Settings::SetDamageListener(nullptr);
     // The worker threads call back into the engine and the store: stop them while
     // everything exists.
-    StopWebCheck();
+    m_webDownloader.reset();
     // Until its thread has stopped, the worker may report an ended upgrade, which calls
     // back into it (RequestPoll): it stays reachable while it is destroyed, and nothing
     // queued is handed over meanwhile.
@@ -442,22 +441,11 @@ void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string
 }
 
 bool OKTUAppEngine::CheckForNewVersions() {
-    WebDownloader* downloader = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(m_webCheckLock);
-        if (m_webCheckRegistered || m_webDownloader) return false;
-        downloader = new WebDownloader(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store);
-        m_webDownloader = downloader;
-        m_webCheckRegistered = true;
-    }
-    if (downloader->Run() == wxTHREAD_NO_ERROR) return true;
-    // A detached thread that never ran is not deleted by the toolkit; without this the
-    // check would stay registered and every later one would be refused.
-    wxLogError("The web check could not be started");
-    delete downloader;
-    std::lock_guard<std::mutex> hold(m_webCheckLock);
-    m_webCheckRegistered = false;
-    return false;
+    if (m_webDownloader) return false;
+    auto downloader = std::make_unique<WebDownloader>(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store);
+    if (!downloader->Start()) return false;
+    m_webDownloader = std::move(downloader);
+    return true;
 }
 
 void OKTUAppEngine::WebDownloaderFinished() { ForgetWebCheck(); }
@@ -467,26 +455,4 @@ void OKTUAppEngine::WebDownloaderComplete() {
     ForgetWebCheck();
 }
 
-void OKTUAppEngine::ForgetWebCheck() {
-    // The downloader posts its last event just before its thread ends: give it that moment.
-    std::unique_lock<std::mutex> hold(m_webCheckLock);
-    m_webDownloaderGone.wait_for(hold, std::chrono::milliseconds(kWebDownloaderEndWaitMs),
-                                 [this] { return m_webDownloader == nullptr; });
-    m_webCheckRegistered = false;
-}
-
-void OKTUAppEngine::WebDownloaderEnded() {
-    std::lock_guard<std::mutex> hold(m_webCheckLock);
-    m_webDownloader = nullptr;
-    m_webDownloaderGone.notify_all();
-}
-
-void OKTUAppEngine::StopWebCheck() {
-    std::unique_lock<std::mutex> hold(m_webCheckLock);
-    // Delete does not wait for a detached thread; the thread object stays alive until it
-    // reports its end through WebDownloaderEnded, which needs this lock.
-    if (m_webDownloader) m_webDownloader->Delete();
-    if (!m_webDownloaderGone.wait_for(hold, std::chrono::milliseconds(kWebCheckStopWaitMs),
-                                      [this] { return m_webDownloader == nullptr; }))
-        wxLogError("The web check did not stop in time");
-}
+void OKTUAppEngine::ForgetWebCheck() { m_webDownloader.reset(); }

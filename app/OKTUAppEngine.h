@@ -4,7 +4,6 @@
 // upgrade queue, and turns every report of the workers into an event for the window.
 // Its operations are called from the GUI thread and from the worker threads.
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -26,10 +25,6 @@
 class WebDownloader;
 class wxEvtHandler;
 
-// How long the window's handlers wait for a web downloader that has posted its last
-// event to end, and how long the engine's destructor waits for a stopped check.
-inline constexpr int kWebDownloaderEndWaitMs = 500;
-inline constexpr int kWebCheckStopWaitMs = 10000;
 // How often stored versions are read again while another program holds the store locked.
 inline constexpr int kStoreRetryMs = 2000;
 
@@ -44,7 +39,7 @@ struct UpgradeRequest {
     int port = 0;
 };
 
-class OKTUAppEngine : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
+class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
@@ -96,10 +91,12 @@ public:
     // The factory menu's "Log Communications" switch: saved, and passed to the worker.
     void SetLogCommunications(bool on);
 
-    // Web check (GUI thread). CheckForNewVersions starts the web downloader: false when a
-    // check is still registered or its thread has not ended yet, or the thread could not
-    // start. The window calls WebDownloaderFinished after a manifest failure and
-    // WebDownloaderComplete after completion; both forget the check.
+    // Web check (GUI thread). CheckForNewVersions starts the web downloader: false while
+    // a check is registered, or when its thread could not start. The window calls
+    // WebDownloaderFinished after a manifest failure and WebDownloaderComplete after
+    // completion; both forget the check (its thread has posted its last event, so the
+    // wait for it to end is short). Destroying the engine stops a running check and waits
+    // for its thread.
     bool CheckForNewVersions();
     void WebDownloaderFinished();
     void WebDownloaderComplete();
@@ -110,7 +107,6 @@ public:
     std::string GetApplicationUpdateUrl();
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
     std::vector<std::string> GetUpdatedDeviceTypes();
-    void WebDownloaderEnded() override;
 
     // What the store says about its file, told to the user.
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
@@ -129,7 +125,6 @@ private:
     // Ends a finished run of the queue: asks for a scan, then posts its summary.
     void FinishSession();
     void ForgetWebCheck();
-    void StopWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     bool ReadStoredVersions();
 
@@ -154,14 +149,13 @@ private:
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
 
-    std::mutex m_webCheckLock;  // the running check and its thread
-    std::condition_variable m_webDownloaderGone;
-    bool m_webCheckRegistered = false;
-    WebDownloader* m_webDownloader = nullptr;  // alive until its thread ends; not owned
-
     std::string m_dataDirectory;
     FirmwareStore m_store;
     BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
+    // The registered check, from its start until the window has handled its last event.
+    // Declared after the store and the web results so that it goes first: its thread
+    // uses them.
+    std::unique_ptr<WebDownloader> m_webDownloader;
     // Declared last so it is destroyed first: its thread calls into everything above.
     std::unique_ptr<BrainLink> m_brainLink;
 };

@@ -12,6 +12,8 @@ packages=(
   srecord dfu-util
   xvfb xauth x11-utils imagemagick sqlite3
   desktop-file-utils udev
+  # checked builds (sanitizers) and fuzz targets
+  clang libclang-rt-14-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update

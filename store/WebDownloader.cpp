@@ -1,11 +1,14 @@
 #include "store/WebDownloader.h"
 
+#include <chrono>
+#include <system_error>
 #include <utility>
 
 #include <wx/log.h>
 
 #include "store/FirmwareStore.h"
 #include "store/ManifestLocation.h"
+#include "store/OutsideText.h"
 #include "store/Sha256.h"
 #include "store/WebTransfer.h"
 #include "store/WebUpdateReceiver.h"
@@ -15,57 +18,75 @@ wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, wxThreadEvent);
 wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_PROGRESS, wxThreadEvent);
 wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_COMPLETE, wxThreadEvent);
 
+namespace {
+
+// The thread's log target for as long as the check runs.
+class ThreadLogTarget {
+public:
+    explicit ThreadLogTarget(wxLog* target) { wxLog::SetThreadActiveTarget(target); }
+    ~ThreadLogTarget() { wxLog::SetThreadActiveTarget(nullptr); }
+};
+
+}  // namespace
+
 WebDownloader::WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine,
                              FirmwareStore& store)
-    : wxThread(wxTHREAD_DETACHED), m_mainWindow(mainWindow), m_logTarget(logTarget), m_engine(engine),
-      m_store(store) {}
+    : m_mainWindow(mainWindow), m_logTarget(logTarget), m_engine(engine), m_store(store) {}
 
-WebDownloader::~WebDownloader() { m_engine.WebDownloaderEnded(); }
+WebDownloader::~WebDownloader() {
+    Stop();
+    Wait();
+}
 
-void WebDownloader::OnDelete() { m_stop = true; }
-
-wxThread::ExitCode WebDownloader::Entry() {
-    wxLog::SetThreadActiveTarget(m_logTarget);
-    while (!TestDestroy()) {
-        switch (m_state) {
-            case 1:
-                m_state = 2;
-                break;
-            case 2: {
-                m_entries.clear();
-                ManifestResult manifest = DownloadManifest(ManifestUrl(), kManifestTimeoutSeconds, kManifestAttempts);
-                m_manifestStatus = manifest.status;
-                if (manifest.status == MANIFEST_OK) {
-                    Post(EVT_WEB_DOWNLOADER_MANIFEST_OK);
-                    m_entries = std::move(manifest.entries);
-                    m_state = 3;
-                } else {
-                    wxLogMessage("Failed to download manifest <%d>", manifest.status);
-                    m_state = 5;
-                }
-                break;
-            }
-            case 3:
-                DownloadFiles();
-                m_state = 4;
-                break;
-            case 4:
-                Post(EVT_WEB_DOWNLOADER_COMPLETE);
-                return nullptr;
-            default:
-                Post(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, m_manifestStatus);
-                return nullptr;
-        }
-        Sleep(kWebStatePauseMs);
+bool WebDownloader::Start() {
+    try {
+        m_thread = std::thread(&WebDownloader::Run, this);
+    } catch (const std::system_error& error) {
+        wxLogError("The web check could not be started: %s", error.what());
+        return false;
     }
-    return nullptr;
+    return true;
+}
+
+void WebDownloader::Stop() {
+    {
+        std::lock_guard<std::mutex> hold(m_pauseLock);
+        m_stop = true;
+    }
+    m_stopped.notify_all();
+}
+
+void WebDownloader::Wait() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool WebDownloader::Pause() {
+    std::unique_lock<std::mutex> hold(m_pauseLock);
+    return !m_stopped.wait_for(hold, std::chrono::milliseconds(kWebStatePauseMs), [this] { return m_stop.load(); });
+}
+
+void WebDownloader::Run() {
+    const ThreadLogTarget logTarget(m_logTarget);
+    if (!Pause()) return;
+    m_entries.clear();
+    ManifestResult manifest = DownloadManifest(ManifestUrl(), kManifestTimeoutSeconds, kManifestAttempts);
+    if (manifest.status != MANIFEST_OK) {
+        wxLogMessage("Failed to download manifest <%d>", manifest.status);
+        if (Pause()) Post(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, manifest.status);
+        return;
+    }
+    Post(EVT_WEB_DOWNLOADER_MANIFEST_OK);
+    m_entries = std::move(manifest.entries);
+    if (!Pause()) return;
+    DownloadFiles();
+    if (Pause()) Post(EVT_WEB_DOWNLOADER_COMPLETE);
 }
 
 ManifestResult WebDownloader::DownloadManifest(const std::string& url, long timeoutSeconds, int attempts) {
     ManifestResult result;
     WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, true, m_stop);
     m_manifestIsLocal = transfer.IsFileUrl();
-    for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK; ++attempt) {
+    for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && !m_stop; ++attempt) {
         const int code = transfer.Perform();
         const long httpStatus = transfer.HttpStatus();
         if (code != CURLE_OK) {
@@ -74,11 +95,14 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
         } else if (httpStatus == 200 || transfer.IsFileUrl()) {
             wxLogMessage("Manifest file retrieved");
             const std::vector<uint8_t>& body = transfer.Body();
-            result.entries = ParseManifest(std::string(body.begin(), body.end()));
+            ParsedManifest parsed = ParseManifest(std::string(body.begin(), body.end()));
+            m_refusedLines = 0;
+            for (const ManifestRefusal& refusal : parsed.refusals) RefuseLine(refusal.line, refusal.reason);
+            result.entries = std::move(parsed.entries);
             result.status = MANIFEST_OK;
         } else if (httpStatus == 404) {
             result.status = MANIFEST_NOT_FOUND;
-            wxLogError("Manifest file not found: %s", url);
+            wxLogError("Manifest file not found: %s", LogText(url));
         } else {
             result.status = MANIFEST_HTTP_ERROR;
             wxLogError("Could not retrieve manifest, HTTP status code: %d\n", static_cast<int>(httpStatus));
@@ -93,7 +117,7 @@ int WebDownloader::DownloadFile(const std::string& url) {
     const int code = transfer.Perform();
     const long httpStatus = transfer.HttpStatus();
     if (code != CURLE_OK) {
-        wxLogError("Failed downloading %s: %d", url, code);
+        wxLogError("Failed downloading %s: %d", LogText(url), code);
         return FILE_DOWNLOAD_FAILED;
     }
     if (httpStatus == 200 || transfer.IsFileUrl()) {
@@ -101,10 +125,10 @@ int WebDownloader::DownloadFile(const std::string& url) {
         return FILE_DOWNLOAD_OK;
     }
     if (httpStatus == 404) {
-        wxLogMessage("Server file not found: %s", url);
+        wxLogMessage("Server file not found: %s", LogText(url));
         return FILE_NOT_FOUND;
     }
-    wxLogError("Could not retrieve file %s, HTTP status code: %d", url, static_cast<int>(httpStatus));
+    wxLogError("Could not retrieve file %s, HTTP status code: %d", LogText(url), static_cast<int>(httpStatus));
     return FILE_DOWNLOAD_FAILED;
 }
 
@@ -120,11 +144,21 @@ void WebDownloader::DownloadFiles() {
         }
         std::string stored;
         if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
-        if (stored != entry.version && DownloadAndStore(entry)) updated.push_back(entry.deviceType);
+        const std::string refusal = TransferRefusal(entry.url, m_manifestIsLocal);
+        if (!refusal.empty())
+            RefuseLine(entry.line, "cannot download " + LogText(entry.url) + ": " + refusal);
+        else if (stored != entry.version && DownloadAndStore(entry))
+            updated.push_back(entry.deviceType);
         Post(EVT_WEB_DOWNLOADER_PROGRESS, deviceLine * 100 / total);
         ++deviceLine;
     }
+    if (m_refusedLines > kLoggedRefusedLines)
+        wxLogError("%d more refused manifest lines were not logged", m_refusedLines - kLoggedRefusedLines);
     m_engine.SetUpdatedDeviceTypes(updated);
+}
+
+void WebDownloader::RefuseLine(int line, const wxString& why) {
+    if (++m_refusedLines <= kLoggedRefusedLines) wxLogError("Manifest line %d refused: %s", line, why);
 }
 
 bool WebDownloader::DownloadAndStore(const ManifestEntry& entry) {
@@ -135,16 +169,17 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry) {
     }
     bool stored = false;
     if (!entry.sha256.empty() && !MatchesSha256(m_file, entry.sha256)) {
-        wxLogError("Not storing %s: its SHA-256 is %s, the manifest says %s", entry.url, Sha256Hex(m_file),
-                   entry.sha256);
+        wxLogError("Not storing %s: its SHA-256 is %s, the manifest says %s", LogText(entry.url), Sha256Hex(m_file),
+                   LogText(entry.sha256));
     } else {
-        wxLogMessage("Saving available version <%s> for <%s,%s>", entry.version, entry.deviceType, entry.environment);
+        wxLogMessage("Saving available version <%s> for <%s,%s>", LogText(entry.version), LogText(entry.deviceType),
+                     LogText(entry.environment));
         // A type counts as updated only when its image really is in the store.
         stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
                                        m_file.size()) == 0;
         if (!stored)
-            wxLogError("Version <%s> for <%s,%s> could not be stored", entry.version, entry.deviceType,
-                       entry.environment);
+            wxLogError("Version <%s> for <%s,%s> could not be stored", LogText(entry.version),
+                       LogText(entry.deviceType), LogText(entry.environment));
     }
     m_file.clear();
     m_file.shrink_to_fit();
@@ -152,6 +187,7 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry) {
 }
 
 void WebDownloader::Post(const wxEventType& type, int value) {
+    if (m_stop) return;  // a stopped check tells the window nothing more
     auto* event = new wxThreadEvent(type, 0);
     event->SetInt(value);
     wxQueueEvent(m_mainWindow, event);

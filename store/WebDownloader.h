@@ -1,18 +1,21 @@
 #pragma once
-// One check for new versions on its own detached thread (it deletes itself when it
-// ends): fetch the manifest, download every image whose version differs from the
-// latest one in the firmware store, store it, note an application update, and report
-// to the main window only through the four events below. Results go to the engine
-// through WebUpdateReceiver before the last event is posted.
+// One check for new versions on a thread of its own: fetch the manifest, download every
+// image whose version differs from the latest one in the firmware store, store it, note
+// an application update, and report to the main window only through the four events
+// below. Results go to the engine through WebUpdateReceiver before the last event is
+// posted. The object owns its thread: destroying it stops the check and waits for the
+// thread, so nothing the thread uses can go away under it.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/event.h>
-#include <wx/thread.h>
 
 #include "store/ManifestParser.h"
 
@@ -54,38 +57,53 @@ inline constexpr int kManifestAttempts = 3;
 inline constexpr long kFileTimeoutSeconds = 30;
 inline constexpr size_t kManifestMaxBytes = 1u << 20;
 inline constexpr size_t kImageMaxBytes = 16u << 20;
+// Refused manifest lines logged one by one; the rest of a manifest's are only counted.
+inline constexpr int kLoggedRefusedLines = 20;
 
-class WebDownloader : public wxThread {
+class WebDownloader {
 public:
-    // None of the arguments is owned. logTarget becomes this thread's log target, so its
+    // None of the arguments is owned. logTarget becomes the thread's log target, so its
     // records are written at once.
     WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store);
-    ~WebDownloader() override;
+    // Stops the check and waits for its thread.
+    ~WebDownloader();
+    WebDownloader(const WebDownloader&) = delete;
+    WebDownloader& operator=(const WebDownloader&) = delete;
+
+    // Starts the check; false when its thread could not be started.
+    bool Start();
+    // Asks the check to stop: a pause ends at once, a transfer within about a second, and
+    // nothing more is posted or handed to the engine.
+    void Stop();
+    // Waits until the thread has ended; returns at once when it never started.
+    void Wait();
 
     ManifestResult DownloadManifest(const std::string& url, long timeoutSeconds, int attempts);
     // A FileDownloadResult; on success the bytes are in File() until the caller clears it.
     int DownloadFile(const std::string& url);
     std::vector<uint8_t>& File() { return m_file; }
 
-protected:
-    ExitCode Entry() override;
-    void OnDelete() override;
-
 private:
+    void Run();
+    // Waits between the steps of a check; false when the check was stopped.
+    bool Pause();
     void DownloadFiles();
     bool DownloadAndStore(const ManifestEntry& entry);
+    void RefuseLine(int line, const wxString& why);
     void Post(const wxEventType& type, int value = 0);
 
     wxEvtHandler* m_mainWindow;
     wxLog* m_logTarget;
     WebUpdateReceiver& m_engine;
     FirmwareStore& m_store;
-    int m_state = 1;
-    int m_manifestStatus = MANIFEST_CONNECTION_ERROR;
     std::vector<ManifestEntry> m_entries;
+    int m_refusedLines = 0;  // of the current manifest
     std::vector<uint8_t> m_file;
     // Image URLs may name local files only when the manifest itself was one.
     bool m_manifestIsLocal = false;
-    // Set when the thread is asked to stop, so a transfer under way is abandoned too.
+    // Set when the check is asked to stop, so a transfer under way is abandoned too.
     std::atomic<bool> m_stop{false};
+    std::mutex m_pauseLock;
+    std::condition_variable m_stopped;
+    std::thread m_thread;
 };

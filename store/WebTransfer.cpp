@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "store/OutsideText.h"
 #include "store/SystemProxy.h"
 #include "store/UrlParts.h"
 
@@ -9,19 +10,22 @@ namespace {
 const size_t kInitialCapacity = 1024;
 }  // namespace
 
+std::string TransferRefusal(const std::string& url, bool allowFileUrl) {
+    // Firmware from the network ends up in a child's robot.
+    const UrlParts parts = ParseUrl(url);
+    if (!parts.valid) return "not a URL";
+    if (parts.scheme == "file" ? allowFileUrl : parts.scheme == "http" || parts.scheme == "https") return "";
+    return parts.scheme == "file" ? "only http and https are used unless the manifest itself is a local file"
+                                  : "only http and https are used";
+}
+
 WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
                          const std::atomic<bool>& stop)
     : m_curl(curl_easy_init()), m_url(url), m_maxBytes(maxBytes), m_stop(stop) {
-    // Firmware from the network ends up in a child's robot: only web transfers, and
-    // local files only when the whole manifest is a local mirror.
-    const UrlParts parts = ParseUrl(url);
-    m_isFileUrl = parts.scheme == "file";
-    if (!parts.valid) {
-        wxLogError("Refused to download %s: not a URL", url);
-        m_refused = true;
-    } else if (m_isFileUrl ? !allowFileUrl : parts.scheme != "http" && parts.scheme != "https") {
-        wxLogError("Refused to download %s: only http and https are used%s", url,
-                   m_isFileUrl ? " unless the manifest itself is a local file" : "");
+    m_isFileUrl = ParseUrl(url).scheme == "file";
+    const std::string refusal = TransferRefusal(url, allowFileUrl);
+    if (!refusal.empty()) {
+        wxLogError("Refused to download %s: %s", LogText(url), refusal);
         m_refused = true;
     }
     if (!m_curl || m_refused) return;
@@ -54,7 +58,7 @@ int WebTransfer::Perform() {
     if (!m_curl) return CURLE_FAILED_INIT;
     const CURLcode result = curl_easy_perform(m_curl);
     if (m_tooLarge) {
-        wxLogError("Abandoned %s: larger than %lu bytes", m_url, static_cast<unsigned long>(m_maxBytes));
+        wxLogError("Abandoned %s: larger than %lu bytes", LogText(m_url), static_cast<unsigned long>(m_maxBytes));
         m_body.clear();
     }
     return result;

@@ -14,6 +14,10 @@
 #include <vector>
 
 
+// Why the program will not fetch url, or the empty text when it may: only web transfers,
+// and local files only when allowFileUrl says the manifest itself is a local mirror.
+std::string TransferRefusal(const std::string& url, bool allowFileUrl);
+
 class WebTransfer {
 public:
     // allowFileUrl: a file URL may be fetched too (only for a manifest that itself came

@@ -12,8 +12,6 @@ public:
     // The device types whose images this check downloaded and stored, in manifest
     // order; called once at the end of the file phase, even when the list is empty.
     virtual void SetUpdatedDeviceTypes(const std::vector<std::string>& types) = 0;
-    // The downloader's thread is ending: its last call, after its last event was posted.
-    virtual void WebDownloaderEnded() = 0;
 
 protected:
     ~WebUpdateReceiver() = default;

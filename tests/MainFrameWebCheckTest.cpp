@@ -228,7 +228,7 @@ protected:
 
 TEST_F(MainFrameApplicationUpdateTest, NewerProgramIsOfferedAndOpenedOnlyOnYes) {
     const std::string download = m_server.Url("/oktu-firmware-update-1.30");
-    m_server.Serve("/manifest", {200, "UPGRADE_UTILITY," + download + ",1.30,Windows\n", {}});
+    m_server.Serve("/manifest", {200, "UPGRADE_UTILITY," + download + ",1.30,Linux\n", {}});
     const std::string question =
         "A new version (1.30) of the Oktu Kip Firmware Update is available.\nDo you want to download it now?";
 
@@ -253,7 +253,7 @@ TEST_F(MainFrameApplicationUpdateTest, NewerProgramIsOfferedAndOpenedOnlyOnYes) 
 }
 
 TEST_F(MainFrameApplicationUpdateTest, AddressThatIsNoWebPageIsNotOffered) {
-    m_server.Serve("/manifest", {200, "UPGRADE_UTILITY,ftp://127.0.0.1/oktu-1.30,1.30,Windows\n", {}});
+    m_server.Serve("/manifest", {200, "UPGRADE_UTILITY,ftp://127.0.0.1/oktu-1.30,1.30,Linux\n", {}});
     OpenWindowWithManifest(m_server.Url("/manifest"));
     EXPECT_TRUE(Dialogs().TakeShown().empty());
     EXPECT_TRUE(m_log.Contains(wxLOG_Warning,

@@ -46,8 +46,10 @@ TEST(ManifestParserTest, LinesBecomeEntriesByTheManifestRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Lines got;
-        for (const ManifestEntry& entry : ParseManifest(c.text)) got.push_back(Fields(entry));
+        const ParsedManifest manifest = ParseManifest(c.text);
+        for (const ManifestEntry& entry : manifest.entries) got.push_back(Fields(entry));
         EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(manifest.refusals.empty());
     }
 }
 
@@ -57,11 +59,34 @@ TEST(ManifestParserTest, CrLfManifestParsesLikeLf) {
         "UPGRADE_UTILITY,http://h/app,1.21,Windows\n";
     std::string crlf;
     for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const std::vector<ManifestEntry> fromLf = ParseManifest(lf);
-    const std::vector<ManifestEntry> fromCrLf = ParseManifest(crlf);
+    const std::vector<ManifestEntry> fromLf = ParseManifest(lf).entries;
+    const std::vector<ManifestEntry> fromCrLf = ParseManifest(crlf).entries;
     ASSERT_EQ(fromLf.size(), 3u);
     ASSERT_EQ(fromCrLf.size(), fromLf.size());
     for (size_t i = 0; i < fromLf.size(); ++i) EXPECT_EQ(Fields(fromCrLf[i]), Fields(fromLf[i])) << i;
+}
+
+TEST(ManifestParserTest, LinesWithControlCharactersAreRefusedWithTheirLineNumbers) {
+    using namespace std::string_literals;
+    const std::string text =
+        "MOTOR,u,1\n"
+        "BRA\0IN,u,1\n"s          // a NUL would make a junk store key
+        "\n"
+        "MOTOR,u,1\x01\n"
+        "MOTOR,u\r,1\n"            // a CR anywhere but at the end
+        "MOTOR,\tu,1\n"
+        "MOTOR,u,1\x7F\n"
+        "#comment\x02,u,1\n"       // comments stay comments
+        "LED_SENSOR,u,\xFF\xFE\r\n";  // bytes above 0x7F are the server's business
+    const ParsedManifest manifest = ParseManifest(text);
+    std::vector<int> lines;
+    for (const ManifestRefusal& refusal : manifest.refusals) lines.push_back(refusal.line);
+    EXPECT_EQ(lines, (std::vector<int>{2, 4, 5, 6, 7}));
+    EXPECT_EQ(manifest.refusals.at(0).reason, "control character 0x00 at column 4");
+    ASSERT_EQ(manifest.entries.size(), 2u);
+    EXPECT_EQ(manifest.entries[0].line, 1);
+    EXPECT_EQ(manifest.entries[1].line, 9);
+    EXPECT_EQ(manifest.entries[1].version, "\xFF\xFE");
 }
 
 }  // namespace

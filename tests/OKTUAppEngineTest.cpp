@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -22,6 +24,7 @@
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/TestFolders.h"
 
@@ -500,7 +503,7 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
     server.Serve("/brain", {200, "brain image", {}});
     server.Serve("/manifest", {200,
                                "BRAIN," + server.Url("/brain") + ",1.21\n"
-                               "UPGRADE_UTILITY,https://example.invalid/app,1.30,Windows\n",
+                               "UPGRADE_UTILITY,https://example.invalid/app,1.30,Linux\n",
                                {}});
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
     WorkerNames();
@@ -548,6 +551,33 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_OK).empty());
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_COMPLETE).empty());
     EXPECT_EQ(server.Requests().size(), 0u);  // stopped in its first pause, before any transfer
+}
+
+TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
+    // A server that takes the request and never answers: without the stop, libcurl would
+    // wait for its 10 s time-out, three times over.
+    std::atomic<bool> release{false};
+    LoopbackListener silent([&release](int, const HttpRequest&) {
+        const auto giveUp = std::chrono::steady_clock::now() + kConnectionTimeout;
+        while (!release && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ManifestUrlForTest manifestUrl("http://127.0.0.1:" + std::to_string(silent.Port()) + "/manifest");
+    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    const auto deadline = std::chrono::steady_clock::now() + kWebCheckDeadline;
+    while (silent.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(silent.Requests().size(), 1u);
+
+    const auto start = std::chrono::steady_clock::now();
+    m_engine.reset();  // returns once the downloader's thread has ended
+    const auto took = std::chrono::steady_clock::now() - start;
+    release = true;
+    // libcurl asks about the stop at least once a second while it waits; the rest is margin
+    // for a loaded machine.
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).empty());
+    EXPECT_EQ(silent.Requests().size(), 1u);  // no second attempt
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -26,9 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
 
-// Far above the 1.5 s a check takes on loopback, far below the transfer time-outs.
-const auto kCheckDeadline = 20s;
-
 const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                        "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
@@ -43,25 +39,11 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         updatedTypes.push_back(types);
     }
-    void WebDownloaderEnded() override {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_ended = true;
-        m_endedChanged.notify_all();
-    }
-    bool WaitForEnd() {
-        std::unique_lock<std::mutex> hold(m_lock);
-        const bool ended = m_endedChanged.wait_for(hold, kCheckDeadline, [this] { return m_ended; });
-        m_ended = false;
-        return ended;
-    }
-
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_endedChanged;
-    bool m_ended = false;
 };
 
 std::string Sha256Of(const std::string& bytes) {
@@ -99,9 +81,9 @@ protected:
     // Runs one whole check against the manifest at url; the events it posted, in order.
     std::vector<RecordedEvent> RunCheck(const std::string& url) {
         setenv("OKTU_MANIFEST_URL", url.c_str(), 1);
-        auto* downloader = new WebDownloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
-        EXPECT_EQ(downloader->Run(), wxTHREAD_NO_ERROR);
-        EXPECT_TRUE(m_receiver.WaitForEnd());
+        WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+        EXPECT_TRUE(downloader.Start());
+        downloader.Wait();
         return m_window.Take();
     }
 
@@ -157,7 +139,7 @@ TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching
         server.Serve("/" + type, {200, "image of " + type, {}});
         manifest += type + "," + server.Url("/" + type) + ",1.21\r\n";
     }
-    manifest += "UPGRADE_UTILITY,http://example.invalid/app,1.30,Windows\n";
+    manifest += "UPGRADE_UTILITY,http://example.invalid/app,1.30,Linux\n";
     server.Serve("/manifest", {200, manifest, {}});
 
     std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
@@ -195,12 +177,12 @@ TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
     server.Serve("/motor-scriba", {200, "m", {}});
     server.Serve("/manifest",
                  {200,
-                  "UPGRADE_UTILITY,http://h/linux,2.00,Linux\n"
+                  "UPGRADE_UTILITY,http://h/windows,2.00,Windows\n"
                   "WIDGET," + server.Url("/widget") + ",1\n"
                   "UPGRADE_UTILITY,http://h/none,2.01\n"
                   "MOTOR," + server.Url("/missing") + ",3\n"
                   "MOTOR," + server.Url("/motor-scriba") + ",4,scriba\n"
-                  "UPGRADE_UTILITY,http://h/windows,2.02,Windows\n",
+                  "UPGRADE_UTILITY,http://h/linux,2.02,Linux\n",
                   {}});
 
     const std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
@@ -210,7 +192,7 @@ TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
     ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
     EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"WIDGET", "MOTOR"}));
     EXPECT_EQ(m_receiver.applicationUpdates,
-              (std::vector<std::pair<std::string, std::string>>{{"http://h/windows", "2.02"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"http://h/linux", "2.02"}}));
     EXPECT_EQ(Stored("WIDGET"), "1");
     EXPECT_EQ(Stored("MOTOR"), "<none>");
     EXPECT_EQ(Stored("MOTOR", "scriba"), "4");
@@ -290,7 +272,8 @@ TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
     for (const std::string& line : {
              "Error: Abandoned " + server.Url("/huge") + ": larger than 16777216 bytes",
              "Error: Not storing " + server.Url("/tampered") + ": its SHA-256 is",
-             "Error: Refused to download file://" + mirror + "/gyro.txt: only http and https are used",
+             "Error: Manifest line 4 refused: cannot download file://" + mirror +
+                 "/gyro.txt: only http and https are used",
              "Error: Could not retrieve file " + server.Url("/moved") + ", HTTP status code: 302",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
@@ -365,14 +348,46 @@ TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
     server.Serve("/brain", {200, "brain", {}});
     server.Serve("/manifest", {200, "BRAIN," + server.Url("/brain") + ",1.21\n", {}});
     setenv("OKTU_MANIFEST_URL", server.Url("/manifest").c_str(), 1);
-    auto* downloader = new WebDownloader(&m_window, wxLog::GetActiveTarget(), m_receiver, unopened);
-    ASSERT_EQ(downloader->Run(), wxTHREAD_NO_ERROR);
-    ASSERT_TRUE(m_receiver.WaitForEnd());
+    WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, unopened);
+    ASSERT_TRUE(downloader.Start());
+    downloader.Wait();
 
     EXPECT_EQ(server.RequestCount("/brain"), 1);
     ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
     EXPECT_EQ(m_receiver.updatedTypes[0], Texts{});
     EXPECT_NE(Log().find("Error: Version <1.21> for <BRAIN,blocko> could not be stored"), std::string::npos);
+}
+
+TEST_F(WebDownloaderTest, HostileManifestLeavesAShortReadableLog) {
+    LoopbackHttpServer server;
+    server.Serve("/motor", {200, "motor", {}});
+    const std::string longUrl = "gopher://" + std::string(900 * 1024, 'a');
+    std::string manifest;
+    for (int line = 1; line <= 15; ++line) manifest += "MOTOR\x01,u,1\n";
+    manifest += "SONAR_SENSOR," + longUrl + ",1\n";                           // line 16
+    for (int line = 17; line <= 46; ++line) manifest += "GYRO_SENSOR,ftp://h/g,1\n";
+    manifest += "MOTOR," + server.Url("/motor") + ",\xFF" "1.2\n";            // invalid UTF-8
+    server.Serve("/manifest", {200, manifest, {}});
+
+    const size_t logBefore = Log().size();
+    const std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
+    EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    EXPECT_EQ(Stored("MOTOR"), "\xFF" "1.2");
+    EXPECT_EQ(Stored("GYRO_SENSOR"), "<none>");
+
+    const std::string log = Log().substr(logBefore);
+    EXPECT_LT(log.size(), 16u * 1024) << log;
+    EXPECT_EQ(Occurrences(log, "Manifest line "), 20u) << log;
+    for (const std::string& line : Texts{
+             "Manifest line 1 refused: control character 0x01 at column 6",
+             "Manifest line 16 refused: cannot download gopher://" + std::string(291, 'a') + "... (" +
+                 std::to_string(longUrl.size()) + " bytes): only http and https are used",
+             "Manifest line 20 refused: cannot download ftp://h/g",
+             "26 more refused manifest lines were not logged",
+             "Saving available version <\\xFF1.2> for <MOTOR,blocko>",
+         })
+        EXPECT_EQ(Occurrences(log, line), 1u) << line << "\n" << log;
+    EXPECT_EQ(log.find("(null)"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -18,12 +18,13 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestFolders.h"
 
-namespace {
-
+// Outside the unnamed namespace: the wx macro below gives it a wxGetApp() of its own.
 class ScreenshotApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+
+namespace {
 
 void Port(OKTUAppEngine& engine, int port, int type, bool updateNeeded) {
     PortState state = PortState::Cleared(port);

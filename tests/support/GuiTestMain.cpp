@@ -11,12 +11,13 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/UnreachableServer.h"
 
-namespace {
-
+// Outside the unnamed namespace: the wx macro below gives it a wxGetApp() of its own.
 class GuiTestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+
+namespace {
 
 void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message) {
