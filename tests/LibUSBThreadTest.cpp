@@ -97,6 +97,11 @@ private:
 };
 
 TEST_F(LibUSBThreadTest, LibusbThatCannotStartLeavesNoThreadBehind) {
+#ifdef OKTU_CHECKS_OBJECT_TYPES
+    // The undefined-behaviour checker probes memory through a pipe when it checks an
+    // object's type; with every descriptor taken it cannot, and calls every object bad.
+    GTEST_SKIP() << "needs a build without the undefined-behaviour checker";
+#endif
     const int threadsBefore = ThreadCount();
     {
         LibUSBThread watcher(m_worker);
