@@ -18,6 +18,8 @@ public:
     virtual void ShowUpgradeWait() = 0;
     virtual void BrainReappeared() = 0;
     virtual void ReportUpgradeProgress(int type, int port, int percent) = 0;
+    // The update of the device on port (0 for the brain and the controller) enters phase.
+    virtual void ReportUpdatePhase(int type, int port, UpdatePhase phase) = 0;
     virtual void UpgradeSucceeded(int type, int port) = 0;
     virtual void UpgradeFailed(int type, int port) = 0;
 

@@ -15,6 +15,21 @@ struct UpgradeProgress {
     int32_t percent = 0;
 };
 
+// Where a device's update stands, as the worker reports it.
+enum class UpdatePhase : int32_t {
+    WaitingForBootLoader,  // the brain was asked to start its DFU boot loader
+    Erasing,
+    Writing,
+    Verifying,   // the brain's flash read back and compared
+    Restarting,  // the device leaves its boot loader for the new firmware
+};
+
+struct UpdatePhaseReport {
+    int32_t type = 0;
+    int32_t port = 0;
+    UpdatePhase phase = UpdatePhase::Erasing;
+};
+
 struct DeviceStatus {
     int32_t type = 0;
     int32_t count = 0;  // 1 present, 0 absent
@@ -48,6 +63,8 @@ wxDECLARE_EVENT(EVT_UPGRADE_STARTED, wxThreadEvent);
 wxDECLARE_EVENT(EVT_UPDATE_SESSION_FINISHED, wxThreadEvent);
 // Payload: UpgradeProgress.
 wxDECLARE_EVENT(EVT_UPGRADE_PROGRESS, wxThreadEvent);
+// Payload: UpdatePhaseReport.
+wxDECLARE_EVENT(EVT_UPDATE_PHASE, wxThreadEvent);
 // Payload: UpgradeProgress with percent 100.
 wxDECLARE_EVENT(EVT_DEVICE_UPGRADE_COMPLETE, wxThreadEvent);
 // Payload: UpgradeProgress with percent 0.

@@ -312,6 +312,11 @@ void OKTUAppEngine::ReportUpgradeProgress(int type, int port, int percent) {
     Post(m_mainWindow, EVT_UPGRADE_PROGRESS, [&](wxThreadEvent& event) { event.SetPayload(progress); });
 }
 
+void OKTUAppEngine::ReportUpdatePhase(int type, int port, UpdatePhase phase) {
+    const UpdatePhaseReport report{type, port, phase};
+    Post(m_mainWindow, EVT_UPDATE_PHASE, [&](wxThreadEvent& event) { event.SetPayload(report); });
+}
+
 void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
     {
         std::lock_guard<std::mutex> hold(m_lock);

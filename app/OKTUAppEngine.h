@@ -71,6 +71,7 @@ public:
     void QueueUpgrade(int mode, int type, const std::string& path, int port);
     void StartNextUpgrade();
     void ReportUpgradeProgress(int type, int port, int percent) override;
+    void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
     void UpgradeSucceeded(int type, int port) override;
     void UpgradeFailed(int type, int port) override;
     // Whether a run of the queue is under way: from the first accepted request until the

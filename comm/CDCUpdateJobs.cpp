@@ -64,6 +64,7 @@ void CDC::BrainUpdateJob() {
         m_reports.ShowUpgradeWait();
     else
         wxLogError("Switch to DFU mode failed");
+    m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::WaitingForBootLoader);
     m_port.Close();
     m_dfu->Poll();
 
@@ -85,6 +86,8 @@ void CDC::BrainUpdateJob() {
     Pause(kDfuDownloadPauseMs);
     const DfuError downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size(),
                                                 Settings::ReadBool(Settings::kVerifyBrainWrites, true));
+    // The boot loader was closed with a reset whatever the outcome: the brain starts again.
+    m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::Restarting);
     m_reports.ShowUpgradeWait();
     WaitForSerialPort();
     Pause(kAfterSerialReturnPauseMs);
@@ -131,14 +134,21 @@ void CDC::WaitForSerialPort() {
 }
 
 int CDC::SendDeviceImage(int type, int port) {
+    m_reports.ReportUpdatePhase(type, port, UpdatePhase::Erasing);
     int result = m_download.Erase();
     if (result != 0) {
         wxLogError("CDC Erase failed");
         return result;
     }
+    m_reports.ReportUpdatePhase(type, port, UpdatePhase::Writing);
     result = m_download.DownloadImage(m_parsedImage, type, port, 0, 100);
-    if (result != 0) wxLogError("CDC Download failed");
-    return result;
+    if (result != 0) {
+        wxLogError("CDC Download failed");
+        return result;
+    }
+    // The go command has started the new program; the bootloader is left next.
+    m_reports.ReportUpdatePhase(type, port, UpdatePhase::Restarting);
+    return 0;
 }
 
 int CDC::ParseDeviceImage(int type) {

@@ -121,17 +121,20 @@ DfuError DFUManager::CheckImage(const uint8_t* image, size_t size) {
 
 DfuError DFUManager::Write(const uint8_t* image, size_t size, bool verify) {
     for (int attempt = 1;; ++attempt) {
+        m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Erasing);
         DfuError result = Erase();
         if (result != DFU_OK) {
             wxLogError("DFU Erase failed: %s", DfuErrorName(result));
             return result;
         }
+        m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Writing);
         if ((result = DownloadImage(image, size)) != DFU_OK) {
             wxLogError("DFU Download failed: %s", DfuErrorName(result));
             return result;
         }
         if (!verify) return DFU_OK;
         std::string difference;
+        m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Verifying);
         result = ReadBack(image, size, difference);
         if (result == DFU_OK) {
             wxLogMessage("DFU write verified");

@@ -1,8 +1,8 @@
 #pragma once
 // How the brain link worker deals with the brain's DFU boot loader: it counts the brains
 // waiting in DFU mode, and in a brain update writes the image into the application area
-// and restarts the brain. Progress goes out as upgrade-progress reports for the
-// brain. Used from the worker's thread only.
+// and restarts the brain. Its phases (erasing, writing, verifying) and the writing's
+// progress go out as reports for the brain. Used from the worker's thread only.
 
 #include <cstddef>
 #include <cstdint>

@@ -108,6 +108,7 @@ protected:
     void OnTurnOnReminderTimer(wxTimerEvent& event);
     void OnBrainReappeared(wxThreadEvent& event);
     void OnUpgradeProgressEvent(wxThreadEvent& event);
+    void OnUpdatePhaseEvent(wxThreadEvent& event);
     void OnDeviceUpgradeComplete(wxThreadEvent& event);
     void OnDeviceUpgradeFailed(wxThreadEvent& event);
     void OnUpdateSessionFinished(wxThreadEvent& event);

@@ -8,6 +8,7 @@
 
 #include <wx/frame.h>
 
+class wxBitmapBundle;
 class wxButton;
 class wxMenu;
 class wxMenuItem;
@@ -106,7 +107,7 @@ private:
     // What sets one device row apart from the others, in display order.
     struct RowSpec {
         DeviceRow MainFrameBase::*row;
-        const wxBitmap& (*picture)();
+        const wxBitmapBundle& (*picture)();
         const char* name;
         const char* versionText;
         const wxBitmap& (*statusIcon)();

@@ -41,7 +41,6 @@ void MainFrame::OnUpgradeStartedEvent(wxThreadEvent& event) {
 
 void MainFrame::OnShowUpgradeWait(wxThreadEvent&) {
     BeginUpdateProgress();
-    UpdateProgress().ShowPhase(kPhaseWaitingForBootLoader);
     m_reminderTimer.StartOnce(kTurnOnReminderMs);
 }
 
@@ -58,13 +57,16 @@ void MainFrame::OnTurnOnReminderTimer(wxTimerEvent&) {
 
 void MainFrame::OnBrainReappeared(wxThreadEvent&) {
     HideTurnOnPrompt();
-    if (m_updateProgress && m_updateProgress->Running()) m_updateProgress->ShowPhase(kPhaseRestarting);
+}
+
+void MainFrame::OnUpdatePhaseEvent(wxThreadEvent& event) {
+    BeginUpdateProgress();
+    UpdateProgress().ShowPhase(event.GetPayload<UpdatePhaseReport>());
 }
 
 void MainFrame::OnUpgradeProgressEvent(wxThreadEvent& event) {
     const UpgradeProgress progress = event.GetPayload<UpgradeProgress>();
     BeginUpdateProgress();
-    UpdateProgress().ShowPhase(kPhaseWriting);
     UpdateProgress().ShowPercent(progress.percent);
 }
 

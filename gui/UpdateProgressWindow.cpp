@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "app/DeviceCatalog.h"
 #include "app/UpdateSession.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/Pictures.h"
@@ -17,6 +18,23 @@ namespace {
 const int kGaugeRange = 100;
 const char kStopLabel[] = "Stop After This Device";
 }  // namespace
+
+wxString UpdatePhaseText(UpdatePhase phase, int type) {
+    const wxString device = wxString::FromUTF8(GetDeviceDisplayName(type));
+    switch (phase) {
+        case UpdatePhase::WaitingForBootLoader:
+            return "Waiting for the Robot Brain to get ready for its new firmware...";
+        case UpdatePhase::Erasing:
+            return "Erasing the old firmware. Do not disconnect anything.";
+        case UpdatePhase::Writing:
+            return "Writing the new firmware. Do not disconnect anything.";
+        case UpdatePhase::Verifying:
+            return "Checking the written firmware. Do not disconnect anything.";
+        case UpdatePhase::Restarting:
+            return "Restarting the " + device + "...";
+    }
+    return kPhaseStarting;
+}
 
 UpdateProgressWindow::UpdateProgressWindow(wxWindow* parent, std::function<void()> stopAfterCurrent)
     // No close box: the device being written must not be abandoned from here.

@@ -9,12 +9,19 @@
 
 #include <wx/dialog.h>
 
+#include "app/EngineEvents.h"
+
 class wxButton;
 class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
 class wxWindowDisabler;
 struct UpdateStepStarted;
+
+// What the window says before the worker reports the first phase of a device.
+inline constexpr const char* kPhaseStarting = "Starting...";
+// What it says in each phase of the update of a device of type.
+wxString UpdatePhaseText(UpdatePhase phase, int type);
 
 class UpdateProgressWindow : public wxDialog {
 public:
@@ -31,6 +38,7 @@ public:
     void ShowStep(const UpdateStepStarted& step);
     void ShowPercent(int percent);
     void ShowPhase(const wxString& phase);
+    void ShowPhase(const UpdatePhaseReport& report) { ShowPhase(UpdatePhaseText(report.phase, report.type)); }
 
     wxStaticText* m_stepText;
     wxStaticBitmap* m_picture;
@@ -45,8 +53,3 @@ private:
     std::unique_ptr<wxWindowDisabler> m_holdOthers;
 };
 
-// What the window says while the program waits, writes or restarts a device.
-inline constexpr const char* kPhaseStarting = "Starting...";
-inline constexpr const char* kPhaseWaitingForBootLoader = "Waiting for the Robot Brain to get ready for its new firmware...";
-inline constexpr const char* kPhaseWriting = "Writing the new firmware. Do not disconnect anything.";
-inline constexpr const char* kPhaseRestarting = "Restarting the Robot Brain...";

@@ -10,7 +10,9 @@ packages=(
   umockdev libumockdev-dev zlib1g-dev
   # independent readers the tests compare with: TI-TXT (srec_cat), DFU files and hosts (dfu-util)
   srecord dfu-util
-  xvfb xauth x11-utils imagemagick sqlite3
+  xvfb xauth x11-utils imagemagick sqlite3 libx11-dev
+  # the pictures' SVG sources rendered to PNG (gui/images/render.sh)
+  librsvg2-bin
   desktop-file-utils udev
   # checked builds (sanitizers) and fuzz targets
   clang libclang-rt-14-dev

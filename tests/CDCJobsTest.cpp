@@ -86,6 +86,16 @@ protected:
         }
         return percents;
     }
+    // The phases reported for the device of type on port, in order.
+    std::vector<UpdatePhase> Phases(int type, int port) {
+        std::vector<UpdatePhase> phases;
+        for (const RecordedEvent& e : Events(EVT_UPDATE_PHASE)) {
+            EXPECT_EQ(e.phase.type, type);
+            EXPECT_EQ(e.phase.port, port);
+            phases.push_back(e.phase.phase);
+        }
+        return phases;
+    }
     std::string InformationAfter(const std::function<int()>& start) {
         const size_t before = Texts(EVT_INFORMATION).size();
         EXPECT_EQ(start(), 0);
@@ -111,6 +121,8 @@ TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
     EXPECT_EQ(controller.flash, ImageFlash());
     EXPECT_EQ(controller.startAddress, 0xF000);
     EXPECT_EQ(controller.transcript.back(), 'q');
+    EXPECT_EQ(Phases(CONTROLLER, 0), (std::vector<UpdatePhase>{UpdatePhase::Erasing, UpdatePhase::Writing,
+                                                               UpdatePhase::Restarting}));
     const std::vector<int> percents = Progress(CONTROLLER, 0);
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -132,6 +144,8 @@ TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
     EXPECT_EQ(Bootloader(3).transcript.back(), 'q');
     EXPECT_TRUE(Bootloader(0).transcript.empty());
     EXPECT_FALSE(Progress(MOTOR, 3).empty());
+    EXPECT_EQ(Phases(MOTOR, 3), (std::vector<UpdatePhase>{UpdatePhase::Erasing, UpdatePhase::Writing,
+                                                          UpdatePhase::Restarting}));
     EXPECT_EQ(m_log.Count("StartI2CBootloader failed"), 0);
 }
 
@@ -191,6 +205,8 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Download failed"));
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC motor download failed: " + std::to_string(kDownloadChecksumMismatch)));
     EXPECT_EQ(Bootloader(3).transcript.back(), 'q');
+    EXPECT_EQ(Phases(MOTOR, 3), (std::vector<UpdatePhase>{UpdatePhase::Erasing, UpdatePhase::Writing}))
+        << "a device whose write failed is not said to restart";
 }
 
 // A file that is not firmware text, or holds no data, once erased the device and wrote
@@ -382,6 +398,9 @@ TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
     EXPECT_EQ(Brain().State().catalogErases, 1);
     EXPECT_EQ(Events(EVT_SHOW_UPGRADE_WAIT).size(), 2u);
     EXPECT_EQ(Events(EVT_BRAIN_REAPPEARED).size(), 2u);
+    EXPECT_EQ(Phases(BRAIN, 0),
+              (std::vector<UpdatePhase>{UpdatePhase::WaitingForBootLoader, UpdatePhase::Erasing, UpdatePhase::Writing,
+                                        UpdatePhase::Verifying, UpdatePhase::Restarting}));
     EXPECT_FALSE(Progress(BRAIN, 0).empty());
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "DFU update successful"));
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM1"));
@@ -504,6 +523,11 @@ TEST_F(BrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
     UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kBrainNotVerifiedText});
+    // Written twice: the second write erases again first.
+    EXPECT_EQ(Phases(BRAIN, 0),
+              (std::vector<UpdatePhase>{UpdatePhase::WaitingForBootLoader, UpdatePhase::Erasing, UpdatePhase::Writing,
+                                        UpdatePhase::Verifying, UpdatePhase::Erasing, UpdatePhase::Writing,
+                                        UpdatePhase::Verifying, UpdatePhase::Restarting}));
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "DFU Verify failed: the flash differs from the image first at 0x00002864 "
                                             "(written 0x1C, read 0xE3) after 2 writes"));
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
@@ -514,6 +538,8 @@ TEST_F(BrainUpdateTest, VerificationCanBeTurnedOff) {
     UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
     EXPECT_EQ(m_log.Count("UPLOAD"), 0) << "nothing was read back";
+    EXPECT_EQ(Phases(BRAIN, 0), (std::vector<UpdatePhase>{UpdatePhase::WaitingForBootLoader, UpdatePhase::Erasing,
+                                                          UpdatePhase::Writing, UpdatePhase::Restarting}));
 }
 
 // Without the udev rule the boot loader appears but cannot be opened: waiting the whole

@@ -9,6 +9,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/WindowCloseRequest.h"
 
 namespace {
 
@@ -68,6 +69,41 @@ TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLe
     EXPECT_TRUE(demo.Running());
 
     EXPECT_NE(demo.Terminate(20s), -1) << "the demo did not end with its program";
+    EXPECT_EQ(Leftovers(temporary), std::vector<fs::path>{}) << "the demo left folders behind";
+}
+
+// Closed through its window with nothing running, the demo ends normally: exit status 0,
+// its folders removed by its own clean-up.
+TEST(DemoLauncherTest, ClosedThroughItsWindowItEndsWithStatusZeroAndLeavesNothing) {
+    TestFolders folders;
+    const std::string temporary = folders.Root() + "/temporary";
+    fs::create_directory(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    ProgramRun demo(OKTU_DEMO);
+    unsetenv("TMPDIR");
+
+    fs::path demoRoot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const fs::path& path : Leftovers(temporary))
+                if (path.filename().string().rfind("oktu-demo-", 0) == 0) demoRoot = path;
+            // Scanned, and the check after start-up has stored what the mirror offers.
+            return !demoRoot.empty() &&
+                   DemoLog(demoRoot).find("Saving available version <1.22> for <BRAIN,blocko>") != std::string::npos;
+        },
+        40s));
+    // The check after start-up ends with a message box, which holds the main window until it
+    // is closed: the request goes again to whatever window remains until the demo has ended.
+    int status = -1;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            RequestWindowClose(demo.Pid());
+            status = demo.WaitForExit(1s);
+            return status != -1;
+        },
+        20s))
+        << "the demo did not end when its windows were closed";
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(Leftovers(temporary), std::vector<fs::path>{}) << "the demo left folders behind";
 }
 

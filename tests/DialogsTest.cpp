@@ -55,7 +55,7 @@ TEST_F(DialogsTest, TurnOnPromptStaysOnTopAndOkOnlyHidesIt) {
     EXPECT_TRUE(ShowsText(prompt, "Turn it on."));
     const auto pictures = ChildrenOf<wxStaticBitmap>(prompt);
     ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_EQ(pictures[0]->GetBitmap().GetSize(), BrainPicture().GetSize());
+    EXPECT_EQ(pictures[0]->GetBitmap().GetSize(), BrainPicture().GetDefaultSize());
 
     prompt->Show();
     PumpEvents();

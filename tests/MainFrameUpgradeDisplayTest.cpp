@@ -61,10 +61,17 @@ TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWh
 
     // A second "Update All" (the button is out of reach, but its command is not) queues nothing twice.
     Click(m_frame->m_updateAllButton);
+    Engine().ReportUpdatePhase(MOTOR, 1, UpdatePhase::Erasing);
+    PumpEvents();
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Erasing the old firmware. Do not disconnect anything.");
+    Engine().ReportUpdatePhase(MOTOR, 1, UpdatePhase::Writing);
     Engine().ReportUpgradeProgress(MOTOR, 1, 40);
     PumpEvents();
     EXPECT_EQ(Progress()->m_gauge->GetValue(), 40);
-    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), kPhaseWriting);
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Writing the new firmware. Do not disconnect anything.");
+    Engine().ReportUpdatePhase(MOTOR, 1, UpdatePhase::Restarting);
+    PumpEvents();
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Restarting the Motor...");
 
     Engine().UpgradeSucceeded(MOTOR, 1);
     ASSERT_TRUE(Holding()) << "no gap between two devices";
@@ -115,9 +122,10 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     ReportDevice(BRAIN, 1, "1");
     Click(m_frame->m_brainRow.updateButton);
     Engine().ShowUpgradeWait();
+    Engine().ReportUpdatePhase(BRAIN, 0, UpdatePhase::WaitingForBootLoader);
     PumpEvents();
     EXPECT_TRUE(Holding());
-    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), kPhaseWaitingForBootLoader);
+    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Waiting for the Robot Brain to get ready for its new firmware...");
     EXPECT_EQ(m_frame->m_reminderTimer.GetInterval(), kTurnOnReminderMs);
 
     // The real timer, once: no reappearance within five seconds raises the prompt.
@@ -128,7 +136,6 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     Engine().BrainReappeared();
     PumpEvents();
     EXPECT_FALSE(Prompt()->IsShown());
-    EXPECT_EQ(Progress()->m_phaseText->GetLabel(), kPhaseRestarting);
     Dialogs().ExpectSummary();
     Engine().UpgradeSucceeded(BRAIN, 0);
     PumpEvents();

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <utility>
+
+#include "app/DeviceCatalog.h"
 
 namespace {
 
@@ -30,13 +34,6 @@ TEST(PicturesTest, EveryPictureDecodesAtItsSizeOnceAndForAll) {
         {"up to date", UpToDateIcon, 16, 16, true},
         {"update available", UpdateAvailableIcon, 16, 16, true},
         {"not connected", NotConnectedIcon, 16, 16, true},
-        {"brain", BrainPicture, 48, 48, true},
-        {"controller", ControllerPicture, 48, 48, true},
-        {"motor", MotorPicture, 48, 48, true},
-        {"touch LED", TouchLedPicture, 48, 48, true},
-        {"color sensor", ColorSensorPicture, 48, 48, true},
-        {"gyro sensor", GyroSensorPicture, 48, 48, true},
-        {"distance sensor", DistanceSensorPicture, 48, 48, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,6 +46,49 @@ TEST(PicturesTest, EveryPictureDecodesAtItsSizeOnceAndForAll) {
     }
     EXPECT_TRUE(ProgramIcon().IsOk());
     EXPECT_EQ(ProgramIcon().GetWidth(), 32);
+}
+
+// Mean difference of two pictures of the same size, over all four channels (0 to 255).
+double MeanDifference(const wxImage& a, const wxImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            sum += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) + std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
+                   std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) + std::abs(a.GetAlpha(x, y) - b.GetAlpha(x, y));
+    return sum / (4.0 * a.GetWidth() * a.GetHeight());
+}
+
+// At 2x a device picture is its own drawing rendered at twice the size: the same picture as
+// at 1x, with detail that a 1x picture stretched to 2x does not have.
+TEST(PicturesTest, DevicePicturesAreTheSameDrawingSharpAt1xAnd2x) {
+    struct Case { const char* name; const wxBitmapBundle& (*picture)(); };
+    const Case cases[] = {
+        {"brain", BrainPicture},          {"controller", ControllerPicture},
+        {"motor", MotorPicture},          {"touch LED", TouchLedPicture},
+        {"color sensor", ColorSensorPicture}, {"gyro sensor", GyroSensorPicture},
+        {"distance sensor", DistanceSensorPicture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxBitmapBundle& bundle = c.picture();
+        ASSERT_TRUE(bundle.IsOk());
+        EXPECT_EQ(bundle.GetDefaultSize(), wxSize(48, 48));
+        EXPECT_EQ(&c.picture(), &bundle);
+        const wxImage single = bundle.GetBitmap(wxSize(48, 48)).ConvertToImage();
+        const wxImage doubled = bundle.GetBitmap(wxSize(96, 96)).ConvertToImage();
+        ASSERT_EQ(doubled.GetSize(), wxSize(96, 96));
+        ASSERT_TRUE(single.HasAlpha() && doubled.HasAlpha());
+
+        EXPECT_LT(MeanDifference(doubled.Scale(48, 48, wxIMAGE_QUALITY_BOX_AVERAGE), single), 8.0)
+            << "the 2x picture shows the same drawing";
+        for (const wxImageResizeQuality stretch :
+             {wxIMAGE_QUALITY_NEAREST, wxIMAGE_QUALITY_BILINEAR, wxIMAGE_QUALITY_HIGH})
+            EXPECT_GT(MeanDifference(doubled, single.Scale(96, 96, stretch)), 1.0)
+                << "the 2x picture is not the 1x one stretched";
+    }
+    // A device type picks its own picture; a type outside the catalogue shows the brain.
+    EXPECT_EQ(&DevicePicture(MOTOR), &MotorPicture());
+    EXPECT_EQ(&DevicePicture(0), &BrainPicture());
 }
 
 // The state icons must not be swapped: a user reads green as fine and red as missing.

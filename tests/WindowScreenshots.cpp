@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         Port(engine, 8, GYRO_SENSOR, true);
         saved = Shoot(frame, folder + "/updates-available.png") && saved;
 
-        // The first report opens the dialog at 0; the next one moves it.
+        // The first report opens the progress window; the next ones say where the write stands.
+        engine.ReportUpdatePhase(MOTOR, 1, UpdatePhase::Writing);
         engine.ReportUpgradeProgress(MOTOR, 1, 0);
         engine.ReportUpgradeProgress(MOTOR, 1, 45);
         saved = Shoot(frame, folder + "/update-in-progress.png") && saved;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
@@ -10,6 +11,7 @@
 
 #include "tests/demo/DemoWindow.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestFolders.h"
 
@@ -31,6 +33,16 @@ bool ShootWhen(OpenMainFrame& frame, const std::function<bool()>& state, std::ch
     return false;
 }
 
+// The summary is modal: it is shown for the picture, then closed with OK.
+void ShootSummaryWhenShown(const std::string& path, bool* saved) {
+    ModalDialogs::Instance().Expect([path, saved](wxDialog& summary) {
+        summary.Show();
+        *saved = Shoot(&summary, path);
+        summary.Hide();
+        return int(wxID_OK);
+    });
+}
+
 }  // namespace
 
 bool ShootDemo(const std::string& folder) {
@@ -46,12 +58,16 @@ bool ShootDemo(const std::string& folder) {
     }
     OpenMainFrame& frame = demo.Frame();
     bool saved = Shoot(&frame, folder + "/demo-updates-available.png");
+    bool summarySaved = false;
+    ShootSummaryWhenShown(folder + "/update-summary.png", &summarySaved);
     Click(frame.m_updateAllButton);
     saved = ShootWhen(frame, [&] { return Upgrading(frame, "Robot Brain"); }, 60s, folder + "/demo-brain-update.png") &&
             saved;
     saved = ShootWhen(frame, [&] { return Upgrading(frame, "Motor on port"); }, 60s,
                       folder + "/demo-port-device-update.png") &&
             saved;
+    saved = Shoot(frame.m_updateProgress, folder + "/update-progress.png") && saved;
     saved = ShootWhen(frame, [&] { return demo.AllUpToDate(); }, 120s, folder + "/demo-up-to-date.png") && saved;
-    return saved;
+    if (!summarySaved) std::cerr << "no summary was shown\n";
+    return saved && summarySaved;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of the demo for the README: the rows after the start, the brain's update over
-// DFU and a port device's update under way, and everything up to date at the end.
+// DFU and a port device's update under way (and the progress window alone), the summary
+// of the run, and everything up to date at the end.
 
 #include <string>
 

@@ -11,6 +11,7 @@ const wxEventTypeTag<wxThreadEvent>* const kEngineEvents[] = {
     &EVT_UPGRADE_PROGRESS,        &EVT_DEVICE_UPGRADE_COMPLETE, &EVT_DEVICE_UPGRADE_FAILED,
     &EVT_STORED_VERSION_CHANGED,  &EVT_BRAIN_REAPPEARED, &EVT_SHOW_UPGRADE_WAIT,
     &EVT_MULTIPLE_BRAINS,         &EVT_INFORMATION,      &EVT_UPDATE_SESSION_FINISHED,
+    &EVT_UPDATE_PHASE,
     &EVT_WEB_DOWNLOADER_MANIFEST_OK, &EVT_WEB_DOWNLOADER_MANIFEST_FAILURE,
     &EVT_WEB_DOWNLOADER_PROGRESS, &EVT_WEB_DOWNLOADER_COMPLETE,
 };
@@ -30,6 +31,7 @@ void EventRecorder::OnEvent(wxThreadEvent& event) {
     if (recorded.type == EVT_UPGRADE_PROGRESS || recorded.type == EVT_DEVICE_UPGRADE_COMPLETE ||
         recorded.type == EVT_DEVICE_UPGRADE_FAILED)
         recorded.progress = event.GetPayload<UpgradeProgress>();
+    if (recorded.type == EVT_UPDATE_PHASE) recorded.phase = event.GetPayload<UpdatePhaseReport>();
     if (recorded.type == EVT_UPGRADE_STARTED) recorded.started = event.GetPayload<UpdateStepStarted>();
     if (recorded.type == EVT_UPDATE_SESSION_FINISHED) recorded.summary = event.GetPayload<UpdateSummary>();
     m_events.push_back(recorded);

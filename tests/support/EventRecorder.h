@@ -21,6 +21,7 @@ struct RecordedEvent {
     PortState port;           // EVT_PORT_STATE
     UpgradeProgress progress; // upgrade progress, completion and failure
     UpdateStepStarted started; // EVT_UPGRADE_STARTED
+    UpdatePhaseReport phase;  // EVT_UPDATE_PHASE
     UpdateSummary summary;    // EVT_UPDATE_SESSION_FINISHED
 };
 

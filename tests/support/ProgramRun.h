@@ -24,6 +24,7 @@ public:
     // after the timeout.
     int Terminate(std::chrono::milliseconds timeout);
     void Kill();
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

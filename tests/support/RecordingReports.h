@@ -14,7 +14,7 @@ public:
         std::string name;  // the report's operation, e.g. "ReportUpgradeProgress"
         int type = 0;
         int port = 0;
-        int value = 0;     // percent, or count
+        int value = 0;     // percent, count or UpdatePhase
         std::string text;  // information text or device version
     };
 
@@ -28,6 +28,9 @@ public:
     void BrainReappeared() override { Add("BrainReappeared"); }
     void ReportUpgradeProgress(int type, int port, int percent) override {
         Add("ReportUpgradeProgress", type, port, percent);
+    }
+    void ReportUpdatePhase(int type, int port, UpdatePhase phase) override {
+        Add("ReportUpdatePhase", type, port, static_cast<int>(phase));
     }
     void UpgradeSucceeded(int type, int port) override { Add("UpgradeSucceeded", type, port); }
     void UpgradeFailed(int type, int port) override { Add("UpgradeFailed", type, port); }
