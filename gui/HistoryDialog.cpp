@@ -96,7 +96,7 @@ bool HistoryDialog::SaveCsv(const wxString& path) {
         wxLogNull quiet;  // one message below says what went wrong
         opened = file.Open(path, "wb");
     }
-    const bool written = opened && = file.IsOpened() && file.Write(csv.data(), csv.size()) == csv.size() && file.Close();
+    const bool written = opened && file.Write(csv.data(), csv.size()) == csv.size() && file.Close();
     if (!written) wxLogError("The update history could not be saved as %s", path);
     return written;
 }
