@@ -5,6 +5,7 @@ packages=(
   # build
   cmake g++ make pkg-config xxd dpkg-dev file
   libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  nlohmann-json3-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev zlib1g-dev
