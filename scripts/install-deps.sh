@@ -12,7 +12,7 @@ packages=(
   # independent readers the tests compare with: TI-TXT (srec_cat), DFU files and hosts (dfu-util)
   srecord dfu-util
   xvfb xauth x11-utils imagemagick sqlite3
-  desktop-file-utils udev
+  desktop-file-utils udev man-db
   # checked builds (sanitizers) and fuzz targets
   clang libclang-rt-14-dev
 )
