@@ -86,7 +86,7 @@ TEST(DeviceCatalogTest, KeyTextsAndCodes) {
 TEST_F(EngineTest, StartsWorkerOpensStoreAndReportsStoredVersionsInCatalogueOrder) {
     EXPECT_EQ(WorkerNames(), Names{"Init"});
     EXPECT_TRUE(FileExists(m_folders.StorePath()));
-    EXPECT_EQ(m_engine->Store().GetUserVersion(), 101);
+    EXPECT_EQ(m_engine->Store().GetUserVersion(), kFirmwareSchemaVersion);
 
     std::vector<int> types;
     for (const RecordedEvent& event : m_window.OfType(EVT_STORED_VERSION_CHANGED)) types.push_back(event.number);
@@ -194,7 +194,7 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
     EXPECT_NE(texts[0].find(settingsCopies[0]), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("was damaged"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find(storeCopies[0]), std::string::npos) << texts[1];
-    EXPECT_EQ(m_engine->Store().GetUserVersion(), 101);
+    EXPECT_EQ(m_engine->Store().GetUserVersion(), kFirmwareSchemaVersion);
 
     m_window.Take();
     StartEngine();
