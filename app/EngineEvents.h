@@ -61,6 +61,8 @@ wxDECLARE_EVENT(EVT_PORT_STATE, wxThreadEvent);
 wxDECLARE_EVENT(EVT_UPGRADE_STARTED, wxThreadEvent);
 // Payload: UpdateSummary, once the last upgrade of a run of the queue has ended.
 wxDECLARE_EVENT(EVT_UPDATE_SESSION_FINISHED, wxThreadEvent);
+// The update history in the store gained a row or a row changed.
+wxDECLARE_EVENT(EVT_HISTORY_CHANGED, wxThreadEvent);
 // Payload: UpgradeProgress.
 wxDECLARE_EVENT(EVT_UPGRADE_PROGRESS, wxThreadEvent);
 // Payload: UpdatePhaseReport.

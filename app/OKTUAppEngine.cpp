@@ -9,6 +9,7 @@
 
 #include "app/Settings.h"
 #include "app/UserFolders.h"
+#include "store/Sha256.h"
 #include "store/WebDownloader.h"
 
 namespace {
@@ -177,9 +178,19 @@ void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT
 void OKTUAppEngine::BrainReappeared() { Post(m_mainWindow, EVT_BRAIN_REAPPEARED); }
 
 void OKTUAppEngine::RememberDeviceVersion(int type, int port, bool present, const std::string& version) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (present) m_deviceVersions[{type, port}] = version;
-    else m_deviceVersions.erase({type, port});
+    int64_t historyRow = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (present) m_deviceVersions[{type, port}] = version;
+        else m_deviceVersions.erase({type, port});
+        const auto awaiting = m_historyAwaitingVersion.find({type, port});
+        if (present && awaiting != m_historyAwaitingVersion.end()) {
+            historyRow = awaiting->second;
+            m_historyAwaitingVersion.erase(awaiting);
+        }
+    }
+    if (historyRow != 0 && m_store.SetHistoryVersionAfter(historyRow, version) == STORE_OK)
+        Post(m_mainWindow, EVT_HISTORY_CHANGED);
 }
 
 void OKTUAppEngine::ShowInformation(const std::string& text) {
@@ -232,6 +243,7 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
     } else if (mode == UPGRADE_FROM_STORE) {
         const int found = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image);
         queue = found == STORE_OK;
+        step.origin = "web store " + step.versionAfter;
         if (found == STORE_BUSY)
             Tell(kStoreBusyText);
         else if (!queue)
@@ -249,7 +261,11 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
         }
     }
     if (queue) {
-        if (mode == UPGRADE_FROM_FILE) step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
+        if (mode == UPGRADE_FROM_FILE) {
+            step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
+            step.origin = "file " + step.versionAfter;
+        }
+        step.sha256 = Sha256Hex(request.image);
         std::lock_guard<std::mutex> hold(m_lock);
         const auto known = m_deviceVersions.find({type, port});
         if (known != m_deviceVersions.end()) step.versionBefore = known->second;
@@ -368,10 +384,25 @@ void OKTUAppEngine::FinishSession() {
         std::lock_guard<std::mutex> hold(m_lock);
         summary = m_session.Take();
     }
+    RecordHistory(summary);
     // The scan is asked for first, so the rows show the new versions by the time the
     // summary has been read.
     RequestPoll();
     Post(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
+}
+
+void OKTUAppEngine::RecordHistory(const UpdateSummary& summary) {
+    bool recorded = false;
+    for (const UpdateStep& step : summary.steps) {
+        UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
+        // A history that cannot be written is logged by the store and stops nothing.
+        if (m_store.AddHistory(row) != STORE_OK) continue;
+        recorded = true;
+        if (step.outcome == UpdateOutcome::NotStarted) continue;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_historyAwaitingVersion[{step.type, step.port}] = row.id;
+    }
+    if (recorded) Post(m_mainWindow, EVT_HISTORY_CHANGED);
 }
 
 void OKTUAppEngine::ClearUpgradeQueue() {

@@ -123,8 +123,10 @@ private:
     // running upgrade).
     void Tell(const std::string& text);
     void RememberDeviceVersion(int type, int port, bool present, const std::string& version);
-    // Ends a finished run of the queue: asks for a scan, then posts its summary.
+    // Ends a finished run of the queue: records it in the history, asks for a scan, then
+    // posts its summary.
     void FinishSession();
+    void RecordHistory(const UpdateSummary& summary);
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     bool ReadStoredVersions();
@@ -143,6 +145,9 @@ private:
     UpdateSession m_session;  // the same requests as the queue, and what became of them
     // The version each present device last reported, by (type, port).
     std::map<std::pair<int, int>, std::string> m_deviceVersions;
+    // History rows of devices written in the last run, by (type, port): their version after
+    // the update is what the next scan reports.
+    std::map<std::pair<int, int>, int64_t> m_historyAwaitingVersion;
 
     std::mutex m_webLock;  // what the web downloader thread hands over
     bool m_applicationUpdate = false;

@@ -20,6 +20,7 @@ bool UpdateSession::StartNext(UpdateStepStarted& started) {
     for (size_t i = 0; i < m_steps.size(); ++i) {
         if (m_steps[i].outcome != UpdateOutcome::Waiting) continue;
         m_steps[i].outcome = UpdateOutcome::Running;
+        m_steps[i].startedUtc = UtcTimestampNow();
         m_explanation.clear();
         started = UpdateStepStarted{m_steps[i].type, m_steps[i].port, static_cast<int>(i) + 1,
                                     static_cast<int>(m_steps.size())};
@@ -29,12 +30,16 @@ bool UpdateSession::StartNext(UpdateStepStarted& started) {
 }
 
 void UpdateSession::Succeed() {
-    if (UpdateStep* step = Running()) step->outcome = UpdateOutcome::Succeeded;
+    if (UpdateStep* step = Running()) {
+        step->outcome = UpdateOutcome::Succeeded;
+        step->endedUtc = UtcTimestampNow();
+    }
 }
 
 void UpdateSession::Fail(const std::string& reason) {
     if (UpdateStep* step = Running()) {
         step->outcome = UpdateOutcome::Failed;
+        step->endedUtc = UtcTimestampNow();
         step->reason = !reason.empty() ? reason : !m_explanation.empty() ? m_explanation : kUnexplainedFailureText;
     }
     DropWaiting(kNotStartedAfterFailureText);
@@ -78,5 +83,25 @@ void UpdateSession::DropWaiting(const char* reason) {
         if (step.outcome == UpdateOutcome::Waiting) {
             step.outcome = UpdateOutcome::NotStarted;
             step.reason = reason;
+            step.endedUtc = UtcTimestampNow();
         }
+}
+
+UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceType) {
+    UpdateHistoryRow row;
+    // A step that never started is dated by when it was dropped.
+    row.startedUtc = step.startedUtc.empty() ? step.endedUtc : step.startedUtc;
+    row.endedUtc = step.endedUtc;
+    row.deviceType = deviceType;
+    row.port = step.port;
+    row.versionBefore = step.versionBefore;
+    row.source = step.origin;
+    row.sha256 = step.sha256;
+    row.reason = step.reason;
+    switch (step.outcome) {
+        case UpdateOutcome::Succeeded: row.result = kHistorySucceeded; break;
+        case UpdateOutcome::Failed: row.result = kHistoryFailed; break;
+        default: row.result = step.reason == kNotStartedAfterStopText ? kHistoryStopped : kHistoryNotStarted; break;
+    }
+    return row;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "store/UpdateHistory.h"
+
 enum class UpdateOutcome : int {
     Waiting,     // queued, not started yet
     Running,
@@ -22,6 +24,10 @@ struct UpdateStep {
     std::string source;          // kStoreSource or the file's path: two requests of one source are one
     std::string versionBefore;   // as the device last reported it; empty when unknown
     std::string versionAfter;    // the stored version written, or the file's name
+    std::string origin;          // where the image came from, in the history's words
+    std::string sha256;          // of the image
+    std::string startedUtc;      // when it started (ISO 8601); empty while waiting
+    std::string endedUtc;        // when it ended
     UpdateOutcome outcome = UpdateOutcome::Waiting;
     std::string reason;          // why it failed or did not start, in the user's words
 };
@@ -40,6 +46,9 @@ struct UpdateSummary {
     std::vector<UpdateStep> steps;
     bool stoppedByUser = false;
 };
+
+// What the history keeps of a step that has ended; versionAfter is left for the scan after it.
+UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceType);
 
 inline constexpr const char* kNotStartedAfterFailureText = "Not started, because an earlier update failed.";
 inline constexpr const char* kNotStartedAfterStopText = "Not started: the updates were stopped.";

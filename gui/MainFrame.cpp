@@ -42,6 +42,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
     Bind(EVT_UPGRADE_STARTED, &MainFrame::OnUpgradeStartedEvent, this);
     Bind(EVT_UPDATE_SESSION_FINISHED, &MainFrame::OnUpdateSessionFinished, this);
+    Bind(EVT_HISTORY_CHANGED, &MainFrame::OnHistoryChanged, this);
     Bind(EVT_UPGRADE_PROGRESS, &MainFrame::OnUpgradeProgressEvent, this);
     Bind(EVT_UPDATE_PHASE, &MainFrame::OnUpdatePhaseEvent, this);
     Bind(EVT_DEVICE_UPGRADE_COMPLETE, &MainFrame::OnDeviceUpgradeComplete, this);

@@ -18,6 +18,7 @@
 
 class AboutDialog;
 class Component;
+class HistoryDialog;
 class MessageDialog;
 class ReusableProgressDialog;
 class UpdateProgressWindow;
@@ -68,6 +69,8 @@ protected:
     void OnRestoreBrainMenuItem(wxCommandEvent& event) override;
     void OnSupportCodeMenuItem(wxCommandEvent& event) override;
     void OnSaveLogFilesMenuItem(wxCommandEvent& event) override;
+    void OnHistoryMenuItem(wxCommandEvent& event) override;
+    void OnHistoryChanged(wxThreadEvent& event);
     void OnAboutMenuItem(wxCommandEvent& event) override;
 
     virtual void UpdateDevicesOfType(int type);
@@ -120,6 +123,7 @@ protected:
     std::map<int, std::unique_ptr<Component>> m_panels;
     PortTable m_portTable;
     UpdateProgressWindow* m_updateProgress = nullptr;
+    HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
     MessageDialog* m_turnOnPrompt = nullptr;

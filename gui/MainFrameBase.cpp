@@ -83,6 +83,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     for (const RowSpec& spec : Rows()) Route(wxEVT_BUTTON, (this->*spec.row).updateButton->GetId(), spec.updateButton);
     Route(wxEVT_BUTTON, m_updateAllButton->GetId(), &MainFrameBase::OnUpdateAllButton);
     Route(wxEVT_MENU, wxID_EXIT, &MainFrameBase::OnExitMenuItem);
+    Route(wxEVT_MENU, m_historyItem->GetId(), &MainFrameBase::OnHistoryMenuItem);
     for (const RowSpec& spec : Rows()) {
         Route(wxEVT_MENU, (this->*spec.row).fromFileItem->GetId(), spec.fromFile);
         Route(wxEVT_MENU, (this->*spec.row).reinstallItem->GetId(), spec.reinstall);
@@ -167,6 +168,8 @@ void MainFrameBase::BuildMenuBar() {
     m_menuBar = new wxMenuBar(0);
 
     wxMenu* fileMenu = new wxMenu();
+    m_historyItem = fileMenu->Append(wxID_ANY, wxString::FromUTF8("Update &History\u2026"));
+    fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, "E&xit");
     m_menuBar->Append(fileMenu, "&File");
 

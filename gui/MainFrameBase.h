@@ -60,6 +60,7 @@ protected:
     wxMenuItem* m_restoreBrainItem;
     wxMenuItem* m_supportCodeItem;
     wxMenuItem* m_saveLogFilesItem;
+    wxMenuItem* m_historyItem;
 
     // Each lets the event pass on unless a derived class acts on it.
     virtual void OnActivate(wxActivateEvent& event) { event.Skip(); }
@@ -75,6 +76,7 @@ protected:
     virtual void OnUpdateDistanceSensorButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnUpdateAllButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExitMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnHistoryMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBrainFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnControllerFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMotorsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }

@@ -1,4 +1,19 @@
-// The program's entry point: the toolkit starts the application object.
+// The program's entry point. Without a command the toolkit starts the application object and
+// its window; a command runs on the toolkit's base alone, so it needs no display.
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "program/CommandLine.h"
 #include "program/OktuApp.h"
 
-wxIMPLEMENT_APP(OktuApp);
+wxIMPLEMENT_APP_NO_MAIN(OktuApp);
+
+int main(int argc, char** argv) {
+    const CommandLineRequest request = ParseCommandLine(argc, argv);
+    if (request.command == CommandLineRequest::Window) return wxEntry(argc, argv);
+    // A console application object stands in for the window's, which would open the display.
+    wxApp::SetInstance(new wxAppConsole);
+    wxInitializer toolkit(argc, argv);
+    if (!toolkit.IsOk()) return EXIT_USAGE;
+    return RunCommandLine(request);
+}

@@ -5,6 +5,7 @@ packages=(
   # build
   cmake g++ make pkg-config xxd dpkg-dev file
   libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  nlohmann-json3-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev zlib1g-dev
@@ -13,7 +14,7 @@ packages=(
   xvfb xauth x11-utils imagemagick sqlite3 libx11-dev
   # the pictures' SVG sources rendered to PNG (gui/images/render.sh)
   librsvg2-bin
-  desktop-file-utils udev
+  desktop-file-utils udev man-db
   # checked builds (sanitizers) and fuzz targets
   clang libclang-rt-14-dev
 )

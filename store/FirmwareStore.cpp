@@ -1,16 +1,15 @@
 #include "store/FirmwareStore.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include <sqlite3.h>
 
 #include <wx/log.h>
-#include <wx/thread.h>
 
 #include "store/DamagedFile.h"
 #include "store/FirmwareStoreReports.h"
+#include "store/FirmwareStoreSession.h"
 #include "store/SqliteStatement.h"
 #include "store/StoreFileCheck.h"
 
@@ -21,38 +20,11 @@ const char kLockedReason[] = "the file is locked by another program";
 // Files SQLite may keep beside the database; a damaged file's move with it.
 const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
 
+const char kCreateHistoryTable[] =
+    "CREATE TABLE IF NOT EXISTS history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, "
+    "port INTEGER, version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);";
+
 }  // namespace
-
-// Holds the store's lock for one operation, waiting no longer than the calling thread may,
-// and lets SQLite wait for other connections only for what is left of that time.
-class FirmwareStore::Session {
-public:
-    explicit Session(FirmwareStore& store) : m_store(store), m_hold(store.m_lock, std::defer_lock) {
-        using Clock = std::chrono::steady_clock;
-        const auto patience = std::chrono::milliseconds(wxIsMainThread() ? kWindowStoreWaitMs : kStoreBusyTimeoutMs);
-        const auto deadline = Clock::now() + patience;
-        if (!m_hold.try_lock_until(deadline)) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        store.m_busyWaitMs = static_cast<int>(std::max<long long>(left, 1));
-        if (store.m_db) sqlite3_busy_timeout(store.m_db, store.m_busyWaitMs);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // STORE_OK when the file can be used, after opening it now if it was busy before.
-    int Ready() {
-        if (!m_hold.owns_lock()) return STORE_BUSY;
-        switch (m_store.m_state) {
-            case State::Ready: return STORE_OK;
-            case State::Pending: return m_store.Prepare();
-            default: return STORE_NONE;
-        }
-    }
-
-private:
-    FirmwareStore& m_store;
-    std::unique_lock<std::timed_mutex> m_hold;
-};
 
 FirmwareStore::~FirmwareStore() { sqlite3_close(m_db); }
 
@@ -130,18 +102,20 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
 }
 
 int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
-    const char* sql = nullptr;
+    std::string sql;
     if (verdict.schema <= 99)
         sql = "CREATE TABLE IF NOT EXISTS files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, "
-              "environment TEXT); PRAGMA user_version = 101;";
+              "environment TEXT);";
     else if (verdict.schema == 100 && !verdict.hasEnvironment)
         // Every row of the older schema thereby belongs to the "blocko" environment.
-        sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko'; PRAGMA user_version = 101;";
-    else if (verdict.schema == 100)
-        sql = "PRAGMA user_version = 101;";
-    if (!sql) return SQLITE_OK;  // current, or a newer program's file that has what this one needs
+        sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko';";
+    // The history came with 102; a file of a newer program is left as it is.
+    if (verdict.schema > kFirmwareSchemaVersion || (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable))
+        return SQLITE_OK;
+    sql += kCreateHistoryTable;
+    sql += " PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion) + ";";
     int rc = Execute("BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK) rc = Execute(sql);
+    if (rc == SQLITE_OK) rc = Execute(sql.c_str());
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
     if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return rc;

@@ -1,7 +1,8 @@
 #pragma once
 // Every firmware image the program has downloaded, in the SQLite file "Firmware.db":
 // one table `files`, images kept per device type key and environment, exactly one row
-// of each (device_type, environment) pair marked latest.
+// of each (device_type, environment) pair marked latest; and the table `history`, one row
+// per update the program started.
 //
 // Safe from any thread: every operation holds the store's own lock for its whole run, so
 // a reader never sees the inside of another thread's transaction. An operation on the
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,8 +26,9 @@ struct sqlite3;
 struct StoreFileVerdict;
 class FirmwareStoreReports;
 class SqliteStatement;
+struct UpdateHistoryRow;
 
-inline constexpr int kFirmwareSchemaVersion = 101;
+inline constexpr int kFirmwareSchemaVersion = 102;
 
 // How long store work waits for a lock held elsewhere: on the window's thread only a
 // moment, so a store held by another program never freezes the window; elsewhere long
@@ -68,6 +71,14 @@ public:
                          std::string& version);
     int GetLatestVersion(const std::string& deviceType, std::string& version);
 
+    // Update history. AddHistory writes the row all or nothing and sets its id: STORE_OK
+    // only when the row was written and read back. A history that cannot be written is
+    // logged and never stops an update.
+    int AddHistory(UpdateHistoryRow& row);
+    int SetHistoryVersionAfter(int64_t id, const std::string& version);
+    // The newest rows first; limit 0 for all of them.
+    int ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit = 0);
+
     // The database's user_version; 0 when it cannot be read.
     int GetUserVersion();
 
@@ -82,6 +93,11 @@ private:
     void MarkUnusable(const std::string& reason);
     void TellCannotSave(const std::string& reason);
     int Execute(const char* sql);
+    // Runs sql's one statement, bound by bind, in a transaction of its own; reads back
+    // with readsBack before the commit. The SQLite result.
+    int WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
+                     const std::function<bool()>& readsBack);
+    bool HistoryReadsBack(const UpdateHistoryRow& row);
     int FailureCode() const;  // the connection's error code after a statement failed
     bool ReadsBack(const std::string& deviceType, const std::string& version, const std::string& environment,
                    const uint8_t* bytes, size_t length);

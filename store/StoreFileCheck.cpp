@@ -53,6 +53,12 @@ StoreFileVerdict CheckStoreFile(sqlite3* db) {
         while ((rc = table.Step()) == SQLITE_ROW) columns.insert(table.ColumnText(0));
         if (rc != SQLITE_DONE) return FromError(db, rc);
     }
+    {
+        SqliteStatement history(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'history'");
+        const int rc = history.Step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return FromError(db, rc);
+        verdict.hasHistoryTable = rc == SQLITE_ROW;
+    }
     verdict.hasFilesTable = !columns.empty();
     verdict.hasEnvironment = columns.count("environment") != 0;
 

@@ -17,6 +17,7 @@ struct StoreFileVerdict {
     int schema = 0;
     bool hasFilesTable = false;
     bool hasEnvironment = false;
+    bool hasHistoryTable = false;
     std::string reason;  // for DAMAGED and UNUSABLE, in words for the log and the user
 };
 

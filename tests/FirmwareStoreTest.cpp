@@ -91,7 +91,7 @@ protected:
 TEST_F(FirmwareStoreTest, NewFileGetsTableAndCurrentSchema) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path(), &m_reports), STORE_OK);
-    EXPECT_EQ(store.GetUserVersion(), 101);
+    EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
     std::string version;
     EXPECT_EQ(store.GetLatestVersion("BRAIN", version), STORE_NONE);
     EXPECT_TRUE(m_reports.setAside.empty());
@@ -113,7 +113,7 @@ TEST_F(FirmwareStoreTest, OpeningOffTheWindowThreadWaitsForAReaderToLetGo) {
     std::thread([&] { opened = store.Open(Path()); }).join();
     release.join();
     EXPECT_EQ(opened, STORE_OK);
-    EXPECT_EQ(store.GetUserVersion(), 101);
+    EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
 }
 
 // A store held by another program answers "busy" on the window's thread after a moment,
@@ -160,7 +160,7 @@ TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {
         "PRAGMA user_version = 100;");
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    EXPECT_EQ(store.GetUserVersion(), 101);
+    EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
     EXPECT_EQ(CountRows("environment = 'blocko'"), 2);
 
     std::string version;
@@ -171,7 +171,7 @@ TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {
 }
 
 TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
-    for (int schema : {101, 102}) {
+    for (int schema : {kFirmwareSchemaVersion + 1, kFirmwareSchemaVersion + 2}) {
         SCOPED_TRACE(schema);
         Sql("DROP TABLE IF EXISTS files; CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, "
             "latest INTEGER, environment TEXT, extra TEXT); PRAGMA user_version = " +
@@ -187,7 +187,7 @@ TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
 // replace: it stays as it is, and the user learns that nothing can be saved.
 TEST_F(FirmwareStoreTest, NewerSchemaWithoutNeededColumnsIsKeptAndCannotSave) {
     Sql("CREATE TABLE files (device_type TEXT, release TEXT, data BLOB, latest INTEGER, environment TEXT);"
-        "PRAGMA user_version = 102;");
+        "PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion + 1) + ";");
     const std::string before = ReadFile(Path());
     FirmwareStore store;
     EXPECT_EQ(store.Open(Path(), &m_reports), STORE_NONE);
@@ -253,7 +253,7 @@ TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
         ASSERT_EQ(reports.setAside.size(), 1u);
         EXPECT_EQ(reports.setAside[0].rfind(copies[0] + " | ", 0), 0u) << reports.setAside[0];
         EXPECT_TRUE(reports.cannotSave.empty());
-        EXPECT_EQ(store.GetUserVersion(), 101);
+        EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
         ExpectStoresAndReadsBack(store);
     }
 }

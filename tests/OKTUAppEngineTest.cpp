@@ -46,6 +46,21 @@ protected:
                   0);
     }
 
+    // The history rows, newest first: "type@port result before->after source (reason)".
+    std::vector<std::string> HistoryLines() {
+        std::vector<UpdateHistoryRow> rows;
+        EXPECT_EQ(m_engine->Store().ReadHistory(rows), STORE_OK);
+        std::vector<std::string> lines;
+        for (const UpdateHistoryRow& row : rows) {
+            EXPECT_FALSE(row.startedUtc.empty());
+            EXPECT_LE(row.startedUtc, row.endedUtc);
+            lines.push_back(row.deviceType + "@" + std::to_string(row.port) + " " + row.result + " " +
+                            row.versionBefore + "->" + row.versionAfter + " " + row.source +
+                            (row.reason.empty() ? "" : " (" + row.reason + ")"));
+        }
+        return lines;
+    }
+
     std::vector<std::string> WorkerNames() {
         std::vector<std::string> names = m_calls.names;
         m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}, m_calls.initAnswer, m_calls.imageProblem};
@@ -71,7 +86,7 @@ TEST(DeviceCatalogTest, KeyTextsAndCodes) {
 TEST_F(EngineTest, StartsWorkerOpensStoreAndReportsStoredVersionsInCatalogueOrder) {
     EXPECT_EQ(WorkerNames(), Names{"Init"});
     EXPECT_TRUE(FileExists(m_folders.StorePath()));
-    EXPECT_EQ(m_engine->Store().GetUserVersion(), 101);
+    EXPECT_EQ(m_engine->Store().GetUserVersion(), kFirmwareSchemaVersion);
 
     std::vector<int> types;
     for (const RecordedEvent& event : m_window.OfType(EVT_STORED_VERSION_CHANGED)) types.push_back(event.number);
@@ -179,7 +194,7 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
     EXPECT_NE(texts[0].find(settingsCopies[0]), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("was damaged"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find(storeCopies[0]), std::string::npos) << texts[1];
-    EXPECT_EQ(m_engine->Store().GetUserVersion(), 101);
+    EXPECT_EQ(m_engine->Store().GetUserVersion(), kFirmwareSchemaVersion);
 
     m_window.Take();
     StartEngine();
@@ -283,6 +298,21 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
               (Names{"257@0 " + kDone + " 3.00->3.10", "2@4 " + kDone + " 11->12", "2@7 " + kDone + " ->12"}));
     EXPECT_FALSE(finished[0].summary.stoppedByUser);
     EXPECT_EQ(m_calls.names.back(), "RequestRescan") << "the rows are read again before the summary is read";
+
+    // The history has each step, its version after from the scan that follows the run.
+    EXPECT_EQ(HistoryLines(), (Names{"MOTOR@7 succeeded -> web store 12", "MOTOR@4 succeeded 11-> web store 12",
+                                     "CONTROLLER@0 succeeded 3.00-> web store 3.10"}));
+    EXPECT_EQ(m_window.OfType(EVT_HISTORY_CHANGED).size(), 1u);
+    m_engine->SetDeviceStatus(CONTROLLER, 1, "3.10");
+    m_engine->PostPortState(PortState{4, MOTOR, true, true, "12"});
+    m_engine->PostPortState(PortState{4, MOTOR, true, true, "13"});  // only the first scan after the update counts
+    EXPECT_EQ(HistoryLines(), (Names{"MOTOR@7 succeeded -> web store 12", "MOTOR@4 succeeded 11->12 web store 12",
+                                     "CONTROLLER@0 succeeded 3.00->3.10 web store 3.10"}));
+    EXPECT_EQ(m_window.OfType(EVT_HISTORY_CHANGED).size(), 3u);
+    std::vector<UpdateHistoryRow> rows;
+    m_engine->Store().ReadHistory(rows, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].sha256, "62c66a7a5dd70c3146618063c344e531e6d4b59e379808443ce962b3abd63c5a");  // of "m"
 }
 
 TEST_F(EngineTest, FailureCarriesTheWorkersExplanationAndTheRestIsNotStarted) {
@@ -299,6 +329,10 @@ TEST_F(EngineTest, FailureCarriesTheWorkersExplanationAndTheRestIsNotStarted) {
     EXPECT_EQ(Lines(finished[0].summary),
               (Names{"2@1 " + kDone + " ->12", "2@2 " + kFailed + " ->12 (The motor did not answer.)",
                      "2@3 " + kNotStarted + " ->12 (" + kNotStartedAfterFailureText + ")"}));
+
+    EXPECT_EQ(HistoryLines(), (Names{"MOTOR@3 not started -> web store 12 (" + std::string(kNotStartedAfterFailureText) + ")",
+                                     "MOTOR@2 failed -> web store 12 (The motor did not answer.)",
+                                     "MOTOR@1 succeeded -> web store 12"}));
 
     // Outside a run, information is shown as before.
     m_engine->ShowInformation("Hello");
@@ -324,6 +358,9 @@ TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
               (Names{"2@5 " + kFailed + " ->12 (" + kUnexplainedFailureText + ")",
                      "2@6 " + kNotStarted + " ->12 (" + kNotStartedAfterStopText + ")",
                      "2@8 " + kNotStarted + " ->12 (" + kNotStartedAfterStopText + ")"}));
+    const std::string stopped = " stopped -> web store 12 (" + std::string(kNotStartedAfterStopText) + ")";
+    EXPECT_EQ(HistoryLines(), (Names{"MOTOR@8" + stopped, "MOTOR@6" + stopped,
+                                     "MOTOR@5 failed -> web store 12 (" + std::string(kUnexplainedFailureText) + ")"}));
 }
 
 TEST_F(EngineTest, NothingStoredShowsInformationAndPolls) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "store/FirmwareStore.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
 
@@ -46,7 +47,7 @@ int UserVersion(const std::string& path) {
 TEST(OktuAppTest, FirstRunCreatesDataFolderLogAndStore) {
     TestFolders folders;
     ProgramRun program(OKTU_PROGRAM);
-    ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == 101; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == kFirmwareSchemaVersion; }, 20s));
     ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, kBanner); }, 5s));
     const std::string log = ReadFile(folders.LogPath());
     EXPECT_EQ(log.substr(21, log.find('\n') - 21), kBanner) << log;
@@ -73,7 +74,7 @@ bool MessageBoxShown() {
 
 // A running program that is ready: its store is made and its window can be raised.
 void WaitUntilReady(const TestFolders& folders) {
-    ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == 101; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == kFirmwareSchemaVersion; }, 20s));
 }
 
 // A second start brings the running program's window to the front and ends by itself;

@@ -18,6 +18,7 @@ expected=(
   "usr/share/applications/oktu-firmware-update.desktop 644"
   "usr/share/icons/hicolor/32x32/apps/oktu-firmware-update.png 644"
   "usr/share/icons/hicolor/scalable/apps/oktu-firmware-update.svg 644"
+  "usr/share/man/man1/oktu-firmware-update.1 644"
 )
 # The brain restore image comes only from the real file a build is given.
 if grep -q '^OKTU_RESTORE_IMAGE:FILEPATH=.' "$build/CMakeCache.txt"; then
@@ -32,6 +33,9 @@ done
 extra=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | grep -v -x -F -f <(printf '%s\n' "${expected[@]% *}") || true)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
+# The manual page formats without a warning.
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/oktu-firmware-update.1" 2>&1 >/dev/null || true)
+[ -z "$warnings" ] || fail "manual page: $warnings"
 desktop-file-validate "$stage/usr/share/applications/oktu-firmware-update.desktop" || fail "desktop entry is not valid"
 
 # udevadm of Debian 12 has no 'verify': run the real rule processing on simulated devices,

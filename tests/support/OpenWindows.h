@@ -28,6 +28,7 @@ public:
     using Frame::m_restoreBrainItem;
     using Frame::m_supportCodeItem;
     using Frame::m_saveLogFilesItem;
+    using Frame::m_historyItem;
 
     // In display order.
     std::vector<DeviceRow*> Rows() {
@@ -52,6 +53,7 @@ public:
     using MainFrame::m_webProgressDialog;
     using MainFrame::m_initialUpdate;
     using MainFrame::m_aboutDialog;
+    using MainFrame::m_historyDialog;
     using MainFrame::m_resourcesDirectory;
 
     // Web checks whose outcome the window has handled.

@@ -1,0 +1,108 @@
+#include "gui/HistoryDialog.h"
+
+#include <utility>
+
+#include <wx/button.h>
+#include <wx/ffile.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/DeviceCatalog.h"
+#include "store/UpdateHistoryCsv.h"
+
+namespace {
+
+enum Column { DATE, DEVICE, PORT, VERSIONS, RESULT };
+
+wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+
+// "2026-12-15T15:35:02Z" shown as "2026-12-15 15:35:02 UTC".
+wxString DateText(const std::string& iso) {
+    if (iso.size() != 20) return Text(iso);
+    return Text(iso.substr(0, 10) + " " + iso.substr(11, 8) + " UTC");
+}
+
+wxString DeviceText(const std::string& key) {
+    const int type = GetDeviceType(key);
+    return type != 0 ? Text(GetDeviceDisplayName(type)) : Text(key);
+}
+
+wxString VersionsText(const UpdateHistoryRow& row) {
+    const auto shown = [](const std::string& version) { return version.empty() ? wxString("?") : Text(version); };
+    return shown(row.versionBefore) + wxString::FromUTF8(" \u2192 ") + shown(row.versionAfter);
+}
+
+}  // namespace
+
+HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
+    : wxDialog(parent, wxID_ANY, "Update History", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_readRows(std::move(readRows)) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_list->AppendColumn("Date", wxLIST_FORMAT_LEFT, 170);
+    m_list->AppendColumn("Device", wxLIST_FORMAT_LEFT, 130);
+    m_list->AppendColumn("Port", wxLIST_FORMAT_LEFT, 50);
+    m_list->AppendColumn("Version", wxLIST_FORMAT_LEFT, 170);
+    m_list->AppendColumn("Result", wxLIST_FORMAT_LEFT, 100);
+    sizer->Add(m_list, 1, wxEXPAND | wxALL, 8);
+    m_reason = new wxStaticText(this, wxID_ANY, "");
+    sizer->Add(m_reason, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* save = new wxButton(this, wxID_ANY, wxString::FromUTF8("Save as CSV\u2026"));
+    buttons->Add(save, 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, wxID_CLOSE, "Close"));
+    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+    SetSizerAndFit(sizer);
+    SetEscapeId(wxID_CLOSE);
+
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &HistoryDialog::OnSelected, this);
+    save->Bind(wxEVT_BUTTON, &HistoryDialog::OnSaveCsv, this);
+    Reload();
+}
+
+void HistoryDialog::Reload() {
+    m_rows = m_readRows();
+    m_list->DeleteAllItems();
+    m_reason->SetLabel("");
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const UpdateHistoryRow& row = m_rows[i];
+        const long item = m_list->InsertItem(static_cast<long>(i), DateText(row.startedUtc));
+        m_list->SetItem(item, DEVICE, DeviceText(row.deviceType));
+        m_list->SetItem(item, PORT, row.port > 0 ? wxString::Format("%d", row.port) : wxString());
+        m_list->SetItem(item, VERSIONS, VersionsText(row));
+        m_list->SetItem(item, RESULT, Text(row.result));
+    }
+}
+
+wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }
+
+void HistoryDialog::OnSelected(wxListEvent& event) {
+    const long index = event.GetIndex();
+    if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return;
+    m_reason->SetLabel(Text(m_rows[static_cast<size_t>(index)].reason));
+    m_reason->Wrap(m_list->GetSize().GetWidth());
+    Layout();
+}
+
+bool HistoryDialog::SaveCsv(const wxString& path) {
+    const std::string csv = UpdateHistoryCsv(m_rows);
+    bool opened;
+    wxFFile file;
+    {
+        wxLogNull quiet;  // one message below says what went wrong
+        opened = file.Open(path, "wb");
+    }
+    const bool written = opened && file.Write(csv.data(), csv.size()) == csv.size() && file.Close();
+    if (!written) wxLogError("The update history could not be saved as %s", path);
+    return written;
+}
+
+void HistoryDialog::OnSaveCsv(wxCommandEvent&) {
+    wxFileDialog ask(this, "Save Update History", "", "update-history.csv", "CSV files (*.csv)|*.csv",
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (ask.ShowModal() == wxID_OK) SaveCsv(ask.GetPath());
+}

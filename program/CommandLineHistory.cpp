@@ -1,0 +1,59 @@
+#include "program/CommandLineHistory.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/DeviceCatalog.h"
+#include "app/UserFolders.h"
+#include "store/FirmwareStore.h"
+#include "store/UpdateHistory.h"
+
+namespace {
+
+nlohmann::json AsJson(const UpdateHistoryRow& row) {
+    return {{"started", row.startedUtc},
+            {"ended", row.endedUtc},
+            {"serial_number", row.serialNumber},
+            {"device", row.deviceType},
+            {"port", row.port},
+            {"version_before", row.versionBefore},
+            {"version_after", row.versionAfter},
+            {"source", row.source},
+            {"sha256", row.sha256},
+            {"result", row.result},
+            {"reason", row.reason}};
+}
+
+std::string AsLine(const UpdateHistoryRow& row) {
+    const int type = GetDeviceType(row.deviceType);
+    std::string line = row.startedUtc + "  " + (type != 0 ? GetDeviceDisplayName(type) : row.deviceType);
+    if (row.port > 0) line += " on port " + std::to_string(row.port);
+    line += "  " + (row.versionBefore.empty() ? "?" : row.versionBefore) + " -> " +
+            (row.versionAfter.empty() ? "?" : row.versionAfter) + "  " + row.result;
+    if (!row.reason.empty()) line += ": " + row.reason;
+    return line;
+}
+
+}  // namespace
+
+int PrintHistory(bool json, int limit) {
+    const std::string folder = DataDirectory();
+    EnsureDirectoryExists(folder);
+    FirmwareStore store;
+    std::vector<UpdateHistoryRow> rows;
+    if (store.Open(folder + "/Firmware.db") != STORE_OK || store.ReadHistory(rows, limit) != STORE_OK) {
+        std::fprintf(stderr, "The update history in %s/Firmware.db cannot be read.\n", folder.c_str());
+        return 1;
+    }
+    if (json) {
+        nlohmann::json all = nlohmann::json::array();
+        for (const UpdateHistoryRow& row : rows) all.push_back(AsJson(row));
+        std::printf("%s\n", all.dump(2).c_str());
+    } else {
+        for (const UpdateHistoryRow& row : rows) std::printf("%s\n", AsLine(row).c_str());
+    }
+    return 0;
+}

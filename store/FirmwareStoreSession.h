@@ -1,0 +1,43 @@
+#pragma once
+// The store's own lock for one operation (inside the store only).
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include <sqlite3.h>
+
+#include <wx/thread.h>
+
+#include "store/FirmwareStore.h"
+
+// Holds the store's lock for one operation, waiting no longer than the calling thread may,
+// and lets SQLite wait for other connections only for what is left of that time.
+class FirmwareStore::Session {
+public:
+    explicit Session(FirmwareStore& store) : m_store(store), m_hold(store.m_lock, std::defer_lock) {
+        using Clock = std::chrono::steady_clock;
+        const auto patience = std::chrono::milliseconds(wxIsMainThread() ? kWindowStoreWaitMs : kStoreBusyTimeoutMs);
+        const auto deadline = Clock::now() + patience;
+        if (!m_hold.try_lock_until(deadline)) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        store.m_busyWaitMs = static_cast<int>(std::max<long long>(left, 1));
+        if (store.m_db) sqlite3_busy_timeout(store.m_db, store.m_busyWaitMs);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // STORE_OK when the file can be used, after opening it now if it was busy before.
+    int Ready() {
+        if (!m_hold.owns_lock()) return STORE_BUSY;
+        switch (m_store.m_state) {
+            case State::Ready: return STORE_OK;
+            case State::Pending: return m_store.Prepare();
+            default: return STORE_NONE;
+        }
+    }
+
+private:
+    FirmwareStore& m_store;
+    std::unique_lock<std::timed_mutex> m_hold;
+};

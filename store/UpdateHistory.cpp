@@ -1,0 +1,138 @@
+#include "store/UpdateHistory.h"
+
+#include <ctime>
+
+#include <wx/log.h>
+
+#include "store/FirmwareStore.h"
+#include "store/FirmwareStoreSession.h"
+#include "store/SqliteStatement.h"
+#include "store/StoreFileCheck.h"
+
+namespace {
+
+const char kHistoryColumns[] =
+    "started_utc, ended_utc, serial_number, device_type, port, version_before, version_after, source, sha256, "
+    "result, reason";
+
+bool BindRow(SqliteStatement& statement, const UpdateHistoryRow& row) {
+    return statement.BindText(1, row.startedUtc) && statement.BindText(2, row.endedUtc) &&
+           statement.BindText(3, row.serialNumber) && statement.BindText(4, row.deviceType) &&
+           sqlite3_bind_int(statement.get(), 5, row.port) == SQLITE_OK && statement.BindText(6, row.versionBefore) &&
+           statement.BindText(7, row.versionAfter) && statement.BindText(8, row.source) &&
+           statement.BindText(9, row.sha256) && statement.BindText(10, row.result) &&
+           statement.BindText(11, row.reason);
+}
+
+UpdateHistoryRow ReadRow(const SqliteStatement& statement) {
+    UpdateHistoryRow row;
+    row.id = sqlite3_column_int64(statement.get(), 0);
+    row.startedUtc = statement.ColumnText(1);
+    row.endedUtc = statement.ColumnText(2);
+    row.serialNumber = statement.ColumnText(3);
+    row.deviceType = statement.ColumnText(4);
+    row.port = sqlite3_column_int(statement.get(), 5);
+    row.versionBefore = statement.ColumnText(6);
+    row.versionAfter = statement.ColumnText(7);
+    row.source = statement.ColumnText(8);
+    row.sha256 = statement.ColumnText(9);
+    row.result = statement.ColumnText(10);
+    row.reason = statement.ColumnText(11);
+    return row;
+}
+
+bool SameRow(const UpdateHistoryRow& a, const UpdateHistoryRow& b) {
+    return a.startedUtc == b.startedUtc && a.endedUtc == b.endedUtc && a.serialNumber == b.serialNumber &&
+           a.deviceType == b.deviceType && a.port == b.port && a.versionBefore == b.versionBefore &&
+           a.versionAfter == b.versionAfter && a.source == b.source && a.sha256 == b.sha256 && a.result == b.result &&
+           a.reason == b.reason;
+}
+
+}  // namespace
+
+std::string UtcTimestampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+int FirmwareStore::WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
+                                const std::function<bool()>& readsBack) {
+    int rc = Execute("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        SqliteStatement statement(m_db, sql);
+        rc = bind(statement) && statement.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
+        if (rc != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
+    }
+    if (rc == SQLITE_OK && !readsBack()) {
+        rc = SQLITE_MISMATCH;
+        m_error = "the history row did not read back as it was written";
+    }
+    if (rc == SQLITE_OK) rc = Execute("COMMIT");
+    if (rc == SQLITE_OK) return SQLITE_OK;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (IsBusyResult(rc)) m_error = "the file is locked by another program";
+    return rc;
+}
+
+bool FirmwareStore::HistoryReadsBack(const UpdateHistoryRow& row) {
+    SqliteStatement query(m_db, (std::string("SELECT rowid, ") + kHistoryColumns + " FROM history WHERE rowid = ?").c_str());
+    if (!query.Ok() || sqlite3_bind_int64(query.get(), 1, row.id) != SQLITE_OK || query.Step() != SQLITE_ROW)
+        return false;
+    return SameRow(ReadRow(query), row);
+}
+
+int FirmwareStore::AddHistory(UpdateHistoryRow& row) {
+    Session session(*this);
+    int ready = session.Ready();
+    if (ready == STORE_OK) {
+        const std::string sql = std::string("INSERT INTO history (") + kHistoryColumns +
+                                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const int rc = WriteHistory(
+            sql.c_str(), [&](SqliteStatement& insert) { return BindRow(insert, row); },
+            [&] {
+                row.id = sqlite3_last_insert_rowid(m_db);
+                return HistoryReadsBack(row);
+            });
+        if (rc == SQLITE_OK) return STORE_OK;
+        ready = IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+    } else {
+        m_error = ready == STORE_BUSY ? "the file is locked by another program" : "the store cannot be used";
+    }
+    row.id = 0;
+    wxLogError("Update history: the %s update started %s was not recorded: %s", row.deviceType, row.startedUtc, m_error);
+    return ready;
+}
+
+int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version) {
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    const int rc = WriteHistory(
+        "UPDATE history SET version_after = ? WHERE rowid = ?",
+        [&](SqliteStatement& update) {
+            return update.BindText(1, version) && sqlite3_bind_int64(update.get(), 2, id) == SQLITE_OK;
+        },
+        [&] { return sqlite3_changes(m_db) == 1; });
+    if (rc == SQLITE_OK) return STORE_OK;
+    wxLogError("Update history: the version after update %lld was not recorded: %s", static_cast<long long>(id), m_error);
+    return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+}
+
+int FirmwareStore::ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit) {
+    rows.clear();
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    const std::string sql = std::string("SELECT rowid, ") + kHistoryColumns + " FROM history ORDER BY rowid DESC LIMIT ?";
+    SqliteStatement query(m_db, sql.c_str());
+    if (!query.Ok() || sqlite3_bind_int(query.get(), 1, limit > 0 ? limit : -1) != SQLITE_OK) return STORE_NONE;
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) rows.push_back(ReadRow(query));
+    if (rc == SQLITE_DONE) return STORE_OK;
+    rows.clear();
+    return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// One row of the update history in Firmware.db: what was done to which device and when.
+// Times are UTC in ISO 8601; texts that are not known are empty.
+
+#include <cstdint>
+#include <string>
+
+struct UpdateHistoryRow {
+    int64_t id = 0;             // given by the store
+    std::string startedUtc;
+    std::string endedUtc;
+    std::string serialNumber;   // the brain's, when known
+    std::string deviceType;     // the catalog key: "brain", "controller", "motor", ...
+    int port = 0;               // 1-12 for a port device; 0 for the brain and the controller
+    std::string versionBefore;
+    std::string versionAfter;   // what the device reported on the scan after the update
+    std::string source;         // "web store 1.2.3", "file name.txt", ...
+    std::string sha256;         // of the image, lower-case hex
+    std::string result;         // one of the kHistory... results below
+    std::string reason;         // why it failed or did not start
+};
+
+inline constexpr const char* kHistorySucceeded = "succeeded";
+inline constexpr const char* kHistoryFailed = "failed";
+inline constexpr const char* kHistoryNotStarted = "not started";
+inline constexpr const char* kHistoryStopped = "stopped";
+
+// The present time in UTC as the history writes it: 2026-12-15T15:35:02Z.
+std::string UtcTimestampNow();

@@ -1,0 +1,105 @@
+// The program started with a command, as a script starts it: no display, its exit code and its output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "store/FirmwareStore.h"
+#include "store/UpdateHistory.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+class CommandLineTest : public testing::Test {
+protected:
+    std::string DataFolder() const { return m_folders.Root() + "/data/Oktu Kip Firmware Update"; }
+
+    ProgramRun Start(const std::string& arguments) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + m_folders.Root() +
+                                    "' XDG_DATA_HOME='" + m_folders.Root() + "/data' XDG_CONFIG_HOME='" +
+                                    m_folders.Root() + "/config' XDG_RUNTIME_DIR='" + m_folders.Root() + "' " +
+                                    OKTU_PROGRAM + " " + arguments + " 2>/dev/null";
+        ProgramRun run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return run;
+        char buffer[512];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+        const int status = pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    TestFolders m_folders;
+};
+
+TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* printed;  // a part of standard output
+    };
+    const Case cases[] = {
+        {"--help", 0, "  5  another copy of the program is running\n"},
+        {"-h", 0, "history [--json] [--limit N]"},
+        {"--version", 0, "oktu-firmware-update 1.20\n"},
+        {"--frobnicate", 2, ""},
+        {"history --limit", 2, ""},
+        {"history --limit -3", 2, ""},
+        {"history --colour", 2, ""},
+        {"--help --version", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = Start(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.out, "") << "a usage error goes to standard error";
+        }
+    }
+}
+
+TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
+    EXPECT_EQ(Start("history --json").out, "[]\n");
+    {
+        std::filesystem::create_directories(DataFolder());
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        for (const char* result : {kHistorySucceeded, kHistoryFailed}) {
+            UpdateHistoryRow row;
+            row.startedUtc = "2026-12-15T10:00:00Z";
+            row.deviceType = "MOTOR";
+            row.port = 4;
+            row.versionBefore = "1.0";
+            row.result = result;
+            row.reason = result == kHistoryFailed ? "The motor did not answer." : "";
+            ASSERT_EQ(store.AddHistory(row), STORE_OK);
+        }
+    }
+    const ProgramRun json = Start("history --json --limit 1");
+    ASSERT_EQ(json.exitCode, 0);
+    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["result"], "failed");
+    EXPECT_EQ(rows[0]["port"], 4);
+    EXPECT_EQ(rows[0]["reason"], "The motor did not answer.");
+
+    const ProgramRun text = Start("history");
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out,
+              "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
+              "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The update history window: its rows, the reason of the selected one, and its CSV as a CSV reader reads it.
+#include "gui/HistoryDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+UpdateHistoryRow Row(const std::string& started, const std::string& device, int port, const std::string& before,
+                     const std::string& after, const std::string& result, const std::string& reason) {
+    UpdateHistoryRow row;
+    row.startedUtc = started;
+    row.endedUtc = started;
+    row.deviceType = device;
+    row.port = port;
+    row.versionBefore = before;
+    row.versionAfter = after;
+    row.source = "file motor, \"new\".txt";
+    row.result = result;
+    row.reason = reason;
+    return row;
+}
+
+// Output of sqlite3's own CSV import of the file: one line per record, every field in hex.
+std::string ImportedBySqlite(const std::string& csvPath) {
+    const std::string command = "sqlite3 :memory: -cmd '.import --csv " + csvPath +
+                                " t' \"SELECT hex(device) || ' ' || hex(port) || ' ' || hex(source) || ' ' || "
+                                "hex(reason) FROM t ORDER BY rowid\"";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string Hex(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+class HistoryDialogTest : public GuiTest {
+protected:
+    void SetUp() override {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "owner");
+        m_rows = {Row("2026-12-15T15:02:03Z", "MOTOR", 4, "1.0", "", "failed", "The motor did not answer,\n\"twice\"."),
+                  Row("2026-12-14T09:00:00Z", "BRAIN", 0, "1.0.1", "1.1.0", "succeeded", "")};
+    }
+    void TearDown() override {
+        m_frame->Destroy();
+        PumpEvents();
+        GuiTest::TearDown();
+    }
+
+    wxFrame* m_frame = nullptr;
+    std::vector<UpdateHistoryRow> m_rows;
+};
+
+TEST_F(HistoryDialogTest, ListsRowsShowsReasonOnSelectionAndReloads) {
+    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; });
+    dialog->Show();
+    wxListCtrl* list = dialog->List();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), "2026-12-15 15:02:03 UTC");
+    EXPECT_EQ(list->GetItemText(0, 1), "Motor");
+    EXPECT_EQ(list->GetItemText(0, 2), "4");
+    EXPECT_EQ(list->GetItemText(0, 3), wxString::FromUTF8("1.0 \u2192 ?"));
+    EXPECT_EQ(list->GetItemText(0, 4), "failed");
+    EXPECT_EQ(list->GetItemText(1, 1), "Robot Brain");
+    EXPECT_EQ(list->GetItemText(1, 2), "");
+    EXPECT_EQ(list->GetItemText(1, 3), wxString::FromUTF8("1.0.1 \u2192 1.1.0"));
+
+    EXPECT_EQ(dialog->ReasonShown(), "");
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    PumpEvents();
+    EXPECT_TRUE(dialog->ReasonShown().StartsWith("The motor did not answer,")) << dialog->ReasonShown();
+
+    m_rows.insert(m_rows.begin(), Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", ""));
+    dialog->Reload();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(0, 1), "Controller");
+    EXPECT_EQ(dialog->ReasonShown(), "");
+}
+
+TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
+    TestFolders folders;
+    const std::string path = folders.Root() + "/history.csv";
+    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; });
+    ASSERT_TRUE(dialog->SaveCsv(wxString::FromUTF8(path)));
+    std::string expected;
+    for (const UpdateHistoryRow& row : m_rows)
+        expected += Hex(row.deviceType) + " " + Hex(std::to_string(row.port)) + " " + Hex(row.source) + " " +
+                    Hex(row.reason) + "\n";
+    EXPECT_EQ(ImportedBySqlite(path), expected);
+
+    EXPECT_FALSE(dialog->SaveCsv(wxString::FromUTF8(folders.Root() + "/no such folder/history.csv")));
+}
+
+}  // namespace
