@@ -105,7 +105,7 @@ private:
     void Close();
     std::string Folder() const;
 
-    std::timed_mutex m_lock;  // held by every operation, for all of its work
+    std::mutex m_lock;  // held by every operation, for all of its work
     sqlite3* m_db = nullptr;
     std::string m_path;
     State m_state = State::Closed;

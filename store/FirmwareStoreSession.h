@@ -4,12 +4,23 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <sqlite3.h>
 
 #include <wx/thread.h>
 
 #include "store/FirmwareStore.h"
+
+// Polls instead of using a timed mutex: the thread checker cannot see a timed mutex's wait
+// (and then calls every unlock a bad one), and a millisecond's grain is plenty here.
+inline bool LockBefore(std::unique_lock<std::mutex>& hold, std::chrono::steady_clock::time_point deadline) {
+    while (!hold.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Holds the store's lock for one operation, waiting no longer than the calling thread may,
 // and lets SQLite wait for other connections only for what is left of that time.
@@ -19,7 +30,7 @@ public:
         using Clock = std::chrono::steady_clock;
         const auto patience = std::chrono::milliseconds(wxIsMainThread() ? kWindowStoreWaitMs : kStoreBusyTimeoutMs);
         const auto deadline = Clock::now() + patience;
-        if (!m_hold.try_lock_until(deadline)) return;
+        if (!LockBefore(m_hold, deadline)) return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         store.m_busyWaitMs = static_cast<int>(std::max<long long>(left, 1));
         if (store.m_db) sqlite3_busy_timeout(store.m_db, store.m_busyWaitMs);
@@ -39,5 +50,5 @@ public:
 
 private:
     FirmwareStore& m_store;
-    std::unique_lock<std::timed_mutex> m_hold;
+    std::unique_lock<std::mutex> m_hold;
 };
