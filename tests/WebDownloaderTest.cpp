@@ -39,8 +39,14 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         updatedTypes.push_back(types);
     }
+    void SetFailedDownloads(const std::vector<std::string>& types) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        failedTypes.push_back(types);
+    }
+
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
+    std::vector<Texts> failedTypes;   // one list per completed file phase
 
 private:
     std::mutex m_lock;
