@@ -102,6 +102,7 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
     ManifestResult result;
     WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, true, m_stop, m_limits, m_deadline);
     m_manifestIsLocal = transfer.IsFileUrl();
+    if (m_manifestIsLocal) attempts = 1;  // a file reads the same every time
     // A server too slow once is not asked again: each attempt would take as long.
     for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && result.status != MANIFEST_TOO_SLOW &&
                           !m_stop;
