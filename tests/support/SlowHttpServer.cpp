@@ -1,9 +1,20 @@
 #include "tests/support/SlowHttpServer.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <thread>
 
 namespace {
-const std::chrono::milliseconds kSilentStep{20};
+const int kSilentStepMs = 20;
+
+// True once the client has closed its end (or the connection failed).
+bool PeerGone(int socket) {
+    pollfd waiting{socket, POLLIN, 0};
+    if (poll(&waiting, 1, kSilentStepMs) <= 0) return false;
+    char byte;
+    return recv(socket, &byte, 1, MSG_DONTWAIT) <= 0;
+}
 }  // namespace
 
 SlowHttpServer::SlowHttpServer(std::chrono::milliseconds interval)
@@ -15,7 +26,8 @@ std::string SlowHttpServer::Url(const std::string& path) const {
 
 void SlowHttpServer::Answer(int socket) {
     if (m_interval.count() == 0) {
-        while (!m_leave) std::this_thread::sleep_for(kSilentStep);
+        // Each look waits a step for the client.
+        while (!m_leave && !PeerGone(socket)) continue;
         return;
     }
     if (!SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) return;
