@@ -8,6 +8,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "gui/ReusableProgressDialog.h"
+#include "store/ManifestLocation.h"
 #include "store/UrlParts.h"
 #include "store/WebDownloader.h"
 
@@ -19,6 +20,11 @@ const char kCheckAdvice[] = "Check the internet connection or the proxy settings
 const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
 const char kCheckingText[] = "Checking the web for new firmware...";
 const int kWebStatusField = 1;
+const char kNoSourceStatus[] = "No update source is set";
+const char kNoSourceText[] =
+    "This copy of the program has no update source, so it cannot check for new firmware.\n\n"
+    "To set one, start the program with the environment variable OKTU_MANIFEST_URL naming the firmware list "
+    "(a web address, or a file:// address of a local mirror), or build it with the setting OKTU_MANIFEST_URL.";
 
 // What went wrong with the firmware list and what the user can do about it.
 wxString FailureText(int status, long httpStatus) {
@@ -66,6 +72,12 @@ bool IsWebAddress(const std::string& url) {
 }  // namespace
 
 void MainFrame::StartInitialWebUpdate() {
+    // Without a source there is nothing to check and nothing has failed: said once, calmly.
+    if (!HasUpdateSource()) {
+        wxLogMessage("No update source is set: no check for new firmware");
+        ShowWebStatus(kNoSourceStatus);
+        return;
+    }
     // The check after start-up runs in the status line: the window stays usable.
     m_initialUpdate = true;
     if (!StartWebCheck()) m_initialUpdate = false;
@@ -76,6 +88,10 @@ void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) {
     if (m_engine->WebCheckRunning()) {
         m_initialUpdate = false;
         ShowWebProgressDialog();
+        return;
+    }
+    if (!HasUpdateSource()) {
+        wxMessageBox(kNoSourceText, "No Update Source", wxOK | wxICON_INFORMATION, this);
         return;
     }
     StartWebCheck();

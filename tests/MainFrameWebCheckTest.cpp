@@ -242,6 +242,23 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 1500ms);
 }
 
+TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceNothingIsCheckedAndNothingFails) {
+    UseManifest("");  // and this build names none
+    OpenWindow(false);
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "No update source is set");
+
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "No Update Source");
+    EXPECT_NE(shown[0].message.find("OKTU_MANIFEST_URL"), std::string::npos) << shown[0].message;
+    EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
+    EXPECT_FALSE(Engine().WebCheckRunning());
+}
+
 class MainFrameApplicationUpdateTest : public MainFrameWebCheckTest {
 protected:
     // A fake opener first in PATH writes down what it was asked to open, and no desktop
