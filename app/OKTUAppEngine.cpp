@@ -466,6 +466,16 @@ std::vector<std::string> OKTUAppEngine::GetUpdatedDeviceTypes() {
     return m_updatedTypes;
 }
 
+void OKTUAppEngine::SetFailedDownloads(const std::vector<std::string>& types) {
+    std::lock_guard<std::mutex> hold(m_webLock);
+    m_failedDownloads = types;
+}
+
+std::vector<std::string> OKTUAppEngine::GetFailedDownloads() {
+    std::lock_guard<std::mutex> hold(m_webLock);
+    return m_failedDownloads;
+}
+
 void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
     Tell("The store of downloaded firmware was damaged and has been replaced by an empty one;\n"
                     "firmware is downloaded again at the next check for new versions.\n"
@@ -482,6 +492,13 @@ bool OKTUAppEngine::CheckForNewVersions() {
     if (!downloader->Start()) return false;
     m_webDownloader = std::move(downloader);
     return true;
+}
+
+void OKTUAppEngine::CancelWebCheck() {
+    if (!m_webDownloader) return;
+    wxLogMessage("Web check cancelled");
+    m_webDownloader->Stop();
+    ForgetWebCheck();
 }
 
 void OKTUAppEngine::WebDownloaderFinished() { ForgetWebCheck(); }

@@ -99,6 +99,10 @@ public:
     // wait for it to end is short). Destroying the engine stops a running check and waits
     // for its thread.
     bool CheckForNewVersions();
+    // Abandons a running check: nothing more of it is posted, and the wait for its thread
+    // is at most about a second (a transfer notices within that time).
+    void CancelWebCheck();
+    bool WebCheckRunning() const { return m_webDownloader != nullptr; }
     void WebDownloaderFinished();
     void WebDownloaderComplete();
 
@@ -108,6 +112,8 @@ public:
     std::string GetApplicationUpdateUrl();
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
     std::vector<std::string> GetUpdatedDeviceTypes();
+    void SetFailedDownloads(const std::vector<std::string>& types) override;
+    std::vector<std::string> GetFailedDownloads();
 
     // What the store says about its file, told to the user.
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
@@ -154,6 +160,7 @@ private:
     std::string m_applicationUpdateUrl;
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
+    std::vector<std::string> m_failedDownloads;
 
     std::string m_dataDirectory;
     FirmwareStore m_store;

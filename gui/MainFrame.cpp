@@ -60,7 +60,10 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
 
     CreatePanels();
     // The status line tells a user who sees nothing connected what to do.
-    CreateStatusBar(1);
+    // Its second field shows the check for new firmware after start-up.
+    CreateStatusBar(2);
+    const int statusWidths[] = {-1, 260};
+    SetStatusWidths(2, statusWidths);
     SetStatusText(kConnectBrainHint);
     ApplyLastEnvironment();
 

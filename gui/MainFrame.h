@@ -130,6 +130,7 @@ protected:
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.
     bool m_initialUpdate = false;
+    int m_webPercent = 0;  // of the running check
     int m_lastIdNumber = -1;
     AboutDialog* m_aboutDialog = nullptr;
     wxMenu* m_factoryMenu = nullptr;
@@ -161,6 +162,12 @@ private:
     void AskBeforeClosingDuringUpdates();
     // False, after telling the user, when a check is still running.
     bool StartWebCheck();
+    void ShowWebProgressDialog();
+    void OnWebCheckCancel(wxCommandEvent& event);
+    void CancelWebCheck();
+    // The web check's field of the status line, beside the connection hint.
+    void ShowWebStatus(const wxString& text);
+    void HideWebProgress();
     // Routes the factory menu's commands; its identifiers never change, so once is enough.
     void RouteFactoryMenu();
 };

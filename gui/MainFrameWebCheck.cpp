@@ -8,31 +8,57 @@
 
 #include "app/DeviceCatalog.h"
 #include "gui/ReusableProgressDialog.h"
+#include "store/ManifestLocation.h"
 #include "store/UrlParts.h"
 #include "store/WebDownloader.h"
 
 namespace {
 
-const char kFailureText[] = "Failure downloading from web";
 const char kFailureTitle[] = "Update failed";
-const char kStillFunctions[] = "\nPlease try again later.\n\nThe application will still function, but your files may be out of date.";
+const char kCheckAdvice[] = "Check the internet connection or the proxy settings, then choose "
+                            "\"Update\" > \"Check For New Versions\" again.";
+const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
+const char kCheckingText[] = "Checking the web for new firmware...";
+const int kWebStatusField = 1;
+const char kNoSourceStatus[] = "No update source is set";
+const char kNoSourceText[] =
+    "This copy of the program has no update source, so it cannot check for new firmware.\n\n"
+    "To set one, start the program with the environment variable OKTU_MANIFEST_URL naming the firmware list "
+    "(a web address, or a file:// address of a local mirror), or build it with the setting OKTU_MANIFEST_URL.";
 
-wxString InitialFailureText(int status) {
+// What went wrong with the firmware list and what the user can do about it.
+wxString FailureText(int status, long httpStatus) {
+    wxString text;
     switch (status) {
         case MANIFEST_HTTP_ERROR:
-            return wxString("The utility could not reach the OKTU server due to a network issue.") + kStillFunctions;
+            text = wxString::Format("The update server answered with an error (HTTP status %ld).\n"
+                                    "Try again later; if it persists, tell the person who looks after this computer.",
+                                    httpStatus);
+            break;
         case MANIFEST_NOT_FOUND:
-            return wxString("The utility could not determine which files need updating.") + kStillFunctions;
-        default: return wxString("The utility could not perform its initial update.") + kStillFunctions;
+            text = "The update server has no firmware list at the address this program uses (HTTP status 404).\n"
+                   "Tell the person who looks after this computer.";
+            break;
+        case MANIFEST_NOT_FIRMWARE_LIST:
+            text = "The answer from the update server is not a firmware list. A network that asks you to sign in "
+                   "first (a login page) causes this: sign in with the web browser, then check again.";
+            break;
+        case MANIFEST_TOO_SLOW:
+            text = wxString("The update server sent its answer too slowly, so the check was given up.\n") + kCheckAdvice;
+            break;
+        default: text = wxString("The update server could not be reached.\n") + kCheckAdvice;
     }
+    return text + kStillWorks;
 }
 
-wxString FailureText(int status) {
-    switch (status) {
-        case MANIFEST_HTTP_ERROR: return wxString(kFailureText) + " - Connection error";
-        case MANIFEST_NOT_FOUND: return wxString(kFailureText) + " - Could not determine files to download";
-        default: return kFailureText;
+wxString DisplayNames(const std::vector<std::string>& types) {
+    wxString names;
+    for (const std::string& type : types) {
+        const int known = GetDeviceType(type);
+        if (!names.empty()) names += ", ";
+        names += wxString::FromUTF8(known == DEVICE_NONE ? type : GetDeviceDisplayName(known));
     }
+    return names;
 }
 
 // The address comes from the manifest: hand only web addresses to the desktop's opener,
@@ -46,32 +72,87 @@ bool IsWebAddress(const std::string& url) {
 }  // namespace
 
 void MainFrame::StartInitialWebUpdate() {
+    // Without a source there is nothing to check and nothing has failed: said once, calmly.
+    if (!HasUpdateSource()) {
+        wxLogMessage("No update source is set: no check for new firmware");
+        ShowWebStatus(kNoSourceStatus);
+        return;
+    }
+    // The check after start-up runs in the status line: the window stays usable.
     m_initialUpdate = true;
     if (!StartWebCheck()) m_initialUpdate = false;
 }
 
-void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) { StartWebCheck(); }
+void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) {
+    // The check after start-up may still run: it is shown in the dialog from now on.
+    if (m_engine->WebCheckRunning()) {
+        m_initialUpdate = false;
+        ShowWebProgressDialog();
+        return;
+    }
+    if (!HasUpdateSource()) {
+        wxMessageBox(kNoSourceText, "No Update Source", wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    StartWebCheck();
+}
 
 bool MainFrame::StartWebCheck() {
+    m_webPercent = 0;
     if (!m_engine->CheckForNewVersions()) {
-        wxMessageBox(kFailureText, kFailureTitle, wxOK | wxICON_ERROR, this);
+        wxMessageBox("The check for new firmware could not be started.", kFailureTitle, wxOK | wxICON_ERROR, this);
         return false;
     }
-    if (!m_webProgressDialog)
-        m_webProgressDialog = new ReusableProgressDialog("Updating from web", "Checking the web for new firmware...", 100,
-                                                         this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    m_webProgressDialog->Update(0);
-    m_webProgressDialog->Show();
-    m_webProgressDialog->Raise();
+    if (m_initialUpdate)
+        ShowWebStatus(kCheckingText);
+    else
+        ShowWebProgressDialog();
     return true;
 }
 
+void MainFrame::ShowWebProgressDialog() {
+    if (!m_webProgressDialog) {
+        m_webProgressDialog = new ReusableProgressDialog("Updating from web", kCheckingText, 100, this,
+                                                         wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT);
+        // Cancel abandons the check at once instead of waiting for the dialog's next update.
+        m_webProgressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnWebCheckCancel, this, wxID_CANCEL);
+        m_webProgressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CancelWebCheck(); });
+    }
+    ShowWebStatus("");
+    m_webProgressDialog->Update(m_webPercent);
+    m_webProgressDialog->Show();
+    m_webProgressDialog->Raise();
+}
+
+void MainFrame::OnWebCheckCancel(wxCommandEvent&) { CancelWebCheck(); }
+
+void MainFrame::CancelWebCheck() {
+    wxLogMessage("GUI: the web check was cancelled");
+    m_engine->CancelWebCheck();
+    HideWebProgress();
+    ShowWebStatus("Check for new firmware cancelled");
+}
+
+void MainFrame::ShowWebStatus(const wxString& text) {
+    wxStatusBar* bar = GetStatusBar();
+    if (bar && bar->GetFieldsCount() > kWebStatusField) SetStatusText(text, kWebStatusField);
+}
+
+void MainFrame::HideWebProgress() {
+    if (m_webProgressDialog) m_webProgressDialog->Hide();
+    ShowWebStatus("");
+}
+
 void MainFrame::OnWebDownloaderProgress(wxThreadEvent& event) {
-    if (m_webProgressDialog) m_webProgressDialog->Update(event.GetInt());
+    m_webPercent = event.GetInt();
+    if (m_webProgressDialog && m_webProgressDialog->IsShown())
+        m_webProgressDialog->Update(m_webPercent);
+    else if (m_initialUpdate)
+        ShowWebStatus(wxString::Format("%s %d%%", kCheckingText, m_webPercent));
 }
 
 void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
-    if (m_webProgressDialog) m_webProgressDialog->Hide();
+    HideWebProgress();
     // The panels catch up with the poll that WebDownloaderComplete asks for.
     m_engine->RefreshStoredVersions();
 
@@ -82,6 +163,10 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
                      "Update Complete", wxOK | wxICON_INFORMATION, this);
     else if (!m_initialUpdate)
         wxMessageBox("No new updates were available.", "No Updates Available", wxOK | wxICON_INFORMATION, this);
+    const std::vector<std::string> failed = m_engine->GetFailedDownloads();
+    if (!failed.empty())
+        wxMessageBox("The firmware for " + DisplayNames(failed) + " could not be downloaded.\n" + kCheckAdvice,
+                     "Download failed", wxOK | wxICON_WARNING, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {
@@ -99,15 +184,12 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
 }
 
 void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
-    if (m_webProgressDialog) m_webProgressDialog->Hide();
+    HideWebProgress();
     m_engine->WebDownloaderFinished();
     const int status = event.GetInt();
-    if (m_initialUpdate) {
-        wxMessageBox(InitialFailureText(status), "Initial update failed", wxOK | wxICON_WARNING, this);
-    } else {
-        if (status != MANIFEST_HTTP_ERROR && status != MANIFEST_NOT_FOUND)
-            wxLogMessage("Web download failed, error %d", status);
-        wxMessageBox(FailureText(status), kFailureTitle, wxOK | wxICON_ERROR, this);
-    }
+    wxLogMessage("Web check failed, status %d", status);
+    wxMessageBox(FailureText(status, event.GetExtraLong()),
+                 m_initialUpdate ? "Check for new firmware failed" : kFailureTitle,
+                 wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
     m_initialUpdate = false;
 }

@@ -13,3 +13,8 @@ std::string ManifestUrl() {
     wxLogMessage("Manifest URL: %s", OKTU_MANIFEST_URL);
     return OKTU_MANIFEST_URL;
 }
+
+bool HasUpdateSource() {
+    const char* fromEnvironment = std::getenv(kManifestUrlVariable);
+    return (fromEnvironment && *fromEnvironment) || *OKTU_MANIFEST_URL;
+}

@@ -27,6 +27,21 @@ public:
     ~ThreadLogTarget() { wxLog::SetThreadActiveTarget(nullptr); }
 };
 
+// Text in which no line is a manifest line, blank or a comment: a login page, say.
+bool IsForeignText(const std::vector<uint8_t>& body, const ParsedManifest& parsed) {
+    if (!parsed.entries.empty() || !parsed.refusals.empty()) return false;
+    const std::string text(body.begin(), body.end());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const size_t first = text.find_first_not_of(" \t", start);
+        if (first < end && text[first] != '#') return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 WebDownloader::WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine,
@@ -67,12 +82,13 @@ bool WebDownloader::Pause() {
 
 void WebDownloader::Run() {
     const ThreadLogTarget logTarget(m_logTarget);
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.checkSeconds);
     if (!Pause()) return;
     m_entries.clear();
     ManifestResult manifest = DownloadManifest(ManifestUrl(), kManifestTimeoutSeconds, kManifestAttempts);
     if (manifest.status != MANIFEST_OK) {
         wxLogMessage("Failed to download manifest <%d>", manifest.status);
-        if (Pause()) Post(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, manifest.status);
+        if (Pause()) Post(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, manifest.status, manifest.httpStatus);
         return;
     }
     Post(EVT_WEB_DOWNLOADER_MANIFEST_OK);
@@ -84,18 +100,29 @@ void WebDownloader::Run() {
 
 ManifestResult WebDownloader::DownloadManifest(const std::string& url, long timeoutSeconds, int attempts) {
     ManifestResult result;
-    WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, true, m_stop);
+    WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, true, m_stop, m_limits, m_deadline);
     m_manifestIsLocal = transfer.IsFileUrl();
-    for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && !m_stop; ++attempt) {
+    if (m_manifestIsLocal) attempts = 1;  // a file reads the same every time
+    // A server too slow once is not asked again: each attempt would take as long.
+    for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && result.status != MANIFEST_TOO_SLOW &&
+                          !m_stop;
+         ++attempt) {
         const int code = transfer.Perform();
         const long httpStatus = transfer.HttpStatus();
+        result.httpStatus = httpStatus;
         if (code != CURLE_OK) {
-            result.status = MANIFEST_CONNECTION_ERROR;
+            result.status = transfer.TooSlow() ? MANIFEST_TOO_SLOW : MANIFEST_CONNECTION_ERROR;
             wxLogError("Could not retrieve manifest file: %d", code);
         } else if (httpStatus == 200 || transfer.IsFileUrl()) {
-            wxLogMessage("Manifest file retrieved");
             const std::vector<uint8_t>& body = transfer.Body();
             ParsedManifest parsed = ParseManifest(std::string(body.begin(), body.end()));
+            if (IsForeignText(body, parsed)) {
+                // Asking again brings the same page.
+                wxLogError("The answer from %s is not a firmware list", LogText(url));
+                result.status = MANIFEST_NOT_FIRMWARE_LIST;
+                break;
+            }
+            wxLogMessage("Manifest file retrieved");
             m_refusedLines = 0;
             for (const ManifestRefusal& refusal : parsed.refusals) RefuseLine(refusal.line, refusal.reason);
             result.entries = std::move(parsed.entries);
@@ -113,7 +140,7 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
 
 int WebDownloader::DownloadFile(const std::string& url) {
     m_file.clear();
-    WebTransfer transfer(url, kFileTimeoutSeconds, kImageMaxBytes, m_manifestIsLocal, m_stop);
+    WebTransfer transfer(url, kFileTimeoutSeconds, kImageMaxBytes, m_manifestIsLocal, m_stop, m_limits, m_deadline);
     const int code = transfer.Perform();
     const long httpStatus = transfer.HttpStatus();
     if (code != CURLE_OK) {
@@ -135,6 +162,7 @@ int WebDownloader::DownloadFile(const std::string& url) {
 void WebDownloader::DownloadFiles() {
     const int total = static_cast<int>(m_entries.size());
     std::vector<std::string> updated;
+    std::vector<std::string> failed;
     int deviceLine = 1;
     for (const ManifestEntry& entry : m_entries) {
         if (m_stop) return;
@@ -147,13 +175,14 @@ void WebDownloader::DownloadFiles() {
         const std::string refusal = TransferRefusal(entry.url, m_manifestIsLocal);
         if (!refusal.empty())
             RefuseLine(entry.line, "cannot download " + LogText(entry.url) + ": " + refusal);
-        else if (stored != entry.version && DownloadAndStore(entry))
+        else if (stored != entry.version && DownloadAndStore(entry, failed))
             updated.push_back(entry.deviceType);
         Post(EVT_WEB_DOWNLOADER_PROGRESS, deviceLine * 100 / total);
         ++deviceLine;
     }
     if (m_refusedLines > kLoggedRefusedLines)
         wxLogError("%d more refused manifest lines were not logged", m_refusedLines - kLoggedRefusedLines);
+    m_engine.SetFailedDownloads(failed);
     m_engine.SetUpdatedDeviceTypes(updated);
 }
 
@@ -161,10 +190,11 @@ void WebDownloader::RefuseLine(int line, const wxString& why) {
     if (++m_refusedLines <= kLoggedRefusedLines) wxLogError("Manifest line %d refused: %s", line, why);
 }
 
-bool WebDownloader::DownloadAndStore(const ManifestEntry& entry) {
+bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {
     const int result = DownloadFile(entry.url);
     if (result != FILE_DOWNLOAD_OK) {
         wxLogError("File download failed: %d", result);
+        failed.push_back(entry.deviceType);
         return false;
     }
     bool stored = false;
@@ -186,9 +216,10 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry) {
     return stored;
 }
 
-void WebDownloader::Post(const wxEventType& type, int value) {
+void WebDownloader::Post(const wxEventType& type, int value, long extra) {
     if (m_stop) return;  // a stopped check tells the window nothing more
     auto* event = new wxThreadEvent(type, 0);
     event->SetInt(value);
+    event->SetExtraLong(extra);
     wxQueueEvent(m_mainWindow, event);
 }

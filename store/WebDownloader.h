@@ -7,6 +7,7 @@
 // thread, so nothing the thread uses can go away under it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <wx/event.h>
 
 #include "store/ManifestParser.h"
+#include "store/WebTransfer.h"
 
 class FirmwareStore;
 class WebUpdateReceiver;
@@ -25,7 +27,8 @@ class wxLog;
 
 // No payload: the manifest was read and parsed.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_OK, wxThreadEvent);
-// Int: the manifest status (2, 3 or 5); the thread ends right after posting it.
+// Int: the manifest status (2, 3, 5, 6 or 7), extra long: the HTTP status of the answer (0
+// when none came); the thread ends right after posting it.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, wxThreadEvent);
 // Int: percent, after each device line of the manifest was dealt with.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_PROGRESS, wxThreadEvent);
@@ -37,10 +40,13 @@ enum ManifestStatus : int {
     MANIFEST_HTTP_ERROR = 2,        // an HTTP status other than 200 and 404
     MANIFEST_NOT_FOUND = 3,         // 404
     MANIFEST_CONNECTION_ERROR = 5,  // the transfer failed, or no attempt was made
+    MANIFEST_NOT_FIRMWARE_LIST = 6, // an answer with text but no manifest line (a captive portal's page)
+    MANIFEST_TOO_SLOW = 7,          // the server sent too slowly, or the check's time ran out
 };
 
 struct ManifestResult {
     int status = MANIFEST_CONNECTION_ERROR;  // of the last attempt
+    long httpStatus = 0;                     // of the last attempt
     std::vector<ManifestEntry> entries;
 };
 
@@ -70,6 +76,8 @@ public:
     WebDownloader(const WebDownloader&) = delete;
     WebDownloader& operator=(const WebDownloader&) = delete;
 
+    // Replaces the network limits; called before Start (tests use short ones).
+    void SetLimits(const TransferLimits& limits) { m_limits = limits; }
     // Starts the check; false when its thread could not be started.
     bool Start();
     // Asks the check to stop: a pause ends at once, a transfer within about a second, and
@@ -88,9 +96,10 @@ private:
     // Waits between the steps of a check; false when the check was stopped.
     bool Pause();
     void DownloadFiles();
-    bool DownloadAndStore(const ManifestEntry& entry);
+    // Adds the entry's type to failed when its image could not be fetched.
+    bool DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed);
     void RefuseLine(int line, const wxString& why);
-    void Post(const wxEventType& type, int value = 0);
+    void Post(const wxEventType& type, int value = 0, long extra = 0);
 
     wxEvtHandler* m_mainWindow;
     wxLog* m_logTarget;
@@ -101,6 +110,8 @@ private:
     std::vector<uint8_t> m_file;
     // Image URLs may name local files only when the manifest itself was one.
     bool m_manifestIsLocal = false;
+    TransferLimits m_limits;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     // Set when the check is asked to stop, so a transfer under way is abandoned too.
     std::atomic<bool> m_stop{false};
     std::mutex m_pauseLock;

@@ -1,5 +1,7 @@
 #include "store/WebTransfer.h"
 
+#include <sys/stat.h>
+
 #include <wx/log.h>
 
 #include "store/OutsideText.h"
@@ -8,6 +10,19 @@
 
 namespace {
 const size_t kInitialCapacity = 1024;
+
+// A mirror's FIFO or device file would block the check for ever: only regular files are read.
+bool IsRegularFile(const std::string& url) {
+    CURLU* parts = curl_url();
+    char* path = nullptr;
+    struct stat status {};
+    const bool regular = parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                         curl_url_get(parts, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK &&
+                         stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    curl_free(path);
+    curl_url_cleanup(parts);
+    return regular;
+}
 }  // namespace
 
 std::string TransferRefusal(const std::string& url, bool allowFileUrl) {
@@ -20,8 +35,9 @@ std::string TransferRefusal(const std::string& url, bool allowFileUrl) {
 }
 
 WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
-                         const std::atomic<bool>& stop)
-    : m_curl(curl_easy_init()), m_url(url), m_maxBytes(maxBytes), m_stop(stop) {
+                         const std::atomic<bool>& stop, const TransferLimits& limits,
+                         std::chrono::steady_clock::time_point deadline)
+    : m_curl(curl_easy_init()), m_url(url), m_maxBytes(maxBytes), m_stop(stop), m_deadline(deadline) {
     m_isFileUrl = ParseUrl(url).scheme == "file";
     const std::string refusal = TransferRefusal(url, allowFileUrl);
     if (!refusal.empty()) {
@@ -33,6 +49,9 @@ WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t max
     curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, allowFileUrl ? "http,https,file" : "http,https");
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, timeoutSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     // libcurl's signal-based time-outs are not safe outside the main thread.
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &WebTransfer::Append);
@@ -54,9 +73,20 @@ int WebTransfer::Perform() {
     m_body.clear();
     m_body.reserve(kInitialCapacity);
     m_tooLarge = false;
+    m_tooSlow = false;
     if (m_refused) return CURLE_UNSUPPORTED_PROTOCOL;
     if (!m_curl) return CURLE_FAILED_INIT;
+    if (m_isFileUrl && !IsRegularFile(m_url)) {
+        wxLogError("Not reading %s: not a regular file", LogText(m_url));
+        return CURLE_READ_ERROR;
+    }
     const CURLcode result = curl_easy_perform(m_curl);
+    if (result == CURLE_OPERATION_TIMEDOUT || (result == CURLE_ABORTED_BY_CALLBACK && !m_stop)) {
+        curl_off_t connectedAfter = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        m_tooSlow = connectedAfter > 0 || m_isFileUrl;
+    }
+    if (m_tooSlow) wxLogError("Abandoned %s: the server sends too slowly", LogText(m_url));
     if (m_tooLarge) {
         wxLogError("Abandoned %s: larger than %lu bytes", LogText(m_url), static_cast<unsigned long>(m_maxBytes));
         m_body.clear();
@@ -82,5 +112,6 @@ size_t WebTransfer::Append(char* data, size_t size, size_t count, void* self) {
 }
 
 int WebTransfer::CheckStop(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<WebTransfer*>(self)->m_stop.load() ? 1 : 0;
+    const auto* transfer = static_cast<WebTransfer*>(self);
+    return transfer->m_stop.load() || std::chrono::steady_clock::now() >= transfer->m_deadline ? 1 : 0;
 }

@@ -8,11 +8,22 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+
+// How long a check may wait on the network. A server that trickles its answer ends a
+// transfer once fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds, and the whole
+// check ends at checkSeconds however many transfers it has made.
+struct TransferLimits {
+    long connectSeconds = 10;
+    long lowSpeedBytesPerSecond = 100;
+    long lowSpeedSeconds = 30;
+    long checkSeconds = 600;
+};
 
 // Why the program will not fetch url, or the empty text when it may: only web transfers,
 // and local files only when allowFileUrl says the manifest itself is a local mirror.
@@ -21,16 +32,20 @@ std::string TransferRefusal(const std::string& url, bool allowFileUrl);
 class WebTransfer {
 public:
     // allowFileUrl: a file URL may be fetched too (only for a manifest that itself came
-    // from a local mirror). stop is checked while data flows; when it is set the
-    // transfer is abandoned.
+    // from a local mirror). stop and deadline are checked at least once a second; when the
+    // check is stopped or its time is up the transfer is abandoned.
     WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
-                const std::atomic<bool>& stop);
+                const std::atomic<bool>& stop, const TransferLimits& limits,
+                std::chrono::steady_clock::time_point deadline);
     ~WebTransfer();
     WebTransfer(const WebTransfer&) = delete;
     WebTransfer& operator=(const WebTransfer&) = delete;
 
     // Runs the transfer: libcurl's result code (CURLE_OK = 0 when the body arrived).
     int Perform();
+    // The last run ended because the server sent too slowly, or the check's time ran out,
+    // after a connection was made.
+    bool TooSlow() const { return m_tooSlow; }
     // The HTTP status of the last run; 0 for a file URL or when no answer came.
     long HttpStatus() const;
     bool IsFileUrl() const { return m_isFileUrl; }
@@ -46,6 +61,9 @@ private:
     bool m_isFileUrl = false;
     bool m_refused = false;
     bool m_tooLarge = false;
+    bool m_tooSlow = false;
+    bool m_notRegularFile = false;
     const std::atomic<bool>& m_stop;
+    std::chrono::steady_clock::time_point m_deadline;
     std::vector<uint8_t> m_body;
 };

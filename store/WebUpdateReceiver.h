@@ -12,6 +12,9 @@ public:
     // The device types whose images this check downloaded and stored, in manifest
     // order; called once at the end of the file phase, even when the list is empty.
     virtual void SetUpdatedDeviceTypes(const std::vector<std::string>& types) = 0;
+    // The device types whose images could not be fetched (transfer failed, too slow, an
+    // HTTP error), in manifest order; called just before SetUpdatedDeviceTypes.
+    virtual void SetFailedDownloads(const std::vector<std::string>& types) = 0;
 
 protected:
     ~WebUpdateReceiver() = default;

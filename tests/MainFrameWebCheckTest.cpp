@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <wx/button.h>
 #include <wx/msgdlg.h>
 
 #include "gui/ReusableProgressDialog.h"
@@ -12,14 +13,16 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/SlowHttpServer.h"
 #include "tests/support/UnreachableServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const char kStillFunctions[] =
-    "\nPlease try again later.\n\nThe application will still function, but your files may be out of date.";
+const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
+const char kNetworkAdvice[] =
+    "Check the internet connection or the proxy settings, then choose \"Update\" > \"Check For New Versions\" again.";
 
 // Sets an environment variable for the life of the object.
 class ScopedVariable {
@@ -62,17 +65,17 @@ TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
     OpenWindowWithManifest(m_server.Url("/manifest"));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "the check after start-up stays quiet";
     EXPECT_EQ(m_server.RequestCount("/manifest"), 1);
-    ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
-    ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->GetTitle(), "Updating from web");
-    EXPECT_EQ(progress->GetMessage(), "Checking the web for new firmware...");
-    EXPECT_FALSE(progress->IsShown());
+    EXPECT_EQ(m_frame->m_webProgressDialog, nullptr) << "the check after start-up needs no dialog";
     EXPECT_TRUE(m_frame->IsEnabled());
     EXPECT_FALSE(m_frame->m_initialUpdate);
 
     Dialogs().ExpectMessageBox();
     const int before = m_frame->webChecksEnded;
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetTitle(), "Updating from web");
+    EXPECT_EQ(progress->GetMessage(), "Checking the web for new firmware...");
     EXPECT_TRUE(progress->IsShown()) << "the dialog is up while the check runs";
     EXPECT_FALSE(m_frame->IsEnabled()) << "and holds the window";
     EXPECT_EQ(progress->GetValue(), 0);
@@ -86,13 +89,11 @@ TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
     EXPECT_FALSE(progress->IsShown());
     EXPECT_TRUE(m_frame->IsEnabled());
 
-    // Progress moves the dialog without bringing it back or changing its words.
+    // A late progress report does not bring the dialog back.
     wxThreadEvent moved(EVT_WEB_DOWNLOADER_PROGRESS);
     moved.SetInt(40);
     m_frame->GetEventHandler()->ProcessEvent(moved);
-    EXPECT_EQ(progress->GetValue(), 40);
     EXPECT_FALSE(progress->IsShown());
-    EXPECT_EQ(progress->GetMessage(), "Checking the web for new firmware...");
 }
 
 TEST_F(MainFrameWebCheckTest, NewFirmwareIsCountedByProductAndStored) {
@@ -125,29 +126,35 @@ struct FailureCase {
     const char* name;
     std::string url;
     int status;
-    std::string initialText;
-    std::string askedText;
+    std::string text;
 };
 
 class MainFrameWebFailureTest : public MainFrameWebCheckTest {
 protected:
     std::vector<FailureCase> Cases() {
         m_server.Serve("/broken", {500, "oops", {}});
+        m_server.Serve("/portal", {200, "<html><body>Sign in to the school network</body></html>\n", {}});
         return {
             {"HTTP error", m_server.Url("/broken"), 2,
-             std::string("The utility could not reach the OKTU server due to a network issue.") + kStillFunctions,
-             "Failure downloading from web - Connection error"},
+             std::string("The update server answered with an error (HTTP status 500).\n"
+                         "Try again later; if it persists, tell the person who looks after this computer.") +
+                 kStillWorks},
             {"manifest not found", m_server.Url("/absent"), 3,
-             std::string("The utility could not determine which files need updating.") + kStillFunctions,
-             "Failure downloading from web - Could not determine files to download"},
+             std::string("The update server has no firmware list at the address this program uses (HTTP status "
+                         "404).\nTell the person who looks after this computer.") +
+                 kStillWorks},
             {"server unreachable", UnreachableLoopbackUrl(), 5,
-             std::string("The utility could not perform its initial update.") + kStillFunctions,
-             "Failure downloading from web"},
+             std::string("The update server could not be reached.\n") + kNetworkAdvice + kStillWorks},
+            {"captive portal", m_server.Url("/portal"), 6,
+             std::string("The answer from the update server is not a firmware list. A network that asks you to "
+                         "sign in first (a login page) causes this: sign in with the web browser, then check "
+                         "again.") +
+                 kStillWorks},
         };
     }
 };
 
-TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnInWordsForTheInitialUpdate) {
+TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnWithCauseAndAdvice) {
     for (const FailureCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         CloseWindow();
@@ -155,13 +162,12 @@ TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnInWordsForTheInitialUpdate)
         OpenWindowWithManifest(c.url);
         const std::vector<ShownDialog> shown = Dialogs().TakeShown();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, "Initial update failed");
-        EXPECT_EQ(shown[0].message, c.initialText);
+        EXPECT_EQ(shown[0].title, "Check for new firmware failed");
+        EXPECT_EQ(shown[0].message, c.text);
         EXPECT_TRUE(shown[0].style & wxICON_WARNING);
         EXPECT_FALSE(m_frame->m_initialUpdate);
         EXPECT_TRUE(m_frame->IsEnabled());
     }
-    EXPECT_EQ(m_log.Count("Web download failed"), 0);
 
     // The failed start does not keep a later check from saying that nothing was new.
     m_server.Serve("/manifest", {200, "", {}});
@@ -181,28 +187,76 @@ TEST_F(MainFrameWebFailureTest, FailuresOfACheckAskedForNameTheirCause) {
         const std::vector<ShownDialog> shown = CheckNow();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "Update failed");
-        EXPECT_EQ(shown[0].message, c.askedText);
+        EXPECT_EQ(shown[0].message, c.text);
         EXPECT_TRUE(shown[0].style & wxICON_ERROR);
         EXPECT_FALSE(m_frame->m_webProgressDialog->IsShown());
-        EXPECT_EQ(m_log.Count("Web download failed, error "), c.status == 5 ? 1 : 0);
+        EXPECT_EQ(m_log.Count("Web check failed, status " + std::to_string(c.status)), 1);
     }
-    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Web download failed, error 5"));
 }
 
-TEST_F(MainFrameWebCheckTest, ASecondCheckWhileOneRunsIsRefused) {
-    OpenWindow();
-    Dialogs().ExpectMessageBox();  // the refusal
-    Dialogs().ExpectMessageBox();  // the first check's outcome
-    const int before = m_frame->webChecksEnded;
-    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    ASSERT_TRUE(WaitForWebChecks(before + 1));
+TEST_F(MainFrameWebCheckTest, ImagesThatCouldNotBeDownloadedAreNamed) {
+    m_server.Serve("/manifest", {200, "MOTOR," + m_server.Url("/missing-motor") + ",12\n", {}});
+    Dialogs().ExpectMessageBox();
+    OpenWindowWithManifest(m_server.Url("/manifest"));
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].title, "Update failed");
-    EXPECT_EQ(shown[0].message, "Failure downloading from web");
-    EXPECT_TRUE(shown[0].style & wxICON_ERROR);
-    EXPECT_EQ(shown[1].message, "No new updates were available.");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Download failed");
+    EXPECT_EQ(shown[0].message, std::string("The firmware for Motor could not be downloaded.\n") + kNetworkAdvice);
+}
+
+TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheCheck) {
+    SlowHttpServer silent(0ms);
+    UseManifest(silent.Url("/manifest"));
+    OpenWindow(false);
+    ASSERT_TRUE(PumpUntil([&] { return silent.RequestCount() == 1; }, 10s));
+    EXPECT_TRUE(m_frame->IsEnabled()) << "the check after start-up holds nothing";
+    EXPECT_EQ(m_frame->m_webProgressDialog, nullptr);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Checking the web for new firmware...");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "Connect the Robot Brain with its USB cable and turn it on.")
+        << "the connection hint keeps its own field";
+
+    // Asked for now, the running check is shown in the dialog, whose Cancel ends it.
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->IsShown());
+    EXPECT_FALSE(m_frame->IsEnabled());
+    auto* cancel = wxDynamicCast(progress->FindWindow(wxID_CANCEL), wxButton);
+    ASSERT_NE(cancel, nullptr);
+    const auto clicked = std::chrono::steady_clock::now();
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1500ms) << "abandoned within about a second";
+    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    PumpEvents();
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "a cancelled check says nothing more";
+
+    // A new check can start at once, and closing during it does not wait on the silent server.
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    ASSERT_TRUE(PumpUntil([&] { return silent.RequestCount() == 2; }, 10s));
+    const auto closing = std::chrono::steady_clock::now();
+    CloseWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 1500ms);
+}
+
+TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceNothingIsCheckedAndNothingFails) {
+    UseManifest("");  // and this build names none
+    OpenWindow(false);
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "No update source is set");
+
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "No Update Source");
+    EXPECT_NE(shown[0].message.find("OKTU_MANIFEST_URL"), std::string::npos) << shown[0].message;
+    EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
+    EXPECT_FALSE(Engine().WebCheckRunning());
 }
 
 class MainFrameApplicationUpdateTest : public MainFrameWebCheckTest {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackProxy.h"
+#include "tests/support/SlowHttpServer.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -39,8 +41,14 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         updatedTypes.push_back(types);
     }
+    void SetFailedDownloads(const std::vector<std::string>& types) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        failedTypes.push_back(types);
+    }
+
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
+    std::vector<Texts> failedTypes;   // one list per completed file phase
 
 private:
     std::mutex m_lock;
@@ -79,9 +87,10 @@ protected:
     }
 
     // Runs one whole check against the manifest at url; the events it posted, in order.
-    std::vector<RecordedEvent> RunCheck(const std::string& url) {
+    std::vector<RecordedEvent> RunCheck(const std::string& url, const TransferLimits& limits = {}) {
         setenv("OKTU_MANIFEST_URL", url.c_str(), 1);
         WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+        downloader.SetLimits(limits);
         EXPECT_TRUE(downloader.Start());
         downloader.Wait();
         return m_window.Take();
@@ -191,6 +200,7 @@ TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
     EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
     ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
     EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"WIDGET", "MOTOR"}));
+    EXPECT_EQ(m_receiver.failedTypes, (std::vector<Texts>{{"MOTOR"}})) << "the missing image is named";
     EXPECT_EQ(m_receiver.applicationUpdates,
               (std::vector<std::pair<std::string, std::string>>{{"http://h/linux", "2.02"}}));
     EXPECT_EQ(Stored("WIDGET"), "1");
@@ -227,6 +237,48 @@ TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
     }
     EXPECT_EQ(server.RequestCount("/absent"), 3);
     EXPECT_EQ(server.RequestCount("/broken"), 3);
+    EXPECT_TRUE(m_receiver.updatedTypes.empty());
+}
+
+// Short limits stand in for the real ones (100 bytes/s for 30 s, ten minutes per check).
+TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithTheirCause) {
+    SlowHttpServer trickling(100ms);  // 10 bytes a second
+    SlowHttpServer silent(0ms);
+    LoopbackHttpServer portal;
+    portal.Serve("/manifest", {200, "<html>\n<body>Please sign in to use this network</body>\n</html>\n", {}});
+    const std::string mirror = m_folders.Root() + "/fifo-mirror";
+    std::filesystem::create_directories(mirror);
+    ASSERT_EQ(mkfifo((mirror + "/manifest").c_str(), 0600), 0);
+
+    const TransferLimits lowSpeed{10, 100, 1, 600};
+    const TransferLimits checkBound{10, 1, 30, 2};
+    struct SlowCase {
+        const char* name;
+        std::string url;
+        TransferLimits limits;
+        int status;
+        std::string logLine;
+    };
+    const SlowCase cases[] = {
+        {"trickling", trickling.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"silent", silent.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"whole check bound", trickling.Url("/manifest"), checkBound, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"captive portal", portal.Url("/manifest"), {}, MANIFEST_NOT_FIRMWARE_LIST, "is not a firmware list"},
+        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, MANIFEST_CONNECTION_ERROR, "not a regular file"},
+    };
+    for (const SlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logBefore = Log().size();
+        const auto started = std::chrono::steady_clock::now();
+        const std::vector<RecordedEvent> events = RunCheck(c.url, c.limits);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
+        EXPECT_EQ(events[0].number, c.status);
+        const std::string log = Log().substr(logBefore);
+        EXPECT_EQ(Occurrences(log, c.logLine), 1u) << "asked once: asking again would not help\n" << log;
+    }
+    EXPECT_EQ(portal.RequestCount("/manifest"), 1);
     EXPECT_TRUE(m_receiver.updatedTypes.empty());
 }
 

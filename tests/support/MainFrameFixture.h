@@ -22,8 +22,8 @@ protected:
     void SetUp() override { OpenWindow(); }
     void TearDown() override;
 
-    // Opens the window and waits until its check after start-up has ended.
-    void OpenWindow();
+    // Opens the window and, unless told not to, waits until its check after start-up has ended.
+    void OpenWindow(bool waitForItsCheck = true);
     // Where the window's next web checks read the manifest.
     void UseManifest(const std::string& url);
     // Waits until the window has handled the outcome of count checks since it opened.
