@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "gui/ReusableProgressDialog.h"
+#include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -243,7 +244,8 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
 }
 
 TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceNothingIsCheckedAndNothingFails) {
-    UseManifest("");  // and this build names none
+    UseManifest("");
+    if (HasUpdateSource()) GTEST_SKIP() << "this build names an update source of its own";
     OpenWindow(false);
     EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
