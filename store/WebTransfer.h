@@ -62,7 +62,6 @@ private:
     bool m_refused = false;
     bool m_tooLarge = false;
     bool m_tooSlow = false;
-    bool m_notRegularFile = false;
     const std::atomic<bool>& m_stop;
     std::chrono::steady_clock::time_point m_deadline;
     std::vector<uint8_t> m_body;
