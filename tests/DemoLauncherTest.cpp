@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/support/ProgramRun.h"
@@ -27,23 +28,36 @@ std::string DemoLog(const fs::path& demoRoot) {
     return ReadFile((demoRoot / "data/Oktu Kip Firmware Update/Log.txt").string());
 }
 
+// Starts the demo with temporary as its temporary directory.
+std::unique_ptr<ProgramRun> StartDemo(const std::string& temporary) {
+    fs::create_directory(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    auto demo = std::make_unique<ProgramRun>(OKTU_DEMO);
+    unsetenv("TMPDIR");
+    return demo;
+}
+
+// Waits until the demo's folder in temporary has a log holding text; that folder.
+bool WaitForDemoLog(const std::string& temporary, const std::string& text, std::chrono::seconds deadline,
+                    fs::path& demoRoot) {
+    return WaitUntil(
+        [&] {
+            for (const fs::path& path : Leftovers(temporary))
+                if (path.filename().string().rfind("oktu-demo-", 0) == 0) demoRoot = path;
+            return !demoRoot.empty() && DemoLog(demoRoot).find(text) != std::string::npos;
+        },
+        deadline);
+}
+
 TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLeavesNothing) {
     TestFolders folders;  // the user's folders, which the demo must not touch
     // With a space and a comma, which the mirror's file URLs and manifest must carry.
     const std::string temporary = folders.Root() + "/temporary files, demo";
-    fs::create_directory(temporary);
-    setenv("TMPDIR", temporary.c_str(), 1);
-    ProgramRun demo(OKTU_DEMO);
-    unsetenv("TMPDIR");
+    const std::unique_ptr<ProgramRun> started = StartDemo(temporary);
+    ProgramRun& demo = *started;
 
     fs::path demoRoot;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const fs::path& path : Leftovers(temporary))
-                if (path.filename().string().rfind("oktu-demo-", 0) == 0) demoRoot = path;
-            return !demoRoot.empty() && DemoLog(demoRoot).find("Port  6: 0x07 0x41 0x07") != std::string::npos;
-        },
-        30s))
+    ASSERT_TRUE(WaitForDemoLog(temporary, "Port  6: 0x07 0x41 0x07", 30s, demoRoot))
         << "the program did not scan the simulated brain";
     // The check after start-up read the demo mirror.
     EXPECT_TRUE(WaitUntil(
@@ -77,21 +91,12 @@ TEST(DemoLauncherTest, DemoRunsTheProgramOnTheSimulatedBrainInItsOwnFoldersAndLe
 TEST(DemoLauncherTest, ClosedThroughItsWindowItEndsWithStatusZeroAndLeavesNothing) {
     TestFolders folders;
     const std::string temporary = folders.Root() + "/temporary";
-    fs::create_directory(temporary);
-    setenv("TMPDIR", temporary.c_str(), 1);
-    ProgramRun demo(OKTU_DEMO);
-    unsetenv("TMPDIR");
+    const std::unique_ptr<ProgramRun> started = StartDemo(temporary);
+    ProgramRun& demo = *started;
 
     fs::path demoRoot;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const fs::path& path : Leftovers(temporary))
-                if (path.filename().string().rfind("oktu-demo-", 0) == 0) demoRoot = path;
-            // Scanned, and the check after start-up has stored what the mirror offers.
-            return !demoRoot.empty() &&
-                   DemoLog(demoRoot).find("Saving available version <1.22> for <BRAIN,blocko>") != std::string::npos;
-        },
-        40s));
+    // The check after start-up has stored what the mirror offers.
+    ASSERT_TRUE(WaitForDemoLog(temporary, "Saving available version <1.22> for <BRAIN,blocko>", 40s, demoRoot));
     // The check after start-up ends with a message box, which holds the main window until it
     // is closed: the request goes again to whatever window remains until the demo has ended.
     int status = -1;
