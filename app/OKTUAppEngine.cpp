@@ -490,7 +490,7 @@ void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string
 bool OKTUAppEngine::CheckForNewVersions() {
     if (m_webDownloader) return false;
     auto downloader = std::make_unique<WebDownloader>(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store);
-    downloader->SetSource(EffectiveUpdateSource());
+    downloader->SetSource(UpdateSourceForCheck());
     if (!downloader->Start()) return false;
     m_webDownloader = std::move(downloader);
     return true;

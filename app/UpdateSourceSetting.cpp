@@ -1,13 +1,37 @@
 #include "app/UpdateSourceSetting.h"
 
+#include <wx/log.h>
+
 #include "app/Settings.h"
+#include "store/OutsideText.h"
 #include "store/UrlParts.h"
 
-UpdateSource EffectiveUpdateSource() {
+namespace {
+
+// The source as text, and what chose it.
+std::string EffectiveSourceText(const char*& origin) {
     const std::string fromEnvironment = ManifestUrlFromEnvironment();
-    if (!fromEnvironment.empty()) return SourceFromText(fromEnvironment);
+    origin = "the environment variable OKTU_MANIFEST_URL";
+    if (!fromEnvironment.empty()) return fromEnvironment;
     const std::string chosen = ChosenUpdateSource();
-    return SourceFromText(chosen.empty() || chosen == Settings::kOfficialSource ? BuildManifestUrl() : chosen);
+    origin = "the settings";
+    if (!chosen.empty() && chosen != Settings::kOfficialSource) return chosen;
+    origin = "the build (the official server)";
+    return BuildManifestUrl();
+}
+
+}  // namespace
+
+UpdateSource EffectiveUpdateSource() {
+    const char* origin = nullptr;
+    return SourceFromText(EffectiveSourceText(origin));
+}
+
+UpdateSource UpdateSourceForCheck() {
+    const char* origin = nullptr;
+    const std::string text = EffectiveSourceText(origin);
+    wxLogMessage("Update source from %s: %s", origin, LogText(text));
+    return SourceFromText(text);
 }
 
 std::string ChosenUpdateSource() { return Settings::ReadText(Settings::kUpdateSource, Settings::kOfficialSource); }

@@ -14,6 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/SlowHttpServer.h"
 #include "tests/support/UnreachableServer.h"
 
@@ -24,20 +25,6 @@ using namespace std::chrono_literals;
 const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
 const char kNetworkAdvice[] =
     "Check the internet connection or the proxy settings, then choose \"Update\" > \"Check For New Versions\" again.";
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() { setenv(m_name, m_old.c_str(), 1); }
-
-private:
-    const char* m_name;
-    std::string m_old;
-};
 
 class MainFrameWebCheckTest : public MainFrameFixture {
 protected:
