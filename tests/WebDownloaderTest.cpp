@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "app/LogFile.h"
 #include "store/FirmwareStore.h"
+#include "store/MirrorExport.h"
 #include "store/WebUpdateReceiver.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -349,6 +352,76 @@ TEST_F(WebDownloaderTest, FileUrlNamesTheManifestOfAMirrorFolder) {
     EXPECT_NE(Log().find("Could not read manifest manifest.txt in mirror folder " + m_folders.Root() + "/empty folder"),
               std::string::npos)
         << Log();
+}
+
+// Firmware carried on a stick: what one computer's store exports, another computer's empty
+// store takes in byte for byte, and an image spoilt on the way is not taken.
+TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
+    FirmwareStore connected;
+    std::filesystem::create_directories(m_folders.Root() + "/connected");
+    ASSERT_EQ(connected.Open(m_folders.Root() + "/connected/Firmware.db"), 0);
+    const std::string brain("\x00\x01\xFF\r\n,binary brain", 19);
+    const std::string images[][4] = {
+        {"MOTOR", "1", "blocko", "old motor"},
+        {"MOTOR", "2", "blocko", "new motor"},
+        {"BRAIN", "1.2 beta/7", "scriba", brain},
+        {"RGB_SENSOR", "3", "blocko", "color"},
+        {"GYRO_SENSOR", "4,5", "blocko", "a version no manifest line can carry"},
+    };
+    for (const auto& [type, version, environment, bytes] : images)
+        ASSERT_EQ(connected.StoreFirmware(type, version, environment,
+                                          reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+
+    const std::string stick = m_folders.Root() + "/stick/Oktu firmware";
+    const MirrorExportResult exported = ExportMirror(connected, stick);
+    ASSERT_TRUE(exported.ok) << exported.error;
+    EXPECT_EQ(exported.images.size(), 3u);
+    ASSERT_EQ(exported.skipped.size(), 1u);
+    EXPECT_NE(exported.skipped[0].find("GYRO_SENSOR"), std::string::npos);
+    const std::string manifest = ReadFile(stick + "/manifest.txt");
+    std::string digest = Sha256Of(brain);
+    std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(manifest.find("," + digest + "\n"), std::string::npos) << manifest;
+    EXPECT_EQ(Occurrences(manifest, "MOTOR,"), 1u) << "only the latest image of a pair";
+
+    EXPECT_EQ(RunCheck(stick).back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    EXPECT_EQ(StoredBytes("MOTOR"), "new motor");
+    EXPECT_EQ(Stored("MOTOR"), "2");
+    EXPECT_EQ(Stored("RGB_SENSOR"), "3");
+    EXPECT_EQ(Stored("BRAIN", "scriba"), "1.2 beta/7");
+    std::vector<uint8_t> carried;
+    ASSERT_EQ(m_store.GetLatestFirmware("BRAIN", "scriba", nullptr, carried), 0);
+    EXPECT_EQ(Sha256Of(std::string(carried.begin(), carried.end())), Sha256Of(brain));
+    EXPECT_EQ(Stored("GYRO_SENSOR"), "<none>");
+
+    // A second computer's copy spoilt on the stick is refused by its digest.
+    ASSERT_EQ(connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9),
+              0);
+    ASSERT_TRUE(ExportMirror(connected, stick).ok);
+    for (const auto& entry : std::filesystem::directory_iterator(stick))
+        if (entry.path().filename().string().rfind("RGB_SENSOR-blocko-4", 0) == 0)
+            WriteFile(entry.path().string(), "spoilt color");
+    RunCheck(stick);
+    EXPECT_EQ(Stored("RGB_SENSOR"), "3");
+    EXPECT_NE(Log().find("Error: Not storing RGB_SENSOR-blocko-4.bin: its SHA-256 is"), std::string::npos) << Log();
+}
+
+// An export that cannot finish leaves the folder's previous manifest as it was.
+TEST_F(WebDownloaderTest, FailedExportLeavesThePreviousManifest) {
+    const std::string stick = m_folders.Root() + "/stick";
+    const uint8_t motor[] = {'m'};
+    ASSERT_EQ(m_store.StoreFirmware("MOTOR", "2", "blocko", motor, sizeof motor), 0);
+    WriteFile(stick + "/manifest.txt", "MOTOR,motor-1.bin,1\n");
+    std::filesystem::create_directories(stick + "/manifest.txt.part");  // in the way of the new manifest
+
+    const MirrorExportResult exported = ExportMirror(m_store, stick);
+    EXPECT_FALSE(exported.ok);
+    EXPECT_NE(exported.error.find("manifest.txt.part"), std::string::npos) << exported.error;
+    EXPECT_EQ(ReadFile(stick + "/manifest.txt"), "MOTOR,motor-1.bin,1\n");
+
+    FirmwareStore empty;
+    ASSERT_EQ(empty.Open(m_folders.Root() + "/Firmware.db"), 0);
+    EXPECT_EQ(ExportMirror(empty, m_folders.Root() + "/other").error, "no firmware has been downloaded yet");
 }
 
 TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
