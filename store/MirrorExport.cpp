@@ -87,6 +87,7 @@ MirrorExportResult Failed(const std::string& error) {
 }  // namespace
 
 MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder) {
+    if (folder.empty()) return Failed("no folder was named");
     const fs::path where = fs::u8path(folder);
     std::error_code madeError;
     fs::create_directories(where, madeError);
