@@ -66,6 +66,13 @@ wxString FolderFailureText(int status, const std::string& folder) {
     return text + kStillWorks;
 }
 
+// What follows the names of the devices whose images could not be fetched.
+wxString MissingImagesAdvice(const UpdateSource& source) {
+    if (source.kind != UpdateSource::Kind::Folder) return wxString(" could not be downloaded.\n") + kCheckAdvice;
+    return " could not be read from the folder " + wxString::FromUTF8(source.folder) +
+           ".\nThe log names the missing files; save the firmware into the folder again.";
+}
+
 bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
 
 wxString DisplayNames(const std::vector<std::string>& types) {
@@ -184,7 +191,7 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
         wxMessageBox("No new updates were available.", "No Updates Available", wxOK | wxICON_INFORMATION, this);
     const std::vector<std::string> failed = m_engine->GetFailedDownloads();
     if (!failed.empty())
-        wxMessageBox("The firmware for " + DisplayNames(failed) + " could not be downloaded.\n" + kCheckAdvice,
+        wxMessageBox("The firmware for " + DisplayNames(failed) + MissingImagesAdvice(EffectiveUpdateSource()),
                      "Download failed", wxOK | wxICON_WARNING, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();

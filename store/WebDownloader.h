@@ -40,8 +40,8 @@ wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_COMPLETE, wxThreadEvent);
 enum ManifestStatus : int {
     MANIFEST_OK = 0,
     MANIFEST_HTTP_ERROR = 2,        // an HTTP status other than 200 and 404
-    MANIFEST_NOT_FOUND = 3,         // 404
-    MANIFEST_CONNECTION_ERROR = 5,  // the transfer failed, or no attempt was made
+    MANIFEST_NOT_FOUND = 3,         // 404, or a mirror folder (or its manifest) that is not there
+    MANIFEST_CONNECTION_ERROR = 5,  // the transfer or the read failed, or no attempt was made
     MANIFEST_NOT_FIRMWARE_LIST = 6, // an answer with text but no manifest line (a captive portal's page)
     MANIFEST_TOO_SLOW = 7,          // the server sent too slowly, or the check's time ran out
 };
@@ -54,8 +54,8 @@ struct ManifestResult {
 
 enum FileDownloadResult : int {
     FILE_DOWNLOAD_OK = 0,
-    FILE_DOWNLOAD_FAILED = 2,  // transfer error or an HTTP status other than 200 and 404
-    FILE_NOT_FOUND = 4,        // 404
+    FILE_DOWNLOAD_FAILED = 2,  // transfer or read error, or an HTTP status other than 200 and 404
+    FILE_NOT_FOUND = 4,        // 404, or a file a mirror folder lacks
 };
 
 // Timings and bounds of a check.

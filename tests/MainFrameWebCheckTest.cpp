@@ -275,8 +275,8 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     EXPECT_EQ(Dialogs().TakeShown().size(), 1u);
 }
 
-// A folder that went away is named in the message, and the user is told where to look.
-TEST_F(MainFrameWebCheckTest, MissingMirrorFolderIsNamed) {
+// A folder that went away, or lacks an image, is named in the message.
+TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
     const std::string gone = m_folders.Root() + "/unplugged stick";
     Dialogs().ExpectMessageBox();
     OpenWindowWithManifest(gone);
@@ -285,6 +285,15 @@ TEST_F(MainFrameWebCheckTest, MissingMirrorFolderIsNamed) {
     EXPECT_EQ(shown[0].title, "Check for new firmware failed");
     EXPECT_NE(shown[0].message.find("The folder " + gone + " cannot be found"), std::string::npos)
         << shown[0].message;
+
+    WriteFile(gone + "/manifest.txt", "MOTOR,missing.bin,2\n");
+    Dialogs().ExpectMessageBox();
+    Dialogs().ExpectMessageBox();
+    const std::vector<ShownDialog> again = CheckNow();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].title, "Download failed");
+    EXPECT_EQ(again[1].message, "The firmware for Motor could not be read from the folder " + gone +
+                                    ".\nThe log names the missing files; save the firmware into the folder again.");
 }
 
 // "Save Firmware for Other Computers..." leaves a mirror the preferences can point at.
