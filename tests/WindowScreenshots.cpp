@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
         PumpUntil([&] { return frame->webChecksEnded > 0; }, std::chrono::seconds(20));
         saved = Shoot(frame, folder + "/not-connected.png") && saved;
 
-        // Preferences with a classroom's mirror folder chosen.
+        // Preferences with a classroom's mirror folder chosen, and no override to show.
         Settings::WriteText(Settings::kUpdateSource, "/srv/oktu-firmware");
+        unsetenv(kManifestUrlVariable);
         auto* preferences = new PreferencesDialog(frame);
         preferences->Show();
         saved = Shoot(preferences, folder + "/preferences.png") && saved;
