@@ -275,6 +275,18 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     EXPECT_EQ(Dialogs().TakeShown().size(), 1u);
 }
 
+// Turned off in the preferences, the check at start does not run; asked for, it still does.
+TEST_F(MainFrameWebCheckTest, CheckAtStartCanBeTurnedOff) {
+    m_server.Serve("/manifest", {200, "# nothing here yet\n", {}});
+    Settings::WriteBool(Settings::kCheckAtStart, false);
+    UseManifest(m_server.Url("/manifest"));
+    OpenWindow(false);
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_server.RequestCount("/manifest") > 0; }, 1s));
+    Dialogs().ExpectMessageBox();
+    EXPECT_EQ(CheckNow().size(), 1u);
+    EXPECT_EQ(m_server.RequestCount("/manifest"), 1);
+}
+
 // A folder that went away, or lacks an image, is named in the message.
 TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
     const std::string gone = m_folders.Root() + "/unplugged stick";
