@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/Settings.h"
+#include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
 #include "store/Sha256.h"
 #include "store/WebDownloader.h"
@@ -489,6 +490,7 @@ void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string
 bool OKTUAppEngine::CheckForNewVersions() {
     if (m_webDownloader) return false;
     auto downloader = std::make_unique<WebDownloader>(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store);
+    downloader->SetSource(UpdateSourceForCheck());
     if (!downloader->Start()) return false;
     m_webDownloader = std::move(downloader);
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <wx/filename.h>
@@ -10,6 +11,9 @@
 #include "app/DeviceCatalog.h"
 
 namespace {
+std::mutex g_globalConfigLock;
+std::string g_globalConfigFile;  // empty: the standard place
+
 // An XDG variable that is unset or empty means its documented default under $HOME.
 std::string XdgFolder(const char* variable, const char* defaultBelowHome) {
     const char* value = std::getenv(variable);
@@ -30,7 +34,13 @@ std::string UserConfigFile() {
 }
 
 std::string GlobalConfigFile() {
-    return std::string("/etc/") + kApplicationName + ".conf";
+    std::lock_guard<std::mutex> hold(g_globalConfigLock);
+    return g_globalConfigFile.empty() ? std::string("/etc/") + kApplicationName + ".conf" : g_globalConfigFile;
+}
+
+void SetGlobalConfigFile(const std::string& path) {
+    std::lock_guard<std::mutex> hold(g_globalConfigLock);
+    g_globalConfigFile = path;
 }
 
 bool EnsureDirectoryExists(const std::string& path) {

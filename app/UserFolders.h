@@ -10,8 +10,12 @@ std::string DataDirectory();
 std::string LogFilePath();
 // $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf (default ~/.config/...).
 std::string UserConfigFile();
-// The machine-wide settings file consulted when the user's file lacks a value.
+// The machine-wide settings file consulted when the user's file lacks a value:
+// /etc/Oktu Kip Firmware Update.conf.
 std::string GlobalConfigFile();
+// Puts the machine-wide file elsewhere (tests keep the machine's own file out of their way);
+// the empty text brings back the standard place. Call it before other threads use settings.
+void SetGlobalConfigFile(const std::string& path);
 // Creates the folder and any missing parents; false when it still does not exist.
 bool EnsureDirectoryExists(const std::string& path);
 

@@ -65,6 +65,13 @@ protected:
 
     // Web check (MainFrameWebCheck.cpp).
     void OnCheckForNewVersionsMenuItem(wxCommandEvent& event) override;
+    // Update source and carrying firmware elsewhere (MainFrameSources.cpp).
+    void OnPreferencesMenuItem(wxCommandEvent& event) override;
+    void OnSaveFirmwareMenuItem(wxCommandEvent& event) override;
+    // Shows the Preferences dialog: true when the user saved a new choice.
+    bool ShowPreferences();
+    // Asks for the folder to save firmware into; empty when the user cancelled.
+    virtual wxString ChooseFirmwareFolder();
     // Help commands (MainFrameHelp.cpp).
     void OnRestoreBrainMenuItem(wxCommandEvent& event) override;
     void OnSupportCodeMenuItem(wxCommandEvent& event) override;

@@ -84,6 +84,8 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     Route(wxEVT_BUTTON, m_updateAllButton->GetId(), &MainFrameBase::OnUpdateAllButton);
     Route(wxEVT_MENU, wxID_EXIT, &MainFrameBase::OnExitMenuItem);
     Route(wxEVT_MENU, m_historyItem->GetId(), &MainFrameBase::OnHistoryMenuItem);
+    Route(wxEVT_MENU, m_preferencesItem->GetId(), &MainFrameBase::OnPreferencesMenuItem);
+    Route(wxEVT_MENU, m_saveFirmwareItem->GetId(), &MainFrameBase::OnSaveFirmwareMenuItem);
     for (const RowSpec& spec : Rows()) {
         Route(wxEVT_MENU, (this->*spec.row).fromFileItem->GetId(), spec.fromFile);
         Route(wxEVT_MENU, (this->*spec.row).reinstallItem->GetId(), spec.reinstall);
@@ -169,6 +171,9 @@ void MainFrameBase::BuildMenuBar() {
 
     wxMenu* fileMenu = new wxMenu();
     m_historyItem = fileMenu->Append(wxID_ANY, wxString::FromUTF8("Update &History\u2026"));
+    m_saveFirmwareItem = fileMenu->Append(wxID_ANY, wxString::FromUTF8("&Save Firmware for Other Computers\u2026"));
+    fileMenu->AppendSeparator();
+    m_preferencesItem = fileMenu->Append(wxID_PREFERENCES, wxString::FromUTF8("&Preferences\u2026"));
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, "E&xit");
     m_menuBar->Append(fileMenu, "&File");

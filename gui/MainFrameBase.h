@@ -61,6 +61,8 @@ protected:
     wxMenuItem* m_supportCodeItem;
     wxMenuItem* m_saveLogFilesItem;
     wxMenuItem* m_historyItem;
+    wxMenuItem* m_preferencesItem;
+    wxMenuItem* m_saveFirmwareItem;
 
     // Each lets the event pass on unless a derived class acts on it.
     virtual void OnActivate(wxActivateEvent& event) { event.Skip(); }
@@ -77,6 +79,8 @@ protected:
     virtual void OnUpdateAllButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExitMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistoryMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnPreferencesMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnSaveFirmwareMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBrainFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnControllerFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMotorsFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }

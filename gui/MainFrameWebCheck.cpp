@@ -7,8 +7,9 @@
 #include <wx/utils.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/UpdateSourceSetting.h"
 #include "gui/ReusableProgressDialog.h"
-#include "store/ManifestLocation.h"
+#include "store/MirrorFolder.h"
 #include "store/UrlParts.h"
 #include "store/WebDownloader.h"
 
@@ -20,11 +21,7 @@ const char kCheckAdvice[] = "Check the internet connection or the proxy settings
 const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
 const char kCheckingText[] = "Checking the web for new firmware...";
 const int kWebStatusField = 1;
-const char kNoSourceStatus[] = "No update source is set";
-const char kNoSourceText[] =
-    "This copy of the program has no update source, so it cannot check for new firmware.\n\n"
-    "To set one, start the program with the environment variable OKTU_MANIFEST_URL naming the firmware list "
-    "(a web address, or a file:// address of a local mirror), or build it with the setting OKTU_MANIFEST_URL.";
+const char kNoSourceStatus[] = "No update source is set: choose one in \"File\" > \"Preferences...\"";
 
 // What went wrong with the firmware list and what the user can do about it.
 wxString FailureText(int status, long httpStatus) {
@@ -50,6 +47,33 @@ wxString FailureText(int status, long httpStatus) {
     }
     return text + kStillWorks;
 }
+
+// The same for a mirror folder, which the message names.
+wxString FolderFailureText(int status, const std::string& folder) {
+    const wxString where = wxString::FromUTF8(folder);
+    wxString text;
+    switch (status) {
+        case MANIFEST_NOT_FOUND:
+            text = "The folder " + where + " cannot be found, or it holds no firmware list (" + kMirrorManifestName +
+                   ").\nIf it is on a USB stick or a network share, check that it is plugged in or connected, or "
+                   "choose another source in \"File\" > \"Preferences...\".";
+            break;
+        case MANIFEST_NOT_FIRMWARE_LIST:
+            text = "The file " + wxString(kMirrorManifestName) + " in the folder " + where + " is not a firmware list.";
+            break;
+        default: text = "The firmware list in the folder " + where + " cannot be read; the log says why.";
+    }
+    return text + kStillWorks;
+}
+
+// What follows the names of the devices whose images could not be fetched.
+wxString MissingImagesAdvice(const UpdateSource& source) {
+    if (source.kind != UpdateSource::Kind::Folder) return wxString(" could not be downloaded.\n") + kCheckAdvice;
+    return " could not be read from the folder " + wxString::FromUTF8(source.folder) +
+           ".\nThe log names the missing files; save the firmware into the folder again.";
+}
+
+bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
 
 wxString DisplayNames(const std::vector<std::string>& types) {
     wxString names;
@@ -78,6 +102,10 @@ void MainFrame::StartInitialWebUpdate() {
         ShowWebStatus(kNoSourceStatus);
         return;
     }
+    if (!CheckAtStart()) {
+        wxLogMessage("No check for new firmware at start: turned off in the preferences");
+        return;
+    }
     // The check after start-up runs in the status line: the window stays usable.
     m_initialUpdate = true;
     if (!StartWebCheck()) m_initialUpdate = false;
@@ -90,10 +118,8 @@ void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) {
         ShowWebProgressDialog();
         return;
     }
-    if (!HasUpdateSource()) {
-        wxMessageBox(kNoSourceText, "No Update Source", wxOK | wxICON_INFORMATION, this);
-        return;
-    }
+    // Without a source the user is asked for one, and the check runs once one is chosen.
+    if (!HasUpdateSource() && !(ShowPreferences() && HasUpdateSource())) return;
     StartWebCheck();
 }
 
@@ -165,7 +191,7 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
         wxMessageBox("No new updates were available.", "No Updates Available", wxOK | wxICON_INFORMATION, this);
     const std::vector<std::string> failed = m_engine->GetFailedDownloads();
     if (!failed.empty())
-        wxMessageBox("The firmware for " + DisplayNames(failed) + " could not be downloaded.\n" + kCheckAdvice,
+        wxMessageBox("The firmware for " + DisplayNames(failed) + MissingImagesAdvice(EffectiveUpdateSource()),
                      "Download failed", wxOK | wxICON_WARNING, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();
@@ -188,7 +214,9 @@ void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
     m_engine->WebDownloaderFinished();
     const int status = event.GetInt();
     wxLogMessage("Web check failed, status %d", status);
-    wxMessageBox(FailureText(status, event.GetExtraLong()),
+    const UpdateSource source = EffectiveUpdateSource();
+    wxMessageBox(source.kind == UpdateSource::Kind::Folder ? FolderFailureText(status, source.folder)
+                                                           : FailureText(status, event.GetExtraLong()),
                  m_initialUpdate ? "Check for new firmware failed" : kFailureTitle,
                  wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
     m_initialUpdate = false;

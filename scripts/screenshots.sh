@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Saves pictures of the main window in three states (nothing connected, updates available,
-# an update in progress), and of the demo's update cycle on the simulated brain, into
+# an update in progress), of the Preferences dialog, and of the demo's update cycle on the simulated brain, into
 # packaging/screenshots/, from a private Xvfb display.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -223,7 +223,11 @@ int FirmwareStore::FindLatest(SqliteStatement& query, const std::string& deviceT
 
 int FirmwareStore::GetLatestFirmware(const std::string& deviceType, std::string* version,
                                      std::vector<uint8_t>& bytes) {
-    const std::string environment = GetEnvironment();
+    return GetLatestFirmware(deviceType, GetEnvironment(), version, bytes);
+}
+
+int FirmwareStore::GetLatestFirmware(const std::string& deviceType, const std::string& environment,
+                                     std::string* version, std::vector<uint8_t>& bytes) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) return ready;
@@ -233,6 +237,23 @@ int FirmwareStore::GetLatestFirmware(const std::string& deviceType, std::string*
     if (version) *version = query.ColumnText(0);
     bytes = query.ColumnBlob(1);
     return STORE_OK;
+}
+
+int FirmwareStore::ListLatest(std::vector<LatestImageKey>& keys) {
+    keys.clear();
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    SqliteStatement query(m_db, "SELECT device_type, environment, version FROM files WHERE latest = 1 "
+                                "ORDER BY device_type, environment");
+    int rc = query.Step();
+    for (; rc == SQLITE_ROW; rc = query.Step())
+        keys.push_back({query.ColumnText(0), query.ColumnText(1), query.ColumnText(2)});
+    if (rc == SQLITE_DONE) return STORE_OK;
+    keys.clear();
+    if (IsBusyResult(rc)) return STORE_BUSY;
+    wxLogError("Firmware store: %s", sqlite3_errmsg(m_db));
+    return STORE_NONE;
 }
 
 int FirmwareStore::GetLatestVersion(const std::string& deviceType, const std::string& environment,

@@ -28,6 +28,13 @@ class FirmwareStoreReports;
 class SqliteStatement;
 struct UpdateHistoryRow;
 
+// One (device type, environment) pair's latest image, without its bytes.
+struct LatestImageKey {
+    std::string deviceType;
+    std::string environment;
+    std::string version;
+};
+
 inline constexpr int kFirmwareSchemaVersion = 102;
 
 // How long store work waits for a lock held elsewhere: on the window's thread only a
@@ -65,6 +72,12 @@ public:
     // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,
                           std::vector<uint8_t>& bytes);
+
+    // The latest image of the pair: STORE_OK when found.
+    int GetLatestFirmware(const std::string& deviceType, const std::string& environment, std::string* version,
+                          std::vector<uint8_t>& bytes);
+    // Every pair that has a latest image, ordered by device type, then environment.
+    int ListLatest(std::vector<LatestImageKey>& keys);
 
     // STORE_OK and the version text when the pair has a latest image.
     int GetLatestVersion(const std::string& deviceType, const std::string& environment,

@@ -1,20 +1,55 @@
 #include "store/ManifestLocation.h"
 
 #include <cstdlib>
+#include <filesystem>
 
-#include <wx/log.h>
+#include <curl/curl.h>
 
-std::string ManifestUrl() {
-    const char* fromEnvironment = std::getenv(kManifestUrlVariable);
-    if (fromEnvironment && *fromEnvironment) {
-        wxLogMessage("Manifest URL from %s: %s", kManifestUrlVariable, fromEnvironment);
-        return fromEnvironment;
-    }
-    wxLogMessage("Manifest URL: %s", OKTU_MANIFEST_URL);
-    return OKTU_MANIFEST_URL;
+#include "store/MirrorFolder.h"
+#include "store/UrlParts.h"
+
+namespace {
+
+// The local path of a file:// URL, percent-escapes decoded; empty when it has none.
+std::string FileUrlPath(const std::string& url) {
+    CURLU* parts = curl_url();
+    char* path = nullptr;
+    std::string decoded;
+    if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK && path)
+        decoded = path;
+    curl_free(path);
+    curl_url_cleanup(parts);
+    return decoded;
 }
 
-bool HasUpdateSource() {
-    const char* fromEnvironment = std::getenv(kManifestUrlVariable);
-    return (fromEnvironment && *fromEnvironment) || *OKTU_MANIFEST_URL;
+UpdateSource FolderSource(const std::filesystem::path& folder, const std::string& manifestName) {
+    UpdateSource source;
+    source.kind = UpdateSource::Kind::Folder;
+    source.folder = folder.string();
+    source.manifestName = manifestName;
+    return source;
+}
+
+}  // namespace
+
+UpdateSource SourceFromText(const std::string& text) {
+    if (text.empty()) return {};
+    if (text.front() == '/') return FolderSource(text, kMirrorManifestName);
+    if (ParseUrl(text).scheme == "file") {
+        const std::filesystem::path manifest = FileUrlPath(text);
+        if (manifest.has_filename() && manifest.is_absolute())
+            return FolderSource(manifest.parent_path(), manifest.filename().string());
+    }
+    UpdateSource source;
+    source.kind = UpdateSource::Kind::Web;
+    source.url = text;
+    return source;
+}
+
+std::string BuildManifestUrl() { return OKTU_MANIFEST_URL; }
+
+std::string ManifestUrlFromEnvironment() {
+    const char* value = std::getenv(kManifestUrlVariable);
+    return value ? value : "";
 }

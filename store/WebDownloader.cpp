@@ -7,7 +7,7 @@
 #include <wx/log.h>
 
 #include "store/FirmwareStore.h"
-#include "store/ManifestLocation.h"
+#include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
 #include "store/Sha256.h"
 #include "store/WebTransfer.h"
@@ -85,7 +85,13 @@ void WebDownloader::Run() {
     m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.checkSeconds);
     if (!Pause()) return;
     m_entries.clear();
-    ManifestResult manifest = DownloadManifest(ManifestUrl(), kManifestTimeoutSeconds, kManifestAttempts);
+    const bool fromFolder = m_source.kind == UpdateSource::Kind::Folder;
+    if (fromFolder)
+        wxLogMessage("Manifest from mirror folder: %s", LogText(m_source.folder));
+    else
+        wxLogMessage("Manifest URL: %s", LogText(m_source.url));
+    ManifestResult manifest = fromFolder ? ReadFolderManifest()
+                                         : DownloadManifest(m_source.url, kManifestTimeoutSeconds, kManifestAttempts);
     if (manifest.status != MANIFEST_OK) {
         wxLogMessage("Failed to download manifest <%d>", manifest.status);
         if (Pause()) Post(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, manifest.status, manifest.httpStatus);
@@ -100,9 +106,7 @@ void WebDownloader::Run() {
 
 ManifestResult WebDownloader::DownloadManifest(const std::string& url, long timeoutSeconds, int attempts) {
     ManifestResult result;
-    WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, true, m_stop, m_limits, m_deadline);
-    m_manifestIsLocal = transfer.IsFileUrl();
-    if (m_manifestIsLocal) attempts = 1;  // a file reads the same every time
+    WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, m_stop, m_limits, m_deadline);
     // A server too slow once is not asked again: each attempt would take as long.
     for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && result.status != MANIFEST_TOO_SLOW &&
                           !m_stop;
@@ -113,20 +117,8 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
         if (code != CURLE_OK) {
             result.status = transfer.TooSlow() ? MANIFEST_TOO_SLOW : MANIFEST_CONNECTION_ERROR;
             wxLogError("Could not retrieve manifest file: %d", code);
-        } else if (httpStatus == 200 || transfer.IsFileUrl()) {
-            const std::vector<uint8_t>& body = transfer.Body();
-            ParsedManifest parsed = ParseManifest(std::string(body.begin(), body.end()));
-            if (IsForeignText(body, parsed)) {
-                // Asking again brings the same page.
-                wxLogError("The answer from %s is not a firmware list", LogText(url));
-                result.status = MANIFEST_NOT_FIRMWARE_LIST;
-                break;
-            }
-            wxLogMessage("Manifest file retrieved");
-            m_refusedLines = 0;
-            for (const ManifestRefusal& refusal : parsed.refusals) RefuseLine(refusal.line, refusal.reason);
-            result.entries = std::move(parsed.entries);
-            result.status = MANIFEST_OK;
+        } else if (httpStatus == 200) {
+            if (!AcceptManifest(transfer.Body(), url, result)) break;  // asking again brings the same page
         } else if (httpStatus == 404) {
             result.status = MANIFEST_NOT_FOUND;
             wxLogError("Manifest file not found: %s", LogText(url));
@@ -138,16 +130,47 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
     return result;
 }
 
+ManifestResult WebDownloader::ReadFolderManifest() {
+    ManifestResult result;
+    std::vector<uint8_t> body;
+    std::string error;
+    const MirrorReadResult read =
+        ReadMirrorFile(m_source.folder, m_source.manifestName, kManifestMaxBytes, body, error);
+    if (read == MirrorReadResult::Ok) {
+        AcceptManifest(body, m_source.folder + "/" + m_source.manifestName, result);
+        return result;
+    }
+    result.status = read == MirrorReadResult::Missing ? MANIFEST_NOT_FOUND : MANIFEST_CONNECTION_ERROR;
+    wxLogError("Could not read manifest %s in mirror folder %s: %s", LogText(m_source.manifestName),
+               LogText(m_source.folder), error);
+    return result;
+}
+
+bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::string& from, ManifestResult& result) {
+    ParsedManifest parsed = ParseManifest(std::string(body.begin(), body.end()));
+    if (IsForeignText(body, parsed)) {
+        wxLogError("The answer from %s is not a firmware list", LogText(from));
+        result.status = MANIFEST_NOT_FIRMWARE_LIST;
+        return false;
+    }
+    wxLogMessage("Manifest file retrieved");
+    m_refusedLines = 0;
+    for (const ManifestRefusal& refusal : parsed.refusals) RefuseLine(refusal.line, refusal.reason);
+    result.entries = std::move(parsed.entries);
+    result.status = MANIFEST_OK;
+    return true;
+}
+
 int WebDownloader::DownloadFile(const std::string& url) {
     m_file.clear();
-    WebTransfer transfer(url, kFileTimeoutSeconds, kImageMaxBytes, m_manifestIsLocal, m_stop, m_limits, m_deadline);
+    WebTransfer transfer(url, kFileTimeoutSeconds, kImageMaxBytes, m_stop, m_limits, m_deadline);
     const int code = transfer.Perform();
     const long httpStatus = transfer.HttpStatus();
     if (code != CURLE_OK) {
         wxLogError("Failed downloading %s: %d", LogText(url), code);
         return FILE_DOWNLOAD_FAILED;
     }
-    if (httpStatus == 200 || transfer.IsFileUrl()) {
+    if (httpStatus == 200) {
         m_file = std::move(transfer.Body());
         return FILE_DOWNLOAD_OK;
     }
@@ -157,6 +180,14 @@ int WebDownloader::DownloadFile(const std::string& url) {
     }
     wxLogError("Could not retrieve file %s, HTTP status code: %d", LogText(url), static_cast<int>(httpStatus));
     return FILE_DOWNLOAD_FAILED;
+}
+
+int WebDownloader::ReadFolderFile(const std::string& name) {
+    std::string error;
+    const MirrorReadResult read = ReadMirrorFile(m_source.folder, name, kImageMaxBytes, m_file, error);
+    if (read == MirrorReadResult::Ok) return FILE_DOWNLOAD_OK;
+    wxLogError("Could not read %s in mirror folder %s: %s", LogText(name), LogText(m_source.folder), error);
+    return read == MirrorReadResult::Missing ? FILE_NOT_FOUND : FILE_DOWNLOAD_FAILED;
 }
 
 void WebDownloader::DownloadFiles() {
@@ -172,7 +203,9 @@ void WebDownloader::DownloadFiles() {
         }
         std::string stored;
         if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
-        const std::string refusal = TransferRefusal(entry.url, m_manifestIsLocal);
+        const std::string refusal = m_source.kind == UpdateSource::Kind::Folder
+                                        ? MirrorPathRefusal(m_source.folder, entry.url)
+                                        : TransferRefusal(entry.url);
         if (!refusal.empty())
             RefuseLine(entry.line, "cannot download " + LogText(entry.url) + ": " + refusal);
         else if (stored != entry.version && DownloadAndStore(entry, failed))
@@ -191,7 +224,8 @@ void WebDownloader::RefuseLine(int line, const wxString& why) {
 }
 
 bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {
-    const int result = DownloadFile(entry.url);
+    const int result =
+        m_source.kind == UpdateSource::Kind::Folder ? ReadFolderFile(entry.url) : DownloadFile(entry.url);
     if (result != FILE_DOWNLOAD_OK) {
         wxLogError("File download failed: %d", result);
         failed.push_back(entry.deviceType);

@@ -1,5 +1,6 @@
 #pragma once
-// One check for new versions on a thread of its own: fetch the manifest, download every
+// One check for new versions on a thread of its own: fetch the manifest (from the web or a
+// mirror folder), download every
 // image whose version differs from the latest one in the firmware store, store it, note
 // an application update, and report to the main window only through the four events
 // below. Results go to the engine through WebUpdateReceiver before the last event is
@@ -18,6 +19,7 @@
 
 #include <wx/event.h>
 
+#include "store/ManifestLocation.h"
 #include "store/ManifestParser.h"
 #include "store/WebTransfer.h"
 
@@ -38,8 +40,8 @@ wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_COMPLETE, wxThreadEvent);
 enum ManifestStatus : int {
     MANIFEST_OK = 0,
     MANIFEST_HTTP_ERROR = 2,        // an HTTP status other than 200 and 404
-    MANIFEST_NOT_FOUND = 3,         // 404
-    MANIFEST_CONNECTION_ERROR = 5,  // the transfer failed, or no attempt was made
+    MANIFEST_NOT_FOUND = 3,         // 404, or a mirror folder (or its manifest) that is not there
+    MANIFEST_CONNECTION_ERROR = 5,  // the transfer or the read failed, or no attempt was made
     MANIFEST_NOT_FIRMWARE_LIST = 6, // an answer with text but no manifest line (a captive portal's page)
     MANIFEST_TOO_SLOW = 7,          // the server sent too slowly, or the check's time ran out
 };
@@ -52,8 +54,8 @@ struct ManifestResult {
 
 enum FileDownloadResult : int {
     FILE_DOWNLOAD_OK = 0,
-    FILE_DOWNLOAD_FAILED = 2,  // transfer error or an HTTP status other than 200 and 404
-    FILE_NOT_FOUND = 4,        // 404
+    FILE_DOWNLOAD_FAILED = 2,  // transfer or read error, or an HTTP status other than 200 and 404
+    FILE_NOT_FOUND = 4,        // 404, or a file a mirror folder lacks
 };
 
 // Timings and bounds of a check.
@@ -76,6 +78,8 @@ public:
     WebDownloader(const WebDownloader&) = delete;
     WebDownloader& operator=(const WebDownloader&) = delete;
 
+    // Where the manifest is read; called before Start. Without one the check fails at once.
+    void SetSource(const UpdateSource& source) { m_source = source; }
     // Replaces the network limits; called before Start (tests use short ones).
     void SetLimits(const TransferLimits& limits) { m_limits = limits; }
     // Starts the check; false when its thread could not be started.
@@ -87,14 +91,20 @@ public:
     void Wait();
 
     ManifestResult DownloadManifest(const std::string& url, long timeoutSeconds, int attempts);
+    // The manifest of the source's mirror folder, read once.
+    ManifestResult ReadFolderManifest();
     // A FileDownloadResult; on success the bytes are in File() until the caller clears it.
     int DownloadFile(const std::string& url);
+    // The same for an image named by its path in the source's mirror folder.
+    int ReadFolderFile(const std::string& name);
     std::vector<uint8_t>& File() { return m_file; }
 
 private:
     void Run();
     // Waits between the steps of a check; false when the check was stopped.
     bool Pause();
+    // Takes a manifest's text into result; false (and result's status set) when it is not one.
+    bool AcceptManifest(const std::vector<uint8_t>& body, const std::string& from, ManifestResult& result);
     void DownloadFiles();
     // Adds the entry's type to failed when its image could not be fetched.
     bool DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed);
@@ -108,8 +118,7 @@ private:
     std::vector<ManifestEntry> m_entries;
     int m_refusedLines = 0;  // of the current manifest
     std::vector<uint8_t> m_file;
-    // Image URLs may name local files only when the manifest itself was one.
-    bool m_manifestIsLocal = false;
+    UpdateSource m_source;
     TransferLimits m_limits;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     // Set when the check is asked to stop, so a transfer under way is abandoned too.

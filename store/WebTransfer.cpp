@@ -1,7 +1,5 @@
 #include "store/WebTransfer.h"
 
-#include <sys/stat.h>
-
 #include <wx/log.h>
 
 #include "store/OutsideText.h"
@@ -10,36 +8,20 @@
 
 namespace {
 const size_t kInitialCapacity = 1024;
-
-// A mirror's FIFO or device file would block the check for ever: only regular files are read.
-bool IsRegularFile(const std::string& url) {
-    CURLU* parts = curl_url();
-    char* path = nullptr;
-    struct stat status {};
-    const bool regular = parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                         curl_url_get(parts, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK &&
-                         stat(path, &status) == 0 && S_ISREG(status.st_mode);
-    curl_free(path);
-    curl_url_cleanup(parts);
-    return regular;
-}
 }  // namespace
 
-std::string TransferRefusal(const std::string& url, bool allowFileUrl) {
+std::string TransferRefusal(const std::string& url) {
     // Firmware from the network ends up in a child's robot.
     const UrlParts parts = ParseUrl(url);
     if (!parts.valid) return "not a URL";
-    if (parts.scheme == "file" ? allowFileUrl : parts.scheme == "http" || parts.scheme == "https") return "";
-    return parts.scheme == "file" ? "only http and https are used unless the manifest itself is a local file"
-                                  : "only http and https are used";
+    if (parts.scheme == "http" || parts.scheme == "https") return "";
+    return "only http and https are used";
 }
 
-WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
-                         const std::atomic<bool>& stop, const TransferLimits& limits,
+WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,
                          std::chrono::steady_clock::time_point deadline)
     : m_curl(curl_easy_init()), m_url(url), m_maxBytes(maxBytes), m_stop(stop), m_deadline(deadline) {
-    m_isFileUrl = ParseUrl(url).scheme == "file";
-    const std::string refusal = TransferRefusal(url, allowFileUrl);
+    const std::string refusal = TransferRefusal(url);
     if (!refusal.empty()) {
         wxLogError("Refused to download %s: %s", LogText(url), refusal);
         m_refused = true;
@@ -47,7 +29,7 @@ WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t max
     if (!m_curl || m_refused) return;
 
     curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, allowFileUrl ? "http,https,file" : "http,https");
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
@@ -76,15 +58,11 @@ int WebTransfer::Perform() {
     m_tooSlow = false;
     if (m_refused) return CURLE_UNSUPPORTED_PROTOCOL;
     if (!m_curl) return CURLE_FAILED_INIT;
-    if (m_isFileUrl && !IsRegularFile(m_url)) {
-        wxLogError("Not reading %s: not a regular file", LogText(m_url));
-        return CURLE_READ_ERROR;
-    }
     const CURLcode result = curl_easy_perform(m_curl);
     if (result == CURLE_OPERATION_TIMEDOUT || (result == CURLE_ABORTED_BY_CALLBACK && !m_stop)) {
         curl_off_t connectedAfter = 0;
         curl_easy_getinfo(m_curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
-        m_tooSlow = connectedAfter > 0 || m_isFileUrl;
+        m_tooSlow = connectedAfter > 0;
     }
     if (m_tooSlow) wxLogError("Abandoned %s: the server sends too slowly", LogText(m_url));
     if (m_tooLarge) {

@@ -25,17 +25,15 @@ struct TransferLimits {
     long checkSeconds = 600;
 };
 
-// Why the program will not fetch url, or the empty text when it may: only web transfers,
-// and local files only when allowFileUrl says the manifest itself is a local mirror.
-std::string TransferRefusal(const std::string& url, bool allowFileUrl);
+// Why the program will not fetch url, or the empty text when it may: only web transfers
+// (a mirror on disk is read as files, not through here).
+std::string TransferRefusal(const std::string& url);
 
 class WebTransfer {
 public:
-    // allowFileUrl: a file URL may be fetched too (only for a manifest that itself came
-    // from a local mirror). stop and deadline are checked at least once a second; when the
+    // stop and deadline are checked at least once a second; when the
     // check is stopped or its time is up the transfer is abandoned.
-    WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, bool allowFileUrl,
-                const std::atomic<bool>& stop, const TransferLimits& limits,
+    WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,
                 std::chrono::steady_clock::time_point deadline);
     ~WebTransfer();
     WebTransfer(const WebTransfer&) = delete;
@@ -46,9 +44,8 @@ public:
     // The last run ended because the server sent too slowly, or the check's time ran out,
     // after a connection was made.
     bool TooSlow() const { return m_tooSlow; }
-    // The HTTP status of the last run; 0 for a file URL or when no answer came.
+    // The HTTP status of the last run; 0 when no answer came.
     long HttpStatus() const;
-    bool IsFileUrl() const { return m_isFileUrl; }
     std::vector<uint8_t>& Body() { return m_body; }
 
 private:
@@ -58,7 +55,6 @@ private:
     CURL* m_curl;
     std::string m_url;
     size_t m_maxBytes;
-    bool m_isFileUrl = false;
     bool m_refused = false;
     bool m_tooLarge = false;
     bool m_tooSlow = false;

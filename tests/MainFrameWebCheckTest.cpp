@@ -6,14 +6,20 @@
 #include <filesystem>
 
 #include <wx/button.h>
+#include <wx/filepicker.h>
+#include <wx/radiobut.h>
 #include <wx/msgdlg.h>
 
+#include "app/Settings.h"
+#include "app/UpdateSourceSetting.h"
+#include "gui/PreferencesDialog.h"
 #include "gui/ReusableProgressDialog.h"
 #include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/SlowHttpServer.h"
 #include "tests/support/UnreachableServer.h"
 
@@ -24,20 +30,6 @@ using namespace std::chrono_literals;
 const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
 const char kNetworkAdvice[] =
     "Check the internet connection or the proxy settings, then choose \"Update\" > \"Check For New Versions\" again.";
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() { setenv(m_name, m_old.c_str(), 1); }
-
-private:
-    const char* m_name;
-    std::string m_old;
-};
 
 class MainFrameWebCheckTest : public MainFrameFixture {
 protected:
@@ -243,22 +235,94 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 1500ms);
 }
 
-TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceNothingIsCheckedAndNothingFails) {
+// With no source the window says so once and fails nothing; asking for a check opens the
+// preferences, and the folder chosen there is checked at once.
+TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     UseManifest("");
-    if (HasUpdateSource()) GTEST_SKIP() << "this build names an update source of its own";
+    if (!BuildManifestUrl().empty()) GTEST_SKIP() << "this build names an update source of its own";
+    const std::string mirror = m_folders.Root() + "/stick/mirror";
+    WriteFile(mirror + "/motor.bin", "mirror motor");
+    WriteFile(mirror + "/manifest.txt", "MOTOR,motor.bin,9\n");
     OpenWindow(false);
     EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "No update source is set");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1),
+              "No update source is set: choose one in \"File\" > \"Preferences...\"");
 
+    Dialogs().Expect([&](wxDialog& dialog) {
+        auto* preferences = dynamic_cast<PreferencesDialog*>(&dialog);
+        EXPECT_NE(preferences, nullptr) << "expected the preferences";
+        if (!preferences) return int(wxID_CANCEL);
+        preferences->m_folder->SetValue(true);
+        preferences->m_folderPicker->SetPath(wxString::FromUTF8(mirror));
+        return int(wxID_OK);
+    });
     Dialogs().ExpectMessageBox();
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    ASSERT_TRUE(WaitForWebChecks(1));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, "Preferences");
+    EXPECT_EQ(shown[1].title, "Update Complete");
+    EXPECT_EQ(Engine().GetStoredVersion("MOTOR"), "9");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "");
+
+    // Cancelled, the preferences change nothing and start nothing.
+    Settings::WriteText(Settings::kUpdateSource, Settings::kOfficialSource);
+    Dialogs().Expect([](wxDialog&) { return int(wxID_CANCEL); });
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_EQ(Dialogs().TakeShown().size(), 1u);
+}
+
+// Turned off in the preferences, the check at start does not run; asked for, it still does.
+TEST_F(MainFrameWebCheckTest, CheckAtStartCanBeTurnedOff) {
+    m_server.Serve("/manifest", {200, "# nothing here yet\n", {}});
+    Settings::WriteBool(Settings::kCheckAtStart, false);
+    UseManifest(m_server.Url("/manifest"));
+    OpenWindow(false);
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_server.RequestCount("/manifest") > 0; }, 1s));
+    Dialogs().ExpectMessageBox();
+    EXPECT_EQ(CheckNow().size(), 1u);
+    EXPECT_EQ(m_server.RequestCount("/manifest"), 1);
+}
+
+// A folder that went away, or lacks an image, is named in the message.
+TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
+    const std::string gone = m_folders.Root() + "/unplugged stick";
+    Dialogs().ExpectMessageBox();
+    OpenWindowWithManifest(gone);
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "No Update Source");
-    EXPECT_NE(shown[0].message.find("OKTU_MANIFEST_URL"), std::string::npos) << shown[0].message;
-    EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
-    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_EQ(shown[0].title, "Check for new firmware failed");
+    EXPECT_NE(shown[0].message.find("The folder " + gone + " cannot be found"), std::string::npos)
+        << shown[0].message;
+
+    WriteFile(gone + "/manifest.txt", "MOTOR,missing.bin,2\n");
+    Dialogs().ExpectMessageBox();
+    Dialogs().ExpectMessageBox();
+    const std::vector<ShownDialog> again = CheckNow();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].title, "Download failed");
+    EXPECT_EQ(again[1].message, "The firmware for Motor could not be read from the folder " + gone +
+                                    ".\nThe log names the missing files; save the firmware into the folder again.");
+}
+
+// "Save Firmware for Other Computers..." leaves a mirror the preferences can point at.
+TEST_F(MainFrameWebCheckTest, SavedFirmwareMakesAMirrorFolder) {
+    OpenWindow();
+    StoreImage("MOTOR", "3");
+    const std::string stick = m_folders.Root() + "/stick";
+    std::filesystem::create_directories(stick);
+    m_frame->firmwareFolder = wxString::FromUTF8(stick);
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_saveFirmwareItem));
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Firmware Saved");
+    EXPECT_NE(shown[0].message.find(stick), std::string::npos) << shown[0].message;
+    EXPECT_NE(ReadFile(stick + "/manifest.txt").find("MOTOR,MOTOR-blocko-3.bin,3,blocko,"), std::string::npos);
+    EXPECT_EQ(ReadFile(stick + "/MOTOR-blocko-3.bin"), "MOTOR");
 }
 
 class MainFrameApplicationUpdateTest : public MainFrameWebCheckTest {

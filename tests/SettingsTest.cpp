@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -99,6 +102,60 @@ TEST(SettingsTest, DamageFoundEarlierIsToldToTheNextListenerOnce) {
     Settings::SetDamageListener([&told](const std::string&) { ++told; });
     Settings::SetDamageListener(nullptr);
     EXPECT_EQ(told, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the next check reads: the environment variable over the user's choice, the user's
+// choice over the machine-wide file an administrator wrote, that file over the build.
+TEST(SettingsTest, UpdateSourceFromEnvironmentThenUserThenMachineThenBuild) {
+    TestFolders folders;
+    ScopedVariable noVariable(kManifestUrlVariable, "");
+    EXPECT_EQ(EffectiveUpdateSource().url, BuildManifestUrl());
+    EXPECT_TRUE(CheckAtStart());
+
+    const std::string machineWide = "UpdateSource=/srv/oktu mirror\nCheckForFirmwareAtStart=0\n";
+    WriteFile(folders.GlobalConfigPath(), machineWide);
+    UpdateSource source = EffectiveUpdateSource();
+    EXPECT_EQ(source.kind, UpdateSource::Kind::Folder);
+    EXPECT_EQ(source.folder, "/srv/oktu mirror");
+    EXPECT_EQ(source.manifestName, "manifest.txt");
+    EXPECT_FALSE(CheckAtStart());
+
+    Settings::WriteText(Settings::kUpdateSource, "https://mirror.school.example/oktu/manifest");
+    Settings::WriteBool(Settings::kCheckAtStart, true);
+    source = EffectiveUpdateSource();
+    EXPECT_EQ(source.kind, UpdateSource::Kind::Web);
+    EXPECT_EQ(source.url, "https://mirror.school.example/oktu/manifest");
+    EXPECT_TRUE(CheckAtStart());
+    EXPECT_EQ(ReadFile(folders.GlobalConfigPath()), machineWide) << "the user's choice stays in the user's file";
+    EXPECT_NE(ReadFile(UserConfigFile()).find("UpdateSource=https://mirror.school.example/oktu/manifest"),
+              std::string::npos);
+
+    // The official server chosen by the user is a choice, not the absence of one.
+    Settings::WriteText(Settings::kUpdateSource, Settings::kOfficialSource);
+    EXPECT_EQ(EffectiveUpdateSource().url, BuildManifestUrl());
+    EXPECT_NE(EffectiveUpdateSource().kind, UpdateSource::Kind::Folder);
+
+    ScopedVariable variable(kManifestUrlVariable, "http://127.0.0.1:9/manifest");
+    source = EffectiveUpdateSource();
+    EXPECT_EQ(source.kind, UpdateSource::Kind::Web);
+    EXPECT_EQ(source.url, "http://127.0.0.1:9/manifest");
+}
+
+TEST(SettingsTest, OnlyWebAddressesWithAServerAreAccepted) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://mirror.school.example/manifest", true},
+        {"HTTP://10.0.0.5:8080/oktu/manifest.txt", true},
+        {"mirror.school.example/manifest", false},
+        {"ftp://mirror.school.example/manifest", false},
+        {"file:///srv/manifest", false},
+        {"https://mirror.school.example/a manifest", false},
+        {"", false},
+    };
+    for (const auto& [address, accepted] : cases) EXPECT_EQ(WebAddressProblem(address).empty(), accepted) << address;
 }
 
 }  // namespace

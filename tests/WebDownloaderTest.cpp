@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "app/LogFile.h"
 #include "store/FirmwareStore.h"
+#include "store/MirrorExport.h"
 #include "store/WebUpdateReceiver.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -81,15 +84,13 @@ protected:
         LogFile::Install(m_folders.LogPath());
         ASSERT_EQ(m_store.Open(m_folders.StorePath()), 0);
     }
-    void TearDown() override {
-        unsetenv("OKTU_MANIFEST_URL");
-        delete wxLog::SetActiveTarget(nullptr);
-    }
+    void TearDown() override { delete wxLog::SetActiveTarget(nullptr); }
 
-    // Runs one whole check against the manifest at url; the events it posted, in order.
-    std::vector<RecordedEvent> RunCheck(const std::string& url, const TransferLimits& limits = {}) {
-        setenv("OKTU_MANIFEST_URL", url.c_str(), 1);
+    // Runs one whole check against the manifest at source (an address or a mirror folder,
+    // written as in the settings); the events it posted, in order.
+    std::vector<RecordedEvent> RunCheck(const std::string& source, const TransferLimits& limits = {}) {
         WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+        downloader.SetSource(SourceFromText(source));
         downloader.SetLimits(limits);
         EXPECT_TRUE(downloader.Start());
         downloader.Wait();
@@ -165,7 +166,7 @@ TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching
         EXPECT_EQ(StoredBytes(type), "image of " + type) << type;
     }
     const std::string log = Log();
-    EXPECT_EQ(Occurrences(log, "Manifest URL from OKTU_MANIFEST_URL: " + server.Url("/manifest")), 1u);
+    EXPECT_EQ(Occurrences(log, "Manifest URL: " + server.Url("/manifest")), 1u);
     EXPECT_EQ(Occurrences(log, "Manifest file retrieved"), 1u);
     EXPECT_NE(log.find("Saving available version <1.21> for <MOTOR,blocko>"), std::string::npos) << log;
 
@@ -282,16 +283,145 @@ TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithThei
     EXPECT_TRUE(m_receiver.updatedTypes.empty());
 }
 
-TEST_F(WebDownloaderTest, LocalMirrorServesManifestAndImagesAsFiles) {
+// A mirror folder is read like the web, with the folder as its fence: only files inside
+// it, by relative name, reach the store, and their digests are checked.
+TEST_F(WebDownloaderTest, MirrorFolderFillsTheStoreWithFilesInsideItOnly) {
+    const std::string mirror = m_folders.Root() + "/USB stick/mirror";
+    const std::string outside = m_folders.Root() + "/USB stick/outside";
+    WriteFile(outside, "outside image");
+    WriteFile(mirror + "/images/motor.bin", "mirror motor image");
+    WriteFile(mirror + "/led.bin", "mirror led image");
+    WriteFile(mirror + "/tampered.bin", "tampered");
+    std::filesystem::create_symlink(outside, mirror + "/link-out.bin");
+    std::filesystem::create_symlink("images/motor.bin", mirror + "/link-in.bin");
+    WriteFile(mirror + "/manifest.txt",
+              "MOTOR,images/motor.bin,5,blocko," + Sha256Of("mirror motor image") + "\n"
+              "LED_SENSOR,./led.bin,2\n"
+              "RGB_SENSOR,../outside,1\n"                      // line 3
+              "GYRO_SENSOR," + outside + ",1\n"                // line 4
+              "SONAR_SENSOR,file://" + outside + ",1\n"        // line 5
+              "CONTROLLER,link-out.bin,1\n"                    // line 6
+              "BRAIN,images/../../outside,1\n"                 // line 7
+              "MOTOR,link-in.bin,6,scriba\n"
+              "LED_SENSOR,missing.bin,3,scriba\n"
+              "GYRO_SENSOR,tampered.bin,1,scriba," + Sha256Of("good") + "\n");
+
+    const std::vector<RecordedEvent> events = RunCheck(mirror);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
+    EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"MOTOR", "LED_SENSOR", "MOTOR"}));
+    EXPECT_EQ(m_receiver.failedTypes, (std::vector<Texts>{{"LED_SENSOR"}}));
+    EXPECT_EQ(StoredBytes("MOTOR"), "mirror motor image");
+    EXPECT_EQ(Stored("MOTOR"), "5");
+    EXPECT_EQ(Stored("LED_SENSOR"), "2");
+    EXPECT_EQ(Stored("MOTOR", "scriba"), "6");
+    for (const char* refused : {"RGB_SENSOR", "GYRO_SENSOR", "SONAR_SENSOR", "CONTROLLER", "BRAIN"})
+        EXPECT_EQ(Stored(refused), "<none>") << refused;
+    EXPECT_EQ(Stored("GYRO_SENSOR", "scriba"), "<none>");
+
+    const std::string log = Log();
+    for (const std::string& line : Texts{
+             "Manifest from mirror folder: " + mirror,
+             "Manifest line 3 refused: cannot download ../outside: the name leaves the mirror folder",
+             "Manifest line 4 refused: cannot download " + outside + ": a mirror names its files relative",
+             "Manifest line 5 refused: cannot download file://" + outside + ": a mirror names its files relative",
+             "Manifest line 6 refused: cannot download link-out.bin: the name leads out of the mirror folder",
+             "Manifest line 7 refused: cannot download images/../../outside: the name leaves the mirror folder",
+             "Could not read missing.bin in mirror folder " + mirror,
+             "Error: Not storing tampered.bin: its SHA-256 is",
+         })
+        EXPECT_EQ(Occurrences(log, line), 1u) << line << "\n" << log;
+}
+
+// A file URL names the manifest itself; its folder is the mirror.
+TEST_F(WebDownloaderTest, FileUrlNamesTheManifestOfAMirrorFolder) {
     const std::string mirror = m_folders.Root() + "/mirror";
     WriteFile(mirror + "/motor.txt", "local motor image");
-    WriteFile(mirror + "/manifest", "MOTOR,file://" + mirror + "/motor.txt,5\n");
-
-    const std::vector<RecordedEvent> events = RunCheck("file://" + mirror + "/manifest");
+    WriteFile(mirror + "/list", "MOTOR,motor.txt,5\n");
+    const std::vector<RecordedEvent> events = RunCheck("file://" + mirror + "/list");
     EXPECT_EQ(Types(events), (std::vector<wxEventType>{EVT_WEB_DOWNLOADER_MANIFEST_OK, EVT_WEB_DOWNLOADER_PROGRESS,
                                                        EVT_WEB_DOWNLOADER_COMPLETE}));
     EXPECT_EQ(StoredBytes("MOTOR"), "local motor image");
-    EXPECT_EQ(Stored("MOTOR"), "5");
+
+    // A folder without a manifest is a missing list, and the message names the folder.
+    const std::vector<RecordedEvent> empty = RunCheck(m_folders.Root() + "/empty folder");
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
+    EXPECT_EQ(empty[0].number, MANIFEST_NOT_FOUND);
+    EXPECT_NE(Log().find("Could not read manifest manifest.txt in mirror folder " + m_folders.Root() + "/empty folder"),
+              std::string::npos)
+        << Log();
+}
+
+// Firmware carried on a stick: what one computer's store exports, another computer's empty
+// store takes in byte for byte, and an image spoilt on the way is not taken.
+TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
+    FirmwareStore connected;
+    std::filesystem::create_directories(m_folders.Root() + "/connected");
+    ASSERT_EQ(connected.Open(m_folders.Root() + "/connected/Firmware.db"), 0);
+    const std::string brain("\x00\x01\xFF\r\n,binary brain", 19);
+    const std::string images[][4] = {
+        {"MOTOR", "1", "blocko", "old motor"},
+        {"MOTOR", "2", "blocko", "new motor"},
+        {"BRAIN", "1.2 beta/7", "scriba", brain},
+        {"RGB_SENSOR", "3", "blocko", "color"},
+        {"GYRO_SENSOR", "4,5", "blocko", "a version no manifest line can carry"},
+    };
+    for (const auto& [type, version, environment, bytes] : images)
+        ASSERT_EQ(connected.StoreFirmware(type, version, environment,
+                                          reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+
+    const std::string stick = m_folders.Root() + "/stick/Oktu firmware";
+    const MirrorExportResult exported = ExportMirror(connected, stick);
+    ASSERT_TRUE(exported.ok) << exported.error;
+    EXPECT_EQ(exported.images.size(), 3u);
+    ASSERT_EQ(exported.skipped.size(), 1u);
+    EXPECT_NE(exported.skipped[0].find("GYRO_SENSOR"), std::string::npos);
+    const std::string manifest = ReadFile(stick + "/manifest.txt");
+    std::string digest = Sha256Of(brain);
+    std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(manifest.find("," + digest + "\n"), std::string::npos) << manifest;
+    EXPECT_EQ(Occurrences(manifest, "MOTOR,"), 1u) << "only the latest image of a pair";
+
+    EXPECT_EQ(RunCheck(stick).back().type, EVT_WEB_DOWNLOADER_COMPLETE);
+    EXPECT_EQ(StoredBytes("MOTOR"), "new motor");
+    EXPECT_EQ(Stored("MOTOR"), "2");
+    EXPECT_EQ(Stored("RGB_SENSOR"), "3");
+    EXPECT_EQ(Stored("BRAIN", "scriba"), "1.2 beta/7");
+    std::vector<uint8_t> carried;
+    ASSERT_EQ(m_store.GetLatestFirmware("BRAIN", "scriba", nullptr, carried), 0);
+    EXPECT_EQ(Sha256Of(std::string(carried.begin(), carried.end())), Sha256Of(brain));
+    EXPECT_EQ(Stored("GYRO_SENSOR"), "<none>");
+
+    // A second computer's copy spoilt on the stick is refused by its digest.
+    ASSERT_EQ(connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9),
+              0);
+    ASSERT_TRUE(ExportMirror(connected, stick).ok);
+    for (const auto& entry : std::filesystem::directory_iterator(stick))
+        if (entry.path().filename().string().rfind("RGB_SENSOR-blocko-4", 0) == 0)
+            WriteFile(entry.path().string(), "spoilt color");
+    RunCheck(stick);
+    EXPECT_EQ(Stored("RGB_SENSOR"), "3");
+    EXPECT_NE(Log().find("Error: Not storing RGB_SENSOR-blocko-4.bin: its SHA-256 is"), std::string::npos) << Log();
+}
+
+// An export that cannot finish leaves the folder's previous manifest as it was.
+TEST_F(WebDownloaderTest, FailedExportLeavesThePreviousManifest) {
+    const std::string stick = m_folders.Root() + "/stick";
+    const uint8_t motor[] = {'m'};
+    ASSERT_EQ(m_store.StoreFirmware("MOTOR", "2", "blocko", motor, sizeof motor), 0);
+    WriteFile(stick + "/manifest.txt", "MOTOR,motor-1.bin,1\n");
+    std::filesystem::create_directories(stick + "/manifest.txt.part");  // in the way of the new manifest
+
+    const MirrorExportResult exported = ExportMirror(m_store, stick);
+    EXPECT_FALSE(exported.ok);
+    EXPECT_NE(exported.error.find("manifest.txt.part"), std::string::npos) << exported.error;
+    EXPECT_EQ(ReadFile(stick + "/manifest.txt"), "MOTOR,motor-1.bin,1\n");
+
+    FirmwareStore empty;
+    ASSERT_EQ(empty.Open(m_folders.Root() + "/Firmware.db"), 0);
+    EXPECT_EQ(ExportMirror(empty, m_folders.Root() + "/other").error, "no firmware has been downloaded yet");
 }
 
 TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
@@ -399,8 +529,8 @@ TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
     LoopbackHttpServer server;
     server.Serve("/brain", {200, "brain", {}});
     server.Serve("/manifest", {200, "BRAIN," + server.Url("/brain") + ",1.21\n", {}});
-    setenv("OKTU_MANIFEST_URL", server.Url("/manifest").c_str(), 1);
     WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, unopened);
+    downloader.SetSource(SourceFromText(server.Url("/manifest")));
     ASSERT_TRUE(downloader.Start());
     downloader.Wait();
 

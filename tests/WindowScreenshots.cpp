@@ -1,6 +1,6 @@
 // Saves pictures of the real main window in three states into the folder named on the
 // command line: nothing connected, a brain with devices and updates available, and an
-// update in progress; then the demo's states (see DemoScreenshots.h). Run on an X display
+// update in progress; the Preferences dialog; then the demo's states (see DemoScreenshots.h). Run on an X display
 // with the umockdev preload (scripts/screenshots.sh starts a private Xvfb).
 #include <iostream>
 #include <string>
@@ -10,6 +10,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "app/Settings.h"
+#include "app/UpdateSourceSetting.h"
+#include "gui/PreferencesDialog.h"
 #include "tests/demo/DemoScreenshots.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModalDialogs.h"
@@ -68,6 +71,15 @@ int main(int argc, char** argv) {
         frame->Show();
         PumpUntil([&] { return frame->webChecksEnded > 0; }, std::chrono::seconds(20));
         saved = Shoot(frame, folder + "/not-connected.png") && saved;
+
+        // Preferences with a classroom's mirror folder chosen, and no override to show.
+        Settings::WriteText(Settings::kUpdateSource, "/srv/oktu-firmware");
+        unsetenv(kManifestUrlVariable);
+        auto* preferences = new PreferencesDialog(frame);
+        preferences->Show();
+        saved = Shoot(preferences, folder + "/preferences.png") && saved;
+        preferences->Destroy();
+        PumpEvents();
 
         OKTUAppEngine& engine = frame->Engine();
         Store(engine, "BRAIN", "1.21");

@@ -38,7 +38,7 @@ std::string FileName(int type) {
 }
 
 // A file URL for the path: every byte but the unreserved ones and "/" percent-encoded, so a
-// temporary folder with spaces or commas still makes one field of the manifest.
+// temporary folder with spaces or commas still makes one address.
 std::string FileUrl(const std::string& path) {
     std::string url = "file://";
     for (unsigned char c : path) {
@@ -102,7 +102,8 @@ std::string WriteDemoMirror(const std::string& folder) {
         } else {
             Write(path, DemoTextImage(entry.type));
         }
-        manifest += std::string(entry.key) + "," + FileUrl(path) + "," + VersionOf(entry.type) + "\n";
+        // A mirror names its images by their path in its folder.
+        manifest += std::string(entry.key) + "," + FileName(entry.type) + "," + VersionOf(entry.type) + "\n";
     }
     Write(folder + "/DEMO-manifest.txt", manifest);
     return FileUrl(folder + "/DEMO-manifest.txt");

@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string variable = text.substr(0, text.find('\0'));
     wxLogNull quiet;
     setenv(kManifestUrlVariable, variable.c_str(), 1);
-    const std::string url = ManifestUrl();
-    if (!variable.empty() && url != variable) std::abort();
+    if (ManifestUrlFromEnvironment() != variable) std::abort();
+    // Any text but the empty one is a source, and a web source is the text itself.
+    const UpdateSource source = SourceFromText(variable);
+    if ((source.kind == UpdateSource::Kind::None) != variable.empty()) std::abort();
+    if (source.kind == UpdateSource::Kind::Web && source.url != variable) std::abort();
+    if (source.kind == UpdateSource::Kind::Folder && source.manifestName.empty()) std::abort();
     return 0;
 }

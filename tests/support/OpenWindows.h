@@ -29,6 +29,8 @@ public:
     using Frame::m_supportCodeItem;
     using Frame::m_saveLogFilesItem;
     using Frame::m_historyItem;
+    using Frame::m_preferencesItem;
+    using Frame::m_saveFirmwareItem;
 
     // In display order.
     std::vector<DeviceRow*> Rows() {
@@ -55,6 +57,13 @@ public:
     using MainFrame::m_aboutDialog;
     using MainFrame::m_historyDialog;
     using MainFrame::m_resourcesDirectory;
+
+    // The folder the firmware chooser answers with when set: GTK's folder chooser takes a
+    // folder only from a click in it.
+    wxString firmwareFolder;
+    wxString ChooseFirmwareFolder() override {
+        return firmwareFolder.empty() ? MainFrame::ChooseFirmwareFolder() : firmwareFolder;
+    }
 
     // Web checks whose outcome the window has handled.
     int webChecksEnded = 0;

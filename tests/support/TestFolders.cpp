@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/UserFolders.h"
+
 namespace {
 std::string Get(const char* name) {
     const char* value = std::getenv(name);
@@ -24,7 +26,7 @@ void Restore(const char* name, const std::string& value) {
 
 TestFolders::TestFolders(const std::string& prefix)
     : m_savedHome(Get("HOME")), m_savedData(Get("XDG_DATA_HOME")), m_savedConfig(Get("XDG_CONFIG_HOME")),
-      m_savedRuntime(Get("XDG_RUNTIME_DIR")) {
+      m_savedRuntime(Get("XDG_RUNTIME_DIR")), m_savedGlobal(GlobalConfigFile()) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_root = pattern;
@@ -34,6 +36,7 @@ TestFolders::TestFolders(const std::string& prefix)
     // The single-instance lock lives here: a program of the user's is not in the way.
     mkdir(RuntimeDirectory().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", RuntimeDirectory().c_str(), 1);
+    SetGlobalConfigFile(GlobalConfigPath());
 }
 
 TestFolders::~TestFolders() {
@@ -41,6 +44,7 @@ TestFolders::~TestFolders() {
     Restore("XDG_DATA_HOME", m_savedData);
     Restore("XDG_CONFIG_HOME", m_savedConfig);
     Restore("XDG_RUNTIME_DIR", m_savedRuntime);
+    SetGlobalConfigFile(m_savedGlobal);
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A private HOME with its own XDG data, config and runtime folders for one test, removed
-// afterwards: nothing a test does reaches the real user's log, settings or store.
+// A private HOME with its own XDG data, config and runtime folders and its own machine-wide
+// settings file for one test, removed afterwards: nothing a test does reaches the real
+// user's log, settings or store, and the machine's settings do not reach the test.
 
 #include <string>
 #include <vector>
@@ -18,10 +19,11 @@ public:
     std::string LogPath() const { return DataDirectory() + "/Log.txt"; }
     std::string StorePath() const { return DataDirectory() + "/Firmware.db"; }
     std::string RuntimeDirectory() const;  // where the single-instance lock lives
+    std::string GlobalConfigPath() const { return m_root + "/etc/Oktu Kip Firmware Update.conf"; }
 
 private:
     std::string m_root;
-    std::string m_savedHome, m_savedData, m_savedConfig, m_savedRuntime;
+    std::string m_savedHome, m_savedData, m_savedConfig, m_savedRuntime, m_savedGlobal;
 };
 
 std::string ReadFile(const std::string& path);

@@ -1,0 +1,28 @@
+#pragma once
+// The update source the program uses, and the user's choice of it. The environment
+// variable OKTU_MANIFEST_URL wins over everything (for tests and one-off runs); then the
+// setting "UpdateSource", from the user's file or else the machine-wide one; then the
+// build's official server.
+
+#include <string>
+
+#include "store/ManifestLocation.h"
+
+namespace Settings {
+// "official", a web address (http or https) of a manifest, or the absolute path of a
+// mirror folder.
+inline constexpr const char* kUpdateSource = "UpdateSource";
+inline constexpr const char* kOfficialSource = "official";
+// Whether the program checks for new firmware when it starts (default on).
+inline constexpr const char* kCheckAtStart = "CheckForFirmwareAtStart";
+}  // namespace Settings
+
+// The source of the next check.
+UpdateSource EffectiveUpdateSource();
+// The same, with a log line naming the source and what chose it.
+UpdateSource UpdateSourceForCheck();
+// The setting as written ("official" when neither file has it).
+std::string ChosenUpdateSource();
+bool CheckAtStart();
+// Why text is not a web address the program may read a manifest from; empty when it is.
+std::string WebAddressProblem(const std::string& text);

@@ -1,0 +1,134 @@
+#include "gui/PreferencesDialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filefn.h>
+#include <wx/filepicker.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/Settings.h"
+#include "app/UpdateSourceSetting.h"
+#include "store/SystemProxy.h"
+
+namespace {
+
+wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+
+wxString ProxyText() {
+    const UpdateSource source = EffectiveUpdateSource();
+    if (source.kind == UpdateSource::Kind::Folder) return "Proxy: none, a folder is read directly";
+    const std::string proxy = GetProxy(source.url);
+    if (proxy.empty()) return "Proxy: none, the server is reached directly";
+    return "Proxy: " + Text(proxy) + " (from the environment variables https_proxy, http_proxy or all_proxy)";
+}
+
+}  // namespace
+
+PreferencesDialog::PreferencesDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Preferences", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Where new firmware comes from");
+    wxWindow* boxWindow = box->GetStaticBox();
+
+    const std::string buildUrl = BuildManifestUrl();
+    m_official = new wxRadioButton(boxWindow, wxID_ANY, "The official update server", wxDefaultPosition,
+                                   wxDefaultSize, wxRB_GROUP);
+    box->Add(m_official, 0, wxALL, 5);
+    box->Add(new wxStaticText(boxWindow, wxID_ANY,
+                              buildUrl.empty() ? wxString("(this copy of the program names no official server)")
+                                               : Text(buildUrl)),
+             0, wxLEFT | wxBOTTOM, 30);
+
+    m_otherServer = new wxRadioButton(boxWindow, wxID_ANY, "Another server (web address of its firmware list):");
+    box->Add(m_otherServer, 0, wxALL, 5);
+    m_address = new wxTextCtrl(boxWindow, wxID_ANY, "", wxDefaultPosition, wxSize(420, -1));
+    m_address->SetHint("https://");
+    box->Add(m_address, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+
+    m_folder = new wxRadioButton(boxWindow, wxID_ANY,
+                                 "A folder on this computer or a network share (firmware saved by another computer):");
+    box->Add(m_folder, 0, wxALL, 5);
+    m_folderPicker = new wxDirPickerCtrl(boxWindow, wxID_ANY, "", "Choose the folder holding the firmware",
+                                         wxDefaultPosition, wxDefaultSize,
+                                         wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST);
+    box->Add(m_folderPicker, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    sizer->Add(box, 0, wxEXPAND | wxALL, 10);
+
+    m_checkAtStart = new wxCheckBox(this, wxID_ANY, "Check for new firmware when the program starts");
+    m_checkAtStart->SetValue(CheckAtStart());
+    sizer->Add(m_checkAtStart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    const std::string fromEnvironment = ManifestUrlFromEnvironment();
+    m_override = new wxStaticText(
+        this, wxID_ANY,
+        fromEnvironment.empty()
+            ? wxString()
+            : "While the environment variable " + wxString(kManifestUrlVariable) + " is set, the program uses\n" +
+                  Text(fromEnvironment) + "\ninstead of the choice above.");
+    sizer->Add(m_override, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    m_override->Show(!fromEnvironment.empty());
+    m_proxy = new wxStaticText(this, wxID_ANY, ProxyText());
+    sizer->Add(m_proxy, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(sizer);
+
+    const std::string chosen = ChosenUpdateSource();
+    if (chosen.empty() || chosen == Settings::kOfficialSource) {
+        m_official->SetValue(true);
+    } else if (SourceFromText(chosen).kind == UpdateSource::Kind::Folder) {
+        m_folder->SetValue(true);
+        m_folderPicker->SetPath(Text(chosen));
+    } else {
+        m_otherServer->SetValue(true);
+        m_address->SetValue(Text(chosen));
+    }
+    EnableChoice();
+    for (wxRadioButton* button : {m_official, m_otherServer, m_folder})
+        button->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableChoice(); });
+    Bind(wxEVT_BUTTON, &PreferencesDialog::OnOk, this, wxID_OK);
+}
+
+void PreferencesDialog::EnableChoice() {
+    m_address->Enable(m_otherServer->GetValue());
+    m_folderPicker->Enable(m_folder->GetValue());
+}
+
+wxString PreferencesDialog::Problem() const {
+    if (m_otherServer->GetValue()) {
+        const std::string problem = WebAddressProblem(Address());
+        return problem.empty() ? wxString() : "The server's address cannot be used: " + Text(problem);
+    }
+    if (m_folder->GetValue() && !wxIsAbsolutePath(m_folderPicker->GetPath()))
+        return "Choose the folder that holds the firmware.";
+    return "";
+}
+
+bool PreferencesDialog::Save() const {
+    if (!Problem().empty()) return false;
+    std::string source = Settings::kOfficialSource;
+    if (m_otherServer->GetValue()) source = Address();
+    if (m_folder->GetValue()) source = m_folderPicker->GetPath().utf8_string();
+    Settings::WriteText(Settings::kUpdateSource, source);
+    Settings::WriteBool(Settings::kCheckAtStart, m_checkAtStart->GetValue());
+    return true;
+}
+
+std::string PreferencesDialog::Address() const {
+    return m_address->GetValue().Strip(wxString::both).utf8_string();  // blanks pasted along
+}
+
+void PreferencesDialog::OnOk(wxCommandEvent& event) {
+    const wxString problem = Problem();
+    if (problem.empty()) {
+        event.Skip();  // the dialog ends as OK
+        return;
+    }
+    wxMessageBox(problem, "Preferences", wxOK | wxICON_WARNING, this);
+}

@@ -1,0 +1,129 @@
+#include "store/MirrorExport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include <wx/log.h>
+
+#include "store/FirmwareStore.h"
+#include "store/MirrorFolder.h"
+#include "store/OutsideText.h"
+#include "store/Sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why the text cannot stand as a field of a manifest line; empty when it can.
+std::string FieldProblem(const std::string& text) {
+    if (text.empty()) return "an empty field";
+    for (const char c : text)
+        if (c == ',' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "a comma or control character";
+    return "";
+}
+
+// A file name of safe bytes only, unique in the folder's export.
+std::string ImageName(const LatestImageKey& key, std::set<std::string>& taken) {
+    std::string base = key.deviceType + "-" + key.environment + "-" + key.version;
+    for (char& c : base)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+    std::string name = base + ".bin";
+    for (int n = 2; !taken.insert(name).second; ++n) name = base + "-" + std::to_string(n) + ".bin";
+    return name;
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes a temporary file beside path, flushes it to the disk and renames it over path:
+// a USB stick pulled out too early holds the old file or the new one, not a mix.
+std::string WriteReplacing(const fs::path& path, const std::string& bytes) {
+    const fs::path temporary = path.string() + ".part";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::string("cannot create ") + temporary.string() + ": " + std::strerror(errno);
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        unlink(temporary.c_str());
+        return "cannot write " + temporary.string() + ": " + std::strerror(written ? errno : writeError);
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        const int renameError = errno;
+        unlink(temporary.c_str());
+        return "cannot rename " + temporary.string() + ": " + std::strerror(renameError);
+    }
+    return "";
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+MirrorExportResult Failed(const std::string& error) {
+    wxLogError("Mirror export failed: %s", error);
+    MirrorExportResult result;
+    result.error = error;
+    return result;
+}
+
+}  // namespace
+
+MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder) {
+    if (folder.empty()) return Failed("no folder was named");
+    const fs::path where = fs::u8path(folder);
+    std::error_code madeError;
+    fs::create_directories(where, madeError);
+    if (madeError) return Failed("cannot create the folder " + folder + ": " + madeError.message());
+
+    std::vector<LatestImageKey> keys;
+    if (store.ListLatest(keys) != STORE_OK) return Failed("the store of downloaded firmware cannot be read");
+    if (keys.empty()) return Failed("no firmware has been downloaded yet");
+
+    MirrorExportResult result;
+    std::set<std::string> taken{kMirrorManifestName};
+    std::string manifest = "# Firmware saved for other computers: DEVICE_TYPE,FILE,VERSION,ENVIRONMENT,SHA256\n";
+    for (const LatestImageKey& key : keys) {
+        std::string problem = FieldProblem(key.deviceType) + FieldProblem(key.environment) + FieldProblem(key.version);
+        if (problem.empty() && key.deviceType.front() == '#') problem = "a device type read as a comment";
+        if (!problem.empty()) {
+            const wxString skipped = LogText(key.deviceType) + " for " + LogText(key.environment) + ": " + problem;
+            wxLogWarning("Not saved for other computers: %s", skipped);
+            result.skipped.push_back(skipped.utf8_string());
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        if (store.GetLatestFirmware(key.deviceType, key.environment, nullptr, bytes) != STORE_OK)
+            return Failed("the image of " + key.deviceType + " for " + key.environment + " cannot be read");
+        const std::string name = ImageName(key, taken);
+        const std::string error = WriteReplacing(where / name, std::string(bytes.begin(), bytes.end()));
+        if (!error.empty()) return Failed(error);
+        result.images.push_back(name);
+        manifest += key.deviceType + "," + name + "," + key.version + "," + key.environment + "," + Sha256Hex(bytes) + "\n";
+    }
+    // The manifest only after every image it names is complete on the disk.
+    SyncFolder(where);
+    const std::string error = WriteReplacing(where / kMirrorManifestName, manifest);
+    if (!error.empty()) return Failed(error);
+    SyncFolder(where);
+    wxLogMessage("Saved %zu firmware images and %s into %s", result.images.size(), kMirrorManifestName, folder);
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Carries downloaded firmware to computers without a connection: the latest image of every
+// device type and environment in the store is written into a folder, with a manifest that
+// names each by its path in the folder and carries its SHA-256. The folder is then a mirror
+// that a check reads as it reads the web.
+
+#include <string>
+#include <vector>
+
+class FirmwareStore;
+
+struct MirrorExportResult {
+    bool ok = false;
+    std::string error;                // why the export stopped, when it did
+    std::vector<std::string> images;  // the image files written, by name in the folder
+    std::vector<std::string> skipped; // pairs a manifest line cannot carry, with the reason
+};
+
+// Creates folder when it is missing. The images are written first and the manifest last,
+// each under a temporary name renamed when complete: an interrupted export leaves the
+// folder's previous manifest, never half of a new one.
+MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder);
