@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "app/Translations.h"
 #include "tests/demo/DemoScreenshots.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModalDialogs.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     wxApp::SetInstance(new ScreenshotApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    // In the language the environment asks for, as the program is: LANGUAGE=de for German pictures.
+    UseUserLanguage();
     wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ModalDialogs::Instance().Register();
