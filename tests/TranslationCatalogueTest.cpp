@@ -1,8 +1,13 @@
-// Finding the compiled catalogues, and texts whose placeholders a language puts in another
-// order, read through a small test catalogue.
+// Finding the compiled catalogues; a desktop set to German (its locale built for the test),
+// where texts turn German and numbers keep their point; and texts whose placeholders a
+// language puts in another order, read through a small test catalogue.
 #include "app/Translations.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include <wx/translation.h>
 
@@ -27,6 +32,23 @@ TEST(TranslationCatalogueTest, CataloguesAreFoundAboveTheProgram) {
         {root + "/build/tests/demo/oktu-firmware-update-demo", root + "/build/share/locale"},
     };
     for (const Case& c : cases) EXPECT_EQ(CatalogFolderOf(c.executable), c.folder) << c.executable;
+}
+
+TEST(TranslationCatalogueTest, AGermanDesktopGetsGermanTextsAndNumbersWithAPoint) {
+    setenv("LOCPATH", OKTU_TEST_LOCALES, 1);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    unsetenv("LANGUAGE");
+    unsetenv("LC_ALL");
+    UseUserLanguage();
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8") << "the German locale is in use";
+
+    EXPECT_EQ(_("Not Connected"), "Nicht verbunden");
+    // The log, the settings and the web's files write and read numbers with a point.
+    EXPECT_EQ(wxString::Format("%.1f", 1.5), "1.5");
+    EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
+
+    wxTranslations::Set(nullptr);
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(TranslationCatalogueTest, PlaceholdersInSwappedOrderComeOutRight) {
