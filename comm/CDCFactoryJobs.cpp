@@ -19,8 +19,8 @@ struct FactoryJobTexts {
 const FactoryJobTexts kFactoryJobs[] = {
     {JOB_SET_SERIAL_NUMBER, "Set Serial Number failed: %d", wxTRANSLATE("Setting the serial number failed."),
      "Set Serial Number successful", wxTRANSLATE("Serial number was set successfully!")},
-    {JOB_ERASE_CATALOG, "Erase Catalog failed: %d", wxTRANSLATE("Erasing the catalog data failed."), "Erase Catalog successful",
-     wxTRANSLATE("Erasing the catalog data was successful!")},
+    {JOB_ERASE_CATALOG, "Erase Catalog failed: %d", wxTRANSLATE("Erasing the catalog data failed."),
+     "Erase Catalog successful", wxTRANSLATE("Erasing the catalog data was successful!")},
     {JOB_ERASE_EEPROM, "Erase EEPROM failed: %d", wxTRANSLATE("Erasing EEPROM failed."), "Erase EEPROM successful",
      wxTRANSLATE("EEPROM was successfully erased!")},
 };
@@ -73,7 +73,8 @@ void CDC::WriteDefaultEepromJob() {
         m_reports.ShowInformation(wxTRANSLATE("Default EEPROM Config was successfully written and verified."));
     } else {
         wxLogError(kDefaultEepromFailed, result);
-        m_reports.ShowInformation(result == kBrainEepromMismatch ? wxTRANSLATE("Default EEPROM Config was written but failed validation.")
-                                                                : kDefaultEepromFailedText);
+        m_reports.ShowInformation(result == kBrainEepromMismatch
+                                      ? wxTRANSLATE("Default EEPROM Config was written but failed validation.")
+                                      : kDefaultEepromFailedText);
     }
 }

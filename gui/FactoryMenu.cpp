@@ -73,7 +73,8 @@ void MainFrame::BuildFactoryMenu() {
     m_factoryMenu->AppendSeparator();
     m_factoryMenu->Append(ids.forceJoystick, _("Force Joystick Present"));
     wxMenu* ports = new wxMenu();
-    for (int port = 1; port <= kPortCount; ++port) ports->Append(ids.ports[port - 1], wxString::Format(_("Port %d"), port));
+    for (int port = 1; port <= kPortCount; ++port)
+        ports->Append(ids.ports[port - 1], wxString::Format(_("Port %d"), port));
     m_factoryMenu->AppendSubMenu(ports, _("Force Motor/Sensor Update"));
     m_factoryMenu->AppendSeparator();
     m_factoryMenu->Append(ids.programIdNumber, _("Program Brain ID Number"));
@@ -105,8 +106,8 @@ void MainFrame::OnForceI2CPortUpdate(wxCommandEvent& event) {
 void MainFrame::OnSetBrainSerialNumber(wxCommandEvent&) {
     wxLogMessage("GUI: OnSetBrainSerialNumber");
     ++m_lastIdNumber;
-    const long number = wxGetNumberFromUser(_("Enter the new ID Number to program:"), wxEmptyString, _("Enter ID Number"),
-                                            m_lastIdNumber, 0, 2147483647, nullptr);
+    const long number = wxGetNumberFromUser(_("Enter the new ID Number to program:"), wxEmptyString,
+                                            _("Enter ID Number"), m_lastIdNumber, 0, 2147483647, nullptr);
     if (number < 0) return;
     SayWhenBusy(m_engine->SetBrainSerialNumber(static_cast<int>(number)));
     m_lastIdNumber = static_cast<int>(number);

@@ -55,8 +55,8 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
 }
 
 void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
-    const wxString entered = wxGetTextFromUser(_("Enter the code given to you by support here:"), _("Enter Support Code"),
-                                               wxEmptyString, nullptr);
+    const wxString entered = wxGetTextFromUser(_("Enter the code given to you by support here:"),
+                                               _("Enter Support Code"), wxEmptyString, nullptr);
     if (entered.empty()) return;  // cancelled: nothing was entered, so nothing was refused
     const SupportCodeJudgement judgement = JudgeSupportCode(entered.utf8_string());
     if (judgement.verdict != SupportCodeVerdict::Invalid) {
@@ -65,7 +65,8 @@ void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
     } else {
         wxLogWarning("An invalid support code was entered");
         Settings::Delete(Settings::kSupportCode);
-        wxMessageBox(_("The support code you entered was not valid."), _("Invalid Support Code"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(_("The support code you entered was not valid."), _("Invalid Support Code"),
+                     wxOK | wxICON_ERROR, this);
     }
     BuildFactoryMenu();
 }
@@ -75,7 +76,8 @@ void MainFrame::OnSaveLogFilesMenuItem(wxCommandEvent&) {
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     if (CopyLogFile(wxString::FromUTF8(LogFilePath()), dialog.GetPath()))
-        wxMessageBox(_("The log files were saved successfully."), _("Log Files Saved"), wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(_("The log files were saved successfully."), _("Log Files Saved"),
+                     wxOK | wxICON_INFORMATION, this);
     else
         wxMessageBox(_("There was a problem while saving the log files. Please close\nthe application and try again."),
                      _("Save Failed"), wxOK | wxICON_ERROR, this);

@@ -21,7 +21,8 @@ const wxBitmap& OutcomeIcon(UpdateOutcome outcome) {
 }  // namespace
 
 UpdateSummaryDialog::UpdateSummaryDialog(wxWindow* parent, const UpdateSummary& summary)
-    : wxDialog(parent, wxID_ANY, wxGetTranslation(kSummaryTitle), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(parent, wxID_ANY, wxGetTranslation(kSummaryTitle), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE) {
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     wxStaticText* headline = new wxStaticText(this, wxID_ANY, SummaryHeadline(summary));
     headline->SetFont(headline->GetFont().Bold());
