@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/translation.h>
+
 enum DeviceType : int32_t {
     DEVICE_NONE = 0,
     MOTOR = 2,
@@ -20,18 +22,18 @@ enum DeviceType : int32_t {
 struct CatalogEntry {
     DeviceType type;
     const char* key;          // "BRAIN", "MOTOR", ...
-    const char* displayName;  // "Robot Brain", "Motor", ...
+    const char* displayName;  // "Robot Brain", "Motor", ...: English, translated where shown
 };
 
 // In the order the engine walks it.
 inline constexpr std::array<CatalogEntry, 7> kCatalog{{
-    {BRAIN, "BRAIN", "Robot Brain"},
-    {CONTROLLER, "CONTROLLER", "Controller"},
-    {MOTOR, "MOTOR", "Motor"},
-    {LED_SENSOR, "LED_SENSOR", "Touch LED"},
-    {RGB_SENSOR, "RGB_SENSOR", "Color Sensor"},
-    {GYRO_SENSOR, "GYRO_SENSOR", "Gyro Sensor"},
-    {SONAR_SENSOR, "SONAR_SENSOR", "Distance Sensor"},
+    {BRAIN, "BRAIN", wxTRANSLATE("Robot Brain")},
+    {CONTROLLER, "CONTROLLER", wxTRANSLATE("Controller")},
+    {MOTOR, "MOTOR", wxTRANSLATE("Motor")},
+    {LED_SENSOR, "LED_SENSOR", wxTRANSLATE("Touch LED")},
+    {RGB_SENSOR, "RGB_SENSOR", wxTRANSLATE("Color Sensor")},
+    {GYRO_SENSOR, "GYRO_SENSOR", wxTRANSLATE("Gyro Sensor")},
+    {SONAR_SENSOR, "SONAR_SENSOR", wxTRANSLATE("Distance Sensor")},
 }};
 
 // Port devices are addressed through a brain port; the brain and controller are not.

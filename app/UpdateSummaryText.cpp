@@ -1,36 +1,51 @@
 #include "app/UpdateSummaryText.h"
 
+#include <wx/translation.h>
+
 #include "app/DeviceCatalog.h"
 
-std::string StepDeviceName(int type, int port) {
-    const std::string name = GetDeviceDisplayName(type);
-    return port > 0 ? name + " on port " + std::to_string(port) : name;
+namespace {
+wxString Shown(const std::string& english) { return wxGetTranslation(wxString::FromUTF8(english)); }
+}  // namespace
+
+wxString ShownDeviceName(int type) { return Shown(GetDeviceDisplayName(type)); }
+
+wxString StepDeviceName(int type, int port) {
+    if (port <= 0) return ShownDeviceName(type);
+    // TRANSLATORS: a device on a port of the Robot Brain, e.g. "Motor on port 3".
+    return wxString::Format(_("%1$s on port %2$d"), ShownDeviceName(type), port);
 }
 
-std::string StepResultText(const UpdateStep& step) {
+wxString StepResultText(const UpdateStep& step) {
+    const wxString before = wxString::FromUTF8(step.versionBefore);
+    const wxString after = wxString::FromUTF8(step.versionAfter);
     switch (step.outcome) {
         case UpdateOutcome::Succeeded:
             if (step.source != kStoreSource) {
-                const std::string installed = "Installed " + step.versionAfter;
-                return step.versionBefore.empty() ? installed + "." : installed + " over version " + step.versionBefore + ".";
+                // TRANSLATORS: the name of the firmware file the user chose.
+                if (before.empty()) return wxString::Format(_("Installed %s."), after);
+                // TRANSLATORS: %1$s is the firmware file the user chose, %2$s the version it replaced.
+                return wxString::Format(_("Installed %1$s over version %2$s."), after, before);
             }
-            if (step.versionBefore.empty()) return "Updated to version " + step.versionAfter + ".";
-            return "Updated from version " + step.versionBefore + " to " + step.versionAfter + ".";
-        case UpdateOutcome::Failed: return "Failed. " + step.reason;
-        case UpdateOutcome::NotStarted: return step.reason;
+            if (before.empty()) return wxString::Format(_("Updated to version %s."), after);
+            return wxString::Format(_("Updated from version %1$s to %2$s."), before, after);
+        // The reason travels in English through the engine and the history; it is shown in
+        // the user's language where the catalogue knows it.
+        case UpdateOutcome::Failed: return wxString::Format(_("Failed. %s"), Shown(step.reason));
+        case UpdateOutcome::NotStarted: return Shown(step.reason);
         case UpdateOutcome::Waiting:
         case UpdateOutcome::Running: break;
     }
-    return "Not finished.";
+    return _("Not finished.");
 }
 
-std::string SummaryHeadline(const UpdateSummary& summary) {
+wxString SummaryHeadline(const UpdateSummary& summary) {
     int succeeded = 0, failed = 0;
     for (const UpdateStep& step : summary.steps) {
         succeeded += step.outcome == UpdateOutcome::Succeeded;
         failed += step.outcome == UpdateOutcome::Failed;
     }
-    if (failed > 0) return "Not every update finished. What happened to each device:";
-    if (summary.stoppedByUser) return "The updates were stopped. What happened to each device:";
-    return succeeded == 1 ? "The update finished." : "All updates finished.";
+    if (failed > 0) return _("Not every update finished. What happened to each device:");
+    if (summary.stoppedByUser) return _("The updates were stopped. What happened to each device:");
+    return succeeded == 1 ? _("The update finished.") : _("All updates finished.");
 }

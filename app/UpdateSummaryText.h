@@ -1,14 +1,17 @@
 #pragma once
-// The words a finished run of the upgrade queue is told in: the same for the window's
-// summary and for anything else that reports it.
+// The words a finished run of the upgrade queue is told in, in the user's language: the same
+// for the window's summary and for anything else that shows it. The engine, the log and the
+// history keep the English these are made from.
 
-#include <string>
+#include <wx/string.h>
 
 #include "app/UpdateSession.h"
 
+// The device's name as shown: "Robot Brain", "Motor" (the catalogue's name, translated).
+wxString ShownDeviceName(int type);
 // "Robot Brain", "Motor on port 3".
-std::string StepDeviceName(int type, int port);
+wxString StepDeviceName(int type, int port);
 // What became of the step: "Updated from version 1.00 to 1.22.", the failure's reason, ...
-std::string StepResultText(const UpdateStep& step);
+wxString StepResultText(const UpdateStep& step);
 // One line over the whole run: all done, some failed, or stopped.
-std::string SummaryHeadline(const UpdateSummary& summary);
+wxString SummaryHeadline(const UpdateSummary& summary);

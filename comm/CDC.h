@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <wx/thread.h>
+#include <wx/translation.h>
 
 #include "app/BrainLink.h"
 #include "app/EngineEvents.h"
@@ -50,27 +51,27 @@ inline constexpr const char* kWorkerThreadName = "brain-link";
 inline constexpr int kWorkerNotStarted = -8;
 
 inline constexpr const char* kConnectionProblemText =
-    "There was a problem connecting to the Robot Brain.\n"
-    "First make sure no other programs are connected to it, then\n"
-    "unplug it and plug it back in to try again.";
+    wxTRANSLATE("There was a problem connecting to the Robot Brain.\n"
+                "First make sure no other programs are connected to it, then\n"
+                "unplug it and plug it back in to try again.");
 // When the brain's port exists but this user may not open it.
 inline constexpr const char* kPermissionProblemText =
-    "The Robot Brain is connected, but this user is not allowed to use it.\n"
-    "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
-    "reinstall the program, or ask an administrator to install the rule,\n"
-    "then unplug the Robot Brain and plug it back in.";
+    wxTRANSLATE("The Robot Brain is connected, but this user is not allowed to use it.\n"
+                "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
+                "reinstall the program, or ask an administrator to install the rule,\n"
+                "then unplug the Robot Brain and plug it back in.");
 // When another program holds the brain's port.
 inline constexpr const char* kPortBusyText =
-    "The Robot Brain is in use by another program.\n"
-    "Close the other program, then unplug the Robot Brain\n"
-    "and plug it back in to try again.";
+    wxTRANSLATE("The Robot Brain is in use by another program.\n"
+                "Close the other program, then unplug the Robot Brain\n"
+                "and plug it back in to try again.");
 
 // When the brain's DFU boot loader is there but this user may not open it.
 inline constexpr const char* kDfuPermissionProblemText =
-    "The Robot Brain is waiting for new firmware, but this user is not allowed to use it.\n"
-    "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
-    "reinstall the program, or ask an administrator to install the rule,\n"
-    "then unplug the Robot Brain and plug it back in.";
+    wxTRANSLATE("The Robot Brain is waiting for new firmware, but this user is not allowed to use it.\n"
+                "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
+                "reinstall the program, or ask an administrator to install the rule,\n"
+                "then unplug the Robot Brain and plug it back in.");
 
 // The message for a brain that was found but could not be queried, chosen by why its
 // port could not be opened (an errno value, 0 when it opened).

@@ -1,6 +1,7 @@
 // The brain link worker's service jobs: selecting a port for a forced update, and the
 // factory jobs that each run one command and tell the user how it went.
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "app/BrainLinkReports.h"
 #include "comm/CDC.h"
@@ -10,22 +11,22 @@ namespace {
 struct FactoryJobTexts {
     int job;
     const char* failureLine;  // with the command's result
-    const char* failureText;
+    const char* failureText;  // shown: English here like the log, translated by the window
     const char* successLine;
     const char* successText;
 };
 
 const FactoryJobTexts kFactoryJobs[] = {
-    {JOB_SET_SERIAL_NUMBER, "Set Serial Number failed: %d", "Setting the serial number failed.",
-     "Set Serial Number successful", "Serial number was set successfully!"},
-    {JOB_ERASE_CATALOG, "Erase Catalog failed: %d", "Erasing the catalog data failed.", "Erase Catalog successful",
-     "Erasing the catalog data was successful!"},
-    {JOB_ERASE_EEPROM, "Erase EEPROM failed: %d", "Erasing EEPROM failed.", "Erase EEPROM successful",
-     "EEPROM was successfully erased!"},
+    {JOB_SET_SERIAL_NUMBER, "Set Serial Number failed: %d", wxTRANSLATE("Setting the serial number failed."),
+     "Set Serial Number successful", wxTRANSLATE("Serial number was set successfully!")},
+    {JOB_ERASE_CATALOG, "Erase Catalog failed: %d", wxTRANSLATE("Erasing the catalog data failed."),
+     "Erase Catalog successful", wxTRANSLATE("Erasing the catalog data was successful!")},
+    {JOB_ERASE_EEPROM, "Erase EEPROM failed: %d", wxTRANSLATE("Erasing EEPROM failed."), "Erase EEPROM successful",
+     wxTRANSLATE("EEPROM was successfully erased!")},
 };
 
 const char kDefaultEepromFailed[] = "Write Default EEPROM failed: %d";
-const char kDefaultEepromFailedText[] = "Writing Default EEPROM config failed.";
+const char kDefaultEepromFailedText[] = wxTRANSLATE("Writing Default EEPROM config failed.");
 
 }  // namespace
 
@@ -69,10 +70,11 @@ void CDC::WriteDefaultEepromJob() {
     ClearBusy();
     if (result == kBrainOk) {
         wxLogMessage("Write Default EEPROM successful");
-        m_reports.ShowInformation("Default EEPROM Config was successfully written and verified.");
+        m_reports.ShowInformation(wxTRANSLATE("Default EEPROM Config was successfully written and verified."));
     } else {
         wxLogError(kDefaultEepromFailed, result);
-        m_reports.ShowInformation(result == kBrainEepromMismatch ? "Default EEPROM Config was written but failed validation."
-                                                                : kDefaultEepromFailedText);
+        m_reports.ShowInformation(result == kBrainEepromMismatch
+                                      ? wxTRANSLATE("Default EEPROM Config was written but failed validation.")
+                                      : kDefaultEepromFailedText);
     }
 }

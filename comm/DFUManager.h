@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/translation.h>
+
 #include "comm/FirmwareCheck.h"
 #include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuFlash.h"
@@ -21,11 +23,11 @@ inline constexpr int kBrainWriteAttempts = 2;
 
 // Which brain would be written cannot be told apart when several wait in DFU mode.
 inline constexpr const char* kSeveralDfuBrainsText =
-    "More than one Robot Brain is waiting for new firmware: unplug all but one and try again.";
+    wxTRANSLATE("More than one Robot Brain is waiting for new firmware: unplug all but one and try again.");
 inline constexpr const char* kBrainNotVerifiedText =
-    "The Robot Brain's firmware could not be verified: what was read back from its flash\n"
-    "differs from the firmware that was written. Turn the Robot Brain off and on,\n"
-    "then update it again. If this happens again, contact support.";
+    wxTRANSLATE("The Robot Brain's firmware could not be verified: what was read back from its flash\n"
+                "differs from the firmware that was written. Turn the Robot Brain off and on,\n"
+                "then update it again. If this happens again, contact support.");
 
 class DFUManager {
 public:

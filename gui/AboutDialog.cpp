@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "gui/Pictures.h"
 
@@ -47,7 +48,7 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
     sizer->AddStretchSpacer();
     sizer->AddStretchSpacer();
 
-    wxStaticText* caption = new wxStaticText(panel, wxID_ANY, "Product Website:", wxDefaultPosition, wxDefaultSize,
+    wxStaticText* caption = new wxStaticText(panel, wxID_ANY, _("Product Website:"), wxDefaultPosition, wxDefaultSize,
                                              wxALIGN_CENTER_HORIZONTAL);
     caption->SetFont(AboutFont(10, wxFONTWEIGHT_BOLD));
     sizer->Add(caption, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -66,7 +67,7 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
 
     panel->SetSizer(sizer);
     outer->Add(panel, 1, wxEXPAND | wxALL, 10);
-    outer->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    outer->Add(new wxButton(this, wxID_OK), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
     SetSizer(outer);
     Layout();

@@ -3,15 +3,16 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 namespace {
 
-const char kIntroduction[] =
+const char kIntroduction[] = wxTRANSLATE(
     "Use the following procedure to restore a Oktu Kip Brain that will only display\n"
     "the OKTU Logo when it is turned ON.  Also, it can only be turned OFF by\n"
-    "removing the battery.";
+    "removing the battery.");
 
-const char kSteps[] =
+const char kSteps[] = wxTRANSLATE(
     "1. Disconnect the battery from the Robot Brain to turn the Brain OFF.\n\n"
     "2. Disconnect all cables from Ports 1-12 on the Brain.\n\n"
     "3. Connect the Brain to the PC using a USB A - Micro B Cable.\n\n"
@@ -19,7 +20,7 @@ const char kSteps[] =
     "5. Press and hold the Up and Down buttons on the Brain.\n\n"
     "6. Turn the Brain ON by pressing and releasing the Check button on the top of the Brain.\n\n"
     "7. Release the Up and Down buttons on the Brain.\n\n"
-    "8. Press OK to perform the recovery.";
+    "8. Press OK to perform the recovery.");
 
 }  // namespace
 
@@ -30,12 +31,12 @@ BrainRestoreDialog::BrainRestoreDialog(wxWindow* parent, wxWindowID id, const wx
     const wxFont font(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
 
-    wxStaticText* introduction = new wxStaticText(this, wxID_ANY, kIntroduction);
+    wxStaticText* introduction = new wxStaticText(this, wxID_ANY, wxGetTranslation(kIntroduction));
     introduction->SetFont(font);
     introduction->Wrap(-1);
     sizer->Add(introduction, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 15);
 
-    wxStaticText* steps = new wxStaticText(this, wxID_ANY, kSteps);
+    wxStaticText* steps = new wxStaticText(this, wxID_ANY, wxGetTranslation(kSteps));
     steps->SetFont(font);
     steps->Wrap(400);
     sizer->Add(steps, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);

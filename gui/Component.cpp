@@ -4,8 +4,15 @@
 #include <wx/menuitem.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "gui/Pictures.h"
+
+namespace {
+wxString CurrentVersion(const std::string& version) {
+    return wxString::Format(_("Current Version: %s"), wxString::FromUTF8(version));
+}
+}  // namespace
 
 Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                      wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
@@ -21,17 +28,18 @@ Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxS
 void Component::SetState(int state, int, const std::string& firstText, const std::string& secondText) {
     switch (state) {
         case COMPONENT_UPDATE_AVAILABLE:
-            Show("Current Version: " + wxString(firstText), UpdateAvailableIcon(),
-                 "Update Available (" + wxString(secondText) + ")", true, true);
+            Show(CurrentVersion(firstText), UpdateAvailableIcon(),
+                 // TRANSLATORS: the version waiting in the store of downloaded firmware.
+                 wxString::Format(_("Update Available (%s)"), wxString::FromUTF8(secondText)), true, true);
             break;
         case COMPONENT_UP_TO_DATE:
-            Show("Current Version: " + wxString(firstText), UpToDateIcon(), "Up to Date", false, true);
+            Show(CurrentVersion(firstText), UpToDateIcon(), _("Up to Date"), false, true);
             break;
         case COMPONENT_STORE_UNKNOWN:
-            Show("Current Version: " + wxString(firstText), NotConnectedIcon(), "Stored Version Unknown", false, true);
+            Show(CurrentVersion(firstText), NotConnectedIcon(), _("Stored Version Unknown"), false, true);
             break;
         case COMPONENT_NOT_CONNECTED:
-            Show("Current Version: N/A", NotConnectedIcon(), "Not Connected", false, false);
+            Show(_("Current Version: N/A"), NotConnectedIcon(), _("Not Connected"), false, false);
             break;
         default:
             UpdateButton();

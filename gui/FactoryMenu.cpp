@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
@@ -16,10 +17,10 @@
 
 namespace {
 
-const char kFactoryTitle[] = "Factory";
+const char kFactoryTitle[] = wxTRANSLATE("Factory");
 const char kFactoryCommandBusyText[] =
-    "The Robot Brain is busy with another task, so the command was not sent.\n"
-    "Wait until it has finished, then try again.";
+    wxTRANSLATE("The Robot Brain is busy with another task, so the command was not sent.\n"
+                "Wait until it has finished, then try again.");
 
 // Allocated once, in menu order, so the menu can be removed and rebuilt with the same
 // identifiers for the whole run.
@@ -58,7 +59,7 @@ void MainFrame::RouteFactoryMenu() {
 }
 
 void MainFrame::BuildFactoryMenu() {
-    const int shown = m_menuBar->FindMenu(kFactoryTitle);
+    const int shown = m_menuBar->FindMenu(wxGetTranslation(kFactoryTitle));
     if (shown != wxNOT_FOUND) delete m_menuBar->Remove(static_cast<size_t>(shown));
     m_factoryMenu = nullptr;
 
@@ -68,19 +69,20 @@ void MainFrame::BuildFactoryMenu() {
 
     const FactoryMenuIds& ids = Ids();
     m_factoryMenu = new wxMenu();
-    m_factoryMenu->AppendCheckItem(ids.logCommunications, "Log Communications")->Check(logCommData);
+    m_factoryMenu->AppendCheckItem(ids.logCommunications, _("Log Communications"))->Check(logCommData);
     m_factoryMenu->AppendSeparator();
-    m_factoryMenu->Append(ids.forceJoystick, "Force Joystick Present");
+    m_factoryMenu->Append(ids.forceJoystick, _("Force Joystick Present"));
     wxMenu* ports = new wxMenu();
-    for (int port = 1; port <= kPortCount; ++port) ports->Append(ids.ports[port - 1], wxString::Format("Port %d", port));
-    m_factoryMenu->AppendSubMenu(ports, "Force Motor/Sensor Update");
+    for (int port = 1; port <= kPortCount; ++port)
+        ports->Append(ids.ports[port - 1], wxString::Format(_("Port %d"), port));
+    m_factoryMenu->AppendSubMenu(ports, _("Force Motor/Sensor Update"));
     m_factoryMenu->AppendSeparator();
-    m_factoryMenu->Append(ids.programIdNumber, "Program Brain ID Number");
-    m_factoryMenu->Append(ids.eraseCatalog, "Erase Catalog Data");
-    m_factoryMenu->Append(ids.eraseEeprom, "Erase Entire EEPROM");
-    m_factoryMenu->Append(ids.writeDefaultEeprom, "Write Default EEPROM Config");
+    m_factoryMenu->Append(ids.programIdNumber, _("Program Brain ID Number"));
+    m_factoryMenu->Append(ids.eraseCatalog, _("Erase Catalog Data"));
+    m_factoryMenu->Append(ids.eraseEeprom, _("Erase Entire EEPROM"));
+    m_factoryMenu->Append(ids.writeDefaultEeprom, _("Write Default EEPROM Config"));
     // "&Help" is the last menu, so the new one lands right after it.
-    m_menuBar->Append(m_factoryMenu, kFactoryTitle);
+    m_menuBar->Append(m_factoryMenu, wxGetTranslation(kFactoryTitle));
 }
 
 void MainFrame::OnLogCommDataMenu(wxCommandEvent& event) {
@@ -104,8 +106,8 @@ void MainFrame::OnForceI2CPortUpdate(wxCommandEvent& event) {
 void MainFrame::OnSetBrainSerialNumber(wxCommandEvent&) {
     wxLogMessage("GUI: OnSetBrainSerialNumber");
     ++m_lastIdNumber;
-    const long number = wxGetNumberFromUser("Enter the new ID Number to program:", wxEmptyString, "Enter ID Number",
-                                            m_lastIdNumber, 0, 2147483647, nullptr);
+    const long number = wxGetNumberFromUser(_("Enter the new ID Number to program:"), wxEmptyString,
+                                            _("Enter ID Number"), m_lastIdNumber, 0, 2147483647, nullptr);
     if (number < 0) return;
     SayWhenBusy(m_engine->SetBrainSerialNumber(static_cast<int>(number)));
     m_lastIdNumber = static_cast<int>(number);
@@ -129,5 +131,5 @@ void MainFrame::OnWriteDefaultEeprom(wxCommandEvent&) {
 void MainFrame::SayWhenBusy(int workerAnswer) {
     if (workerAnswer != kBrainLinkBusy) return;
     wxLogMessage("GUI: the factory command was refused: the Robot Brain is busy");
-    wxMessageBox(kFactoryCommandBusyText, "Robot Brain Busy", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(wxGetTranslation(kFactoryCommandBusyText), _("Robot Brain Busy"), wxOK | wxICON_INFORMATION, this);
 }

@@ -9,8 +9,10 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
 #include "store/UpdateHistoryCsv.h"
 
 namespace {
@@ -22,12 +24,13 @@ wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 // "2026-12-15T15:35:02Z" shown as "2026-12-15 15:35:02 UTC".
 wxString DateText(const std::string& iso) {
     if (iso.size() != 20) return Text(iso);
-    return Text(iso.substr(0, 10) + " " + iso.substr(11, 8) + " UTC");
+    // TRANSLATORS: %1$s is the date as 2026-12-15, %2$s the time as 15:35:02.
+    return wxString::Format(_("%1$s %2$s UTC"), Text(iso.substr(0, 10)), Text(iso.substr(11, 8)));
 }
 
 wxString DeviceText(const std::string& key) {
     const int type = GetDeviceType(key);
-    return type != 0 ? Text(GetDeviceDisplayName(type)) : Text(key);
+    return type != 0 ? ShownDeviceName(type) : Text(key);
 }
 
 wxString VersionsText(const UpdateHistoryRow& row) {
@@ -38,23 +41,23 @@ wxString VersionsText(const UpdateHistoryRow& row) {
 }  // namespace
 
 HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
-    : wxDialog(parent, wxID_ANY, "Update History", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Update History"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_readRows(std::move(readRows)) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_list->AppendColumn("Date", wxLIST_FORMAT_LEFT, 170);
-    m_list->AppendColumn("Device", wxLIST_FORMAT_LEFT, 130);
-    m_list->AppendColumn("Port", wxLIST_FORMAT_LEFT, 50);
-    m_list->AppendColumn("Version", wxLIST_FORMAT_LEFT, 170);
-    m_list->AppendColumn("Result", wxLIST_FORMAT_LEFT, 100);
+    m_list->AppendColumn(_("Date"), wxLIST_FORMAT_LEFT, 170);
+    m_list->AppendColumn(_("Device"), wxLIST_FORMAT_LEFT, 130);
+    m_list->AppendColumn(_("Port"), wxLIST_FORMAT_LEFT, 50);
+    m_list->AppendColumn(_("Version"), wxLIST_FORMAT_LEFT, 170);
+    m_list->AppendColumn(_("Result"), wxLIST_FORMAT_LEFT, 100);
     sizer->Add(m_list, 1, wxEXPAND | wxALL, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");
     sizer->Add(m_reason, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* save = new wxButton(this, wxID_ANY, wxString::FromUTF8("Save as CSV\u2026"));
+    auto* save = new wxButton(this, wxID_ANY, _("Save as CSV..."));
     buttons->Add(save, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CLOSE, "Close"));
+    buttons->Add(new wxButton(this, wxID_CLOSE));
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(sizer);
     SetEscapeId(wxID_CLOSE);
@@ -74,7 +77,8 @@ void HistoryDialog::Reload() {
         m_list->SetItem(item, DEVICE, DeviceText(row.deviceType));
         m_list->SetItem(item, PORT, row.port > 0 ? wxString::Format("%d", row.port) : wxString());
         m_list->SetItem(item, VERSIONS, VersionsText(row));
-        m_list->SetItem(item, RESULT, Text(row.result));
+        // Results and reasons are kept in English; the catalogue gives the user's words.
+        m_list->SetItem(item, RESULT, wxGetTranslation(Text(row.result)));
     }
 }
 
@@ -83,7 +87,7 @@ wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }
 void HistoryDialog::OnSelected(wxListEvent& event) {
     const long index = event.GetIndex();
     if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return;
-    m_reason->SetLabel(Text(m_rows[static_cast<size_t>(index)].reason));
+    m_reason->SetLabel(wxGetTranslation(Text(m_rows[static_cast<size_t>(index)].reason)));
     m_reason->Wrap(m_list->GetSize().GetWidth());
     Layout();
 }
@@ -102,7 +106,7 @@ bool HistoryDialog::SaveCsv(const wxString& path) {
 }
 
 void HistoryDialog::OnSaveCsv(wxCommandEvent&) {
-    wxFileDialog ask(this, "Save Update History", "", "update-history.csv", "CSV files (*.csv)|*.csv",
+    wxFileDialog ask(this, _("Save Update History"), "", "update-history.csv", _("CSV files (*.csv)|*.csv"),
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (ask.ShowModal() == wxID_OK) SaveCsv(ask.GetPath());
 }

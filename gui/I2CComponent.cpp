@@ -2,8 +2,16 @@
 
 #include <wx/bitmap.h>
 #include <wx/string.h>
+#include <wx/translation.h>
+
+#include <cstdlib>
 
 #include "gui/Pictures.h"
+
+namespace {
+// TRANSLATORS: how many devices of this kind are on the brain's ports.
+wxString Connected(int count) { return wxString::Format(wxPLURAL("%d Connected", "%d Connected", count), count); }
+}  // namespace
 
 I2CComponent::I2CComponent(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                            wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
@@ -13,16 +21,18 @@ I2CComponent::I2CComponent(wxStaticText* versionLabel, wxStaticBitmap* statusIco
 }
 
 void I2CComponent::SetState(int state, int count, const std::string&, const std::string& secondText) {
-    const wxString connected = wxString::Format("%d Connected", count);
     switch (state) {
-        case COMPONENT_UPDATE_AVAILABLE:
-            Show(connected, UpdateAvailableIcon(), wxString(secondText) + " Update(s) Needed", true, true);
+        case COMPONENT_UPDATE_AVAILABLE: {
+            const long needed = std::strtol(secondText.c_str(), nullptr, 10);
+            Show(Connected(count), UpdateAvailableIcon(),
+                 wxString::Format(wxPLURAL("%ld Update Needed", "%ld Updates Needed", needed), needed), true, true);
             break;
+        }
         case COMPONENT_UP_TO_DATE:
-            Show(connected, UpToDateIcon(), "Up to Date", false, true);
+            Show(Connected(count), UpToDateIcon(), _("Up to Date"), false, true);
             break;
         case COMPONENT_NOT_CONNECTED:
-            Show("0 Connected", NotConnectedIcon(), "Not Connected", false, false);
+            Show(Connected(0), NotConnectedIcon(), _("Not Connected"), false, false);
             break;
         default:
             UpdateButton();

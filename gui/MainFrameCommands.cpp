@@ -10,6 +10,7 @@
 
 #include <wx/filename.h>
 #include <wx/utils.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-const char kDeviceFileTitle[] = "Select a Firmware File...";
-const char kDeviceFileFilter[] = "Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*";
+const char kDeviceFileTitle[] = wxTRANSLATE("Select a Firmware File...");
+const char kDeviceFileFilter[] = wxTRANSLATE("Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
 // The port whose item carries the command's identifier; 0 when none does.
 int PortOfItem(const std::array<wxMenuItem*, kPortCount>& items, int id) {
@@ -28,13 +29,17 @@ int PortOfItem(const std::array<wxMenuItem*, kPortCount>& items, int id) {
     return 0;
 }
 
+// TRANSLATORS: the one device a firmware file goes to, e.g. "the Motor on port 3"; a language
+// that needs no article (or one that depends on the device) may keep just "%s".
+wxString TheDevice(const wxString& device) { return wxString::Format(_("the %s"), device); }
+
 }  // namespace
 
 std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
     const std::vector<int> ports = m_portTable.PresentPorts(type);
     if (ports.empty())
-        wxMessageBox("No devices of this type are currently connected.", "No Devices Found", wxOK | wxICON_WARNING,
-                     this);
+        wxMessageBox(_("No devices of this type are currently connected."), _("No Devices Found"),
+                     wxOK | wxICON_WARNING, this);
     return ports;
 }
 
@@ -49,19 +54,21 @@ wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& fi
     const wxFileName picked(dialog.GetPath());
     Settings::WriteText(Settings::kLastFirmwareFolder, picked.GetPath().utf8_string());
 
-    const wxString question = wxString::Format("Install %s (%s) on %s?", picked.GetFullName(),
+    // TRANSLATORS: %1$s is the file's name, %2$s its size, %3$s the device(s) it goes to.
+    const wxString question = wxString::Format(_("Install %1$s (%2$s) on %3$s?"), picked.GetFullName(),
                                                wxFileName::GetHumanReadableSize(picked.GetSize(), "?", 0), target);
-    wxMessageDialog confirm(this, question, "Update From File", wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION);
-    confirm.SetYesNoLabels("Install", "Cancel");
+    wxMessageDialog confirm(this, question, _("Update From File"), wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION);
+    confirm.SetYesNoLabels(_("Install"), wxID_CANCEL);
     if (confirm.ShowModal() != wxID_YES) return wxString();
     return picked.GetFullPath();
 }
 
 wxString MainFrame::TargetOfPorts(int type, const std::vector<int>& ports) {
-    if (ports.size() == 1) return "the " + wxString::FromUTF8(StepDeviceName(type, ports[0]));
+    if (ports.size() == 1) return TheDevice(StepDeviceName(type, ports[0]));
     wxString list;
     for (int port : ports) list += (list.empty() ? "" : ", ") + wxString::Format("%d", port);
-    return wxString::Format("every %s (ports %s)", wxString::FromUTF8(GetDeviceDisplayName(type)), list);
+    // TRANSLATORS: every device of a kind, e.g. "every Motor (ports 1, 4)".
+    return wxString::Format(_("every %1$s (ports %2$s)"), ShownDeviceName(type), list);
 }
 
 void MainFrame::OnUpdateBrainButton(wxCommandEvent&) { QueueFromStore(BRAIN); }
@@ -107,14 +114,16 @@ void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
 }
 
 void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
-    const wxString path = ChooseFirmwareFile("Select a Brain Firmware File...",
-                                             "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*", "the Robot Brain");
+    const wxString path = ChooseFirmwareFile(_("Select a Brain Firmware File..."),
+                                             _("Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*"),
+                                             TheDevice(ShownDeviceName(BRAIN)));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
 }
 
 void MainFrame::OnControllerFromFileMenuItem(wxCommandEvent&) {
-    const wxString path = ChooseFirmwareFile("Select a Controller Firmware File",
-                                             "Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*", "the Controller");
+    const wxString path = ChooseFirmwareFile(_("Select a Controller Firmware File"),
+                                             _("Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*"),
+                                             TheDevice(ShownDeviceName(CONTROLLER)));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
 }
 
@@ -128,7 +137,8 @@ void MainFrame::OnI2CDeviceFromFileMenuItem(int type) {
     wxLogMessage("GUI: OnI2CDeviceFromFileMenuItem (type %d)", type);
     const std::vector<int> ports = PresentPortsOrSayNone(type);
     if (ports.empty()) return;
-    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter, TargetOfPorts(type, ports));
+    const wxString path = ChooseFirmwareFile(wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
+                                             TargetOfPorts(type, ports));
     if (path.empty()) return;
     for (int port : ports) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }
@@ -138,6 +148,7 @@ void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     if (port == 0) return;
     wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
     const int type = m_portTable.TypeOfPort(port);
-    const wxString path = ChooseFirmwareFile(kDeviceFileTitle, kDeviceFileFilter, TargetOfPorts(type, {port}));
+    const wxString path = ChooseFirmwareFile(wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
+                                             TargetOfPorts(type, {port}));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }

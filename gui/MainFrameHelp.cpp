@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
@@ -40,7 +41,7 @@ bool CopyLogFile(const wxString& source, const wxString& target) {
 }  // namespace
 
 void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
-    BrainRestoreDialog dialog(this, wxID_ANY, "Restore Brain Firmware", wxDefaultPosition, wxDefaultSize,
+    BrainRestoreDialog dialog(this, wxID_ANY, _("Restore Brain Firmware"), wxDefaultPosition, wxDefaultSize,
                               wxDEFAULT_DIALOG_STYLE);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = m_resourcesDirectory + "/" + kRestoreImageName;
@@ -54,8 +55,8 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
 }
 
 void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
-    const wxString entered = wxGetTextFromUser("Enter the code given to you by support here:", "Enter Support Code",
-                                               wxEmptyString, nullptr);
+    const wxString entered = wxGetTextFromUser(_("Enter the code given to you by support here:"),
+                                               _("Enter Support Code"), wxEmptyString, nullptr);
     if (entered.empty()) return;  // cancelled: nothing was entered, so nothing was refused
     const SupportCodeJudgement judgement = JudgeSupportCode(entered.utf8_string());
     if (judgement.verdict != SupportCodeVerdict::Invalid) {
@@ -64,28 +65,30 @@ void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
     } else {
         wxLogWarning("An invalid support code was entered");
         Settings::Delete(Settings::kSupportCode);
-        wxMessageBox("The support code you entered was not valid.", "Invalid Support Code", wxOK | wxICON_ERROR, this);
+        wxMessageBox(_("The support code you entered was not valid."), _("Invalid Support Code"),
+                     wxOK | wxICON_ERROR, this);
     }
     BuildFactoryMenu();
 }
 
 void MainFrame::OnSaveLogFilesMenuItem(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save As...", "", "UpdateUtil.log", "Log Files (*.log)|*.log|All Files (*.*)|*.*",
+    wxFileDialog dialog(this, _("Save As..."), "", "UpdateUtil.log", _("Log Files (*.log)|*.log|All Files (*.*)|*.*"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     if (CopyLogFile(wxString::FromUTF8(LogFilePath()), dialog.GetPath()))
-        wxMessageBox("The log files were saved successfully.", "Log Files Saved", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(_("The log files were saved successfully."), _("Log Files Saved"),
+                     wxOK | wxICON_INFORMATION, this);
     else
-        wxMessageBox("There was a problem while saving the log files. Please close\nthe application and try again.",
-                     "Save Failed", wxOK | wxICON_ERROR, this);
+        wxMessageBox(_("There was a problem while saving the log files. Please close\nthe application and try again."),
+                     _("Save Failed"), wxOK | wxICON_ERROR, this);
 }
 
 void MainFrame::OnAboutMenuItem(wxCommandEvent&) {
     if (!m_aboutDialog) {
-        m_aboutDialog = new AboutDialog(this, wxID_ANY, "About...", wxDefaultPosition, wxDefaultSize,
+        m_aboutDialog = new AboutDialog(this, wxID_ANY, _("About..."), wxDefaultPosition, wxDefaultSize,
                                         wxDEFAULT_DIALOG_STYLE);
         m_aboutDialog->m_applicationNameText->SetLabel(kApplicationName);
-        m_aboutDialog->m_versionText->SetLabel(wxString("Version ") + kApplicationVersion);
+        m_aboutDialog->m_versionText->SetLabel(wxString::Format(_("Version %s"), kApplicationVersion));
         m_aboutDialog->Fit();
     }
     m_aboutDialog->Show();

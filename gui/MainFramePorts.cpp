@@ -3,8 +3,10 @@
 
 #include <wx/log.h>
 #include <wx/menuitem.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
 #include "gui/Component.h"
 
 void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
@@ -16,8 +18,9 @@ void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
     m_portTable.Store(state);
 
     const bool named = state.type != 0;
-    const wxString label = named ? wxString::Format("Port %d (%s)", state.port, GetDeviceDisplayName(state.type))
-                                 : wxString::Format("Port %d", state.port);
+    // TRANSLATORS: a port of the Robot Brain and the device on it, e.g. "Port 3 (Motor)".
+    const wxString label = named ? wxString::Format(_("Port %1$d (%2$s)"), state.port, ShownDeviceName(state.type))
+                                 : wxString::Format(_("Port %d"), state.port);
     for (wxMenuItem* item : {m_portFromFileItems[state.port - 1], m_reinstallPortItems[state.port - 1]}) {
         item->Enable(named);
         item->SetItemLabel(label);

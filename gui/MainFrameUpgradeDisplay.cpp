@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "app/UpdateSession.h"
 #include "gui/MessageDialog.h"
@@ -47,9 +48,9 @@ void MainFrame::OnShowUpgradeWait(wxThreadEvent&) {
 void MainFrame::OnTurnOnReminderTimer(wxTimerEvent&) {
     if (!m_turnOnPrompt)
         m_turnOnPrompt = new MessageDialog(this,
-                                           "If the Robot Brain has turned off, turn it back on now.\n"
-                                           "If it is already on, click OK to continue.",
-                                           "Turn On To Continue");
+                                           _("If the Robot Brain has turned off, turn it back on now.\n"
+                                             "If it is already on, click OK to continue."),
+                                           _("Turn On To Continue"));
     m_turnOnPrompt->Enable();
     m_turnOnPrompt->Show();
     m_turnOnPrompt->Raise();

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "gui/Pictures.h"
 
@@ -26,7 +27,7 @@ MessageDialogBase::MessageDialogBase(wxWindow* parent, wxWindowID id, const wxSt
     topSizer->Add(0, 0, 0, wxEXPAND | wxALL, 10);
     m_picture = new wxStaticBitmap(m_topPanel, wxID_ANY, BrainPicture());
     topSizer->Add(m_picture, 0, wxALIGN_CENTER | wxALL, 10);
-    m_messageText = new wxStaticText(m_topPanel, wxID_ANY, "Please turn the OKTU Brain back on to continue.");
+    m_messageText = new wxStaticText(m_topPanel, wxID_ANY, _("Please turn the OKTU Brain back on to continue."));
     topSizer->Add(m_messageText, 1, wxALIGN_CENTER | wxALL, 10);
     topSizer->Add(0, 0, 0, wxEXPAND | wxALL, 10);
     m_topPanel->SetSizer(topSizer);
@@ -34,7 +35,7 @@ MessageDialogBase::MessageDialogBase(wxWindow* parent, wxWindowID id, const wxSt
 
     m_bottomPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     wxBoxSizer* bottomSizer = new wxBoxSizer(wxVERTICAL);
-    m_okButton = new wxButton(m_bottomPanel, wxID_ANY, "OK");
+    m_okButton = new wxButton(m_bottomPanel, wxID_ANY, _("OK"));
     m_okButton->SetFont(DialogButtonFont());
     m_okButton->SetMinSize(wxSize(90, -1));
     bottomSizer->Add(m_okButton, 0, wxALIGN_RIGHT | wxALL, 10);

@@ -8,6 +8,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSession.h"
@@ -16,45 +17,45 @@
 
 namespace {
 const int kGaugeRange = 100;
-const char kStopLabel[] = "Stop After This Device";
+const char kStopLabel[] = wxTRANSLATE("Stop After This Device");
 }  // namespace
 
 wxString UpdatePhaseText(UpdatePhase phase, int type) {
-    const wxString device = wxString::FromUTF8(GetDeviceDisplayName(type));
     switch (phase) {
         case UpdatePhase::WaitingForBootLoader:
-            return "Waiting for the Robot Brain to get ready for its new firmware...";
+            return _("Waiting for the Robot Brain to get ready for its new firmware...");
         case UpdatePhase::Erasing:
-            return "Erasing the old firmware. Do not disconnect anything.";
+            return _("Erasing the old firmware. Do not disconnect anything.");
         case UpdatePhase::Writing:
-            return "Writing the new firmware. Do not disconnect anything.";
+            return _("Writing the new firmware. Do not disconnect anything.");
         case UpdatePhase::Verifying:
-            return "Checking the written firmware. Do not disconnect anything.";
+            return _("Checking the written firmware. Do not disconnect anything.");
         case UpdatePhase::Restarting:
-            return "Restarting the " + device + "...";
+            // TRANSLATORS: the device being restarted, e.g. "Robot Brain".
+            return wxString::Format(_("Restarting the %s..."), ShownDeviceName(type));
     }
-    return kPhaseStarting;
+    return wxGetTranslation(kPhaseStarting);
 }
 
 UpdateProgressWindow::UpdateProgressWindow(wxWindow* parent, std::function<void()> stopAfterCurrent)
     // No close box: the device being written must not be abandoned from here.
-    : wxDialog(parent, wxID_ANY, "Updating Firmware", wxDefaultPosition, wxDefaultSize, wxCAPTION),
+    : wxDialog(parent, wxID_ANY, _("Updating Firmware"), wxDefaultPosition, wxDefaultSize, wxCAPTION),
       m_stopAfterCurrent(std::move(stopAfterCurrent)) {
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
     m_picture = new wxStaticBitmap(this, wxID_ANY, BrainPicture());
     top->Add(m_picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
-    m_stepText = new wxStaticText(this, wxID_ANY, kPhaseStarting);
+    m_stepText = new wxStaticText(this, wxID_ANY, wxGetTranslation(kPhaseStarting));
     m_stepText->SetFont(m_stepText->GetFont().Bold());
     top->Add(m_stepText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
     sizer->Add(top, 0, wxEXPAND);
 
     m_gauge = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(420, -1));
     sizer->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    m_phaseText = new wxStaticText(this, wxID_ANY, kPhaseStarting);
+    m_phaseText = new wxStaticText(this, wxID_ANY, wxGetTranslation(kPhaseStarting));
     sizer->Add(m_phaseText, 0, wxEXPAND | wxALL, 10);
 
-    m_stopButton = new wxButton(this, wxID_ANY, kStopLabel);
+    m_stopButton = new wxButton(this, wxID_ANY, wxGetTranslation(kStopLabel));
     sizer->Add(m_stopButton, 0, wxALIGN_RIGHT | wxALL, 10);
     m_stopButton->Bind(wxEVT_BUTTON, &UpdateProgressWindow::OnStop, this);
 
@@ -66,10 +67,10 @@ UpdateProgressWindow::~UpdateProgressWindow() = default;
 
 void UpdateProgressWindow::Begin() {
     if (Running()) return;
-    m_stopButton->SetLabel(kStopLabel);
+    m_stopButton->SetLabel(wxGetTranslation(kStopLabel));
     m_stopButton->Enable();
     m_gauge->SetValue(0);
-    m_phaseText->SetLabel(kPhaseStarting);
+    m_phaseText->SetLabel(wxGetTranslation(kPhaseStarting));
     m_holdOthers = std::make_unique<wxWindowDisabler>(this);
     Show();
     Raise();
@@ -81,11 +82,12 @@ void UpdateProgressWindow::End() {
 }
 
 void UpdateProgressWindow::ShowStep(const UpdateStepStarted& step) {
-    m_stepText->SetLabel(wxString::Format("Updating %d of %d: %s", step.number, step.total,
-                                          wxString::FromUTF8(StepDeviceName(step.type, step.port))));
+    // TRANSLATORS: %1$d is this step's number, %2$d how many there are, %3$s the device.
+    m_stepText->SetLabel(wxString::Format(_("Updating %1$d of %2$d: %3$s"), step.number, step.total,
+                                          StepDeviceName(step.type, step.port)));
     m_picture->SetBitmap(DevicePicture(step.type));
     m_gauge->SetValue(0);
-    ShowPhase(kPhaseStarting);
+    ShowPhase(wxGetTranslation(kPhaseStarting));
     Layout();
     Fit();
 }
@@ -102,6 +104,6 @@ void UpdateProgressWindow::ShowPhase(const wxString& phase) {
 
 void UpdateProgressWindow::OnStop(wxCommandEvent&) {
     m_stopButton->Disable();
-    m_stopButton->SetLabel("Stopping After This Device...");
+    m_stopButton->SetLabel(_("Stopping After This Device..."));
     if (m_stopAfterCurrent) m_stopAfterCurrent();
 }

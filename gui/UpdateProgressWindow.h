@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <wx/dialog.h>
+#include <wx/translation.h>
 
 #include "app/EngineEvents.h"
 
@@ -19,7 +20,7 @@ class wxWindowDisabler;
 struct UpdateStepStarted;
 
 // What the window says before the worker reports the first phase of a device.
-inline constexpr const char* kPhaseStarting = "Starting...";
+inline constexpr const char* kPhaseStarting = wxTRANSLATE("Starting...");
 // What it says in each phase of the update of a device of type.
 wxString UpdatePhaseText(UpdatePhase phase, int type);
 

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "app/UpdateSession.h"
 #include "app/UpdateSummaryText.h"
@@ -20,9 +21,10 @@ const wxBitmap& OutcomeIcon(UpdateOutcome outcome) {
 }  // namespace
 
 UpdateSummaryDialog::UpdateSummaryDialog(wxWindow* parent, const UpdateSummary& summary)
-    : wxDialog(parent, wxID_ANY, kSummaryTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(parent, wxID_ANY, wxGetTranslation(kSummaryTitle), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE) {
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    wxStaticText* headline = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(SummaryHeadline(summary)));
+    wxStaticText* headline = new wxStaticText(this, wxID_ANY, SummaryHeadline(summary));
     headline->SetFont(headline->GetFont().Bold());
     sizer->Add(headline, 0, wxALL, 10);
 
@@ -30,10 +32,10 @@ UpdateSummaryDialog::UpdateSummaryDialog(wxWindow* parent, const UpdateSummary& 
     rows->AddGrowableCol(2);
     for (const UpdateStep& step : summary.steps) {
         rows->Add(new wxStaticBitmap(this, wxID_ANY, OutcomeIcon(step.outcome)), 0, wxALIGN_TOP | wxTOP, 2);
-        wxStaticText* device = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(StepDeviceName(step.type, step.port)));
+        wxStaticText* device = new wxStaticText(this, wxID_ANY, StepDeviceName(step.type, step.port));
         device->SetFont(device->GetFont().Bold());
         rows->Add(device, 0, wxALIGN_TOP);
-        wxStaticText* result = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(StepResultText(step)));
+        wxStaticText* result = new wxStaticText(this, wxID_ANY, StepResultText(step));
         result->Wrap(kTextWidth);
         rows->Add(result, 1, wxEXPAND);
     }

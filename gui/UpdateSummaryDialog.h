@@ -3,10 +3,11 @@
 // failed and why, or not started. "OK" closes it.
 
 #include <wx/dialog.h>
+#include <wx/translation.h>
 
 struct UpdateSummary;
 
-inline constexpr const char* kSummaryTitle = "Update Results";
+inline constexpr const char* kSummaryTitle = wxTRANSLATE("Update Results");
 
 class UpdateSummaryDialog : public wxDialog {
 public:

@@ -13,6 +13,7 @@
 #include "app/LogFile.h"
 #include "app/OKTUAppEngine.h"
 #include "app/SingleInstanceLock.h"
+#include "app/Translations.h"
 #include "app/UserFolders.h"
 #include "comm/CDC.h"
 #include "gui/MainFrame.h"
@@ -31,6 +32,7 @@ OktuApp::~OktuApp() = default;
 bool OktuApp::OnInit() {
     SetAppName(kApplicationName);
     SetAppDisplayName(kApplicationName);
+    UseUserLanguage();
 
     const std::string dataDirectory = DataDirectory();
     EnsureDirectoryExists(dataDirectory);

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "app/Translations.h"
 #include "program/CommandLine.h"
 #include "program/OktuApp.h"
 
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxAppConsole);
     wxInitializer toolkit(argc, argv);
     if (!toolkit.IsOk()) return EXIT_USAGE;
+    UseUserLanguage();
     return RunCommandLine(request);
 }

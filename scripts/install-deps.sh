@@ -4,6 +4,10 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config xxd dpkg-dev file
+  # translations: xgettext, msgmerge, msgfmt; wxWidgets' own catalogue for its standard buttons
+  gettext wx3.2-i18n
+  # the German locale the translation tests build with localedef
+  locales
   libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
   nlohmann-json3-dev
   # tests and benchmarks

@@ -106,11 +106,11 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
 
 TEST_F(ComponentTest, PortRowShowsHowManyAreConnectedAndNeedAnUpdate) {
     m_motor->SetState(COMPONENT_UPDATE_AVAILABLE, 3, "ignored", "2");
-    ExpectShown("three, two old", Read(m_frame->m_motorRow), "3 Connected", "2 Update(s) Needed",
+    ExpectShown("three, two old", Read(m_frame->m_motorRow), "3 Connected", "2 Updates Needed",
                 UpdateAvailableIcon(), true, true);
 
     m_motor->SetState(7, 0, "", "");
-    ExpectShown("state 7", Read(m_frame->m_motorRow), "3 Connected", "2 Update(s) Needed", UpdateAvailableIcon(),
+    ExpectShown("state 7", Read(m_frame->m_motorRow), "3 Connected", "2 Updates Needed", UpdateAvailableIcon(),
                 true, true);
 
     m_motor->SetState(COMPONENT_UP_TO_DATE, 1, "", "0");

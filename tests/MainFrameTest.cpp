@@ -142,7 +142,7 @@ TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {
     ReportPort(9, MOTOR, true, true);
     ReportPort(12, SONAR_SENSOR, true, false);
     EXPECT_EQ(m_frame->m_motorRow.versionLabel->GetLabel(), "3 Connected");
-    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "2 Update(s) Needed");
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "2 Updates Needed");
     EXPECT_EQ(m_frame->m_distanceSensorRow.statusLabel->GetLabel(), "Up to Date");
     EXPECT_EQ(m_frame->m_reinstallPortItems[11]->GetItemLabelText(), "Port 12 (Distance Sensor)");
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());

@@ -66,12 +66,12 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: 1.20");
     EXPECT_EQ(Status(&m_frame->m_controllerRow), "Update Available (1.06)");
     EXPECT_EQ(Version(&m_frame->m_controllerRow), "Current Version: 1.05");
-    EXPECT_EQ(Status(&m_frame->m_motorRow), "2 Update(s) Needed");
+    EXPECT_EQ(Status(&m_frame->m_motorRow), "2 Updates Needed");
     EXPECT_EQ(Version(&m_frame->m_motorRow), "2 Connected");
     EXPECT_EQ(Status(&m_frame->m_touchLedRow), "Up to Date");
     EXPECT_EQ(Status(&m_frame->m_colorSensorRow), "Up to Date");
     EXPECT_EQ(Status(&m_frame->m_gyroSensorRow), "Not Connected");
-    EXPECT_EQ(Status(&m_frame->m_distanceSensorRow), "1 Update(s) Needed");
+    EXPECT_EQ(Status(&m_frame->m_distanceSensorRow), "1 Update Needed");
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
     // The check after start-up brought the mirror's seven images.

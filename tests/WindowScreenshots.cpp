@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include "app/Settings.h"
+#include "app/Translations.h"
 #include "app/UpdateSourceSetting.h"
 #include "gui/PreferencesDialog.h"
 #include "tests/demo/DemoScreenshots.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     wxApp::SetInstance(new ScreenshotApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    // In the language the environment asks for, as the program is: LANGUAGE=de for German pictures.
+    UseUserLanguage();
     wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ModalDialogs::Instance().Register();

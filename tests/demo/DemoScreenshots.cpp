@@ -7,6 +7,8 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
 #include "gui/UpdateProgressWindow.h"
 
 #include "tests/demo/DemoWindow.h"
@@ -19,8 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The progress window is up and names the device.
-bool Upgrading(OpenMainFrame& frame, const std::string& device) {
+// The progress window is up and names the device (of the type, in the language shown).
+bool Upgrading(OpenMainFrame& frame, int type) {
+    const std::string device = ShownDeviceName(type).utf8_string();
     UpdateProgressWindow* window = frame.m_updateProgress;
     return window && window->IsShown() && window->m_gauge->GetValue() > 0 &&
            window->m_stepText->GetLabel().utf8_string().find(device) != std::string::npos;
@@ -61,9 +64,9 @@ bool ShootDemo(const std::string& folder) {
     bool summarySaved = false;
     ShootSummaryWhenShown(folder + "/update-summary.png", &summarySaved);
     Click(frame.m_updateAllButton);
-    saved = ShootWhen(frame, [&] { return Upgrading(frame, "Robot Brain"); }, 60s, folder + "/demo-brain-update.png") &&
+    saved = ShootWhen(frame, [&] { return Upgrading(frame, BRAIN); }, 60s, folder + "/demo-brain-update.png") &&
             saved;
-    saved = ShootWhen(frame, [&] { return Upgrading(frame, "Motor on port"); }, 60s,
+    saved = ShootWhen(frame, [&] { return Upgrading(frame, MOTOR); }, 60s,
                       folder + "/demo-port-device-update.png") &&
             saved;
     saved = Shoot(frame.m_updateProgress, folder + "/update-progress.png") && saved;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "comm/CDC.h"
 #include "tests/demo/DemoMirror.h"
@@ -21,6 +22,11 @@ const DfuFaults& WithMirror(const std::string& folder, const DfuFaults& faults) 
     mkdir(mirror.c_str(), 0700);
     setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
     return faults;
+}
+
+// The brain row's status as the window words it in the language the demo runs in.
+std::string UpdateAvailableText(const char* version) {
+    return wxString::Format(wxGetTranslation("Update Available (%s)"), version).utf8_string();
 }
 
 }  // namespace
@@ -44,13 +50,14 @@ std::string DemoWindow::Start() {
     if (!PumpUntil([&] { return m_frame->webChecksEnded > 0; }, 20s)) return "the web check did not end";
     if (m_frame->Engine().GetStoredVersion("BRAIN") != kDemoBrainVersion)
         return "the demo mirror's images did not reach the store";
-    if (!PumpUntil([&] { return StatusText(m_frame->m_brainRow) == "Update Available (1.22)"; }, 20s))
+    if (!PumpUntil([&] { return StatusText(m_frame->m_brainRow) == UpdateAvailableText(kDemoBrainVersion); }, 20s))
         return "the brain's row says " + StatusText(m_frame->m_brainRow);
     return "";
 }
 
 bool DemoWindow::AllUpToDate() {
+    const std::string upToDate = wxGetTranslation("Up to Date").utf8_string();
     for (DeviceRow* row : m_frame->Rows())
-        if (row != &m_frame->m_gyroSensorRow && StatusText(*row) != "Up to Date") return false;
+        if (row != &m_frame->m_gyroSensorRow && StatusText(*row) != upToDate) return false;
     return true;
 }

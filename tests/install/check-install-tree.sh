@@ -20,6 +20,10 @@ expected=(
   "usr/share/icons/hicolor/scalable/apps/oktu-firmware-update.svg 644"
   "usr/share/man/man1/oktu-firmware-update.1 644"
 )
+# A catalogue for every language the program is translated into.
+while read -r lang; do
+  [ -n "$lang" ] && expected+=("usr/share/locale/$lang/LC_MESSAGES/oktu-firmware-update.mo 644")
+done < "$here/../../po/LINGUAS"
 # The brain restore image comes only from the real file a build is given.
 if grep -q '^OKTU_RESTORE_IMAGE:FILEPATH=.' "$build/CMakeCache.txt"; then
   expected+=("usr/share/Oktu Kip Firmware Update/Brain_RestoreV1_00.bin 644")

@@ -78,6 +78,6 @@ std::vector<std::string> MainFrameFixture::HandedUpgrades() {
     const bool runEnded = !handed.empty() && !Engine().UpgradeInProgress();
     if (runEnded) Dialogs().ExpectSummary();
     PumpEvents();
-    if (runEnded) Dialogs().ForgetShown(kSummaryTitle);
+    if (runEnded) Dialogs().ForgetShown(wxGetTranslation(kSummaryTitle).utf8_string());
     return handed;
 }

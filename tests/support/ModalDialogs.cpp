@@ -27,7 +27,7 @@ void ModalDialogs::ExpectMessageBox(int button) {
 
 void ModalDialogs::ExpectSummary(std::vector<std::string>* texts) {
     Expect([texts](wxDialog& dialog) {
-        EXPECT_EQ(dialog.GetTitle(), kSummaryTitle) << "expected an update run's summary";
+        EXPECT_EQ(dialog.GetTitle(), wxGetTranslation(kSummaryTitle)) << "expected an update run's summary";
         if (texts) {
             texts->clear();
             for (wxWindow* child : dialog.GetChildren())

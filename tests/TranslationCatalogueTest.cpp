@@ -1,0 +1,71 @@
+// Finding the compiled catalogues; a desktop set to German (its locale built for the test),
+// where texts turn German and numbers keep their point; and texts whose placeholders a
+// language puts in another order, read through a small test catalogue.
+#include "app/Translations.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include <wx/translation.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
+#include "app/UserFolders.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+TEST(TranslationCatalogueTest, CataloguesAreFoundAboveTheProgram) {
+    TestFolders folders;
+    const std::string root = folders.Root();
+    ASSERT_TRUE(EnsureDirectoryExists(root + "/usr/share/locale"));
+    ASSERT_TRUE(EnsureDirectoryExists(root + "/build/share/locale"));
+    ASSERT_TRUE(EnsureDirectoryExists(root + "/build/tests/demo"));
+    struct Case {
+        std::string executable, folder;
+    } const cases[] = {
+        {root + "/usr/bin/oktu-firmware-update", root + "/usr/share/locale"},          // installed
+        {root + "/build/program/oktu-firmware-update", root + "/build/share/locale"},  // build tree
+        {root + "/build/tests/demo/oktu-firmware-update-demo", root + "/build/share/locale"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CatalogFolderOf(c.executable), c.folder) << c.executable;
+}
+
+TEST(TranslationCatalogueTest, AGermanDesktopGetsGermanTextsAndNumbersWithAPoint) {
+    setenv("LOCPATH", OKTU_TEST_LOCALES, 1);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    unsetenv("LANGUAGE");
+    unsetenv("LC_ALL");
+    UseUserLanguage();
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8") << "the German locale is in use";
+
+    EXPECT_EQ(_("Not Connected"), "Nicht verbunden");
+    // The log, the settings and the web's files write and read numbers with a point.
+    EXPECT_EQ(wxString::Format("%.1f", 1.5), "1.5");
+    EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
+
+    wxTranslations::Set(nullptr);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(TranslationCatalogueTest, PlaceholdersInSwappedOrderComeOutRight) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(OKTU_TEST_CATALOGUES);
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->SetLanguage("eo");
+    ASSERT_TRUE(translations->AddCatalog(kCatalogName));
+
+    UpdateStep step;
+    step.outcome = UpdateOutcome::Succeeded;
+    step.source = kStoreSource;
+    step.versionBefore = "1.00";
+    step.versionAfter = "1.22";
+    EXPECT_EQ(StepDeviceName(MOTOR, 3), "pordo 3: Motoro");
+    EXPECT_EQ(StepResultText(step), "Nun 1.22 (antaue 1.00).");
+    wxTranslations::Set(nullptr);
+}
+
+}  // namespace
