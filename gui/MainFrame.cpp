@@ -23,7 +23,7 @@ std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
                                    row.fromFileItem, row.reinstallItem);
 }
 
-const char kConnectBrainHint[] = "Connect the Robot Brain with its USB cable and turn it on.";
+const char kConnectBrainHint[] = wxTRANSLATE("Connect the Robot Brain with its USB cable and turn it on.");
 
 }  // namespace
 
@@ -129,15 +129,15 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 
 void MainFrame::AskBeforeClosingDuringUpdates() {
     wxMessageDialog question(this,
-                             "A firmware update is in progress. Quitting now can leave the device being updated "
-                             "without working firmware.\n\nWait for the updates to finish?",
-                             "Update in Progress", wxYES_NO | wxYES_DEFAULT | wxICON_WARNING);
-    question.SetYesNoLabels("Wait", "Quit After This Device");
+                             _("A firmware update is in progress. Quitting now can leave the device being updated "
+                               "without working firmware.\n\nWait for the updates to finish?"),
+                             _("Update in Progress"), wxYES_NO | wxYES_DEFAULT | wxICON_WARNING);
+    question.SetYesNoLabels(_("Wait"), _("Quit After This Device"));
     const bool wait = question.ShowModal() == wxID_YES;
     wxLogMessage("GUI: close during an update: %s", wait ? "wait for the updates" : "quit after this device");
     m_closeWhenUpdatesEnd = true;
     if (!wait) m_engine->StopAfterCurrentUpgrade();
-    if (m_updateProgress) m_updateProgress->ShowPhase("The program will close when the update has finished.");
+    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
 }
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
@@ -149,7 +149,7 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
                       : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
                                                    : COMPONENT_UP_TO_DATE;
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
-    if (status.type == BRAIN) SetStatusText(status.count <= 0 ? kConnectBrainHint : "");
+    if (status.type == BRAIN) SetStatusText(status.count <= 0 ? wxGetTranslation(kConnectBrainHint) : wxString());
     RefreshUpdateAllButton();
 }
 
@@ -160,10 +160,11 @@ void MainFrame::RefreshUpdateAllButton() {
 }
 
 void MainFrame::OnMultipleBrains(wxThreadEvent&) {
-    wxMessageBox("More than one Robot Brain is connected to this computer.\nUnplug all except one and try again.",
-                 "Multiple Robot Brains Found", wxOK | wxICON_WARNING, this);
+    wxMessageBox(_("More than one Robot Brain is connected to this computer.\nUnplug all except one and try again."),
+                 _("Multiple Robot Brains Found"), wxOK | wxICON_WARNING, this);
 }
 
 void MainFrame::OnInformationEvent(wxThreadEvent& event) {
-    wxMessageBox(event.GetString(), "Information", wxOK | wxICON_INFORMATION, this);
+    // The workers send the English text (it is logged as well); the user reads it translated.
+    wxMessageBox(wxGetTranslation(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
 }
