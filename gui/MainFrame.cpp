@@ -64,7 +64,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     CreateStatusBar(2);
     const int statusWidths[] = {-1, 260};
     SetStatusWidths(2, statusWidths);
-    SetStatusText(kConnectBrainHint);
+    SetStatusText(wxGetTranslation(kConnectBrainHint));
     ApplyLastEnvironment();
 
     Fit();
