@@ -8,6 +8,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 #include "gui/I2CComponent.h"
@@ -166,5 +167,5 @@ void MainFrame::OnMultipleBrains(wxThreadEvent&) {
 
 void MainFrame::OnInformationEvent(wxThreadEvent& event) {
     // The workers send the English text (it is logged as well); the user reads it translated.
-    wxMessageBox(wxGetTranslation(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(ShownText(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
 }

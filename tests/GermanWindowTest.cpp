@@ -9,10 +9,12 @@
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 
+#include "app/BrainLink.h"
 #include "app/DeviceCatalog.h"
 #include "app/OKTUAppEngine.h"
 #include "app/Translations.h"
 #include "comm/DFUManager.h"
+#include "comm/FirmwareCheck.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MainFrameFixture.h"
@@ -80,15 +82,32 @@ TEST_F(GermanWindowTest, TheUserReadsGermanWhileTheLogStaysEnglish) {
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"Warning: An invalid support code was entered"});
 }
 
-// The worker sends its explanations in English, for the log; the window shows them in German.
+// The worker sends its explanations in English, for the log and the history; the window shows
+// them in German, a sentence made of pieces (a device, a fault on a line of a file) as a whole.
 TEST_F(GermanWindowTest, WorkerExplanationsAreShownInGerman) {
-    Dialogs().ExpectMessageBox();
-    Engine().ShowInformation(kSeveralDfuBrainsText);
-    std::vector<ShownDialog> shown;
-    ASSERT_TRUE(PumpUntil([&] { return !(shown = Dialogs().TakeShown()).empty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(shown[0].message,
-              "Mehr als ein Robot Brain wartet auf neue Firmware: Ziehe alle bis auf eines ab und versuche es noch "
-              "einmal.");
+    const std::string badImage = "@0\nzz\n";
+    const std::string refused = RefusedDeviceImageText(
+        MOTOR, FirmwareImageProblem(MOTOR, reinterpret_cast<const uint8_t*>(badImage.data()), badImage.size()));
+    ASSERT_EQ(refused,
+              "The firmware for the Motor is not a valid firmware image: line 2: \"zz\" is not a byte of two hex "
+              "digits.\nNothing was written to the Motor.");
+    const struct {
+        std::string english, german;
+    } texts[] = {
+        {kSeveralDfuBrainsText,
+         "Mehr als ein Robot Brain wartet auf neue Firmware: Ziehe alle bis auf eines ab und versuche es noch "
+         "einmal."},
+        {refused,
+         "Die Firmware f\u00fcr das Ger\u00e4t Motor ist kein g\u00fcltiges Firmware-Abbild: Zeile 2: \"zz\" ist "
+         "kein Byte aus zwei Hex-Ziffern.\nAuf das Ger\u00e4t Motor wurde nichts geschrieben."},
+    };
+    for (const auto& text : texts) {
+        Dialogs().ExpectMessageBox();
+        Engine().ShowInformation(text.english);
+        std::vector<ShownDialog> shown;
+        ASSERT_TRUE(PumpUntil([&] { return !(shown = Dialogs().TakeShown()).empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(shown[0].message, text.german);
+    }
 }
 
 }  // namespace
