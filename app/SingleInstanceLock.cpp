@@ -50,5 +50,21 @@ InstanceLockResult SingleInstanceLock::Acquire() {
         return InstanceLockResult::Unavailable;
     }
     m_fd = fd;
+    if (ftruncate(fd, 0) != 0) m_error = std::strerror(errno);
     return InstanceLockResult::Acquired;
+}
+
+void SingleInstanceLock::NoteHolder(const std::string& note) {
+    if (m_fd < 0) return;
+    // Only read by a second start's message: a note that cannot be written costs nothing else.
+    if (pwrite(m_fd, note.data(), note.size(), 0) != static_cast<ssize_t>(note.size())) m_error = std::strerror(errno);
+}
+
+std::string SingleInstanceLock::HolderNote() const {
+    const int fd = open(m_lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char text[64];
+    const ssize_t got = read(fd, text, sizeof text);
+    close(fd);
+    return got > 0 ? std::string(text, static_cast<size_t>(got)) : "";
 }
