@@ -1,6 +1,5 @@
 #include "program/CommandLine.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -8,8 +7,6 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/PortTable.h"
-#include "program/CommandLineHistory.h"
-#include "program/CommandLineInstance.h"
 
 namespace {
 
@@ -166,20 +163,4 @@ std::string CommandLineHelpText() {
            "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Firmware.db   downloaded firmware and the update history\n"
            "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Log.txt       the log\n"
            "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n";
-}
-
-int RunCommandLine(const CommandLineRequest& request) {
-    switch (request.command) {
-        case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
-        case CommandLineRequest::Version: std::printf("%s %s\n", kProgram, kApplicationVersion); return EXIT_OK;
-        case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
-        case CommandLineRequest::List:
-        case CommandLineRequest::Check:
-        case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);
-        case CommandLineRequest::Invalid:
-            std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", kProgram, request.error.c_str(), kProgram);
-            return EXIT_USAGE;
-        case CommandLineRequest::Window: break;
-    }
-    return EXIT_USAGE;
 }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <wx/evtloop.h>
+#include <wx/unix/evtloop.h>
 
 #include "app/DeviceCatalog.h"
 #include "program/ConsoleProgress.h"
@@ -19,7 +20,7 @@ const char kBrainInBootLoader[] = "DFU";
 }  // namespace
 
 ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages)
-    : m_messages(messages), m_loop(new wxEventLoop) {
+    : m_messages(messages), m_loop(new wxConsoleEventLoop) {
     Bind(EVT_DEVICE_STATUS, &ConsoleDriver::OnDeviceStatus, this);
     Bind(EVT_PORT_STATE, &ConsoleDriver::OnPortState, this);
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the window when a command runs without one: owns the engine and its brain
 // link worker, receives the engine's and the web downloader's events on this thread through
-// a console event loop, and keeps what they said for the command to print.
+// a console event loop (the window's toolkit may be linked, but no display is used), and keeps what they said for the command to print.
 
 #include <chrono>
 #include <functional>
