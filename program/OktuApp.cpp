@@ -77,7 +77,9 @@ int OktuApp::OnExit() {
 void OktuApp::ReferToRunningCopy() {
     if (AskRunningInstanceToRaise(m_instanceLock->SocketPath())) return;
     // A run from the command line has no window to show.
-    const char* text = m_instanceLock->HolderNote() == kCommandLineHolder
+    const bool commandLine = m_instanceLock->HolderNote() == kCommandLineHolder;
+    if (commandLine) wxLogMessage("The running copy is a run from the command line");
+    const char* text = commandLine
                            ? "This program is running from the command line (a terminal or a script) and is working "
                              "with the Robot Brain.\nWait until that run has finished, then start the program again."
                            : "Another copy of this program is already running.";
