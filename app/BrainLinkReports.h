@@ -12,6 +12,8 @@ public:
     // type is a DeviceType; count 1 present, 0 absent; deviceVersion empty when unknown.
     virtual void SetDeviceStatus(int type, int count, const std::string& deviceVersion) = 0;
     virtual void PostPortState(const PortState& portState) = 0;
+    // The serial number of the brain the scan found ("" when its USB device has none).
+    virtual void ReportBrainSerialNumber(const std::string& serialNumber) = 0;
     virtual void ReportMultipleBrains() = 0;
     virtual void ShowInformation(const std::string& text) = 0;
     // The brain was asked to switch to its DFU boot loader and is being waited for.

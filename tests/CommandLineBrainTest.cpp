@@ -148,6 +148,7 @@ TEST_F(CommandLineBrainTest, UpdateAllBringsEveryDeviceUpToDateAndLeavesHistory)
     EXPECT_EQ(brain.source, "web store 1.22");
     EXPECT_EQ(brain.versionBefore, "1.20");
     EXPECT_EQ(brain.versionAfter, "1.22") << "the scan after the run is waited for";
+    for (const UpdateHistoryRow& row : rows) EXPECT_EQ(row.serialNumber, kDemoBrainSerialNumber) << row.deviceType;
 
     const CommandRun again = Run({"update", "all", "--yes"});
     EXPECT_EQ(again.exitCode, EXIT_OK);
