@@ -48,14 +48,15 @@ protected:
     // The brain plugged in, firstDfuFaults spoiling its first DFU boot loader.
     void PlugIn(const DfuFaults& firstDfuFaults = {}) { m_brain = std::make_unique<DemoBrain>(firstDfuFaults); }
 
-    CommandRun Run(std::vector<std::string> words) {
+    // answer is what a user at a terminal types when asked; empty for no terminal.
+    CommandRun Run(std::vector<std::string> words, const std::string& answer = "") {
         words.insert(words.begin(), "oktu-firmware-update");
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         std::ostringstream out, err;
-        std::istringstream in;
-        ConsoleStreams streams{out, err, in};
+        std::istringstream in(answer);
+        ConsoleStreams streams{out, err, in, false, !answer.empty()};
         CommandRun run;
         run.exitCode = RunBrainCommand(
             request, [](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); }, streams);
@@ -196,11 +197,18 @@ TEST_F(CommandLineBrainTest, InterruptStopsAfterTheDeviceBeingWritten) {
     EXPECT_EQ(rows.back().result, kHistorySucceeded);
 }
 
-TEST_F(CommandLineBrainTest, UpdateFromFileNamesTheFileInTheHistory) {
+TEST_F(CommandLineBrainTest, UpdateFromFileAsksFirstAndNamesTheFileInTheHistory) {
     PlugIn();
     const std::string file = m_folders.Root() + "/motor.txt";
     WriteFile(file, DemoTextImage(MOTOR));
-    const CommandRun update = Run({"update", "port", "1", "--file", file, "--yes"});
+    const CommandRun declined = Run({"update", "port", "1", "--file", file}, "n\n");
+    EXPECT_EQ(declined.exitCode, EXIT_OK);
+    EXPECT_EQ(declined.out, "  Motor on port 1: 7 -> motor.txt\n"
+                            "Do not disconnect anything while the firmware is written. Start the update? [y/N] "
+                            "Nothing was updated.\n");
+    EXPECT_TRUE(History().empty());
+
+    const CommandRun update = Run({"update", "port", "1", "--file", file}, "y\n");
     EXPECT_EQ(update.exitCode, EXIT_OK) << update.out << update.err;
     EXPECT_NE(update.out.find("  Motor on port 1: Installed motor.txt over version 7.\n"), std::string::npos)
         << update.out;
