@@ -24,6 +24,9 @@ public:
     virtual void ReportUpdatePhase(int type, int port, UpdatePhase phase) = 0;
     virtual void UpgradeSucceeded(int type, int port) = 0;
     virtual void UpgradeFailed(int type, int port) = 0;
+    // The factory command that has the brain update the device of type on port itself was
+    // taken by the brain (started) or refused.
+    virtual void ForcedPortUpdate(int type, int port, bool started) = 0;
 
 protected:
     ~BrainLinkReports() = default;

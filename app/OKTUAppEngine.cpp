@@ -365,6 +365,24 @@ void OKTUAppEngine::UpgradeFailed(int type, int port) {
     StartNextUpgrade();
 }
 
+void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
+    UpdateStep step;
+    step.type = type;
+    step.port = port;
+    step.origin = "factory command";
+    step.startedUtc = step.endedUtc = UtcTimestampNow();
+    step.outcome = started ? UpdateOutcome::Succeeded : UpdateOutcome::Failed;
+    if (!started) step.reason = "The Robot Brain did not take the command to update the device on port " +
+                                std::to_string(port) + ".";
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto known = m_deviceVersions.find({type, port});
+        if (known != m_deviceVersions.end()) step.versionBefore = known->second;
+        step.serialNumber = m_brainSerialNumber;
+    }
+    RecordHistory(UpdateSummary{{step}, false});
+}
+
 bool OKTUAppEngine::UpgradeInProgress() {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_session.Active();

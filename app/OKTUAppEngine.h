@@ -76,6 +76,8 @@ public:
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
     void UpgradeSucceeded(int type, int port) override;
     void UpgradeFailed(int type, int port) override;
+    // Recorded in the history; the device's version after comes from the next scan.
+    void ForcedPortUpdate(int type, int port, bool started) override;
     // Whether a run of the queue is under way: from the first accepted request until the
     // summary of the last one was posted.
     bool UpgradeInProgress();

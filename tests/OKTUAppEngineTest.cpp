@@ -418,6 +418,19 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
     }
 }
 
+// The factory command has the brain update a port device by itself: the history keeps it
+// too, with the version the next scan finds.
+TEST_F(EngineTest, ForcedPortUpdatesAreKeptInTheHistory) {
+    m_engine->PostPortState(PortState{5, MOTOR, true, true, "7"});
+    m_engine->ForcedPortUpdate(MOTOR, 5, true);
+    m_engine->ForcedPortUpdate(GYRO_SENSOR, 8, false);
+    m_engine->PostPortState(PortState{5, MOTOR, true, false, "9"});
+    EXPECT_EQ(HistoryLines(),
+              (Names{"GYRO_SENSOR@8 failed -> factory command (The Robot Brain did not take the command to update the "
+                     "device on port 8.)",
+                     "MOTOR@5 succeeded 7->9 factory command"}));
+}
+
 // The file dialog only offers existing files, but one may vanish or be unreadable.
 TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
     WorkerNames();
