@@ -10,8 +10,6 @@
 
 namespace {
 
-const char kProgram[] = "oktu-firmware-update";
-
 struct CommandWords {
     const char* word;
     CommandLineRequest::Command command;
@@ -121,7 +119,7 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
 }
 
 std::string CommandLineHelpText() {
-    return std::string("Usage: ") + kProgram + " [COMMAND [OPTIONS]]\n"
+    return std::string("Usage: ") + kProgramName + " [COMMAND [OPTIONS]]\n"
            "\n"
            "Keeps the firmware of the Oktu Kip robot kit current. Without a command the window opens;\n"
            "with one the program runs without a window and needs no display.\n"

@@ -12,6 +12,7 @@ enum ExitCode : int {
     EXIT_ANOTHER_COPY = 5,
 };
 
+inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
 
 struct CommandLineRequest {

@@ -1,5 +1,6 @@
 #include "program/ConsoleDriver.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include <wx/evtloop.h>

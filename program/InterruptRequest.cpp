@@ -20,6 +20,8 @@ InterruptRequest::InterruptRequest() {
     g_requested.store(false);
     struct sigaction action{};
     action.sa_handler = OnSignal;
+    // The worker threads may take the signal: their slow calls go on rather than fail.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &g_previousInterrupt);
     sigaction(SIGTERM, &action, &g_previousTerminate);
