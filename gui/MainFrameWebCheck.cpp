@@ -73,8 +73,6 @@ wxString MissingImagesAdvice(const UpdateSource& source) {
            ".\nThe log names the missing files; save the firmware into the folder again.";
 }
 
-bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
-
 wxString DisplayNames(const std::vector<std::string>& types) {
     wxString names;
     for (const std::string& type : types) {

@@ -21,6 +21,7 @@ const CommandWords kCommands[] = {
     {"list", CommandLineRequest::List, {"--json", "--wait", "--environment"}},
     {"check", CommandLineRequest::Check, {"--json"}},
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
+    {"export-mirror", CommandLineRequest::ExportMirror, {}},
 };
 
 CommandLineRequest Invalid(const std::string& error) {
@@ -106,6 +107,11 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
     if (request.command == CommandLineRequest::Update) {
         i = ParseTarget(args, 1, request);
         if (i == 0) return Invalid("update needs what to update: all, brain, controller or port 1-12");
+    } else if (request.command == CommandLineRequest::ExportMirror) {
+        if (args.size() < 2 || args[1].empty() || args[1].front() == '-')
+            return Invalid("export-mirror needs the folder to write into");
+        request.folder = args[1];
+        i = 2;
     }
     for (; i < args.size(); ++i) {
         if (command->options.count(args[i]) == 0)
@@ -135,6 +141,9 @@ std::string CommandLineHelpText() {
            "      device's firmware, or installs the firmware file PATH on it\n"
            "  history [--json] [--limit N]\n"
            "      the updates done so far, newest first\n"
+           "  export-mirror FOLDER\n"
+           "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
+           "      (a USB stick, say); another computer then chooses that folder as its update source\n"
            "  --help       this text\n"
            "  --version    the program's version\n"
            "\n"
@@ -151,7 +160,7 @@ std::string CommandLineHelpText() {
            "\n"
            "Exit codes:\n"
            "  0  success\n"
-           "  1  an update failed or was stopped\n"
+           "  1  an update failed or was stopped, or the firmware could not be exported\n"
            "  2  usage error\n"
            "  3  no Robot Brain found\n"
            "  4  the web check failed\n"

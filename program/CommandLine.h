@@ -16,7 +16,7 @@ inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
 
 struct CommandLineRequest {
-    enum Command { Window, Help, Version, History, List, Check, Update, Invalid };
+    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Invalid };
     // What "update" updates: every device that needs it, or one device.
     enum Target { All, Brain, Controller, Port };
 
@@ -29,6 +29,7 @@ struct CommandLineRequest {
     int port = 0;         // for Target Port
     std::string file;     // update from this file instead of the store
     bool yes = false;     // no confirmation
+    std::string folder;   // where export-mirror writes
     std::string error;    // for Invalid, in words for the user
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/DeviceCatalog.h"
+#include "app/UpdateSourceSetting.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
 #include "store/ManifestLocation.h"
@@ -61,8 +62,9 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
 
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     if (!HasUpdateSource()) {
-        streams.err << "This copy of the program has no update source: set the environment variable "
-                    << kManifestUrlVariable << " to the address of the firmware list.\n";
+        streams.err << "No update source is set: choose one in the window's \"File\" > \"Preferences...\", or "
+                       "set the environment variable "
+                    << kManifestUrlVariable << " to the address of the firmware list or a mirror folder.\n";
         return EXIT_WEB_CHECK_FAILED;
     }
     if (!driver.StartWebCheck()) {

@@ -4,6 +4,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "program/CommandLine.h"
+#include "program/CommandLineExport.h"
 #include "program/CommandLineHistory.h"
 #include "program/CommandLineInstance.h"
 
@@ -12,6 +13,7 @@ int RunCommandLine(const CommandLineRequest& request) {
         case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
         case CommandLineRequest::Version: std::printf("%s %s\n", kProgramName, kApplicationVersion); return EXIT_OK;
         case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
+        case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
         case CommandLineRequest::List:
         case CommandLineRequest::Check:
         case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);

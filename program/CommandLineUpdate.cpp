@@ -71,9 +71,10 @@ std::string OneLine(std::string text) {
 }
 
 void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
-    out << SummaryHeadline(summary) << "\n";
+    out << SummaryHeadline(summary).utf8_string() << "\n";
     for (const UpdateStep& step : summary.steps)
-        out << "  " << StepDeviceName(step.type, step.port) << ": " << OneLine(StepResultText(step)) << "\n";
+        out << "  " << StepDeviceName(step.type, step.port).utf8_string() << ": "
+            << OneLine(StepResultText(step).utf8_string()) << "\n";
 }
 
 bool AllSucceeded(const UpdateSummary& summary) {

@@ -75,6 +75,9 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
         {"update all --file motor.txt", 2, ""},
         {"update brain --file", 2, ""},
         {"update brain --json", 2, ""},
+        {"export-mirror", 2, ""},
+        {"export-mirror --json", 2, ""},
+        {"export-mirror a b", 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -156,6 +159,33 @@ TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) 
     }
     // History only reads the store: it runs beside the window.
     EXPECT_EQ(Start("history").exitCode, 0);
+}
+
+TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFolder) {
+    const std::string mirror = m_folders.Root() + "/stick/oktu firmware";
+    EXPECT_EQ(Start("export-mirror '" + mirror + "'").exitCode, 1) << "nothing downloaded yet";
+    EXPECT_FALSE(std::filesystem::exists(mirror + "/manifest.txt"));
+
+    const std::string image = "DEMO MOTOR IMAGE";
+    {
+        std::filesystem::create_directories(DataFolder());
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        ASSERT_EQ(store.StoreFirmware("MOTOR", "1.5", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
+                                      image.size()),
+                  STORE_OK);
+    }
+    // The window may stay open: the command only reads the store.
+    SingleInstanceLock window(m_folders.RuntimeDirectory());
+    ASSERT_EQ(window.Acquire(), InstanceLockResult::Acquired);
+    const ProgramRun run = Start("export-mirror '" + mirror + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string manifest = ReadFile(mirror + "/manifest.txt");
+    const size_t line = manifest.find("\nMOTOR,");
+    ASSERT_NE(line, std::string::npos) << manifest;
+    const std::string fileName = manifest.substr(line + 7, manifest.find(',', line + 7) - line - 7);
+    EXPECT_EQ(ReadFile(mirror + "/" + fileName), image);
+    EXPECT_NE(run.out.find(fileName + "\n"), std::string::npos) << run.out;
 }
 
 }  // namespace
