@@ -12,6 +12,8 @@ public:
     // type is a DeviceType; count 1 present, 0 absent; deviceVersion empty when unknown.
     virtual void SetDeviceStatus(int type, int count, const std::string& deviceVersion) = 0;
     virtual void PostPortState(const PortState& portState) = 0;
+    // The serial number of the brain the scan found ("" when its USB device has none).
+    virtual void ReportBrainSerialNumber(const std::string& serialNumber) = 0;
     virtual void ReportMultipleBrains() = 0;
     virtual void ShowInformation(const std::string& text) = 0;
     // The brain was asked to switch to its DFU boot loader and is being waited for.
@@ -22,6 +24,9 @@ public:
     virtual void ReportUpdatePhase(int type, int port, UpdatePhase phase) = 0;
     virtual void UpgradeSucceeded(int type, int port) = 0;
     virtual void UpgradeFailed(int type, int port) = 0;
+    // The factory command that has the brain update the device of type on port itself was
+    // taken by the brain (started) or refused.
+    virtual void ForcedPortUpdate(int type, int port, bool started) = 0;
 
 protected:
     ~BrainLinkReports() = default;

@@ -172,6 +172,11 @@ void OKTUAppEngine::PostPortState(const PortState& portState) {
     Post(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
 }
 
+void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_brainSerialNumber = serialNumber;
+}
+
 void OKTUAppEngine::ReportMultipleBrains() { Post(m_mainWindow, EVT_MULTIPLE_BRAINS); }
 
 void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }
@@ -218,7 +223,8 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
     UpdateStep step;
     step.type = type;
     step.port = port;
-    step.source = mode == UPGRADE_FROM_FILE ? path : kStoreSource;
+    const bool fromFile = mode == UPGRADE_FROM_FILE || mode == UPGRADE_FROM_RESTORE_IMAGE;
+    step.source = fromFile ? path : kStoreSource;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_session.Holds(type, port, step.source)) {
@@ -230,7 +236,7 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
     request.type = type;
     request.port = port;
     bool queue = false;
-    if (mode == UPGRADE_FROM_FILE) {
+    if (fromFile) {
         const ImageFileResult read = LoadImageFile(path, request.image);
         queue = read == ImageFileResult::Read;
         if (read == ImageFileResult::Unreadable) {
@@ -254,22 +260,23 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
         // Refused here, the user learns which file is wrong and nothing is started at all.
         const std::string problem = m_brainLink->ImageProblem(type, request.image.data(), request.image.size());
         if (!problem.empty()) {
-            const std::string subject = mode == UPGRADE_FROM_FILE ? "The firmware file " + path
-                                                                  : "The stored firmware for the " + GetDeviceDisplayName(type);
+            const std::string subject = fromFile ? "The firmware file " + path
+                                                 : "The stored firmware for the " + GetDeviceDisplayName(type);
             wxLogError("%s was refused: %s", subject, problem);
             Tell(RefusedImageText(subject, type, problem));
             queue = false;
         }
     }
     if (queue) {
-        if (mode == UPGRADE_FROM_FILE) {
+        if (fromFile) {
             step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
-            step.origin = "file " + step.versionAfter;
+            step.origin = (mode == UPGRADE_FROM_RESTORE_IMAGE ? "restore image " : "file ") + step.versionAfter;
         }
         step.sha256 = Sha256Hex(request.image);
         std::lock_guard<std::mutex> hold(m_lock);
         const auto known = m_deviceVersions.find({type, port});
         if (known != m_deviceVersions.end()) step.versionBefore = known->second;
+        step.serialNumber = m_brainSerialNumber;
         m_session.Add(std::move(step));
         m_upgradeQueue.push_back(std::move(request));
     }
@@ -357,6 +364,24 @@ void OKTUAppEngine::UpgradeFailed(int type, int port) {
          [&](wxThreadEvent& event) { event.SetPayload(progress); });
     ClearUpgradeQueue();
     StartNextUpgrade();
+}
+
+void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
+    UpdateStep step;
+    step.type = type;
+    step.port = port;
+    step.origin = "factory command";
+    step.startedUtc = step.endedUtc = UtcTimestampNow();
+    step.outcome = started ? UpdateOutcome::Succeeded : UpdateOutcome::Failed;
+    if (!started) step.reason = "The Robot Brain did not take the command to update the device on port " +
+                                std::to_string(port) + ".";
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto known = m_deviceVersions.find({type, port});
+        if (known != m_deviceVersions.end()) step.versionBefore = known->second;
+        step.serialNumber = m_brainSerialNumber;
+    }
+    RecordHistory(UpdateSummary{{step}, false});
 }
 
 bool OKTUAppEngine::UpgradeInProgress() {

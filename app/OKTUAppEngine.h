@@ -31,6 +31,7 @@ inline constexpr int kStoreRetryMs = 2000;
 enum UpgradeMode : int {
     UPGRADE_FROM_STORE = 1,
     UPGRADE_FROM_FILE = 2,
+    UPGRADE_FROM_RESTORE_IMAGE = 3,  // a file too: the brain's recovery image installed with the program
 };
 
 struct UpgradeRequest {
@@ -62,6 +63,7 @@ public:
     // Device status and messages (worker threads and the window).
     void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
     void PostPortState(const PortState& portState) override;
+    void ReportBrainSerialNumber(const std::string& serialNumber) override;
     void ReportMultipleBrains() override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
@@ -74,6 +76,8 @@ public:
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
     void UpgradeSucceeded(int type, int port) override;
     void UpgradeFailed(int type, int port) override;
+    // Recorded in the history; the device's version after comes from the next scan.
+    void ForcedPortUpdate(int type, int port, bool started) override;
     // Whether a run of the queue is under way: from the first accepted request until the
     // summary of the last one was posted.
     bool UpgradeInProgress();
@@ -149,6 +153,7 @@ private:
     std::deque<UpgradeRequest> m_upgradeQueue;
     int m_currentUpgrade = 0;
     UpdateSession m_session;  // the same requests as the queue, and what became of them
+    std::string m_brainSerialNumber;  // of the brain last scanned
     // The version each present device last reported, by (type, port).
     std::map<std::pair<int, int>, std::string> m_deviceVersions;
     // History rows of devices written in the last run, by (type, port): their version after

@@ -17,6 +17,8 @@ public:
     void Store(const PortState& state) { m_ports[state.port] = state; }
     // The device type last reported on the port; 0 when the port never reported.
     int TypeOfPort(int port) const;
+    // What the port last reported; a cleared state when it never reported.
+    PortState StateOf(int port) const;
 
     // Entries of the type, whatever their present flag, and those of them asking for an update.
     int ConnectedCount(int type) const;
@@ -26,6 +28,14 @@ public:
     std::vector<int> PresentPorts(int type) const;
     // ...and those of them whose device asks for an update.
     std::vector<int> PortsNeedingUpdate(int type) const;
+
+    // What "Update All" queues, in order: the brain and the controller when they need an
+    // update, then every port device that asks for one, kind by kind.
+    struct Planned {
+        int type;
+        int port;  // 0 for the brain and the controller
+    };
+    std::vector<Planned> UpdateAllPlan(bool brainNeedsUpdate, bool controllerNeedsUpdate) const;
 
 private:
     std::map<int, PortState> m_ports;

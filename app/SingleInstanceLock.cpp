@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <wx/log.h>
+
 #include "app/UserFolders.h"
 
 namespace {
@@ -50,5 +52,23 @@ InstanceLockResult SingleInstanceLock::Acquire() {
         return InstanceLockResult::Unavailable;
     }
     m_fd = fd;
+    // A note the last holder left would tell a second start the wrong story.
+    if (ftruncate(fd, 0) != 0) wxLogWarning("The note in %s cannot be cleared: %s", m_lockPath, std::strerror(errno));
     return InstanceLockResult::Acquired;
+}
+
+void SingleInstanceLock::NoteHolder(const std::string& note) {
+    if (m_fd < 0) return;
+    // Only a second start's message reads it: a note that cannot be written costs nothing else.
+    if (pwrite(m_fd, note.data(), note.size(), 0) != static_cast<ssize_t>(note.size()))
+        wxLogWarning("The note in %s cannot be written: %s", m_lockPath, std::strerror(errno));
+}
+
+std::string SingleInstanceLock::HolderNote() const {
+    const int fd = open(m_lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char text[64];
+    const ssize_t got = read(fd, text, sizeof text);
+    close(fd);
+    return got > 0 ? std::string(text, static_cast<size_t>(got)) : "";
 }

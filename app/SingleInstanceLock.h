@@ -13,6 +13,9 @@ enum class InstanceLockResult {
     Unavailable,      // the lock file cannot be made or locked; the program runs anyway
 };
 
+// The note of a command-line run: a window started meanwhile cannot show itself instead.
+inline constexpr const char* kCommandLineHolder = "command line";
+
 // $XDG_RUNTIME_DIR when it names an absolute folder this user may write, else the data folder.
 std::string InstanceLockFolder();
 
@@ -24,7 +27,13 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
+    // Acquiring forgets the note of the copy that held the lock before.
     InstanceLockResult Acquire();
+    // What the holder is, for a second start to tell the user (kCommandLineHolder); "" when
+    // the holder left no note.
+    void NoteHolder(const std::string& note);
+    std::string HolderNote() const;
+
     // Why the last Acquire found the lock unavailable (an errno text).
     const std::string& Error() const { return m_error; }
 

@@ -92,6 +92,7 @@ UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceT
     // A step that never started is dated by when it was dropped.
     row.startedUtc = step.startedUtc.empty() ? step.endedUtc : step.startedUtc;
     row.endedUtc = step.endedUtc;
+    row.serialNumber = step.serialNumber;
     row.deviceType = deviceType;
     row.port = step.port;
     row.versionBefore = step.versionBefore;

@@ -25,6 +25,7 @@ struct UpdateStep {
     std::string versionBefore;   // as the device last reported it; empty when unknown
     std::string versionAfter;    // the stored version written, or the file's name
     std::string origin;          // where the image came from, in the history's words
+    std::string serialNumber;    // of the brain the device is in or on; empty when unknown
     std::string sha256;          // of the image
     std::string startedUtc;      // when it started (ISO 8601); empty while waiting
     std::string endedUtc;        // when it ended

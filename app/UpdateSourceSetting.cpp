@@ -28,6 +28,8 @@ UpdateSource EffectiveUpdateSource() {
     return SourceFromText(EffectiveSourceText(origin));
 }
 
+bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
+
 UpdateSource UpdateSourceForCheck() {
     const char* origin = nullptr;
     const std::string text = EffectiveSourceText(origin);

@@ -19,6 +19,8 @@ inline constexpr const char* kCheckAtStart = "CheckForFirmwareAtStart";
 
 // The source of the next check.
 UpdateSource EffectiveUpdateSource();
+// False when no source is set anywhere: there is nothing to check.
+bool HasUpdateSource();
 // The same, with a log line naming the source and what chose it.
 UpdateSource UpdateSourceForCheck();
 // The setting as written ("official" when neither file has it).

@@ -32,9 +32,11 @@ const char kDefaultEepromFailedText[] = wxTRANSLATE("Writing Default EEPROM conf
 
 void CDC::ForcePortUpdateJob() {
     const int port = m_forcePort;
-    const bool selected = m_protocol.SetPortToUpdate(port, m_portTable[port].type) == kBrainOk;
+    const int type = m_portTable[port].type;
+    const bool selected = m_protocol.SetPortToUpdate(port, type) == kBrainOk;
     ClearBusy();
     if (selected) wxLogMessage("Force Port Update successful");
+    m_reports.ForcedPortUpdate(type, port, selected);
     if (!m_portName.empty()) PollForChanges();
 }
 

@@ -98,6 +98,7 @@ void CDC::PollDevices() {
             wxLogMessage("Brain bootloader version %d.%02d", reply[10], reply[11]);
             wxLogMessage("Joystick master version %d.%02d", reply[4], reply[5]);
             wxLogMessage("Brain status: 0x%02x", reply[12]);
+            m_reports.ReportBrainSerialNumber(SerialPort::UsbSerialNumber(m_portName));
             m_reports.SetDeviceStatus(BRAIN, 1, VersionText(reply[6], reply[7]));
             m_controllerPresent = ControllerAttached(reply);
             if (m_controllerPresent) {

@@ -82,9 +82,10 @@ void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfT
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
     // Asked of the panels, not the buttons: once the first request is queued the progress
     // window holds the main window, and its buttons no longer count as enabled.
-    if (m_panels[BRAIN]->IsUpdateAvailable()) QueueFromStore(BRAIN);
-    if (m_panels[CONTROLLER]->IsUpdateAvailable()) QueueFromStore(CONTROLLER);
-    for (int type : {MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR}) UpdateDevicesOfType(type);
+    const bool brain = m_panels[BRAIN]->IsUpdateAvailable();
+    const bool controller = m_panels[CONTROLLER]->IsUpdateAvailable();
+    for (const PortTable::Planned& update : m_portTable.UpdateAllPlan(brain, controller))
+        QueueFromStore(update.type, update.port);
 }
 
 void MainFrame::UpdateDevicesOfType(int type) {

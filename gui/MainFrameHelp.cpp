@@ -50,7 +50,7 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
         return;
     }
     // The recovery image brings the brain back; the newest stored firmware follows it.
-    Queue(UPGRADE_FROM_FILE, BRAIN, path, 0);
+    Queue(UPGRADE_FROM_RESTORE_IMAGE, BRAIN, path, 0);
     Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);
 }
 

@@ -85,8 +85,6 @@ wxString MissingImagesText(const wxString& names, const UpdateSource& source) {
                             names, wxString::FromUTF8(source.folder));
 }
 
-bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
-
 wxString DisplayNames(const std::vector<std::string>& types) {
     wxString names;
     for (const std::string& type : types) {

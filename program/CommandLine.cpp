@@ -1,16 +1,28 @@
 #include "program/CommandLine.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/DeviceCatalog.h"
-#include "program/CommandLineHistory.h"
+#include "app/PortTable.h"
 
 namespace {
 
-const char kProgram[] = "oktu-firmware-update";
+struct CommandWords {
+    const char* word;
+    CommandLineRequest::Command command;
+    std::set<std::string> options;
+};
+
+const CommandWords kCommands[] = {
+    {"history", CommandLineRequest::History, {"--json", "--limit"}},
+    {"list", CommandLineRequest::List, {"--json", "--wait", "--environment"}},
+    {"check", CommandLineRequest::Check, {"--json"}},
+    {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
+    {"export-mirror", CommandLineRequest::ExportMirror, {}},
+};
 
 CommandLineRequest Invalid(const std::string& error) {
     CommandLineRequest request;
@@ -25,44 +37,130 @@ bool ParseCount(const std::string& text, int& count) {
     return true;
 }
 
+// The device "update" is about; args[i] is the word after the command. Returns the next
+// argument's index, or 0 when the words name no device.
+size_t ParseTarget(const std::vector<std::string>& args, size_t i, CommandLineRequest& request) {
+    if (i >= args.size()) return 0;
+    if (args[i] == "all") request.target = CommandLineRequest::All;
+    else if (args[i] == "brain") request.target = CommandLineRequest::Brain;
+    else if (args[i] == "controller") request.target = CommandLineRequest::Controller;
+    else if (args[i] == "port") {
+        request.target = CommandLineRequest::Port;
+        if (i + 1 >= args.size() || !ParseCount(args[i + 1], request.port) || !PortTable::IsValidPort(request.port))
+            return 0;
+        return i + 2;
+    } else {
+        return 0;
+    }
+    return i + 1;
+}
+
+// Takes the value of the option at args[i]; false when there is none.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value) {
+    if (i + 1 >= args.size()) return false;
+    value = args[++i];
+    return true;
+}
+
+std::string ParseOption(const std::vector<std::string>& args, size_t& i, CommandLineRequest& request) {
+    const std::string& option = args[i];
+    std::string value;
+    if (option == "--json") request.json = true;
+    else if (option == "--yes") request.yes = true;
+    else if (option == "--limit") {
+        if (!TakeValue(args, i, value) || !ParseCount(value, request.limit)) return "--limit needs a number of rows";
+    } else if (option == "--wait") {
+        if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds)) return "--wait needs a number of seconds";
+    } else if (option == "--environment") {
+        if (!TakeValue(args, i, value) ||
+            (value != kEnvironmentBlocko && value != kEnvironmentScriba && value != kEnvironmentOther))
+            return "--environment needs blocko, scriba or other";
+        request.environment = value;
+    } else if (option == "--file") {
+        if (!TakeValue(args, i, value) || value.empty()) return "--file needs the path of a firmware file";
+        request.file = value;
+    }
+    return "";
+}
+
 }  // namespace
 
 CommandLineRequest ParseCommandLine(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     CommandLineRequest request;
     if (args.empty()) return request;
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) request.command = CommandLineRequest::Help;
-    else if (args.size() == 1 && args[0] == "--version") request.command = CommandLineRequest::Version;
-    else if (args[0] == "history") request.command = CommandLineRequest::History;
-    else return Invalid("unknown command or option \"" + args[0] + "\"");
-
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            request.json = true;
-        } else if (args[i] == "--limit") {
-            if (i + 1 >= args.size() || !ParseCount(args[i + 1], request.limit))
-                return Invalid("--limit needs a number of rows");
-            ++i;
-        } else {
-            return Invalid("unknown option \"" + args[i] + "\" for " + args[0]);
-        }
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        request.command = CommandLineRequest::Help;
+        return request;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        request.command = CommandLineRequest::Version;
+        return request;
+    }
+    const CommandWords* command = nullptr;
+    for (const CommandWords& words : kCommands)
+        if (args[0] == words.word) command = &words;
+    if (!command) return Invalid("unknown command or option \"" + args[0] + "\"");
+    request.command = command->command;
+
+    size_t i = 1;
+    if (request.command == CommandLineRequest::Update) {
+        i = ParseTarget(args, 1, request);
+        if (i == 0) return Invalid("update needs what to update: all, brain, controller or port 1-12");
+    } else if (request.command == CommandLineRequest::ExportMirror) {
+        if (args.size() < 2 || args[1].empty() || args[1].front() == '-')
+            return Invalid("export-mirror needs the folder to write into");
+        request.folder = args[1];
+        i = 2;
+    }
+    for (; i < args.size(); ++i) {
+        if (command->options.count(args[i]) == 0)
+            return Invalid("unknown option \"" + args[i] + "\" for " + args[0]);
+        const std::string error = ParseOption(args, i, request);
+        if (!error.empty()) return Invalid(error);
+    }
+    if (!request.file.empty() && request.target == CommandLineRequest::All)
+        return Invalid("--file needs one device: brain, controller or port N");
     return request;
 }
 
 std::string CommandLineHelpText() {
-    return std::string("Usage: ") + kProgram + " [COMMAND [OPTIONS]]\n"
+    return std::string("Usage: ") + kProgramName + " [COMMAND [OPTIONS]]\n"
            "\n"
-           "Keeps the firmware of the Oktu Kip robot kit current. Without a command the window opens.\n"
+           "Keeps the firmware of the Oktu Kip robot kit current. Without a command the window opens;\n"
+           "with one the program runs without a window and needs no display.\n"
            "\n"
            "Commands:\n"
-           "  history [--json] [--limit N]   the updates done so far, newest first\n"
-           "  --help                         this text\n"
-           "  --version                      the program's version\n"
+           "  list [--json] [--wait SECONDS] [--environment ENV]\n"
+           "      the Robot Brain, its controller and each occupied port: version, stored version,\n"
+           "      whether an update is available\n"
+           "  check [--json]\n"
+           "      checks the web for new firmware and prints what was downloaded\n"
+           "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
+           "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
+           "      device's firmware, or installs the firmware file PATH on it\n"
+           "  history [--json] [--limit N]\n"
+           "      the updates done so far, newest first\n"
+           "  export-mirror FOLDER\n"
+           "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
+           "      (a USB stick, say); another computer then chooses that folder as its update source\n"
+           "  --help       this text\n"
+           "  --version    the program's version\n"
+           "\n"
+           "Options:\n"
+           "  --json             the output as JSON\n"
+           "  --wait SECONDS     how long to wait for the Robot Brain (default 10)\n"
+           "  --environment ENV  blocko, scriba or other: which firmware the brain gets\n"
+           "                     (default: the window's last choice)\n"
+           "  --file PATH        a firmware file instead of the downloaded firmware\n"
+           "  --yes              no question before the update (none is asked without a terminal)\n"
+           "  --limit N          at most N rows\n"
+           "\n"
+           "Ctrl-C during an update stops it after the device being written.\n"
            "\n"
            "Exit codes:\n"
            "  0  success\n"
-           "  1  an update failed\n"
+           "  1  an update failed or was stopped, or the firmware could not be exported\n"
            "  2  usage error\n"
            "  3  no Robot Brain found\n"
            "  4  the web check failed\n"
@@ -72,17 +170,4 @@ std::string CommandLineHelpText() {
            "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Firmware.db   downloaded firmware and the update history\n"
            "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Log.txt       the log\n"
            "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n";
-}
-
-int RunCommandLine(const CommandLineRequest& request) {
-    switch (request.command) {
-        case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
-        case CommandLineRequest::Version: std::printf("%s %s\n", kProgram, kApplicationVersion); return EXIT_OK;
-        case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
-        case CommandLineRequest::Invalid:
-            std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", kProgram, request.error.c_str(), kProgram);
-            return EXIT_USAGE;
-        case CommandLineRequest::Window: break;
-    }
-    return EXIT_USAGE;
 }

@@ -12,11 +12,24 @@ enum ExitCode : int {
     EXIT_ANOTHER_COPY = 5,
 };
 
+inline constexpr const char* kProgramName = "oktu-firmware-update";
+inline constexpr int kDefaultBrainWaitSeconds = 10;
+
 struct CommandLineRequest {
-    enum Command { Window, Help, Version, History, Invalid };
+    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Invalid };
+    // What "update" updates: every device that needs it, or one device.
+    enum Target { All, Brain, Controller, Port };
+
     Command command = Window;
     bool json = false;
     int limit = 0;        // history rows, 0 for all
+    int waitSeconds = kDefaultBrainWaitSeconds;  // how long list and update wait for the brain
+    std::string environment;  // blocko, scriba or other; empty for the window's last choice
+    Target target = All;
+    int port = 0;         // for Target Port
+    std::string file;     // update from this file instead of the store
+    bool yes = false;     // no confirmation
+    std::string folder;   // where export-mirror writes
     std::string error;    // for Invalid, in words for the user
 };
 

@@ -78,8 +78,14 @@ int OktuApp::OnExit() {
 
 void OktuApp::ReferToRunningCopy() {
     if (AskRunningInstanceToRaise(m_instanceLock->SocketPath())) return;
-    wxMessageBox("Another copy of this program is already running.", "Program Already Running",
-                 wxOK | wxICON_EXCLAMATION, nullptr);
+    // A run from the command line has no window to show.
+    const bool commandLine = m_instanceLock->HolderNote() == kCommandLineHolder;
+    if (commandLine) wxLogMessage("The running copy is a run from the command line");
+    const char* text = commandLine
+                           ? "This program is running from the command line (a terminal or a script) and is working "
+                             "with the Robot Brain.\nWait until that run has finished, then start the program again."
+                           : "Another copy of this program is already running.";
+    wxMessageBox(text, "Program Already Running", wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
 void OktuApp::BringWindowToFront() {

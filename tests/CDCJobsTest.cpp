@@ -344,6 +344,16 @@ TEST_F(CDCJobsTest, ForcePortUpdateSelectsThePortThenChecksForChanges) {
     ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) > queries; }, 1500ms));
     EXPECT_EQ(m_log.Count("Force Port Update successful"), 1);
     EXPECT_EQ(Brain().State().selectedPort, 3);
+
+    // Both are in the history, newest first, with what the brain said.
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(m_engine->Store().ReadHistory(rows), STORE_OK);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].port, 4);
+    EXPECT_EQ(rows[0].result, kHistoryFailed);
+    EXPECT_EQ(rows[1].port, 3);
+    EXPECT_EQ(rows[1].result, kHistorySucceeded);
+    EXPECT_EQ(rows[1].source, "factory command");
 }
 
 // The brain update: the brain leaves the serial bus after the switch and its DFU boot

@@ -3,12 +3,14 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/SingleInstanceLock.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
 #include "tests/support/TestFolders.h"
@@ -18,6 +20,7 @@ namespace {
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
+    std::string err;
 };
 
 class CommandLineTest : public testing::Test {
@@ -27,8 +30,8 @@ protected:
     ProgramRun Start(const std::string& arguments) {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + m_folders.Root() +
                                     "' XDG_DATA_HOME='" + m_folders.Root() + "/data' XDG_CONFIG_HOME='" +
-                                    m_folders.Root() + "/config' XDG_RUNTIME_DIR='" + m_folders.Root() + "' " +
-                                    OKTU_PROGRAM + " " + arguments + " 2>/dev/null";
+                                    m_folders.Root() + "/config' XDG_RUNTIME_DIR='" + m_folders.RuntimeDirectory() + "' " +
+                                    OKTU_PROGRAM + " " + arguments + " 2>'" + ErrorPath() + "'";
         ProgramRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -37,8 +40,10 @@ protected:
         while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
         const int status = pclose(pipe);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.err = ReadFile(ErrorPath());
         return run;
     }
+    std::string ErrorPath() const { return m_folders.Root() + "/stderr.txt"; }
 
     TestFolders m_folders;
 };
@@ -51,13 +56,28 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
     };
     const Case cases[] = {
         {"--help", 0, "  5  another copy of the program is running\n"},
-        {"-h", 0, "history [--json] [--limit N]"},
+        {"-h", 0, "update all|brain|controller|port N [--file PATH] [--yes]"},
         {"--version", 0, "oktu-firmware-update 1.20\n"},
         {"--frobnicate", 2, ""},
         {"history --limit", 2, ""},
         {"history --limit -3", 2, ""},
         {"history --colour", 2, ""},
         {"--help --version", 2, ""},
+        {"list --wait", 2, ""},
+        {"list --wait soon", 2, ""},
+        {"list --environment cobol", 2, ""},
+        {"list --yes", 2, ""},
+        {"check --wait 3", 2, ""},
+        {"update", 2, ""},
+        {"update everything", 2, ""},
+        {"update port 13", 2, ""},
+        {"update port", 2, ""},
+        {"update all --file motor.txt", 2, ""},
+        {"update brain --file", 2, ""},
+        {"update brain --json", 2, ""},
+        {"export-mirror", 2, ""},
+        {"export-mirror --json", 2, ""},
+        {"export-mirror a b", 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -100,6 +120,72 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     EXPECT_EQ(text.out,
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
+}
+
+TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* command : {"list --wait 1", "update all --yes --wait 1"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun run = Start(command);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "No Robot Brain was found within 1 seconds. Connect it with its USB cable, turn it on and "
+                           "try again.\n");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "each waited for the brain";
+    EXPECT_NE(ReadFile(m_folders.LogPath()).find("The command ended with exit code 3"), std::string::npos)
+        << "the command writes the program's log";
+}
+
+TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) {
+    SingleInstanceLock running(m_folders.RuntimeDirectory());
+    ASSERT_EQ(running.Acquire(), InstanceLockResult::Acquired);
+    struct Case {
+        const char* holder;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "The program's window is open"},
+        {kCommandLineHolder, "Another run of this program from the command line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        running.NoteHolder(c.holder);
+        for (const char* command : {"list", "check", "update all --yes"}) {
+            const ProgramRun run = Start(command);
+            EXPECT_EQ(run.exitCode, 5) << command;
+            EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+        }
+    }
+    // History only reads the store: it runs beside the window.
+    EXPECT_EQ(Start("history").exitCode, 0);
+}
+
+TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFolder) {
+    const std::string mirror = m_folders.Root() + "/stick/oktu firmware";
+    EXPECT_EQ(Start("export-mirror '" + mirror + "'").exitCode, 1) << "nothing downloaded yet";
+    EXPECT_FALSE(std::filesystem::exists(mirror + "/manifest.txt"));
+
+    const std::string image = "DEMO MOTOR IMAGE";
+    {
+        std::filesystem::create_directories(DataFolder());
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        ASSERT_EQ(store.StoreFirmware("MOTOR", "1.5", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
+                                      image.size()),
+                  STORE_OK);
+    }
+    // The window may stay open: the command only reads the store.
+    SingleInstanceLock window(m_folders.RuntimeDirectory());
+    ASSERT_EQ(window.Acquire(), InstanceLockResult::Acquired);
+    const ProgramRun run = Start("export-mirror '" + mirror + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string manifest = ReadFile(mirror + "/manifest.txt");
+    const size_t line = manifest.find("\nMOTOR,");
+    ASSERT_NE(line, std::string::npos) << manifest;
+    const std::string fileName = manifest.substr(line + 7, manifest.find(',', line + 7) - line - 7);
+    EXPECT_EQ(ReadFile(mirror + "/" + fileName), image);
+    EXPECT_NE(run.out.find(fileName + "\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

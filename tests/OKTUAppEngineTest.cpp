@@ -388,6 +388,49 @@ TEST_F(EngineTest, UpgradeFromFileHandsOverTheWholeFile) {
     EXPECT_EQ(std::string(m_calls.images[0].begin(), m_calls.images[0].end()), contents);
 }
 
+// The history tells the images apart by where they came from, and names the brain.
+TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
+    StoreImage("BRAIN", "1.22", kEnvironmentBlocko, "b");
+    m_engine->RefreshStoredVersions();
+    const std::string path = m_folders.Root() + "/Brain_RestoreV1_00.bin";
+    WriteFile(path, "r");
+    struct Case {
+        int mode;
+        const char* serialNumber;
+        const char* source;
+    };
+    const Case cases[] = {
+        {UPGRADE_FROM_STORE, "0000A7C3", "web store 1.22"},
+        {UPGRADE_FROM_FILE, "", "file Brain_RestoreV1_00.bin"},
+        {UPGRADE_FROM_RESTORE_IMAGE, "0000A7C3", "restore image Brain_RestoreV1_00.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        m_engine->ReportBrainSerialNumber(c.serialNumber);
+        m_engine->QueueUpgrade(c.mode, BRAIN, path, 0);
+        m_engine->UpgradeSucceeded(BRAIN, 0);
+        std::vector<UpdateHistoryRow> rows;
+        ASSERT_EQ(m_engine->Store().ReadHistory(rows, 1), STORE_OK);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].source, c.source);
+        EXPECT_EQ(rows[0].serialNumber, c.serialNumber);
+        EXPECT_EQ(rows[0].result, kHistorySucceeded);
+    }
+}
+
+// The factory command has the brain update a port device by itself: the history keeps it
+// too, with the version the next scan finds.
+TEST_F(EngineTest, ForcedPortUpdatesAreKeptInTheHistory) {
+    m_engine->PostPortState(PortState{5, MOTOR, true, true, "7"});
+    m_engine->ForcedPortUpdate(MOTOR, 5, true);
+    m_engine->ForcedPortUpdate(GYRO_SENSOR, 8, false);
+    m_engine->PostPortState(PortState{5, MOTOR, true, false, "9"});
+    EXPECT_EQ(HistoryLines(),
+              (Names{"GYRO_SENSOR@8 failed -> factory command (The Robot Brain did not take the command to update the "
+                     "device on port 8.)",
+                     "MOTOR@5 succeeded 7->9 factory command"}));
+}
+
 // The file dialog only offers existing files, but one may vanish or be unreadable.
 TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
     WorkerNames();

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/SingleInstanceLock.h"
 #include "store/FirmwareStore.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
@@ -105,6 +106,20 @@ TEST(OktuAppTest, SecondStartShowsTheMessageWhenTheRunningCopyCannotBeReached) {
     EXPECT_TRUE(WaitUntil(MessageBoxShown, 10s));
     second.Kill();
     EXPECT_TRUE(first.Running());
+}
+
+// A run from the command line holds the lock and has no window to bring forward: the
+// window's start says which copy runs.
+TEST(OktuAppTest, WindowStartDuringACommandLineRunSaysSo) {
+    TestFolders folders;
+    SingleInstanceLock commandLineRun(folders.RuntimeDirectory());
+    ASSERT_EQ(commandLineRun.Acquire(), InstanceLockResult::Acquired);
+    commandLineRun.NoteHolder(kCommandLineHolder);
+
+    ProgramRun window(OKTU_PROGRAM);
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, "The running copy is a run from the command line"); }, 20s));
+    EXPECT_TRUE(WaitUntil(MessageBoxShown, 10s));
+    window.Kill();
 }
 
 // A full log is trimmed by renaming a copy over it: a refused start must not do that, or

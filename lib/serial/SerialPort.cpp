@@ -114,6 +114,11 @@ int SerialPort::Find(std::string* name) {
     return kSerialEnumerationError;
 }
 
+std::string SerialPort::UsbSerialNumber(const std::string& name) {
+    const std::string tty = name.substr(name.rfind('/') + 1);
+    return ReadAttribute(std::string(kTtyClass) + "/" + tty + "/device/../serial");
+}
+
 int SerialPort::Open(const std::string& name) {
     Close();
     // Non-blocking, so neither the open nor a read can hang on a missing carrier.

@@ -47,6 +47,9 @@ public:
     // kSerialSeveralBrains or kSerialEnumerationError; on any result but kSerialOk the name
     // is emptied.
     static int Find(std::string* name = nullptr);
+    // The serial number string of the USB device behind the port name Find gave; "" when
+    // the device has none.
+    static std::string UsbSerialNumber(const std::string& name);
 
     // kSerialOk, or kSerialOpenFailed with the port left closed.
     int Open(const std::string& name);

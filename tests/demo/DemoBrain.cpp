@@ -23,7 +23,8 @@ std::string TtyName(int plug) { return "ttyACM" + std::to_string(plug - 1); }
 }  // namespace
 
 DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults)
-    : m_brain((m_testbed.AddUsbSerial(TtyName(1)), m_testbed.TakeLine(TtyName(1)))),
+    : m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber),
+               m_testbed.TakeLine(TtyName(1)))),
       m_firstDfuFaults(firstDfuFaults) {
     m_flash.Fill(0x00);
     m_brain.Change([](BrainState& s) {
@@ -85,7 +86,7 @@ void DemoBrain::ComeBack() {
     if (m_flash.Read(m_flash.AppStart(), image.size()) == image)
         m_brain.Change([](BrainState& s) { s.brainVersion = {1, kDemoBrainMinor}; });
     const std::string tty = TtyName(++m_serialPlugs);
-    m_testbed.AddUsbSerial(tty);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber);
     m_brain.Attach(m_testbed.TakeLine(tty));
 }
 

@@ -31,6 +31,8 @@ extern const DemoPortDevice kDemoPortDevices[5];
 inline constexpr uint8_t kDemoStartBrainMinor = 20;      // 1.20
 inline constexpr uint8_t kDemoStartControllerMinor = 5;  // 1.05
 inline constexpr uint8_t kDemoStartPortVersion = 7;
+// The serial number string of the brain's USB device.
+inline constexpr const char* kDemoBrainSerialNumber = "0000A7C3";
 
 class DemoBrain {
 public:

@@ -39,12 +39,13 @@ void BrainTestbed::Add(const std::string& description) {
     }
 }
 
-std::string BrainTestbed::AddUsbSerial(const std::string& tty, const std::string& vendor, const std::string& product) {
+std::string BrainTestbed::AddUsbSerial(const std::string& tty, const std::string& vendor, const std::string& product,
+                                       const std::string& serial) {
     const std::string usbDevice = kUsbBus + std::string("1-") + std::to_string(m_nextUsbPort++);
     const std::string interface = usbDevice + "/" + usbDevice.substr(usbDevice.rfind('/') + 1) + ":1.0";
     const std::string ttyPath = interface + "/tty/" + tty;
     Add("P: " + usbDevice + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + vendor +
-        "\nA: idProduct=" + product + "\n\n" +
+        "\nA: idProduct=" + product + (serial.empty() ? "" : "\nA: serial=" + serial) + "\n\n" +
         "P: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\n\n" +
         "P: " + ttyPath + "\nN: " + tty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty +
         "\nA: dev=166:" + std::to_string(m_nextUsbPort) + "\nL: device=../../../" + interface.substr(interface.rfind('/') + 1) + "\n");

@@ -24,9 +24,10 @@ public:
     BrainTestbed& operator=(const BrainTestbed&) = delete;
 
     // A USB device vendor:product whose first interface carries the tty; returns the
-    // device path ("/dev/ttyACM0"). A tty name can be used once per test bed.
+    // device path ("/dev/ttyACM0"). A tty name can be used once per test bed. The device
+    // has a serial number string when serial is not empty.
     std::string AddUsbSerial(const std::string& tty, const std::string& vendor = kSimBrainVendor,
-                             const std::string& product = kSimBrainProduct);
+                             const std::string& product = kSimBrainProduct, const std::string& serial = "");
     // A tty on a platform device, with no USB device above it.
     std::string AddPlainSerial(const std::string& tty);
     // The test's end of the tty's pty; the caller owns it from now on.

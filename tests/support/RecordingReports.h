@@ -23,6 +23,10 @@ public:
     }
     void PostPortState(const PortState& state) override { Add("PostPortState", state.type, state.port, 0, state.version); }
     void ReportMultipleBrains() override { Add("ReportMultipleBrains"); }
+    void ReportBrainSerialNumber(const std::string&) override {}
+    void ForcedPortUpdate(int type, int port, bool started) override {
+        Add("ForcedPortUpdate", type, port, started ? 1 : 0);
+    }
     void ShowInformation(const std::string& text) override { Add("ShowInformation", 0, 0, 0, text); }
     void ShowUpgradeWait() override { Add("ShowUpgradeWait"); }
     void BrainReappeared() override { Add("BrainReappeared"); }

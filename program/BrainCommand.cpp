@@ -1,0 +1,43 @@
+#include "program/BrainCommand.h"
+
+#include <ostream>
+
+#include "app/DeviceCatalog.h"
+#include "app/Settings.h"
+#include "program/ConsoleDriver.h"
+
+namespace {
+
+// The environment of the request, or the one the window was last left with.
+std::string EnvironmentOf(const CommandLineRequest& request) {
+    if (!request.environment.empty()) return request.environment;
+    const std::string last = Settings::ReadText(Settings::kLastEnvironment, kEnvironmentBlocko);
+    return last == kEnvironmentScriba || last == kEnvironmentBlocko ? last : kEnvironmentOther;
+}
+
+}  // namespace
+
+int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::BrainLinkFactory& makeBrainLink,
+                    ConsoleStreams& streams) {
+    ConsoleDriver driver(makeBrainLink, streams.err);
+    driver.Engine().SetEnvironment(EnvironmentOf(request));
+    switch (request.command) {
+        case CommandLineRequest::List: return RunList(driver, request, streams);
+        case CommandLineRequest::Check: return RunCheck(driver, request, streams);
+        case CommandLineRequest::Update: return RunUpdate(driver, request, streams);
+        default: break;
+    }
+    return EXIT_USAGE;
+}
+
+bool WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
+    const bool found = driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
+    if (!found && !driver.MultipleBrains())
+        streams.err << "No Robot Brain was found within " << request.waitSeconds
+                    << " seconds. Connect it with its USB cable, turn it on and try again.\n";
+    return found;
+}
+
+bool UpdateAvailable(const DeviceStatus& status) {
+    return status.count > 0 && status.needsUpdate && !status.storeVersion.empty();
+}

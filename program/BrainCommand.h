@@ -1,0 +1,34 @@
+#pragma once
+// The commands that work with the brain and the store's firmware (list, check, update):
+// the engine and its worker driven from the console instead of the window. Callable in the
+// process of a test beside a simulated brain; the program's main adds the single-instance
+// lock and the log around it.
+
+#include <iosfwd>
+
+#include "app/OKTUAppEngine.h"
+#include "program/CommandLine.h"
+
+class ConsoleDriver;
+
+struct ConsoleStreams {
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    bool outIsTerminal = false;  // a progress bar instead of plain lines
+    bool inIsTerminal = false;   // the user can be asked before an update
+};
+
+// The exit code.
+int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::BrainLinkFactory& makeBrainLink,
+                    ConsoleStreams& streams);
+
+// The commands, on a driver whose environment is chosen.
+int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+
+// Waits up to the request's --wait for a whole scan of one brain; false, said on err, when none came.
+bool WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+// What a device's row or a port says: whether the store holds something newer for it.
+bool UpdateAvailable(const DeviceStatus& status);

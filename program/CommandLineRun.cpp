@@ -1,0 +1,26 @@
+// The command line's dispatch: each command to what runs it.
+#include <cstdio>
+#include <string>
+
+#include "app/DeviceCatalog.h"
+#include "program/CommandLine.h"
+#include "program/CommandLineExport.h"
+#include "program/CommandLineHistory.h"
+#include "program/CommandLineInstance.h"
+
+int RunCommandLine(const CommandLineRequest& request) {
+    switch (request.command) {
+        case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
+        case CommandLineRequest::Version: std::printf("%s %s\n", kProgramName, kApplicationVersion); return EXIT_OK;
+        case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
+        case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
+        case CommandLineRequest::List:
+        case CommandLineRequest::Check:
+        case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);
+        case CommandLineRequest::Invalid:
+            std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", kProgramName, request.error.c_str(), kProgramName);
+            return EXIT_USAGE;
+        case CommandLineRequest::Window: break;
+    }
+    return EXIT_USAGE;
+}

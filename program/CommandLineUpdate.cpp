@@ -1,0 +1,133 @@
+// "update": queues the updates as the window's "Update All", "Reinstall" and "Update From
+// File" do, shows them as they run and ends with the window's summary.
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
+#include "program/BrainCommand.h"
+#include "program/ConsoleDriver.h"
+#include "program/ConsoleProgress.h"
+#include "program/InterruptRequest.h"
+
+namespace {
+
+// An update run ends by itself; the limit only keeps a hung worker from holding a script forever.
+const auto kUpdateRunLimit = std::chrono::hours(2);
+
+// What the request asks for, on the devices the scan found; empty (said on err) when the
+// device asked for is not there.
+std::vector<PortTable::Planned> PlanOf(ConsoleDriver& driver, const CommandLineRequest& request, std::ostream& err) {
+    switch (request.target) {
+        case CommandLineRequest::All:
+            return driver.Ports().UpdateAllPlan(UpdateAvailable(driver.Brain()), UpdateAvailable(driver.Controller()));
+        case CommandLineRequest::Brain: return {{BRAIN, 0}};
+        case CommandLineRequest::Controller:
+            if (driver.Controller().count > 0) return {{CONTROLLER, 0}};
+            err << "No Controller is connected to the Robot Brain.\n";
+            return {};
+        case CommandLineRequest::Port: {
+            const PortState state = driver.Ports().StateOf(request.port);
+            if (state.present && state.type != 0) return {{state.type, request.port}};
+            err << "No device that can be updated is connected to port " << request.port << ".\n";
+            return {};
+        }
+    }
+    return {};
+}
+
+std::string VersionNow(ConsoleDriver& driver, const PortTable::Planned& update) {
+    const std::string version = update.type == BRAIN        ? driver.Brain().deviceVersion
+                                : update.type == CONTROLLER ? driver.Controller().deviceVersion
+                                                            : driver.Ports().StateOf(update.port).version;
+    return version.empty() ? "?" : version;
+}
+
+// Lists what is about to be written and asks; true to go on.
+bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan, const CommandLineRequest& request,
+               ConsoleStreams& streams) {
+    const std::string fileName = wxFileName(wxString::FromUTF8(request.file)).GetFullName().utf8_string();
+    for (const PortTable::Planned& update : plan) {
+        const std::string next =
+            request.file.empty() ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type)) : fileName;
+        streams.out << "  " << StepDeviceName(update.type, update.port) << ": " << VersionNow(driver, update) << " -> "
+                    << next << "\n";
+    }
+    if (request.yes || !streams.inIsTerminal) return true;
+    streams.out << "Do not disconnect anything while the firmware is written. Start the update? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(streams.in, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
+    out << SummaryHeadline(summary).utf8_string() << "\n";
+    for (const UpdateStep& step : summary.steps)
+        out << "  " << StepDeviceName(step.type, step.port).utf8_string() << ": "
+            << OneLine(StepResultText(step).utf8_string()) << "\n";
+}
+
+bool AllSucceeded(const UpdateSummary& summary) {
+    for (const UpdateStep& step : summary.steps)
+        if (step.outcome != UpdateOutcome::Succeeded) return false;
+    return true;
+}
+
+// Runs the queued updates to their summary; an interrupt stops the run after the device
+// being written.
+void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
+                  ConsoleStreams& streams) {
+    InterruptRequest interrupt;
+    const int mode = request.file.empty() ? UPGRADE_FROM_STORE : UPGRADE_FROM_FILE;
+    for (const PortTable::Planned& update : plan) driver.Engine().QueueUpgrade(mode, update.type, request.file, update.port);
+    if (!driver.Engine().UpgradeInProgress()) return;
+    bool stopping = false;
+    driver.RunUntil(
+        [&] {
+            if (interrupt.Requested() && !stopping) {
+                stopping = true;
+                streams.out << "\nInterrupted: the update stops after the device being written.\n" << std::flush;
+                driver.Engine().StopAfterCurrentUpgrade();
+            }
+            return driver.Summary().has_value();
+        },
+        kUpdateRunLimit);
+}
+
+}  // namespace
+
+int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
+    if (!WaitForBrain(driver, request, streams)) return EXIT_NO_BRAIN;
+    const std::vector<PortTable::Planned> plan = PlanOf(driver, request, streams.err);
+    if (plan.empty() && request.target == CommandLineRequest::All) {
+        streams.out << "Every device is up to date.\n";
+        return EXIT_OK;
+    }
+    if (plan.empty()) return EXIT_UPDATE_FAILED;
+    if (!Confirmed(driver, plan, request, streams)) {
+        streams.out << "Nothing was updated.\n";
+        return EXIT_OK;
+    }
+
+    ConsoleProgress progress(streams.out, streams.outIsTerminal);
+    driver.ShowProgressOn(&progress);
+    RunToSummary(driver, request, plan, streams);
+    driver.ShowProgressOn(nullptr);
+    // What the engine refused before anything started was said on err.
+    driver.RunUntil([] { return true; }, std::chrono::milliseconds(0));
+    if (!driver.Summary()) return EXIT_UPDATE_FAILED;
+    PrintSummary(*driver.Summary(), streams.out);
+    // The history takes each device's new version from the scan after the run.
+    driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
+    return AllSucceeded(*driver.Summary()) ? EXIT_OK : EXIT_UPDATE_FAILED;
+}

@@ -1,0 +1,109 @@
+#include "program/ConsoleDriver.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include <wx/evtloop.h>
+#include <wx/unix/evtloop.h>
+
+#include "app/DeviceCatalog.h"
+#include "program/ConsoleProgress.h"
+#include "store/WebDownloader.h"
+
+namespace {
+
+// The longest the loop sleeps between two looks at what a command waits for.
+const int kTurnMs = 50;
+
+// A brain in its DFU boot loader answers no port questions: its scan ends with it.
+const char kBrainInBootLoader[] = "DFU";
+
+}  // namespace
+
+ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages)
+    : m_messages(messages), m_loop(new wxConsoleEventLoop) {
+    Bind(EVT_DEVICE_STATUS, &ConsoleDriver::OnDeviceStatus, this);
+    Bind(EVT_PORT_STATE, &ConsoleDriver::OnPortState, this);
+    Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
+    Bind(EVT_MULTIPLE_BRAINS, [this](wxThreadEvent&) {
+        m_multipleBrains = true;
+        m_messages << "More than one Robot Brain is connected to this computer. Unplug all except one and try again.\n";
+    });
+    Bind(EVT_UPGRADE_STARTED, [this](wxThreadEvent& event) {
+        UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
+        step.total = std::max(step.total, m_engine->UpgradeRunLength());
+        if (m_progress) m_progress->ShowStep(step);
+    });
+    Bind(EVT_UPDATE_PHASE, [this](wxThreadEvent& event) {
+        if (m_progress) m_progress->ShowPhase(event.GetPayload<UpdatePhaseReport>());
+    });
+    Bind(EVT_UPGRADE_PROGRESS, [this](wxThreadEvent& event) {
+        if (m_progress) m_progress->ShowPercent(event.GetPayload<UpgradeProgress>().percent);
+    });
+    Bind(EVT_UPDATE_SESSION_FINISHED, [this](wxThreadEvent& event) {
+        if (m_progress) m_progress->End();
+        m_summary = event.GetPayload<UpdateSummary>();
+        // The devices written have restarted: what was scanned before is gone.
+        m_brainInScan = m_brainScanned = false;
+    });
+    Bind(EVT_WEB_DOWNLOADER_COMPLETE, [this](wxThreadEvent&) {
+        m_webCheck = WebCheck::Completed;
+        m_engine->RefreshStoredVersions();
+        m_engine->WebDownloaderComplete();
+    });
+    Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, [this](wxThreadEvent& event) {
+        m_webCheck = WebCheck::Failed;
+        m_webFailureStatus = event.GetInt();
+        m_webFailureHttpStatus = event.GetExtraLong();
+        m_engine->WebDownloaderFinished();
+    });
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
+}
+
+ConsoleDriver::~ConsoleDriver() { m_engine.reset(); }
+
+bool ConsoleDriver::StartWebCheck() {
+    if (!m_engine->CheckForNewVersions()) return false;
+    m_webCheck = WebCheck::Running;
+    return true;
+}
+
+bool ConsoleDriver::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    wxEventLoopActivator active(m_loop.get());
+    for (;;) {
+        // Each call handles one event.
+        while (HasQueuedEvents()) ProcessPendingEvents();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        m_loop->DispatchTimeout(kTurnMs);
+    }
+}
+
+bool ConsoleDriver::HasQueuedEvents() {
+    wxCriticalSectionLocker hold(m_pendingEventsLock);
+    return m_pendingEvents && !m_pendingEvents->IsEmpty();
+}
+
+void ConsoleDriver::OnDeviceStatus(wxThreadEvent& event) {
+    const DeviceStatus status = event.GetPayload<DeviceStatus>();
+    if (status.type == CONTROLLER) m_controller = status;
+    if (status.type != BRAIN) return;
+    m_brain = status;
+    m_brainInScan = status.count > 0;
+    m_brainScanned = m_brainInScan && status.deviceVersion == kBrainInBootLoader;
+    if (m_brainInScan) m_multipleBrains = false;
+}
+
+void ConsoleDriver::OnPortState(wxThreadEvent& event) {
+    const PortState state = event.GetPayload<PortState>();
+    if (!PortTable::IsValidPort(state.port)) return;
+    m_ports.Store(state);
+    // The worker reports the ports in order after the brain: the last one ends the scan.
+    if (state.port == PortTable::kLastPort && m_brainInScan) m_brainScanned = true;
+}
+
+void ConsoleDriver::OnInformation(wxThreadEvent& event) {
+    if (m_progress) m_progress->End();
+    m_messages << event.GetString().utf8_string() << "\n";
+}

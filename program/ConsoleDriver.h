@@ -1,0 +1,74 @@
+#pragma once
+// Stands in for the window when a command runs without one: owns the engine and its brain
+// link worker, receives the engine's and the web downloader's events on this thread through
+// a console event loop (the window's toolkit may be linked, but no display is used), and keeps what they said for the command to print.
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <wx/event.h>
+
+#include "app/OKTUAppEngine.h"
+#include "app/PortTable.h"
+
+class ConsoleProgress;
+class wxEventLoopBase;
+
+class ConsoleDriver : public wxEvtHandler {
+public:
+    // Messages the window would show in a box go to messages.
+    ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages);
+    // The engine, and with it the worker and any web check, stop before the handler goes.
+    ~ConsoleDriver() override;
+
+    OKTUAppEngine& Engine() { return *m_engine; }
+    // Where the steps of an update run are shown; null for none.
+    void ShowProgressOn(ConsoleProgress* progress) { m_progress = progress; }
+
+    // Handles events until done() holds (true) or limit has passed (false).
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+    // Whether a whole scan with a brain present was reported (since the end of the last
+    // update run, which asks for a new scan).
+    bool BrainScanned() const { return m_brainScanned; }
+    bool MultipleBrains() const { return m_multipleBrains; }
+    const DeviceStatus& Brain() const { return m_brain; }
+    const DeviceStatus& Controller() const { return m_controller; }
+    const PortTable& Ports() const { return m_ports; }
+
+    enum class WebCheck { NotStarted, Running, Completed, Failed };
+    WebCheck WebCheckState() const { return m_webCheck; }
+    // After a failed check: the manifest status and the HTTP status (0 when no answer came).
+    int WebFailureStatus() const { return m_webFailureStatus; }
+    long WebFailureHttpStatus() const { return m_webFailureHttpStatus; }
+    bool StartWebCheck();
+
+    // The summary of the update run, once it has ended.
+    const std::optional<UpdateSummary>& Summary() const { return m_summary; }
+
+private:
+    bool HasQueuedEvents();
+    void OnDeviceStatus(wxThreadEvent& event);
+    void OnPortState(wxThreadEvent& event);
+    void OnInformation(wxThreadEvent& event);
+
+    std::ostream& m_messages;
+    ConsoleProgress* m_progress = nullptr;
+    std::unique_ptr<wxEventLoopBase> m_loop;
+    DeviceStatus m_brain;
+    DeviceStatus m_controller;
+    PortTable m_ports;
+    bool m_brainInScan = false;  // the scan under way found the brain
+    bool m_brainScanned = false;
+    bool m_multipleBrains = false;
+    WebCheck m_webCheck = WebCheck::NotStarted;
+    int m_webFailureStatus = 0;
+    long m_webFailureHttpStatus = 0;
+    std::optional<UpdateSummary> m_summary;
+    // Declared last so it goes first: its threads post to this handler.
+    std::unique_ptr<OKTUAppEngine> m_engine;
+};

@@ -1,0 +1,54 @@
+#include "program/ConsoleProgress.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
+
+namespace {
+
+const int kBarWidth = 30;
+
+std::string PhaseWords(UpdatePhase phase, int type) {
+    switch (phase) {
+        case UpdatePhase::WaitingForBootLoader: return "waiting for the Robot Brain to get ready for its new firmware";
+        case UpdatePhase::Erasing: return "erasing the old firmware";
+        case UpdatePhase::Writing: return "writing the new firmware";
+        case UpdatePhase::Verifying: return "checking the written firmware";
+        case UpdatePhase::Restarting: return "restarting the " + GetDeviceDisplayName(type);
+    }
+    return "";
+}
+
+}  // namespace
+
+void ConsoleProgress::ShowStep(const UpdateStepStarted& step) {
+    End();
+    m_out << "[" << step.number << "/" << step.total << "] " << StepDeviceName(step.type, step.port) << std::endl;
+}
+
+void ConsoleProgress::ShowPhase(const UpdatePhaseReport& phase) {
+    End();
+    m_out << "      " << PhaseWords(phase.phase, phase.type) << "..." << std::endl;
+}
+
+void ConsoleProgress::ShowPercent(int percent) {
+    // Without a terminal a bar drawn in place would be a heap of lines in a file.
+    if (!m_terminal) return;
+    percent = std::clamp(percent, 0, 100);
+    if (m_barShown && percent == m_lastPercent) return;
+    const int filled = percent * kBarWidth / 100;
+    m_out << "\r      [" << std::string(filled, '#') << std::string(kBarWidth - filled, '-') << "] " << percent << "%"
+          << std::flush;
+    m_barShown = true;
+    m_lastPercent = percent;
+}
+
+void ConsoleProgress::End() {
+    if (!m_barShown) return;
+    m_out << std::endl;
+    m_barShown = false;
+    m_lastPercent = -1;
+}

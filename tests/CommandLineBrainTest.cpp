@@ -1,0 +1,225 @@
+// The command-line commands in this process, beside the demo's simulated Robot Brain and its
+// mirror of demo images: the real engine, brain link worker, DFU update and store, driven from
+// the console. The worker's waits are divided by ten.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "comm/CDC.h"
+#include "comm/LinkTimings.h"
+#include "program/BrainCommand.h"
+#include "store/FirmwareStore.h"
+#include "tests/demo/DemoBrain.h"
+#include "tests/demo/DemoMirror.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+struct CommandRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class CommandLineBrainTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WorkerWaitDivisor = 10;
+        const std::string mirror = m_folders.Root() + "/mirror";
+        mkdir(mirror.c_str(), 0700);
+        setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
+    }
+    void TearDown() override {
+        m_brain.reset();
+        unsetenv("OKTU_MANIFEST_URL");
+        WorkerWaitDivisor = 1;
+    }
+
+    // The brain plugged in, firstDfuFaults spoiling its first DFU boot loader.
+    void PlugIn(const DfuFaults& firstDfuFaults = {}) { m_brain = std::make_unique<DemoBrain>(firstDfuFaults); }
+
+    // answer is what a user at a terminal types when asked; empty for no terminal.
+    CommandRun Run(std::vector<std::string> words, const std::string& answer = "") {
+        words.insert(words.begin(), "oktu-firmware-update");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        std::ostringstream out, err;
+        std::istringstream in(answer);
+        ConsoleStreams streams{out, err, in, false, !answer.empty()};
+        CommandRun run;
+        run.exitCode = RunBrainCommand(
+            request, [](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); }, streams);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    // The mirror's images brought into the store by the web check.
+    void CheckTheWeb() {
+        const CommandRun check = Run({"check"});
+        ASSERT_EQ(check.exitCode, EXIT_OK) << check.err;
+        ASSERT_NE(check.out.find("Downloaded Robot Brain 1.22\n"), std::string::npos) << check.out;
+    }
+
+    std::vector<UpdateHistoryRow> History() {
+        FirmwareStore store;
+        std::vector<UpdateHistoryRow> rows;
+        EXPECT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
+        EXPECT_EQ(store.ReadHistory(rows), STORE_OK);
+        return rows;
+    }
+
+    TestFolders m_folders;
+    std::unique_ptr<DemoBrain> m_brain;
+};
+
+TEST_F(CommandLineBrainTest, ListShowsTheBrainItsControllerAndPortsAsTextAndJson) {
+    PlugIn();
+    CheckTheWeb();
+    const CommandRun json = Run({"list", "--json"});
+    ASSERT_EQ(json.exitCode, EXIT_OK) << json.err;
+    const nlohmann::json devices = nlohmann::json::parse(json.out);
+    ASSERT_EQ(devices.size(), 7u) << json.out;  // brain, controller, five ports
+    EXPECT_EQ(devices[0], nlohmann::json({{"device", "BRAIN"}, {"name", "Robot Brain"}, {"port", 0},
+                                          {"present", true}, {"version", "1.20"}, {"stored_version", "1.22"},
+                                          {"update_available", true}}));
+    EXPECT_EQ(devices[1]["version"], "1.05");
+    EXPECT_EQ(devices[1]["stored_version"], "1.06");
+    int port = 2;
+    for (const DemoPortDevice& device : kDemoPortDevices) {
+        SCOPED_TRACE(device.port);
+        EXPECT_EQ(devices[port]["port"], device.port);
+        const int version = device.outOfDate ? kDemoStartPortVersion : kDemoPortDeviceVersion;
+        EXPECT_EQ(devices[port]["version"], std::to_string(version));
+        EXPECT_EQ(devices[port]["stored_version"], std::to_string(kDemoPortDeviceVersion));
+        EXPECT_EQ(devices[port]["update_available"], device.outOfDate);
+        ++port;
+    }
+
+    const CommandRun text = Run({"list"});
+    EXPECT_EQ(text.exitCode, EXIT_OK);
+    EXPECT_NE(text.out.find("        Robot Brain      version 1.20    stored 1.22    update available\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("Port 1  Motor            version 7       stored 9       update available\n"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST_F(CommandLineBrainTest, UpdateAllBringsEveryDeviceUpToDateAndLeavesHistory) {
+    PlugIn();
+    CheckTheWeb();
+    const CommandRun update = Run({"update", "all", "--yes"});
+    EXPECT_EQ(update.exitCode, EXIT_OK) << update.err;
+    EXPECT_NE(update.out.find("All updates finished.\n"
+                              "  Robot Brain: Updated from version 1.20 to 1.22.\n"
+                              "  Controller: Updated from version 1.05 to 1.06.\n"
+                              "  Motor on port 1: Updated from version 7 to 9.\n"
+                              "  Motor on port 2: Updated from version 7 to 9.\n"
+                              "  Distance Sensor on port 6: Updated from version 7 to 9.\n"),
+              std::string::npos)
+        << update.out << update.err;
+    EXPECT_NE(update.out.find("[1/5] Robot Brain\n"), std::string::npos) << update.out;
+    EXPECT_EQ(update.out.find('\r'), std::string::npos) << "no progress bar without a terminal";
+
+    const std::vector<uint8_t> brainImage = DemoBrainImage();
+    EXPECT_TRUE(m_brain->BrainFlash().Read(m_brain->BrainFlash().AppStart(), brainImage.size()) == brainImage);
+    EXPECT_EQ(m_brain->Bootloader(0).flash, DemoTextImageFlash(CONTROLLER));
+    for (const DemoPortDevice& device : kDemoPortDevices) {
+        if (!device.outOfDate) continue;
+        EXPECT_EQ(m_brain->Bootloader(device.port).flash, DemoTextImageFlash(device.type)) << device.port;
+    }
+
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 5u);
+    const UpdateHistoryRow& brain = rows.back();  // newest first: the brain went first
+    EXPECT_EQ(brain.deviceType, "BRAIN");
+    EXPECT_EQ(brain.result, kHistorySucceeded);
+    EXPECT_EQ(brain.source, "web store 1.22");
+    EXPECT_EQ(brain.versionBefore, "1.20");
+    EXPECT_EQ(brain.versionAfter, "1.22") << "the scan after the run is waited for";
+    for (const UpdateHistoryRow& row : rows) EXPECT_EQ(row.serialNumber, kDemoBrainSerialNumber) << row.deviceType;
+
+    const CommandRun again = Run({"update", "all", "--yes"});
+    EXPECT_EQ(again.exitCode, EXIT_OK);
+    EXPECT_EQ(again.out, "Every device is up to date.\n");
+}
+
+TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {
+    DfuFaults unplugged;
+    unplugged.unplugAtDataBlock = 4;
+    PlugIn(unplugged);
+    CheckTheWeb();
+    const CommandRun update = Run({"update", "all", "--yes"});
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.out.find("Not every update finished. What happened to each device:\n  Robot Brain: Failed. "),
+              std::string::npos)
+        << update.out;
+    EXPECT_NE(update.out.find("  Controller: Not started, because an earlier update failed.\n"), std::string::npos);
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.back().result, kHistoryFailed);
+    EXPECT_FALSE(rows.back().reason.empty());
+}
+
+TEST_F(CommandLineBrainTest, InterruptStopsAfterTheDeviceBeingWritten) {
+    PlugIn();
+    CheckTheWeb();
+    // Ctrl-C once the brain's boot loader is up: the brain is being written.
+    std::atomic<bool> done{false};
+    std::thread interrupter([&] {
+        while (!done && m_brain->DfuAppearances() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done) kill(getpid(), SIGINT);
+    });
+    const CommandRun update = Run({"update", "all", "--yes"});
+    done = true;
+    interrupter.join();
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.out.find("The updates were stopped. What happened to each device:\n"
+                              "  Robot Brain: Updated from version 1.20 to 1.22.\n"
+                              "  Controller: Not started: the updates were stopped.\n"),
+              std::string::npos)
+        << update.out;
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.front().result, kHistoryStopped);
+    EXPECT_EQ(rows.back().result, kHistorySucceeded);
+}
+
+TEST_F(CommandLineBrainTest, UpdateFromFileAsksFirstAndNamesTheFileInTheHistory) {
+    PlugIn();
+    const std::string file = m_folders.Root() + "/motor.txt";
+    WriteFile(file, DemoTextImage(MOTOR));
+    const CommandRun declined = Run({"update", "port", "1", "--file", file}, "n\n");
+    EXPECT_EQ(declined.exitCode, EXIT_OK);
+    EXPECT_EQ(declined.out, "  Motor on port 1: 7 -> motor.txt\n"
+                            "Do not disconnect anything while the firmware is written. Start the update? [y/N] "
+                            "Nothing was updated.\n");
+    EXPECT_TRUE(History().empty());
+
+    const CommandRun update = Run({"update", "port", "1", "--file", file}, "y\n");
+    EXPECT_EQ(update.exitCode, EXIT_OK) << update.out << update.err;
+    EXPECT_NE(update.out.find("  Motor on port 1: Installed motor.txt over version 7.\n"), std::string::npos)
+        << update.out;
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].source, "file motor.txt");
+    EXPECT_EQ(rows[0].port, 1);
+
+    const CommandRun empty = Run({"update", "port", "4", "--yes"});
+    EXPECT_EQ(empty.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_EQ(empty.err, "No device that can be updated is connected to port 4.\n");
+}
+
+}  // namespace
