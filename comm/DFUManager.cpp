@@ -100,7 +100,7 @@ DfuError DFUManager::CheckImage(const uint8_t* image, size_t size) {
     std::string problem = BrainImageProblem(image, size);
     DfuError result = size < kVectorTableHead ? DFU_ERR_INVALID_SIZE : DFU_ERR_INVALID_FORMAT;
     if (!problem.empty()) {
-        m_failureText = RefusedDeviceImageText(BRAIN, problem);
+        m_failureText = RefusedImageText(BRAIN, problem);
     } else {
         // The image is linked for kBrainImageAddress; written anywhere else it could not run.
         if (m_params.appStart != kBrainImageAddress) {

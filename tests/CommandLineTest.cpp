@@ -129,7 +129,7 @@ TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {
         const ProgramRun run = Start(command);
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "No Robot Brain was found within 1 seconds. Connect it with its USB cable, turn it on and "
+        EXPECT_EQ(run.err, "No Robot Brain was found within 1 second. Connect it with its USB cable, turn it on and "
                            "try again.\n");
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "each waited for the brain";

@@ -86,7 +86,7 @@ TEST_F(GermanWindowTest, TheUserReadsGermanWhileTheLogStaysEnglish) {
 // them in German, a sentence made of pieces (a device, a fault on a line of a file) as a whole.
 TEST_F(GermanWindowTest, WorkerExplanationsAreShownInGerman) {
     const std::string badImage = "@0\nzz\n";
-    const std::string refused = RefusedDeviceImageText(
+    const std::string refused = RefusedImageText(
         MOTOR, FirmwareImageProblem(MOTOR, reinterpret_cast<const uint8_t*>(badImage.data()), badImage.size()));
     ASSERT_EQ(refused,
               "The firmware for the Motor is not a valid firmware image: line 2: \"zz\" is not a byte of two hex "
