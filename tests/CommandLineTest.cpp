@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/SingleInstanceLock.h"
+#include "app/UpdateSession.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -120,6 +122,37 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     EXPECT_EQ(text.out,
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
+}
+
+// A German user reads German: a usage error (found before the language is loaded) and the
+// history's English words alike; JSON keeps the stored English.
+TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
+    const ScopedVariable german("LANGUAGE", "de");
+    const ProgramRun unknown = Start("--frobnicate");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err,
+              "oktu-firmware-update: unbekannter Befehl oder unbekannte Option \"--frobnicate\"\n"
+              "Siehe \"oktu-firmware-update --help\".\n");
+    {
+        std::filesystem::create_directories(DataFolder());
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        UpdateHistoryRow row;
+        row.startedUtc = "2026-12-15T10:00:00Z";
+        row.deviceType = "MOTOR";
+        row.port = 4;
+        row.versionBefore = "1.0";
+        row.result = kHistoryNotStarted;
+        row.reason = kNotStartedAfterFailureText;
+        ASSERT_EQ(store.AddHistory(row), STORE_OK);
+    }
+    EXPECT_EQ(Start("history").out,
+              "2026-12-15T10:00:00Z  Motor an Anschluss 4  1.0 -> ?  nicht gestartet: Nicht gestartet, weil ein "
+              "fr\u00fcheres Update fehlgeschlagen ist.\n");
+    const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["result"], kHistoryNotStarted);
+    EXPECT_EQ(rows[0]["reason"], kNotStartedAfterFailureText);
 }
 
 TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {
