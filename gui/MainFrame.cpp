@@ -61,9 +61,9 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
 
     CreatePanels();
     // The status line tells a user who sees nothing connected what to do.
-    // Its second field shows the check for new firmware after start-up.
+    // Its second field shows the check for new firmware after start-up, sized to its text.
     CreateStatusBar(2);
-    const int statusWidths[] = {-1, 260};
+    const int statusWidths[] = {-1, 0};
     SetStatusWidths(2, statusWidths);
     SetStatusText(wxGetTranslation(kConnectBrainHint));
     ApplyLastEnvironment();

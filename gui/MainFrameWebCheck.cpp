@@ -21,6 +21,7 @@ const char kCheckAdvice[] = wxTRANSLATE("Check the internet connection or the pr
                                         "\"Update\" > \"Check For New Versions\" again.");
 const char kCheckingText[] = wxTRANSLATE("Checking the web for new firmware...");
 const int kWebStatusField = 1;
+const int kStatusFieldMargin = 24;  // the field's border and padding around its text
 
 wxString StillWorks() {
     return "\n\n" + wxString(_("The program still works with the firmware it has already downloaded."));
@@ -172,7 +173,12 @@ void MainFrame::CancelWebCheck() {
 
 void MainFrame::ShowWebStatus(const wxString& text) {
     wxStatusBar* bar = GetStatusBar();
-    if (bar && bar->GetFieldsCount() > kWebStatusField) SetStatusText(text, kWebStatusField);
+    if (!bar || bar->GetFieldsCount() <= kWebStatusField) return;
+    SetStatusText(text, kWebStatusField);
+    // The field takes the room its text needs and none while empty, so that the hint beside
+    // it, longer in some languages, is not cut off for an empty field.
+    const int widths[] = {-1, text.empty() ? 0 : bar->GetTextExtent(text).x + kStatusFieldMargin};
+    SetStatusWidths(2, widths);
 }
 
 void MainFrame::HideWebProgress() {
