@@ -54,7 +54,8 @@ struct UpdateSummary {
 UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceType);
 
 // Reasons are kept in English; what shows them translates them.
-inline constexpr const char* kNotStartedAfterFailureText = wxTRANSLATE("Not started, because an earlier update failed.");
+inline constexpr const char* kNotStartedAfterFailureText =
+    wxTRANSLATE("Not started, because an earlier update failed.");
 inline constexpr const char* kNotStartedAfterStopText = wxTRANSLATE("Not started: the updates were stopped.");
 inline constexpr const char* kUnexplainedFailureText =
     wxTRANSLATE("The update did not finish. Turn the Robot Brain off and on again, then try again.\n"
