@@ -19,7 +19,7 @@
 
 int RunBrainCommandAsOnlyCopy(const CommandLineRequest& request) {
     // The settings and folders are the window's.
-    wxTheApp->SetAppName(kApplicationName);
+    wxAppConsole::GetInstance()->SetAppName(kApplicationName);
     EnsureDirectoryExists(DataDirectory());
     // The lock comes before the log is trimmed: trimming replaces the file another copy writes.
     SingleInstanceLock lock(InstanceLockFolder());

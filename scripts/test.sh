@@ -5,7 +5,8 @@
 # Stages: the normal build and every test. Then, on CI (CI=true) or when asked with
 # OKTU_SANITIZER_STAGES=1, two checked builds with clang: AddressSanitizer and
 # UndefinedBehaviorSanitizer (every test, and each fuzz target for a short while), and
-# ThreadSanitizer (the tests of the engine, the web downloader, the store and the worker).
+# ThreadSanitizer (the tests of the engine, the web downloader, the store, the worker and
+# the command line's commands).
 # Arguments go to every ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,7 @@ checked_build build-asan address,undefined
 run_tests build-asan "$@"
 
 stage "ThreadSanitizer"
-checked_build build-tsan thread OKTUAppEngineTest WebDownloaderTest FirmwareStoreTest CDCTest CDCJobsTest
+checked_build build-tsan thread OKTUAppEngineTest WebDownloaderTest FirmwareStoreTest CDCTest CDCJobsTest \
+  CommandLineBrainTest
 run_tests build-tsan -L threads "$@"
 stage "done"
