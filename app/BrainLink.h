@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
 
 inline constexpr int kBrainLinkBusy = -9;
 
@@ -38,9 +39,10 @@ public:
     virtual std::string ImageProblem(int /*type*/, const uint8_t* /*image*/, size_t /*size*/) const { return ""; }
 };
 
-// What the user reads when an image is refused before it reaches the device; subject names
-// the image, e.g. "The firmware file /home/me/motor.txt".
-inline std::string RefusedImageText(const std::string& subject, int type, const std::string& problem) {
-    return subject + " is not a valid firmware image: " + problem + ".\nNothing was written to the " +
-           GetDeviceDisplayName(type) + ".";
+// What the user reads when an image is refused before it reaches the device.
+inline std::string RefusedImageText(int type, const std::string& problem) {
+    // TRANSLATORS: %1$s and %3$s name the same device, %2$s says what is wrong with the image.
+    return MadeSentence(wxTRANSLATE("The firmware for the %1$s is not a valid firmware image: %2$s.\n"
+                                    "Nothing was written to the %3$s."),
+                        GetDeviceDisplayName(type), problem, GetDeviceDisplayName(type));
 }

@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
 #include "store/Sha256.h"
@@ -15,18 +16,20 @@
 
 namespace {
 
-const char kNoFirmwareText[] =
+// What the engine tells travels in English (the log and the history keep it); the window and
+// the console show it in the user's language.
+const char kNoFirmwareText[] = wxTRANSLATE(
     "No firmware is currently available for this device type.\n"
     "Use the Update->Check for New Versions menu option\n"
-    "to see if new firmware is available.";
+    "to see if new firmware is available.");
 
-const char kWorkerNotStartedText[] =
+const char kWorkerNotStartedText[] = wxTRANSLATE(
     "The connection to the Robot Brain could not be started,\n"
     "so no Robot Brain can be found or updated.\n"
-    "Please close the program and start it again.";
-const char kStoreBusyText[] =
+    "Please close the program and start it again.");
+const char kStoreBusyText[] = wxTRANSLATE(
     "The store of downloaded firmware is in use by another program,\n"
-    "so the update could not start. Please try again in a moment.";
+    "so the update could not start. Please try again in a moment.");
 
 const size_t kFileChunk = 1024;
 
@@ -73,8 +76,9 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     for (const CatalogEntry& entry : kCatalog) m_storedVersions.push_back({entry.key, "", true});
     // Set before the worker starts: its start reads the settings.
     Settings::SetDamageListener([this](const std::string& keptAs) {
-        Tell("The settings file could not be read, so the program's settings are back to their "
-                        "defaults.\nThe damaged file is kept as:\n" + keptAs);
+        Tell(MadeSentence(wxTRANSLATE("The settings file could not be read, so the program's settings are back to "
+                                      "their defaults.\nThe damaged file is kept as:\n%s"),
+                          keptAs));
     });
     Settings::CheckFile();
 
@@ -241,11 +245,12 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
         queue = read == ImageFileResult::Read;
         if (read == ImageFileResult::Unreadable) {
             wxLogError("Upgrade file %s could not be read", path);
-            Tell("The file " + path + " could not be read.\nNo update was started.");
+            Tell(MadeSentence(wxTRANSLATE("The file %s could not be read.\nNo update was started."), path));
         } else if (read == ImageFileResult::TooLarge) {
             wxLogError("Upgrade file %s is larger than %zu bytes", path, kImageMaxBytes);
-            Tell("The file " + path + " is too large to be firmware (more than " +
-                            std::to_string(kImageMaxBytes >> 20) + " MiB).\nNo update was started.");
+            Tell(MadeSentence(wxTRANSLATE("The file %1$s is too large to be firmware (more than %2$lu MiB).\n"
+                                          "No update was started."),
+                              path, static_cast<unsigned long>(kImageMaxBytes >> 20)));
         }
     } else if (mode == UPGRADE_FROM_STORE) {
         const int found = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image);
@@ -260,10 +265,15 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
         // Refused here, the user learns which file is wrong and nothing is started at all.
         const std::string problem = m_brainLink->ImageProblem(type, request.image.data(), request.image.size());
         if (!problem.empty()) {
-            const std::string subject = fromFile ? "The firmware file " + path
-                                                 : "The stored firmware for the " + GetDeviceDisplayName(type);
-            wxLogError("%s was refused: %s", subject, problem);
-            Tell(RefusedImageText(subject, type, problem));
+            const std::string device = GetDeviceDisplayName(type);
+            wxLogError("%s was refused: %s",
+                       fromFile ? "The firmware file " + path : "The stored firmware for the " + device, problem);
+            Tell(fromFile ? MadeSentence(wxTRANSLATE("The firmware file %1$s is not a valid firmware image: %2$s.\n"
+                                                     "Nothing was written to the %3$s."),
+                                         path, problem, device)
+                          : MadeSentence(wxTRANSLATE("The stored firmware for the %1$s is not a valid firmware image: "
+                                                     "%2$s.\nNothing was written to the %3$s."),
+                                         device, problem, device));
             queue = false;
         }
     }
@@ -315,8 +325,8 @@ void OKTUAppEngine::StartNextUpgrade() {
         // The worker should be idle whenever the engine is; if it is not, report the
         // upgrade as failed so the queue can never stay stuck behind it.
         wxLogError("Upgrade of %d was not accepted by the brain link", request.type);
-        ShowInformation("The Robot Brain is busy with another task, so the update could not start.\n"
-                        "Please try again when it has finished.");
+        ShowInformation(wxTRANSLATE("The Robot Brain is busy with another task, so the update could not start.\n"
+                                    "Please try again when it has finished."));
         UpgradeFailed(request.type, request.port);
     }
 }
@@ -503,13 +513,14 @@ std::vector<std::string> OKTUAppEngine::GetFailedDownloads() {
 }
 
 void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
-    Tell("The store of downloaded firmware was damaged and has been replaced by an empty one;\n"
-                    "firmware is downloaded again at the next check for new versions.\n"
-                    "The damaged file is kept as:\n" + keptAs);
+    Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
+                                  "one;\nfirmware is downloaded again at the next check for new versions.\n"
+                                  "The damaged file is kept as:\n%s"),
+                      keptAs));
 }
 
 void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
-    Tell("Downloaded firmware cannot be saved: " + reason + ".\nFolder: " + folder);
+    Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }
 
 bool OKTUAppEngine::CheckForNewVersions() {

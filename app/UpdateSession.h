@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/translation.h>
+
 #include "store/UpdateHistory.h"
 
 enum class UpdateOutcome : int {
@@ -51,11 +53,13 @@ struct UpdateSummary {
 // What the history keeps of a step that has ended; versionAfter is left for the scan after it.
 UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceType);
 
-inline constexpr const char* kNotStartedAfterFailureText = "Not started, because an earlier update failed.";
-inline constexpr const char* kNotStartedAfterStopText = "Not started: the updates were stopped.";
+// Reasons are kept in English; what shows them translates them.
+inline constexpr const char* kNotStartedAfterFailureText =
+    wxTRANSLATE("Not started, because an earlier update failed.");
+inline constexpr const char* kNotStartedAfterStopText = wxTRANSLATE("Not started: the updates were stopped.");
 inline constexpr const char* kUnexplainedFailureText =
-    "The update did not finish. Turn the Robot Brain off and on again, then try again.\n"
-    "If it keeps failing, contact support.";
+    wxTRANSLATE("The update did not finish. Turn the Robot Brain off and on again, then try again.\n"
+                "If it keeps failing, contact support.");
 
 class UpdateSession {
 public:

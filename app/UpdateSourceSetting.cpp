@@ -1,6 +1,7 @@
 #include "app/UpdateSourceSetting.h"
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "app/Settings.h"
 #include "store/OutsideText.h"
@@ -43,8 +44,8 @@ bool CheckAtStart() { return Settings::ReadBool(Settings::kCheckAtStart, true); 
 std::string WebAddressProblem(const std::string& text) {
     const UrlParts parts = ParseUrl(text);
     if (!parts.valid || (parts.scheme != "http" && parts.scheme != "https"))
-        return "The address must start with http:// or https://.";
-    if (parts.host.empty()) return "The address names no server.";
-    if (text.find_first_of(" \t\r\n") != std::string::npos) return "The address may not contain spaces.";
+        return wxTRANSLATE("The address must start with http:// or https://.");
+    if (parts.host.empty()) return wxTRANSLATE("The address names no server.");
+    if (text.find_first_of(" \t\r\n") != std::string::npos) return wxTRANSLATE("The address may not contain spaces.");
     return "";
 }

@@ -3,9 +3,10 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
 
 namespace {
-wxString Shown(const std::string& english) { return wxGetTranslation(wxString::FromUTF8(english)); }
+wxString Shown(const std::string& english) { return ShownText(wxString::FromUTF8(english)); }
 }  // namespace
 
 wxString ShownDeviceName(int type) { return Shown(GetDeviceDisplayName(type)); }

@@ -30,7 +30,7 @@ std::string CDC::ImageProblem(int type, const uint8_t* image, size_t size) const
 
 void CDC::RefuseImage(int type, const std::string& problem) {
     wxLogError("CDC Validate failed: the %s image was refused: %s", GetDeviceTypeName(type), problem);
-    m_reports.ShowInformation(RefusedImageText("The firmware for the " + GetDeviceDisplayName(type), type, problem));
+    m_reports.ShowInformation(RefusedImageText(type, problem));
 }
 
 void CDC::EndBrainUpdateUnwritten(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "app/BrainLink.h"
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
 #include "lib/dfu/DfuImageFile.h"
 
 namespace {
@@ -99,21 +100,23 @@ DfuError DFUManager::CheckImage(const uint8_t* image, size_t size) {
     std::string problem = BrainImageProblem(image, size);
     DfuError result = size < kVectorTableHead ? DFU_ERR_INVALID_SIZE : DFU_ERR_INVALID_FORMAT;
     if (!problem.empty()) {
-        m_failureText = RefusedImageText("The firmware for the Robot Brain", BRAIN, problem);
+        m_failureText = RefusedImageText(BRAIN, problem);
     } else {
         // The image is linked for kBrainImageAddress; written anywhere else it could not run.
         if (m_params.appStart != kBrainImageAddress) {
-            problem = "its application area starts at " + Hex(m_params.appStart) + ", not at " + Hex(kBrainImageAddress);
+            problem = MadeSentence(wxTRANSLATE("its application area starts at %1$s, not at %2$s"),
+                                   Hex(m_params.appStart), Hex(kBrainImageAddress));
             result = DFU_ERR_UNSUPPORTED;
         } else if (kBrainImageAddress + uint64_t{size} > m_params.flashTop) {
-            problem = std::to_string(size) + " bytes do not fit between " + Hex(kBrainImageAddress) + " and " +
-                      Hex(m_params.flashTop);
+            problem = MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"),
+                                   static_cast<unsigned long>(size), Hex(kBrainImageAddress), Hex(m_params.flashTop));
             result = DFU_ERR_INVALID_ADDR;
         } else {
             return DFU_OK;
         }
-        m_failureText = "The Robot Brain's boot loader cannot take this firmware: " + problem +
-                        ".\nThe Robot Brain was not changed and restarts with its old firmware.";
+        m_failureText = MadeSentence(wxTRANSLATE("The Robot Brain's boot loader cannot take this firmware: %s.\n"
+                                                 "The Robot Brain was not changed and restarts with its old firmware."),
+                                     problem);
     }
     wxLogWarning("Image check: %s", problem);
     return result;

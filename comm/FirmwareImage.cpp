@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include "app/ShownText.h"
 #include <string_view>
 
 namespace {
@@ -94,7 +96,7 @@ public:
             if (!ok) return false;
         }
         m_line = 0;
-        if (m_image.TotalBytes() == 0) return Fail("the file holds no data bytes");
+        if (m_image.TotalBytes() == 0) return Fail(wxTRANSLATE("the file holds no data bytes"));
         return NoOverlap();
     }
 
@@ -109,26 +111,27 @@ private:
         const std::string_view digits = tokens[0].substr(1);
         const bool wellFormed = tokens.size() == 1 && !digits.empty() && digits.size() <= kMaxAddressDigits &&
                                 std::all_of(digits.begin(), digits.end(), [](char c) { return HexValue(c) >= 0; });
-        if (!wellFormed) return Fail("the address line must be \"@\" and 1 to 8 hex digits");
+        if (!wellFormed) return Fail(wxTRANSLATE("the address line must be \"@\" and 1 to 8 hex digits"));
         uint32_t address = 0;
         for (char c : digits) address = address << 4 | static_cast<uint32_t>(HexValue(c));
         if (address > kHighestImageAddress)
-            return Fail("the address " + Hex(address) + " lies above " + Hex(kHighestImageAddress) +
-                        ", the device's last address");
+            return Fail(MadeSentence(wxTRANSLATE("the address %1$s lies above %2$s, the device's last address"),
+                                     Hex(address), Hex(kHighestImageAddress)));
         m_image.segments.push_back({address, {}});
         m_segmentLines.push_back(m_line);
         return true;
     }
 
     bool DataLine(const std::vector<std::string_view>& tokens) {
-        if (m_image.segments.empty()) return Fail("data before the first address line");
+        if (m_image.segments.empty()) return Fail(wxTRANSLATE("data before the first address line"));
         FirmwareSegment& segment = m_image.segments.back();
         for (std::string_view token : tokens) {
             if (token.size() != 2 || HexValue(token[0]) < 0 || HexValue(token[1]) < 0)
-                return Fail(Quoted(token) + " is not a byte of two hex digits");
+                return Fail(MadeSentence(wxTRANSLATE("%s is not a byte of two hex digits"), Quoted(token)));
             const uint32_t address = segment.address + static_cast<uint32_t>(segment.data.size());
             if (address > kHighestImageAddress)
-                return Fail("the data go past " + Hex(kHighestImageAddress) + ", the device's last address");
+                return Fail(MadeSentence(wxTRANSLATE("the data go past %s, the device's last address"),
+                                         Hex(kHighestImageAddress)));
             segment.data.push_back(static_cast<uint8_t>(HexValue(token[0]) << 4 | HexValue(token[1])));
         }
         return true;
@@ -146,7 +149,8 @@ private:
             const FirmwareSegment& after = m_image.segments[order[k]];
             if (after.address < before.address + before.data.size()) {
                 m_line = std::max(m_segmentLines[order[k - 1]], m_segmentLines[order[k]]);
-                return Fail("the data at " + Hex(after.address) + " overlap those from " + Hex(before.address));
+                return Fail(MadeSentence(wxTRANSLATE("the data at %1$s overlap those from %2$s"), Hex(after.address),
+                                         Hex(before.address)));
             }
         }
         return true;
@@ -167,7 +171,7 @@ size_t FirmwareImage::TotalBytes() const {
 }
 
 std::string ImageFault::Text() const {
-    return line > 0 ? "line " + std::to_string(line) + ": " + reason : reason;
+    return line > 0 ? MadeSentence(wxTRANSLATE("line %1$d: %2$s"), line, reason) : reason;
 }
 
 int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image, ImageFault& fault) {

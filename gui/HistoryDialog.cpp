@@ -12,6 +12,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "store/UpdateHistoryCsv.h"
 
@@ -78,7 +79,7 @@ void HistoryDialog::Reload() {
         m_list->SetItem(item, PORT, row.port > 0 ? wxString::Format("%d", row.port) : wxString());
         m_list->SetItem(item, VERSIONS, VersionsText(row));
         // Results and reasons are kept in English; the catalogue gives the user's words.
-        m_list->SetItem(item, RESULT, wxGetTranslation(Text(row.result)));
+        m_list->SetItem(item, RESULT, ShownText(Text(row.result)));
     }
 }
 
@@ -87,7 +88,7 @@ wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }
 void HistoryDialog::OnSelected(wxListEvent& event) {
     const long index = event.GetIndex();
     if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return;
-    m_reason->SetLabel(wxGetTranslation(Text(m_rows[static_cast<size_t>(index)].reason)));
+    m_reason->SetLabel(ShownText(Text(m_rows[static_cast<size_t>(index)].reason)));
     m_reason->Wrap(m_list->GetSize().GetWidth());
     Layout();
 }

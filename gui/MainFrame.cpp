@@ -8,6 +8,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 #include "gui/I2CComponent.h"
@@ -23,7 +24,7 @@ std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
                                    row.fromFileItem, row.reinstallItem);
 }
 
-const char kConnectBrainHint[] = "Connect the Robot Brain with its USB cable and turn it on.";
+const char kConnectBrainHint[] = wxTRANSLATE("Connect the Robot Brain with its USB cable and turn it on.");
 
 }  // namespace
 
@@ -60,11 +61,11 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
 
     CreatePanels();
     // The status line tells a user who sees nothing connected what to do.
-    // Its second field shows the check for new firmware after start-up.
+    // Its second field shows the check for new firmware after start-up, sized to its text.
     CreateStatusBar(2);
-    const int statusWidths[] = {-1, 260};
+    const int statusWidths[] = {-1, 0};
     SetStatusWidths(2, statusWidths);
-    SetStatusText(kConnectBrainHint);
+    SetStatusText(wxGetTranslation(kConnectBrainHint));
     ApplyLastEnvironment();
 
     Fit();
@@ -129,15 +130,15 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 
 void MainFrame::AskBeforeClosingDuringUpdates() {
     wxMessageDialog question(this,
-                             "A firmware update is in progress. Quitting now can leave the device being updated "
-                             "without working firmware.\n\nWait for the updates to finish?",
-                             "Update in Progress", wxYES_NO | wxYES_DEFAULT | wxICON_WARNING);
-    question.SetYesNoLabels("Wait", "Quit After This Device");
+                             _("A firmware update is in progress. Quitting now can leave the device being updated "
+                               "without working firmware.\n\nWait for the updates to finish?"),
+                             _("Update in Progress"), wxYES_NO | wxYES_DEFAULT | wxICON_WARNING);
+    question.SetYesNoLabels(_("Wait"), _("Quit After This Device"));
     const bool wait = question.ShowModal() == wxID_YES;
     wxLogMessage("GUI: close during an update: %s", wait ? "wait for the updates" : "quit after this device");
     m_closeWhenUpdatesEnd = true;
     if (!wait) m_engine->StopAfterCurrentUpgrade();
-    if (m_updateProgress) m_updateProgress->ShowPhase("The program will close when the update has finished.");
+    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
 }
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
@@ -149,7 +150,7 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
                       : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
                                                    : COMPONENT_UP_TO_DATE;
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
-    if (status.type == BRAIN) SetStatusText(status.count <= 0 ? kConnectBrainHint : "");
+    if (status.type == BRAIN) SetStatusText(status.count <= 0 ? wxGetTranslation(kConnectBrainHint) : wxString());
     RefreshUpdateAllButton();
 }
 
@@ -160,10 +161,11 @@ void MainFrame::RefreshUpdateAllButton() {
 }
 
 void MainFrame::OnMultipleBrains(wxThreadEvent&) {
-    wxMessageBox("More than one Robot Brain is connected to this computer.\nUnplug all except one and try again.",
-                 "Multiple Robot Brains Found", wxOK | wxICON_WARNING, this);
+    wxMessageBox(_("More than one Robot Brain is connected to this computer.\nUnplug all except one and try again."),
+                 _("Multiple Robot Brains Found"), wxOK | wxICON_WARNING, this);
 }
 
 void MainFrame::OnInformationEvent(wxThreadEvent& event) {
-    wxMessageBox(event.GetString(), "Information", wxOK | wxICON_INFORMATION, this);
+    // The workers send the English text (it is logged as well); the user reads it translated.
+    wxMessageBox(ShownText(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
 }

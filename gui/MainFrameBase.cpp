@@ -21,28 +21,33 @@ wxFont DefaultFont(int points) {
 }  // namespace
 
 const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
+    // The initial version and status texts stand until the first report replaces them.
     static const std::array<RowSpec, 7> rows{{
-        {&MainFrameBase::m_brainRow, BrainPicture, "Robot Brain", "Current Version: N/A", UpToDateIcon,
-         &MainFrameBase::OnUpdateBrainButton, "Robot Brain", &MainFrameBase::OnBrainFromFileMenuItem,
-         &MainFrameBase::OnReinstallBrainMenuItem},
-        {&MainFrameBase::m_controllerRow, ControllerPicture, "Controller", "Current Version: N/A",
-         UpdateAvailableIcon, &MainFrameBase::OnUpdateControllerButton, "Controller",
-         &MainFrameBase::OnControllerFromFileMenuItem, &MainFrameBase::OnReinstallControllerMenuItem},
-        {&MainFrameBase::m_motorRow, MotorPicture, "Motor", "Updates Needed: 0", NotConnectedIcon,
-         &MainFrameBase::OnUpdateMotorButton, "All Motors", &MainFrameBase::OnMotorsFromFileMenuItem,
-         &MainFrameBase::OnReinstallMotorsMenuItem},
-        {&MainFrameBase::m_touchLedRow, TouchLedPicture, "Touch LED", "Updates Needed: 0", UpdateAvailableIcon,
-         &MainFrameBase::OnUpdateTouchLedButton, "All Touch LEDs", &MainFrameBase::OnTouchLedsFromFileMenuItem,
-         &MainFrameBase::OnReinstallTouchLedsMenuItem},
-        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, "Color Sensor", "Updates Needed: 0",
-         UpdateAvailableIcon, &MainFrameBase::OnUpdateColorSensorButton, "All Color Sensors",
-         &MainFrameBase::OnColorSensorsFromFileMenuItem, &MainFrameBase::OnReinstallColorSensorsMenuItem},
-        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, "Gyro Sensor", "Updates Needed: 0",
-         UpdateAvailableIcon, &MainFrameBase::OnUpdateGyroSensorButton, "All Gyro Sensors",
-         &MainFrameBase::OnGyroSensorsFromFileMenuItem, &MainFrameBase::OnReinstallGyroSensorsMenuItem},
-        {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, "Distance Sensor", "Updates Needed: 0",
-         UpdateAvailableIcon, &MainFrameBase::OnUpdateDistanceSensorButton, "All Distance Sensors",
-         &MainFrameBase::OnDistanceSensorsFromFileMenuItem, &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
+        {&MainFrameBase::m_brainRow, BrainPicture, wxTRANSLATE("Robot Brain"), wxTRANSLATE("Current Version: N/A"),
+         UpToDateIcon, &MainFrameBase::OnUpdateBrainButton, wxTRANSLATE("Robot Brain"),
+         &MainFrameBase::OnBrainFromFileMenuItem, &MainFrameBase::OnReinstallBrainMenuItem},
+        {&MainFrameBase::m_controllerRow, ControllerPicture, wxTRANSLATE("Controller"),
+         wxTRANSLATE("Current Version: N/A"), UpdateAvailableIcon, &MainFrameBase::OnUpdateControllerButton,
+         wxTRANSLATE("Controller"), &MainFrameBase::OnControllerFromFileMenuItem,
+         &MainFrameBase::OnReinstallControllerMenuItem},
+        {&MainFrameBase::m_motorRow, MotorPicture, wxTRANSLATE("Motor"), wxTRANSLATE("Updates Needed: 0"),
+         NotConnectedIcon, &MainFrameBase::OnUpdateMotorButton, wxTRANSLATE("All Motors"),
+         &MainFrameBase::OnMotorsFromFileMenuItem, &MainFrameBase::OnReinstallMotorsMenuItem},
+        {&MainFrameBase::m_touchLedRow, TouchLedPicture, wxTRANSLATE("Touch LED"), wxTRANSLATE("Updates Needed: 0"),
+         UpdateAvailableIcon, &MainFrameBase::OnUpdateTouchLedButton, wxTRANSLATE("All Touch LEDs"),
+         &MainFrameBase::OnTouchLedsFromFileMenuItem, &MainFrameBase::OnReinstallTouchLedsMenuItem},
+        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, wxTRANSLATE("Color Sensor"),
+         wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateColorSensorButton,
+         wxTRANSLATE("All Color Sensors"), &MainFrameBase::OnColorSensorsFromFileMenuItem,
+         &MainFrameBase::OnReinstallColorSensorsMenuItem},
+        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, wxTRANSLATE("Gyro Sensor"),
+         wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateGyroSensorButton,
+         wxTRANSLATE("All Gyro Sensors"), &MainFrameBase::OnGyroSensorsFromFileMenuItem,
+         &MainFrameBase::OnReinstallGyroSensorsMenuItem},
+        {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, wxTRANSLATE("Distance Sensor"),
+         wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateDistanceSensorButton,
+         wxTRANSLATE("All Distance Sensors"), &MainFrameBase::OnDistanceSensorsFromFileMenuItem,
+         &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
     }};
     return rows;
 }
@@ -60,7 +65,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     BuildEnvironmentBox(panel, panelSizer);
     BuildComponentsBox(panel, panelSizer);
 
-    m_updateAllButton = new wxButton(panel, wxID_ANY, "Update &All Components");
+    m_updateAllButton = new wxButton(panel, wxID_ANY, _("Update &All Components"));
     m_updateAllButton->SetFont(DefaultFont(12));
     m_updateAllButton->Disable();
     panelSizer->Add(m_updateAllButton, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 15);
@@ -111,7 +116,8 @@ void MainFrameBase::Route(wxEventType type, int id, CommandHandler handler) {
 }
 
 void MainFrameBase::BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer) {
-    wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, "Programming Environment"), wxVERTICAL);
+    wxStaticBoxSizer* box =
+        new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, _("Programming Environment")), wxVERTICAL);
     wxGridSizer* grid = new wxGridSizer(0, 3, 5, 25);
     m_blockoRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, "Blocko for OKTU", wxDefaultPosition,
                                             wxDefaultSize, wxRB_GROUP);
@@ -119,14 +125,14 @@ void MainFrameBase::BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer) {
     grid->Add(m_blockoRadioButton, 0, wxALL, 5);
     m_scribaRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, "SCRIBA");
     grid->Add(m_scribaRadioButton, 0, wxALL, 5);
-    m_otherRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, "Other");
+    m_otherRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, _("Other"));
     grid->Add(m_otherRadioButton, 0, wxALL, 5);
     box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     panelSizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
 }
 
 void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
-    wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, "Components"), wxVERTICAL);
+    wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, _("Components")), wxVERTICAL);
     wxWindow* parent = box->GetStaticBox();
     bool first = true;
     for (const RowSpec& spec : Rows()) {
@@ -141,10 +147,10 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
 
         wxBoxSizer* textSizer = new wxBoxSizer(wxVERTICAL);
         textSizer->SetMinSize(wxSize(200, -1));
-        row.nameLabel = new wxStaticText(parent, wxID_ANY, spec.name);
+        row.nameLabel = new wxStaticText(parent, wxID_ANY, wxGetTranslation(spec.name));
         row.nameLabel->SetFont(DefaultFont(10));
         textSizer->Add(row.nameLabel, 0, wxEXPAND, 0);
-        row.versionLabel = new wxStaticText(parent, wxID_ANY, spec.versionText);
+        row.versionLabel = new wxStaticText(parent, wxID_ANY, wxGetTranslation(spec.versionText));
         row.versionLabel->SetFont(DefaultFont(10));
         textSizer->Add(row.versionLabel, 0, wxEXPAND, 0);
         rowSizer->Add(textSizer, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
@@ -152,12 +158,12 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
         row.statusIcon = new wxStaticBitmap(parent, wxID_ANY, spec.statusIcon());
         rowSizer->Add(row.statusIcon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-        row.statusLabel = new wxStaticText(parent, wxID_ANY, "Not Connected");
+        row.statusLabel = new wxStaticText(parent, wxID_ANY, _("Not Connected"));
         row.statusLabel->SetFont(DefaultFont(10));
         row.statusLabel->SetMinSize(wxSize(150, -1));
         rowSizer->Add(row.statusLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-        row.updateButton = new wxButton(parent, wxID_ANY, "Update");
+        row.updateButton = new wxButton(parent, wxID_ANY, _("Update"));
         row.updateButton->Disable();
         rowSizer->Add(row.updateButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
@@ -170,27 +176,27 @@ void MainFrameBase::BuildMenuBar() {
     m_menuBar = new wxMenuBar(0);
 
     wxMenu* fileMenu = new wxMenu();
-    m_historyItem = fileMenu->Append(wxID_ANY, wxString::FromUTF8("Update &History\u2026"));
-    m_saveFirmwareItem = fileMenu->Append(wxID_ANY, wxString::FromUTF8("&Save Firmware for Other Computers\u2026"));
+    m_historyItem = fileMenu->Append(wxID_ANY, _("Update &History..."));
+    m_saveFirmwareItem = fileMenu->Append(wxID_ANY, _("&Save Firmware for Other Computers..."));
     fileMenu->AppendSeparator();
-    m_preferencesItem = fileMenu->Append(wxID_PREFERENCES, wxString::FromUTF8("&Preferences\u2026"));
+    m_preferencesItem = fileMenu->Append(wxID_PREFERENCES, _("&Preferences..."));
     fileMenu->AppendSeparator();
-    fileMenu->Append(wxID_EXIT, "E&xit");
-    m_menuBar->Append(fileMenu, "&File");
+    fileMenu->Append(wxID_EXIT, _("E&xit"));
+    m_menuBar->Append(fileMenu, _("&File"));
 
     m_updateMenu = new wxMenu();
-    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(true, m_portFromFileItems), "Update From File");
-    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), "Reinstall Current Version");
+    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(true, m_portFromFileItems), _("Update From File"));
+    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), _("Reinstall Current Version"));
     m_updateMenu->AppendSeparator();
-    m_checkForNewVersionsItem = m_updateMenu->Append(wxID_ANY, "&Check For New Versions");
-    m_menuBar->Append(m_updateMenu, "&Update");
+    m_checkForNewVersionsItem = m_updateMenu->Append(wxID_ANY, _("&Check For New Versions"));
+    m_menuBar->Append(m_updateMenu, _("&Update"));
 
     m_helpMenu = new wxMenu();
-    m_restoreBrainItem = m_helpMenu->Append(wxID_ANY, "Restore Brain Firmware");
-    m_supportCodeItem = m_helpMenu->Append(wxID_ANY, "Enter Support Code");
-    m_saveLogFilesItem = m_helpMenu->Append(wxID_ANY, "Save Log Files");
-    m_helpMenu->Append(wxID_ABOUT, "About");
-    m_menuBar->Append(m_helpMenu, "&Help");
+    m_restoreBrainItem = m_helpMenu->Append(wxID_ANY, _("Restore Brain Firmware"));
+    m_supportCodeItem = m_helpMenu->Append(wxID_ANY, _("Enter Support Code"));
+    m_saveLogFilesItem = m_helpMenu->Append(wxID_ANY, _("Save Log Files"));
+    m_helpMenu->Append(wxID_ABOUT, _("About"));
+    m_menuBar->Append(m_helpMenu, _("&Help"));
 
     SetMenuBar(m_menuBar);
 }
@@ -198,16 +204,16 @@ void MainFrameBase::BuildMenuBar() {
 wxMenu* MainFrameBase::BuildDeviceSubmenu(bool fromFile, std::array<wxMenuItem*, kPortCount>& portItems) {
     wxMenu* menu = new wxMenu();
     for (const RowSpec& spec : Rows()) {
-        wxMenuItem* item = menu->Append(wxID_ANY, spec.menuLabel);
+        wxMenuItem* item = menu->Append(wxID_ANY, wxGetTranslation(spec.menuLabel));
         (fromFile ? (this->*spec.row).fromFileItem : (this->*spec.row).reinstallItem) = item;
     }
     menu->AppendSeparator();
     wxMenu* ports = new wxMenu();
     for (int port = 1; port <= kPortCount; ++port) {
-        wxMenuItem* item = ports->Append(wxID_ANY, wxString::Format("Port %d", port));
+        wxMenuItem* item = ports->Append(wxID_ANY, wxString::Format(_("Port %d"), port));
         portItems[port - 1] = item;
     }
-    menu->AppendSubMenu(ports, "Specific Port");
+    menu->AppendSubMenu(ports, _("Specific Port"));
     // Port items name a device only once one is seen there; from-file needs a device.
     if (fromFile)
         for (wxMenuItem* item : portItems) item->Enable(false);

@@ -22,7 +22,7 @@ bool MainFrame::ShowPreferences() {
 }
 
 wxString MainFrame::ChooseFirmwareFolder() {
-    wxDirDialog chooser(this, "Choose a folder for the firmware (on a USB stick, say)", "", wxDD_DEFAULT_STYLE);
+    wxDirDialog chooser(this, _("Choose a folder for the firmware (on a USB stick, say)"), "", wxDD_DEFAULT_STYLE);
     return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();
 }
 
@@ -35,17 +35,22 @@ void MainFrame::OnSaveFirmwareMenuItem(wxCommandEvent&) {
         result = ExportMirror(m_engine->Store(), folder.utf8_string());
     }
     if (!result.ok) {
-        wxMessageBox("The firmware could not be saved: " + wxString::FromUTF8(result.error) + ".",
-                     "Save Firmware for Other Computers", wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."), wxString::FromUTF8(result.error)),
+                     _("Save Firmware for Other Computers"), wxOK | wxICON_ERROR, this);
         return;
     }
-    wxString text = wxString::Format("%d firmware files and their list (%s) were saved in\n", 
-                                     static_cast<int>(result.images.size()), kMirrorManifestName) +
-                    folder +
-                    "\n\nOn the other computer choose \"File\" > \"Preferences...\", then the choice of a folder, "
-                    "and this folder.";
-    if (!result.skipped.empty())
-        text += wxString::Format("\n\n%d firmware files could not be saved; the log names them.",
-                                 static_cast<int>(result.skipped.size()));
-    wxMessageBox(text, "Firmware Saved", wxOK | wxICON_INFORMATION, this);
+    const int saved = static_cast<int>(result.images.size());
+    wxString text = wxString::Format(wxPLURAL("%1$d firmware file and its list (%2$s) were saved in\n%3$s",
+                                              "%1$d firmware files and their list (%2$s) were saved in\n%3$s", saved),
+                                     saved, kMirrorManifestName, folder) +
+                    "\n\n" +
+                    _("On the other computer choose \"File\" > \"Preferences...\", then the choice of a folder, "
+                      "and this folder.");
+    const int skipped = static_cast<int>(result.skipped.size());
+    if (skipped > 0)
+        text += "\n\n" + wxString::Format(wxPLURAL("%d firmware file could not be saved; the log names it.",
+                                                    "%d firmware files could not be saved; the log names them.",
+                                                    skipped),
+                                           skipped);
+    wxMessageBox(text, _("Firmware Saved"), wxOK | wxICON_INFORMATION, this);
 }

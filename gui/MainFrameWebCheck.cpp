@@ -8,6 +8,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSourceSetting.h"
+#include "app/UpdateSummaryText.h"
 #include "gui/ReusableProgressDialog.h"
 #include "store/MirrorFolder.h"
 #include "store/UrlParts.h"
@@ -15,37 +16,44 @@
 
 namespace {
 
-const char kFailureTitle[] = "Update failed";
-const char kCheckAdvice[] = "Check the internet connection or the proxy settings, then choose "
-                            "\"Update\" > \"Check For New Versions\" again.";
-const char kStillWorks[] = "\n\nThe program still works with the firmware it has already downloaded.";
-const char kCheckingText[] = "Checking the web for new firmware...";
+const char kFailureTitle[] = wxTRANSLATE("Update failed");
+const char kCheckAdvice[] = wxTRANSLATE("Check the internet connection or the proxy settings, then choose "
+                                        "\"Update\" > \"Check For New Versions\" again.");
+const char kCheckingText[] = wxTRANSLATE("Checking the web for new firmware...");
 const int kWebStatusField = 1;
-const char kNoSourceStatus[] = "No update source is set: choose one in \"File\" > \"Preferences...\"";
+const int kStatusFieldMargin = 24;  // the field's border and padding around its text
+
+wxString StillWorks() {
+    return "\n\n" + wxString(_("The program still works with the firmware it has already downloaded."));
+}
+
+// A sentence that says what happened, then what to do about the connection.
+wxString WithCheckAdvice(const wxString& what) { return what + "\n" + wxGetTranslation(kCheckAdvice); }
 
 // What went wrong with the firmware list and what the user can do about it.
 wxString FailureText(int status, long httpStatus) {
     wxString text;
     switch (status) {
         case MANIFEST_HTTP_ERROR:
-            text = wxString::Format("The update server answered with an error (HTTP status %ld).\n"
-                                    "Try again later; if it persists, tell the person who looks after this computer.",
-                                    httpStatus);
+            text = wxString::Format(
+                _("The update server answered with an error (HTTP status %ld).\n"
+                  "Try again later; if it persists, tell the person who looks after this computer."),
+                httpStatus);
             break;
         case MANIFEST_NOT_FOUND:
-            text = "The update server has no firmware list at the address this program uses (HTTP status 404).\n"
-                   "Tell the person who looks after this computer.";
+            text = _("The update server has no firmware list at the address this program uses (HTTP status 404).\n"
+                     "Tell the person who looks after this computer.");
             break;
         case MANIFEST_NOT_FIRMWARE_LIST:
-            text = "The answer from the update server is not a firmware list. A network that asks you to sign in "
-                   "first (a login page) causes this: sign in with the web browser, then check again.";
+            text = _("The answer from the update server is not a firmware list. A network that asks you to sign in "
+                     "first (a login page) causes this: sign in with the web browser, then check again.");
             break;
         case MANIFEST_TOO_SLOW:
-            text = wxString("The update server sent its answer too slowly, so the check was given up.\n") + kCheckAdvice;
+            text = WithCheckAdvice(_("The update server sent its answer too slowly, so the check was given up."));
             break;
-        default: text = wxString("The update server could not be reached.\n") + kCheckAdvice;
+        default: text = WithCheckAdvice(_("The update server could not be reached."));
     }
-    return text + kStillWorks;
+    return text + StillWorks();
 }
 
 // The same for a mirror folder, which the message names.
@@ -54,23 +62,28 @@ wxString FolderFailureText(int status, const std::string& folder) {
     wxString text;
     switch (status) {
         case MANIFEST_NOT_FOUND:
-            text = "The folder " + where + " cannot be found, or it holds no firmware list (" + kMirrorManifestName +
-                   ").\nIf it is on a USB stick or a network share, check that it is plugged in or connected, or "
-                   "choose another source in \"File\" > \"Preferences...\".";
+            text = wxString::Format(_("The folder %1$s cannot be found, or it holds no firmware list (%2$s).\n"
+                                      "If it is on a USB stick or a network share, check that it is plugged in or "
+                                      "connected, or choose another source in \"File\" > \"Preferences...\"."),
+                                    where, kMirrorManifestName);
             break;
         case MANIFEST_NOT_FIRMWARE_LIST:
-            text = "The file " + wxString(kMirrorManifestName) + " in the folder " + where + " is not a firmware list.";
+            text = wxString::Format(_("The file %1$s in the folder %2$s is not a firmware list."), kMirrorManifestName,
+                                    where);
             break;
-        default: text = "The firmware list in the folder " + where + " cannot be read; the log says why.";
+        default:
+            text = wxString::Format(_("The firmware list in the folder %s cannot be read; the log says why."), where);
     }
-    return text + kStillWorks;
+    return text + StillWorks();
 }
 
-// What follows the names of the devices whose images could not be fetched.
-wxString MissingImagesAdvice(const UpdateSource& source) {
-    if (source.kind != UpdateSource::Kind::Folder) return wxString(" could not be downloaded.\n") + kCheckAdvice;
-    return " could not be read from the folder " + wxString::FromUTF8(source.folder) +
-           ".\nThe log names the missing files; save the firmware into the folder again.";
+// What the user reads about the devices (named in a list) whose images could not be fetched.
+wxString MissingImagesText(const wxString& names, const UpdateSource& source) {
+    if (source.kind != UpdateSource::Kind::Folder)
+        return WithCheckAdvice(wxString::Format(_("The firmware for %s could not be downloaded."), names));
+    return wxString::Format(_("The firmware for %1$s could not be read from the folder %2$s.\n"
+                              "The log names the missing files; save the firmware into the folder again."),
+                            names, wxString::FromUTF8(source.folder));
 }
 
 wxString DisplayNames(const std::vector<std::string>& types) {
@@ -78,7 +91,7 @@ wxString DisplayNames(const std::vector<std::string>& types) {
     for (const std::string& type : types) {
         const int known = GetDeviceType(type);
         if (!names.empty()) names += ", ";
-        names += wxString::FromUTF8(known == DEVICE_NONE ? type : GetDeviceDisplayName(known));
+        names += known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
     }
     return names;
 }
@@ -97,7 +110,7 @@ void MainFrame::StartInitialWebUpdate() {
     // Without a source there is nothing to check and nothing has failed: said once, calmly.
     if (!HasUpdateSource()) {
         wxLogMessage("No update source is set: no check for new firmware");
-        ShowWebStatus(kNoSourceStatus);
+        ShowWebStatus(_("No update source is set: choose one in \"File\" > \"Preferences...\""));
         return;
     }
     if (!CheckAtStart()) {
@@ -124,11 +137,12 @@ void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) {
 bool MainFrame::StartWebCheck() {
     m_webPercent = 0;
     if (!m_engine->CheckForNewVersions()) {
-        wxMessageBox("The check for new firmware could not be started.", kFailureTitle, wxOK | wxICON_ERROR, this);
+        wxMessageBox(_("The check for new firmware could not be started."), wxGetTranslation(kFailureTitle),
+                     wxOK | wxICON_ERROR, this);
         return false;
     }
     if (m_initialUpdate)
-        ShowWebStatus(kCheckingText);
+        ShowWebStatus(wxGetTranslation(kCheckingText));
     else
         ShowWebProgressDialog();
     return true;
@@ -136,8 +150,8 @@ bool MainFrame::StartWebCheck() {
 
 void MainFrame::ShowWebProgressDialog() {
     if (!m_webProgressDialog) {
-        m_webProgressDialog = new ReusableProgressDialog("Updating from web", kCheckingText, 100, this,
-                                                         wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT);
+        m_webProgressDialog = new ReusableProgressDialog(_("Updating from web"), wxGetTranslation(kCheckingText), 100,
+                                                         this, wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT);
         // Cancel abandons the check at once instead of waiting for the dialog's next update.
         m_webProgressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnWebCheckCancel, this, wxID_CANCEL);
         m_webProgressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CancelWebCheck(); });
@@ -154,12 +168,17 @@ void MainFrame::CancelWebCheck() {
     wxLogMessage("GUI: the web check was cancelled");
     m_engine->CancelWebCheck();
     HideWebProgress();
-    ShowWebStatus("Check for new firmware cancelled");
+    ShowWebStatus(_("Check for new firmware cancelled"));
 }
 
 void MainFrame::ShowWebStatus(const wxString& text) {
     wxStatusBar* bar = GetStatusBar();
-    if (bar && bar->GetFieldsCount() > kWebStatusField) SetStatusText(text, kWebStatusField);
+    if (!bar || bar->GetFieldsCount() <= kWebStatusField) return;
+    SetStatusText(text, kWebStatusField);
+    // The field takes the room its text needs and none while empty, so that the hint beside
+    // it, longer in some languages, is not cut off for an empty field.
+    const int widths[] = {-1, text.empty() ? 0 : bar->GetTextExtent(text).x + kStatusFieldMargin};
+    SetStatusWidths(2, widths);
 }
 
 void MainFrame::HideWebProgress() {
@@ -172,7 +191,7 @@ void MainFrame::OnWebDownloaderProgress(wxThreadEvent& event) {
     if (m_webProgressDialog && m_webProgressDialog->IsShown())
         m_webProgressDialog->Update(m_webPercent);
     else if (m_initialUpdate)
-        ShowWebStatus(wxString::Format("%s %d%%", kCheckingText, m_webPercent));
+        ShowWebStatus(wxString::Format("%s %d%%", wxGetTranslation(kCheckingText), m_webPercent));
 }
 
 void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
@@ -182,23 +201,26 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
 
     const size_t updated = m_engine->GetUpdatedDeviceTypes().size();
     if (updated >= 1)
-        wxMessageBox(wxString::Format("Firmware updates were downloaded from the web for %d product(s).",
+        wxMessageBox(wxString::Format(wxPLURAL("Firmware updates were downloaded from the web for %d product.",
+                                               "Firmware updates were downloaded from the web for %d products.",
+                                               static_cast<int>(updated)),
                                       static_cast<int>(updated)),
-                     "Update Complete", wxOK | wxICON_INFORMATION, this);
+                     _("Update Complete"), wxOK | wxICON_INFORMATION, this);
     else if (!m_initialUpdate)
-        wxMessageBox("No new updates were available.", "No Updates Available", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
     const std::vector<std::string> failed = m_engine->GetFailedDownloads();
     if (!failed.empty())
-        wxMessageBox("The firmware for " + DisplayNames(failed) + MissingImagesAdvice(EffectiveUpdateSource()),
-                     "Download failed", wxOK | wxICON_WARNING, this);
+        wxMessageBox(MissingImagesText(DisplayNames(failed), EffectiveUpdateSource()), _("Download failed"),
+                     wxOK | wxICON_WARNING, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {
         wxLogWarning("Application update address %s is not a web address; not offered", url);
     } else if (!url.empty()) {
-        const wxString question = "A new version (" + wxString::FromUTF8(m_engine->GetApplicationUpdateVersion()) +
-                                  ") of the " + kApplicationName + " is available.\nDo you want to download it now?";
-        if (wxMessageBox(question, "Application Update Available", wxYES_NO, this) == wxYES &&
+        const wxString question =
+            wxString::Format(_("A new version (%1$s) of the %2$s is available.\nDo you want to download it now?"),
+                             wxString::FromUTF8(m_engine->GetApplicationUpdateVersion()), kApplicationName);
+        if (wxMessageBox(question, _("Application Update Available"), wxYES_NO, this) == wxYES &&
             !wxLaunchDefaultBrowser(wxString::FromUTF8(url)))
             wxLogError("No web browser could be opened for %s", url);
     }
@@ -215,7 +237,7 @@ void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
     const UpdateSource source = EffectiveUpdateSource();
     wxMessageBox(source.kind == UpdateSource::Kind::Folder ? FolderFailureText(status, source.folder)
                                                            : FailureText(status, event.GetExtraLong()),
-                 m_initialUpdate ? "Check for new firmware failed" : kFailureTitle,
+                 m_initialUpdate ? _("Check for new firmware failed") : wxGetTranslation(kFailureTitle),
                  wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
     m_initialUpdate = false;
 }

@@ -21,46 +21,47 @@ wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 
 wxString ProxyText() {
     const UpdateSource source = EffectiveUpdateSource();
-    if (source.kind == UpdateSource::Kind::Folder) return "Proxy: none, a folder is read directly";
+    if (source.kind == UpdateSource::Kind::Folder) return _("Proxy: none, a folder is read directly");
     const std::string proxy = GetProxy(source.url);
-    if (proxy.empty()) return "Proxy: none, the server is reached directly";
-    return "Proxy: " + Text(proxy) + " (from the environment variables https_proxy, http_proxy or all_proxy)";
+    if (proxy.empty()) return _("Proxy: none, the server is reached directly");
+    return wxString::Format(_("Proxy: %s (from the environment variables https_proxy, http_proxy or all_proxy)"),
+                            Text(proxy));
 }
 
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Preferences", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Preferences"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Where new firmware comes from");
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _("Where new firmware comes from"));
     wxWindow* boxWindow = box->GetStaticBox();
 
     const std::string buildUrl = BuildManifestUrl();
-    m_official = new wxRadioButton(boxWindow, wxID_ANY, "The official update server", wxDefaultPosition,
+    m_official = new wxRadioButton(boxWindow, wxID_ANY, _("The official update server"), wxDefaultPosition,
                                    wxDefaultSize, wxRB_GROUP);
     box->Add(m_official, 0, wxALL, 5);
     box->Add(new wxStaticText(boxWindow, wxID_ANY,
-                              buildUrl.empty() ? wxString("(this copy of the program names no official server)")
+                              buildUrl.empty() ? _("(this copy of the program names no official server)")
                                                : Text(buildUrl)),
              0, wxLEFT | wxBOTTOM, 30);
 
-    m_otherServer = new wxRadioButton(boxWindow, wxID_ANY, "Another server (web address of its firmware list):");
+    m_otherServer = new wxRadioButton(boxWindow, wxID_ANY, _("Another server (web address of its firmware list):"));
     box->Add(m_otherServer, 0, wxALL, 5);
     m_address = new wxTextCtrl(boxWindow, wxID_ANY, "", wxDefaultPosition, wxSize(420, -1));
     m_address->SetHint("https://");
     box->Add(m_address, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    m_folder = new wxRadioButton(boxWindow, wxID_ANY,
-                                 "A folder on this computer or a network share (firmware saved by another computer):");
+    m_folder = new wxRadioButton(
+        boxWindow, wxID_ANY, _("A folder on this computer or a network share (firmware saved by another computer):"));
     box->Add(m_folder, 0, wxALL, 5);
-    m_folderPicker = new wxDirPickerCtrl(boxWindow, wxID_ANY, "", "Choose the folder holding the firmware",
+    m_folderPicker = new wxDirPickerCtrl(boxWindow, wxID_ANY, "", _("Choose the folder holding the firmware"),
                                          wxDefaultPosition, wxDefaultSize,
                                          wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST);
     box->Add(m_folderPicker, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     sizer->Add(box, 0, wxEXPAND | wxALL, 10);
 
-    m_checkAtStart = new wxCheckBox(this, wxID_ANY, "Check for new firmware when the program starts");
+    m_checkAtStart = new wxCheckBox(this, wxID_ANY, _("Check for new firmware when the program starts"));
     m_checkAtStart->SetValue(CheckAtStart());
     sizer->Add(m_checkAtStart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
@@ -69,8 +70,9 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
         this, wxID_ANY,
         fromEnvironment.empty()
             ? wxString()
-            : "While the environment variable " + wxString(kManifestUrlVariable) + " is set, the program uses\n" +
-                  Text(fromEnvironment) + "\ninstead of the choice above.");
+            : wxString::Format(_("While the environment variable %1$s is set, the program uses\n%2$s\n"
+                                 "instead of the choice above."),
+                               kManifestUrlVariable, Text(fromEnvironment)));
     sizer->Add(m_override, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     m_override->Show(!fromEnvironment.empty());
     m_proxy = new wxStaticText(this, wxID_ANY, ProxyText());
@@ -103,10 +105,12 @@ void PreferencesDialog::EnableChoice() {
 wxString PreferencesDialog::Problem() const {
     if (m_otherServer->GetValue()) {
         const std::string problem = WebAddressProblem(Address());
-        return problem.empty() ? wxString() : "The server's address cannot be used: " + Text(problem);
+        return problem.empty() ? wxString()
+                               : wxString::Format(_("The server's address cannot be used: %s"),
+                                                  wxGetTranslation(Text(problem)));
     }
     if (m_folder->GetValue() && !wxIsAbsolutePath(m_folderPicker->GetPath()))
-        return "Choose the folder that holds the firmware.";
+        return _("Choose the folder that holds the firmware.");
     return "";
 }
 
@@ -130,5 +134,5 @@ void PreferencesDialog::OnOk(wxCommandEvent& event) {
         event.Skip();  // the dialog ends as OK
         return;
     }
-    wxMessageBox(problem, "Preferences", wxOK | wxICON_WARNING, this);
+    wxMessageBox(problem, _("Preferences"), wxOK | wxICON_WARNING, this);
 }

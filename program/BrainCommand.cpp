@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include <wx/translation.h>
+
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
 #include "program/ConsoleDriver.h"
@@ -33,8 +35,14 @@ int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::Brai
 bool WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     const bool found = driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
     if (!found && !driver.MultipleBrains())
-        streams.err << "No Robot Brain was found within " << request.waitSeconds
-                    << " seconds. Connect it with its USB cable, turn it on and try again.\n";
+        streams.err << wxString::Format(wxPLURAL("No Robot Brain was found within %d second. Connect it with its USB "
+                                                 "cable, turn it on and try again.",
+                                                 "No Robot Brain was found within %d seconds. Connect it with its USB "
+                                                 "cable, turn it on and try again.",
+                                                 request.waitSeconds),
+                                        request.waitSeconds)
+                           .utf8_string()
+                    << "\n";
     return found;
 }
 

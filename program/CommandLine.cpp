@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/translation.h>
+
 #include "app/DeviceCatalog.h"
 #include "app/PortTable.h"
+#include "app/ShownText.h"
 
 namespace {
 
@@ -68,16 +71,18 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     if (option == "--json") request.json = true;
     else if (option == "--yes") request.yes = true;
     else if (option == "--limit") {
-        if (!TakeValue(args, i, value) || !ParseCount(value, request.limit)) return "--limit needs a number of rows";
+        if (!TakeValue(args, i, value) || !ParseCount(value, request.limit))
+            return wxTRANSLATE("--limit needs a number of rows");
     } else if (option == "--wait") {
-        if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds)) return "--wait needs a number of seconds";
+        if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds))
+            return wxTRANSLATE("--wait needs a number of seconds");
     } else if (option == "--environment") {
         if (!TakeValue(args, i, value) ||
             (value != kEnvironmentBlocko && value != kEnvironmentScriba && value != kEnvironmentOther))
-            return "--environment needs blocko, scriba or other";
+            return wxTRANSLATE("--environment needs blocko, scriba or other");
         request.environment = value;
     } else if (option == "--file") {
-        if (!TakeValue(args, i, value) || value.empty()) return "--file needs the path of a firmware file";
+        if (!TakeValue(args, i, value) || value.empty()) return wxTRANSLATE("--file needs the path of a firmware file");
         request.file = value;
     }
     return "";
@@ -100,74 +105,78 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
     const CommandWords* command = nullptr;
     for (const CommandWords& words : kCommands)
         if (args[0] == words.word) command = &words;
-    if (!command) return Invalid("unknown command or option \"" + args[0] + "\"");
+    if (!command) return Invalid(MadeSentence(wxTRANSLATE("unknown command or option \"%s\""), args[0]));
     request.command = command->command;
 
     size_t i = 1;
     if (request.command == CommandLineRequest::Update) {
         i = ParseTarget(args, 1, request);
-        if (i == 0) return Invalid("update needs what to update: all, brain, controller or port 1-12");
+        if (i == 0) return Invalid(wxTRANSLATE("update needs what to update: all, brain, controller or port 1-12"));
     } else if (request.command == CommandLineRequest::ExportMirror) {
         if (args.size() < 2 || args[1].empty() || args[1].front() == '-')
-            return Invalid("export-mirror needs the folder to write into");
+            return Invalid(wxTRANSLATE("export-mirror needs the folder to write into"));
         request.folder = args[1];
         i = 2;
     }
     for (; i < args.size(); ++i) {
         if (command->options.count(args[i]) == 0)
-            return Invalid("unknown option \"" + args[i] + "\" for " + args[0]);
+            return Invalid(MadeSentence(wxTRANSLATE("unknown option \"%1$s\" for %2$s"), args[i], args[0]));
         const std::string error = ParseOption(args, i, request);
         if (!error.empty()) return Invalid(error);
     }
     if (!request.file.empty() && request.target == CommandLineRequest::All)
-        return Invalid("--file needs one device: brain, controller or port N");
+        return Invalid(wxTRANSLATE("--file needs one device: brain, controller or port N"));
     return request;
 }
 
 std::string CommandLineHelpText() {
-    return std::string("Usage: ") + kProgramName + " [COMMAND [OPTIONS]]\n"
-           "\n"
-           "Keeps the firmware of the Oktu Kip robot kit current. Without a command the window opens;\n"
-           "with one the program runs without a window and needs no display.\n"
-           "\n"
-           "Commands:\n"
-           "  list [--json] [--wait SECONDS] [--environment ENV]\n"
-           "      the Robot Brain, its controller and each occupied port: version, stored version,\n"
-           "      whether an update is available\n"
-           "  check [--json]\n"
-           "      checks the web for new firmware and prints what was downloaded\n"
-           "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
-           "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
-           "      device's firmware, or installs the firmware file PATH on it\n"
-           "  history [--json] [--limit N]\n"
-           "      the updates done so far, newest first\n"
-           "  export-mirror FOLDER\n"
-           "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
-           "      (a USB stick, say); another computer then chooses that folder as its update source\n"
-           "  --help       this text\n"
-           "  --version    the program's version\n"
-           "\n"
-           "Options:\n"
-           "  --json             the output as JSON\n"
-           "  --wait SECONDS     how long to wait for the Robot Brain (default 10)\n"
-           "  --environment ENV  blocko, scriba or other: which firmware the brain gets\n"
-           "                     (default: the window's last choice)\n"
-           "  --file PATH        a firmware file instead of the downloaded firmware\n"
-           "  --yes              no question before the update (none is asked without a terminal)\n"
-           "  --limit N          at most N rows\n"
-           "\n"
-           "Ctrl-C during an update stops it after the device being written.\n"
-           "\n"
-           "Exit codes:\n"
-           "  0  success\n"
-           "  1  an update failed or was stopped, or the firmware could not be exported\n"
-           "  2  usage error\n"
-           "  3  no Robot Brain found\n"
-           "  4  the web check failed\n"
-           "  5  another copy of the program is running\n"
-           "\n"
-           "Files:\n"
-           "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Firmware.db   downloaded firmware and the update history\n"
-           "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Log.txt       the log\n"
-           "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n";
+    // TRANSLATORS: commands, options and their values (list, --json, SECONDS, blocko, ...) are typed
+    // as they are: keep them in English, and keep each line within 100 columns.
+    const wxString text = _(
+        "Usage: %s [COMMAND [OPTIONS]]\n"
+        "\n"
+        "Keeps the firmware of the Oktu Kip robot kit current. Without a command the window opens;\n"
+        "with one the program runs without a window and needs no display.\n"
+        "\n"
+        "Commands:\n"
+        "  list [--json] [--wait SECONDS] [--environment ENV]\n"
+        "      the Robot Brain, its controller and each occupied port: version, stored version,\n"
+        "      whether an update is available\n"
+        "  check [--json]\n"
+        "      checks the web for new firmware and prints what was downloaded\n"
+        "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
+        "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
+        "      device's firmware, or installs the firmware file PATH on it\n"
+        "  history [--json] [--limit N]\n"
+        "      the updates done so far, newest first\n"
+        "  export-mirror FOLDER\n"
+        "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
+        "      (a USB stick, say); another computer then chooses that folder as its update source\n"
+        "  --help       this text\n"
+        "  --version    the program's version\n"
+        "\n"
+        "Options:\n"
+        "  --json             the output as JSON\n"
+        "  --wait SECONDS     how long to wait for the Robot Brain (default 10)\n"
+        "  --environment ENV  blocko, scriba or other: which firmware the brain gets\n"
+        "                     (default: the window's last choice)\n"
+        "  --file PATH        a firmware file instead of the downloaded firmware\n"
+        "  --yes              no question before the update (none is asked without a terminal)\n"
+        "  --limit N          at most N rows\n"
+        "\n"
+        "Ctrl-C during an update stops it after the device being written.\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  success\n"
+        "  1  an update failed or was stopped, or the firmware could not be exported\n"
+        "  2  usage error\n"
+        "  3  no Robot Brain found\n"
+        "  4  the web check failed\n"
+        "  5  another copy of the program is running\n"
+        "\n"
+        "Files:\n"
+        "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Firmware.db   downloaded firmware and the update history\n"
+        "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Log.txt       the log\n"
+        "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n");
+    return wxString::Format(text, kProgramName).utf8_string();
 }

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <wx/translation.h>
+
 #include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
 #include "app/UpdateSourceSetting.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
@@ -17,32 +20,40 @@ namespace {
 // A check reads a manifest and downloads a few images; anything slower has hung.
 const auto kWebCheckLimit = std::chrono::minutes(10);
 
-std::string FailureText(int status, long httpStatus) {
+wxString FailureText(int status, long httpStatus) {
     switch (status) {
-        case MANIFEST_HTTP_ERROR: return "the update server answered with HTTP status " + std::to_string(httpStatus);
-        case MANIFEST_NOT_FOUND: return "the update server has no firmware list at the address this program uses";
+        case MANIFEST_HTTP_ERROR:
+            return wxString::Format(_("the update server answered with HTTP status %ld"), httpStatus);
+        case MANIFEST_NOT_FOUND: return _("the update server has no firmware list at the address this program uses");
         case MANIFEST_NOT_FIRMWARE_LIST:
-            return "the answer is not a firmware list (a network that asks you to sign in first causes this)";
-        case MANIFEST_TOO_SLOW: return "the update server sent its answer too slowly";
-        default: return "the update server could not be reached";
+            return _("the answer is not a firmware list (a network that asks you to sign in first causes this)");
+        case MANIFEST_TOO_SLOW: return _("the update server sent its answer too slowly");
+        default: return _("the update server could not be reached");
     }
 }
 
-std::string DisplayName(const std::string& type) {
+wxString DisplayName(const std::string& type) {
     const int known = GetDeviceType(type);
-    return known == DEVICE_NONE ? type : GetDeviceDisplayName(known);
+    return known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
 }
 
 void PrintText(OKTUAppEngine& engine, std::ostream& out) {
     const std::vector<std::string> updated = engine.GetUpdatedDeviceTypes();
-    if (updated.empty()) out << "No new firmware was available.\n";
+    if (updated.empty()) out << _("No new firmware was available.").utf8_string() << "\n";
     for (const std::string& type : updated)
-        out << "Downloaded " << DisplayName(type) << " " << engine.GetStoredVersion(type) << "\n";
+        out << wxString::Format(_("Downloaded %1$s %2$s"), DisplayName(type),
+                                wxString::FromUTF8(engine.GetStoredVersion(type)))
+                   .utf8_string()
+            << "\n";
     for (const std::string& type : engine.GetFailedDownloads())
-        out << "The firmware for " << DisplayName(type) << " could not be downloaded.\n";
+        out << wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)).utf8_string()
+            << "\n";
     if (!engine.GetApplicationUpdateVersion().empty())
-        out << "A new version of the program (" << engine.GetApplicationUpdateVersion()
-            << ") is available: " << engine.GetApplicationUpdateUrl() << "\n";
+        out << wxString::Format(_("A new version of the program (%1$s) is available: %2$s"),
+                                wxString::FromUTF8(engine.GetApplicationUpdateVersion()),
+                                wxString::FromUTF8(engine.GetApplicationUpdateUrl()))
+                   .utf8_string()
+            << "\n";
 }
 
 void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
@@ -62,22 +73,25 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
 
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     if (!HasUpdateSource()) {
-        streams.err << "No update source is set: choose one in the window's \"File\" > \"Preferences...\", or "
-                       "set the environment variable "
-                    << kManifestUrlVariable << " to the address of the firmware list or a mirror folder.\n";
+        streams.err << wxString::Format(_("No update source is set: choose one in the window's \"File\" > "
+                                          "\"Preferences...\", or set the environment variable %s to the address "
+                                          "of the firmware list or a mirror folder."),
+                                        kManifestUrlVariable)
+                           .utf8_string()
+                    << "\n";
         return EXIT_WEB_CHECK_FAILED;
     }
     if (!driver.StartWebCheck()) {
-        streams.err << "The check for new firmware could not be started.\n";
+        streams.err << _("The check for new firmware could not be started.").utf8_string() << "\n";
         return EXIT_WEB_CHECK_FAILED;
     }
     const bool ended = driver.RunUntil([&] { return driver.WebCheckState() != ConsoleDriver::WebCheck::Running; },
                                        kWebCheckLimit);
     if (!ended || driver.WebCheckState() == ConsoleDriver::WebCheck::Failed) {
-        streams.err << "The check for new firmware failed: "
-                    << (ended ? FailureText(driver.WebFailureStatus(), driver.WebFailureHttpStatus())
-                              : std::string("it did not end"))
-                    << ".\nThe program still works with the firmware it has already downloaded.\n";
+        const wxString why =
+            ended ? FailureText(driver.WebFailureStatus(), driver.WebFailureHttpStatus()) : _("it did not end");
+        streams.err << wxString::Format(_("The check for new firmware failed: %s."), why).utf8_string() << "\n"
+                    << _("The program still works with the firmware it has already downloaded.").utf8_string() << "\n";
         return EXIT_WEB_CHECK_FAILED;
     }
     if (request.json) PrintJson(driver.Engine(), streams.out);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "app/LogFile.h"
 #include "app/UserFolders.h"
@@ -21,17 +22,29 @@ int ExportMirrorFolder(const std::string& folder) {
     const std::string storePath = DataDirectory() + "/Firmware.db";
     FirmwareStore store;
     if (store.Open(storePath) != STORE_OK) {
-        std::fprintf(stderr, "The downloaded firmware in %s cannot be read.\n", storePath.c_str());
+        const wxString text = wxString::Format(_("The downloaded firmware in %s cannot be read."),
+                                               wxString::FromUTF8(storePath));
+        std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
         return EXIT_UPDATE_FAILED;
     }
     const MirrorExportResult result = ExportMirror(store, folder);
-    for (const std::string& skipped : result.skipped) std::fprintf(stderr, "Not saved: %s\n", skipped.c_str());
+    for (const std::string& skipped : result.skipped)
+        std::fprintf(stderr, "%s\n",
+                     wxString::Format(_("Not saved: %s"), wxString::FromUTF8(skipped)).utf8_string().c_str());
     if (!result.ok) {
-        std::fprintf(stderr, "The firmware could not be saved in %s: %s.\n", folder.c_str(), result.error.c_str());
+        std::fprintf(stderr, "%s\n",
+                     wxString::Format(_("The firmware could not be saved in %1$s: %2$s."), wxString::FromUTF8(folder),
+                                      wxString::FromUTF8(result.error))
+                         .utf8_string()
+                         .c_str());
         return EXIT_UPDATE_FAILED;
     }
     for (const std::string& image : result.images) std::printf("%s\n", image.c_str());
-    std::printf("%zu firmware files and their list %s were saved in %s\n", result.images.size(), kMirrorManifestName,
-                folder.c_str());
+    const int saved = static_cast<int>(result.images.size());
+    std::printf("%s\n", wxString::Format(wxPLURAL("%1$d firmware file and its list %2$s were saved in %3$s",
+                                                  "%1$d firmware files and their list %2$s were saved in %3$s", saved),
+                                         saved, kMirrorManifestName, wxString::FromUTF8(folder))
+                             .utf8_string()
+                             .c_str());
     return EXIT_OK;
 }

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
+#include "app/UpdateSummaryText.h"
 #include "app/UserFolders.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
@@ -29,11 +32,14 @@ nlohmann::json AsJson(const UpdateHistoryRow& row) {
 
 std::string AsLine(const UpdateHistoryRow& row) {
     const int type = GetDeviceType(row.deviceType);
-    std::string line = row.startedUtc + "  " + (type != 0 ? GetDeviceDisplayName(type) : row.deviceType);
-    if (row.port > 0) line += " on port " + std::to_string(row.port);
+    // The history keeps English; the line is in the user's words.
+    std::string line = row.startedUtc + "  " +
+                       (type != 0 ? StepDeviceName(type, row.port).utf8_string() : row.deviceType);
+    if (type == 0 && row.port > 0) line += " " + std::to_string(row.port);
     line += "  " + (row.versionBefore.empty() ? "?" : row.versionBefore) + " -> " +
-            (row.versionAfter.empty() ? "?" : row.versionAfter) + "  " + row.result;
-    if (!row.reason.empty()) line += ": " + row.reason;
+            (row.versionAfter.empty() ? "?" : row.versionAfter) + "  " +
+            ShownText(wxString::FromUTF8(row.result)).utf8_string();
+    if (!row.reason.empty()) line += ": " + ShownText(wxString::FromUTF8(row.reason)).utf8_string();
     return line;
 }
 
@@ -45,7 +51,11 @@ int PrintHistory(bool json, int limit) {
     FirmwareStore store;
     std::vector<UpdateHistoryRow> rows;
     if (store.Open(folder + "/Firmware.db") != STORE_OK || store.ReadHistory(rows, limit) != STORE_OK) {
-        std::fprintf(stderr, "The update history in %s/Firmware.db cannot be read.\n", folder.c_str());
+        std::fprintf(stderr, "%s\n",
+                     wxString::Format(_("The update history in %s cannot be read."),
+                                      wxString::FromUTF8(folder + "/Firmware.db"))
+                         .utf8_string()
+                         .c_str());
         return 1;
     }
     if (json) {

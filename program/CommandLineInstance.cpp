@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/LogFile.h"
@@ -25,11 +26,15 @@ int RunBrainCommandAsOnlyCopy(const CommandLineRequest& request) {
     const InstanceLockResult held = lock.Acquire();
     if (held == InstanceLockResult::HeldByAnother) {
         if (lock.HolderNote() == kCommandLineHolder)
-            std::cerr << "Another run of this program from the command line is working with the Robot Brain.\n"
-                         "Wait until it has finished, then try again.\n";
+            std::cerr << _("Another run of this program from the command line is working with the Robot Brain.\n"
+                           "Wait until it has finished, then try again.")
+                             .utf8_string()
+                      << "\n";
         else
-            std::cerr << "The program's window is open, and only one copy may work with the Robot Brain.\n"
-                         "Close the window, then try again.\n";
+            std::cerr << _("The program's window is open, and only one copy may work with the Robot Brain.\n"
+                           "Close the window, then try again.")
+                             .utf8_string()
+                      << "\n";
         return EXIT_ANOTHER_COPY;
     }
     lock.NoteHolder(kCommandLineHolder);

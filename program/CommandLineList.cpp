@@ -6,8 +6,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/UpdateSummaryText.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
 
@@ -36,19 +38,29 @@ std::vector<ListedDevice> DevicesOf(ConsoleDriver& driver) {
     return devices;
 }
 
-std::string Or(const std::string& text, const char* otherwise) { return text.empty() ? otherwise : text; }
+wxString Or(const std::string& text, const wxString& otherwise) {
+    return text.empty() ? otherwise : wxString::FromUTF8(text);
+}
+
+// Pads to width characters, not bytes (a translated word may have accented letters), and
+// keeps a space after a text that fills the column.
+std::string Column(const wxString& text, size_t width) {
+    wxString padded = text;
+    padded.append(padded.length() < width ? width - padded.length() : 1, ' ');
+    return padded.utf8_string();
+}
 
 void PrintText(const std::vector<ListedDevice>& devices, std::ostream& out) {
     for (const ListedDevice& device : devices) {
-        const std::string where = device.port > 0 ? "Port " + std::to_string(device.port) : "";
-        out << std::left << std::setw(8) << where << std::setw(17) << GetDeviceDisplayName(device.type);
+        const wxString where = device.port > 0 ? wxString::Format(_("Port %d"), device.port) : wxString();
+        out << Column(where, 8) << Column(ShownDeviceName(device.type), 17);
         if (!device.present) {
-            out << "not connected\n";
+            out << _("not connected").utf8_string() << "\n";
             continue;
         }
-        out << "version " << std::setw(8) << Or(device.version, "?") << "stored " << std::setw(8)
-            << Or(device.storedVersion, "none") << (device.updateAvailable ? "update available" : "up to date")
-            << "\n";
+        out << Column(wxString::Format(_("version %s"), Or(device.version, "?")), 16)
+            << Column(wxString::Format(_("stored %s"), Or(device.storedVersion, _("none"))), 15)
+            << (device.updateAvailable ? _("update available") : _("up to date")).utf8_string() << "\n";
     }
 }
 

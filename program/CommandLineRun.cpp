@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include <wx/translation.h>
+
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
 #include "program/CommandLine.h"
 #include "program/CommandLineExport.h"
 #include "program/CommandLineHistory.h"
@@ -18,7 +21,9 @@ int RunCommandLine(const CommandLineRequest& request) {
         case CommandLineRequest::Check:
         case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);
         case CommandLineRequest::Invalid:
-            std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", kProgramName, request.error.c_str(), kProgramName);
+            std::fprintf(stderr, "%s: %s\n%s\n", kProgramName,
+                         ShownText(wxString::FromUTF8(request.error)).utf8_string().c_str(),
+                         wxString::Format(_("Try \"%s --help\"."), kProgramName).utf8_string().c_str());
             return EXIT_USAGE;
         case CommandLineRequest::Window: break;
     }

@@ -28,12 +28,14 @@ std::vector<PortTable::Planned> PlanOf(ConsoleDriver& driver, const CommandLineR
         case CommandLineRequest::Brain: return {{BRAIN, 0}};
         case CommandLineRequest::Controller:
             if (driver.Controller().count > 0) return {{CONTROLLER, 0}};
-            err << "No Controller is connected to the Robot Brain.\n";
+            err << _("No Controller is connected to the Robot Brain.").utf8_string() << "\n";
             return {};
         case CommandLineRequest::Port: {
             const PortState state = driver.Ports().StateOf(request.port);
             if (state.present && state.type != 0) return {{state.type, request.port}};
-            err << "No device that can be updated is connected to port " << request.port << ".\n";
+            err << wxString::Format(_("No device that can be updated is connected to port %d."), request.port)
+                       .utf8_string()
+                << "\n";
             return {};
         }
     }
@@ -54,14 +56,18 @@ bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& pla
     for (const PortTable::Planned& update : plan) {
         const std::string next =
             request.file.empty() ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type)) : fileName;
-        streams.out << "  " << StepDeviceName(update.type, update.port) << ": " << VersionNow(driver, update) << " -> "
-                    << next << "\n";
+        streams.out << "  " << StepDeviceName(update.type, update.port).utf8_string() << ": "
+                    << VersionNow(driver, update) << " -> " << next << "\n";
     }
     if (request.yes || !streams.inIsTerminal) return true;
-    streams.out << "Do not disconnect anything while the firmware is written. Start the update? [y/N] " << std::flush;
+    // TRANSLATORS: the answers are the words "y" and "yes" translated below; English ones count too.
+    streams.out << _("Do not disconnect anything while the firmware is written. Start the update? [y/N] ").utf8_string()
+                << std::flush;
     std::string answer;
     std::getline(streams.in, answer);
-    return answer == "y" || answer == "Y" || answer == "yes";
+    const wxString given = wxString::FromUTF8(answer).Lower();
+    // TRANSLATORS: the short answer "yes" to the question before an update, as typed.
+    return given == "y" || given == "yes" || given == wxString(_("y")).Lower() || given == wxString(_("yes")).Lower();
 }
 
 std::string OneLine(std::string text) {
@@ -96,7 +102,9 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
         [&] {
             if (interrupt.Requested() && !stopping) {
                 stopping = true;
-                streams.out << "\nInterrupted: the update stops after the device being written.\n" << std::flush;
+                streams.out << "\n"
+                            << _("Interrupted: the update stops after the device being written.").utf8_string() << "\n"
+                            << std::flush;
                 driver.Engine().StopAfterCurrentUpgrade();
             }
             return driver.Summary().has_value();
@@ -110,12 +118,12 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
     if (!WaitForBrain(driver, request, streams)) return EXIT_NO_BRAIN;
     const std::vector<PortTable::Planned> plan = PlanOf(driver, request, streams.err);
     if (plan.empty() && request.target == CommandLineRequest::All) {
-        streams.out << "Every device is up to date.\n";
+        streams.out << _("Every device is up to date.").utf8_string() << "\n";
         return EXIT_OK;
     }
     if (plan.empty()) return EXIT_UPDATE_FAILED;
     if (!Confirmed(driver, plan, request, streams)) {
-        streams.out << "Nothing was updated.\n";
+        streams.out << _("Nothing was updated.").utf8_string() << "\n";
         return EXIT_OK;
     }
 

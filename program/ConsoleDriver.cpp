@@ -4,9 +4,11 @@
 #include <ostream>
 
 #include <wx/evtloop.h>
+#include <wx/translation.h>
 #include <wx/unix/evtloop.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
 #include "program/ConsoleProgress.h"
 #include "store/WebDownloader.h"
 
@@ -27,7 +29,9 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
     Bind(EVT_MULTIPLE_BRAINS, [this](wxThreadEvent&) {
         m_multipleBrains = true;
-        m_messages << "More than one Robot Brain is connected to this computer. Unplug all except one and try again.\n";
+        m_messages << _("More than one Robot Brain is connected to this computer. Unplug all except one and try again.")
+                          .utf8_string()
+                   << "\n";
     });
     Bind(EVT_UPGRADE_STARTED, [this](wxThreadEvent& event) {
         UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
@@ -105,5 +109,5 @@ void ConsoleDriver::OnPortState(wxThreadEvent& event) {
 
 void ConsoleDriver::OnInformation(wxThreadEvent& event) {
     if (m_progress) m_progress->End();
-    m_messages << event.GetString().utf8_string() << "\n";
+    m_messages << ShownText(event.GetString()).utf8_string() << "\n";  // the engine's English, translated
 }

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include <wx/translation.h>
+
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
 
@@ -11,27 +13,29 @@ namespace {
 
 const int kBarWidth = 30;
 
-std::string PhaseWords(UpdatePhase phase, int type) {
+wxString PhaseWords(UpdatePhase phase, int type) {
     switch (phase) {
-        case UpdatePhase::WaitingForBootLoader: return "waiting for the Robot Brain to get ready for its new firmware";
-        case UpdatePhase::Erasing: return "erasing the old firmware";
-        case UpdatePhase::Writing: return "writing the new firmware";
-        case UpdatePhase::Verifying: return "checking the written firmware";
-        case UpdatePhase::Restarting: return "restarting the " + GetDeviceDisplayName(type);
+        case UpdatePhase::WaitingForBootLoader:
+            return _("waiting for the Robot Brain to get ready for its new firmware");
+        case UpdatePhase::Erasing: return _("erasing the old firmware");
+        case UpdatePhase::Writing: return _("writing the new firmware");
+        case UpdatePhase::Verifying: return _("checking the written firmware");
+        case UpdatePhase::Restarting: return wxString::Format(_("restarting the %s"), ShownDeviceName(type));
     }
-    return "";
+    return wxString();
 }
 
 }  // namespace
 
 void ConsoleProgress::ShowStep(const UpdateStepStarted& step) {
     End();
-    m_out << "[" << step.number << "/" << step.total << "] " << StepDeviceName(step.type, step.port) << std::endl;
+    m_out << "[" << step.number << "/" << step.total << "] " << StepDeviceName(step.type, step.port).utf8_string()
+          << std::endl;
 }
 
 void ConsoleProgress::ShowPhase(const UpdatePhaseReport& phase) {
     End();
-    m_out << "      " << PhaseWords(phase.phase, phase.type) << "..." << std::endl;
+    m_out << "      " << PhaseWords(phase.phase, phase.type).utf8_string() << "..." << std::endl;
 }
 
 void ConsoleProgress::ShowPercent(int percent) {

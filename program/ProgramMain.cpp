@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
     wxInitializer toolkit(argc, argv);
     if (!toolkit.IsOk()) return EXIT_USAGE;
     UseUserLanguage();
-    return RunCommandLine(request);
+    // Parsed again in the user's language, which is known only now: a usage error reads in it.
+    return RunCommandLine(ParseCommandLine(argc, argv));
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "store/FirmwareStore.h"
 #include "store/MirrorFolder.h"
@@ -50,24 +51,31 @@ bool WriteAll(int fd, const char* data, size_t length) {
     return true;
 }
 
+// Why a file could not be written: a reason with the file (%1$s) and the system's cause (%2$s).
+struct WriteFailure {
+    const char* reason = nullptr;  // none: written
+    std::string file, cause;
+};
+
 // Writes a temporary file beside path, flushes it to the disk and renames it over path:
 // a USB stick pulled out too early holds the old file or the new one, not a mix.
-std::string WriteReplacing(const fs::path& path, const std::string& bytes) {
+WriteFailure WriteReplacing(const fs::path& path, const std::string& bytes) {
     const fs::path temporary = path.string() + ".part";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::string("cannot create ") + temporary.string() + ": " + std::strerror(errno);
+    if (fd < 0) return {wxTRANSLATE("cannot create %1$s: %2$s"), temporary.string(), std::strerror(errno)};
     const bool written = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
         unlink(temporary.c_str());
-        return "cannot write " + temporary.string() + ": " + std::strerror(written ? errno : writeError);
+        return {wxTRANSLATE("cannot write %1$s: %2$s"), temporary.string(),
+                std::strerror(written ? errno : writeError)};
     }
     if (rename(temporary.c_str(), path.c_str()) != 0) {
         const int renameError = errno;
         unlink(temporary.c_str());
-        return "cannot rename " + temporary.string() + ": " + std::strerror(renameError);
+        return {wxTRANSLATE("cannot rename %1$s: %2$s"), temporary.string(), std::strerror(renameError)};
     }
-    return "";
+    return {};
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -77,25 +85,30 @@ void SyncFolder(const fs::path& folder) {
     close(fd);
 }
 
-MirrorExportResult Failed(const std::string& error) {
-    wxLogError("Mirror export failed: %s", error);
+// The reason goes to the log in English and to the result in the user's language.
+template <typename... Args>
+MirrorExportResult Failed(const char* reason, const Args&... args) {
+    wxLogError("Mirror export failed: %s", wxString::Format(reason, wxString::FromUTF8(args)...));
     MirrorExportResult result;
-    result.error = error;
+    result.error = wxString::Format(wxGetTranslation(reason), wxString::FromUTF8(args)...).utf8_string();
     return result;
 }
+
+MirrorExportResult Failed(const WriteFailure& failure) { return Failed(failure.reason, failure.file, failure.cause); }
 
 }  // namespace
 
 MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder) {
-    if (folder.empty()) return Failed("no folder was named");
+    if (folder.empty()) return Failed(wxTRANSLATE("no folder was named"));
     const fs::path where = fs::u8path(folder);
     std::error_code madeError;
     fs::create_directories(where, madeError);
-    if (madeError) return Failed("cannot create the folder " + folder + ": " + madeError.message());
+    if (madeError) return Failed(wxTRANSLATE("cannot create the folder %1$s: %2$s"), folder, madeError.message());
 
     std::vector<LatestImageKey> keys;
-    if (store.ListLatest(keys) != STORE_OK) return Failed("the store of downloaded firmware cannot be read");
-    if (keys.empty()) return Failed("no firmware has been downloaded yet");
+    if (store.ListLatest(keys) != STORE_OK)
+        return Failed(wxTRANSLATE("the store of downloaded firmware cannot be read"));
+    if (keys.empty()) return Failed(wxTRANSLATE("no firmware has been downloaded yet"));
 
     MirrorExportResult result;
     std::set<std::string> taken{kMirrorManifestName};
@@ -111,17 +124,17 @@ MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder)
         }
         std::vector<uint8_t> bytes;
         if (store.GetLatestFirmware(key.deviceType, key.environment, nullptr, bytes) != STORE_OK)
-            return Failed("the image of " + key.deviceType + " for " + key.environment + " cannot be read");
+            return Failed(wxTRANSLATE("the image of %1$s for %2$s cannot be read"), key.deviceType, key.environment);
         const std::string name = ImageName(key, taken);
-        const std::string error = WriteReplacing(where / name, std::string(bytes.begin(), bytes.end()));
-        if (!error.empty()) return Failed(error);
+        const WriteFailure failure = WriteReplacing(where / name, std::string(bytes.begin(), bytes.end()));
+        if (failure.reason) return Failed(failure);
         result.images.push_back(name);
         manifest += key.deviceType + "," + name + "," + key.version + "," + key.environment + "," + Sha256Hex(bytes) + "\n";
     }
     // The manifest only after every image it names is complete on the disk.
     SyncFolder(where);
-    const std::string error = WriteReplacing(where / kMirrorManifestName, manifest);
-    if (!error.empty()) return Failed(error);
+    const WriteFailure failure = WriteReplacing(where / kMirrorManifestName, manifest);
+    if (failure.reason) return Failed(failure);
     SyncFolder(where);
     wxLogMessage("Saved %zu firmware images and %s into %s", result.images.size(), kMirrorManifestName, folder);
     result.ok = true;

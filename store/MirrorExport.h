@@ -11,7 +11,7 @@ class FirmwareStore;
 
 struct MirrorExportResult {
     bool ok = false;
-    std::string error;                // why the export stopped, when it did
+    std::string error;                // why the export stopped, when it did (translated)
     std::vector<std::string> images;  // the image files written, by name in the folder
     std::vector<std::string> skipped; // pairs a manifest line cannot carry, with the reason
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/translation.h>
+
 struct UpdateHistoryRow {
     int64_t id = 0;             // given by the store
     std::string startedUtc;
@@ -20,10 +22,11 @@ struct UpdateHistoryRow {
     std::string reason;         // why it failed or did not start
 };
 
-inline constexpr const char* kHistorySucceeded = "succeeded";
-inline constexpr const char* kHistoryFailed = "failed";
-inline constexpr const char* kHistoryNotStarted = "not started";
-inline constexpr const char* kHistoryStopped = "stopped";
+// The history keeps these words in English; the window shows them translated.
+inline constexpr const char* kHistorySucceeded = wxTRANSLATE("succeeded");
+inline constexpr const char* kHistoryFailed = wxTRANSLATE("failed");
+inline constexpr const char* kHistoryNotStarted = wxTRANSLATE("not started");
+inline constexpr const char* kHistoryStopped = wxTRANSLATE("stopped");
 
 // The present time in UTC as the history writes it: 2026-12-15T15:35:02Z.
 std::string UtcTimestampNow();

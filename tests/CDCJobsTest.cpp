@@ -237,8 +237,9 @@ TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
             const int type = port == 0 ? CONTROLLER : MOTOR;
             ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
             EXPECT_EQ(Texts(EVT_INFORMATION),
-                      std::vector<std::string>{RefusedImageText(
-                          "The firmware for the " + GetDeviceDisplayName(type), type, c.text)});
+                      std::vector<std::string>{"The firmware for the " + GetDeviceDisplayName(type) +
+                                               " is not a valid firmware image: " + c.text +
+                                               ".\nNothing was written to the " + GetDeviceDisplayName(type) + "."});
             EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the " + GetDeviceTypeName(type) +
                                                         " image was refused: " + c.text));
         }
@@ -476,7 +477,8 @@ TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
         "its initial stack pointer 0x00008000 does not lie in the Robot Brain's RAM (0x20000000 to 0x20100000, word "
         "aligned)";
     EXPECT_EQ(Texts(EVT_INFORMATION),
-              std::vector<std::string>{RefusedImageText("The firmware for the Robot Brain", BRAIN, problem)});
+              std::vector<std::string>{"The firmware for the Robot Brain is not a valid firmware image: " + problem +
+                                       ".\nNothing was written to the Robot Brain."});
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the BRAIN image was refused: " + problem));
 }
 

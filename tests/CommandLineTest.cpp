@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/SingleInstanceLock.h"
+#include "app/UpdateSession.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -122,6 +124,37 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
 }
 
+// A German user reads German: a usage error (found before the language is loaded) and the
+// history's English words alike; JSON keeps the stored English.
+TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
+    const ScopedVariable german("LANGUAGE", "de");
+    const ProgramRun unknown = Start("--frobnicate");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err,
+              "oktu-firmware-update: unbekannter Befehl oder unbekannte Option \"--frobnicate\"\n"
+              "Siehe \"oktu-firmware-update --help\".\n");
+    {
+        std::filesystem::create_directories(DataFolder());
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        UpdateHistoryRow row;
+        row.startedUtc = "2026-12-15T10:00:00Z";
+        row.deviceType = "MOTOR";
+        row.port = 4;
+        row.versionBefore = "1.0";
+        row.result = kHistoryNotStarted;
+        row.reason = kNotStartedAfterFailureText;
+        ASSERT_EQ(store.AddHistory(row), STORE_OK);
+    }
+    EXPECT_EQ(Start("history").out,
+              "2026-12-15T10:00:00Z  Motor an Anschluss 4  1.0 -> ?  nicht gestartet: Nicht gestartet, weil ein "
+              "fr\u00fcheres Update fehlgeschlagen ist.\n");
+    const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["result"], kHistoryNotStarted);
+    EXPECT_EQ(rows[0]["reason"], kNotStartedAfterFailureText);
+}
+
 TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {
     const auto start = std::chrono::steady_clock::now();
     for (const char* command : {"list --wait 1", "update all --yes --wait 1"}) {
@@ -129,7 +162,7 @@ TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {
         const ProgramRun run = Start(command);
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "No Robot Brain was found within 1 seconds. Connect it with its USB cable, turn it on and "
+        EXPECT_EQ(run.err, "No Robot Brain was found within 1 second. Connect it with its USB cable, turn it on and "
                            "try again.\n");
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "each waited for the brain";

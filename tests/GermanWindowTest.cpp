@@ -3,12 +3,18 @@
 // form, and a log that stays English.
 #include <gtest/gtest.h>
 
+#include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 
+#include "app/BrainLink.h"
 #include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
 #include "app/Translations.h"
+#include "comm/DFUManager.h"
+#include "comm/FirmwareCheck.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MainFrameFixture.h"
@@ -23,15 +29,28 @@ protected:
     static std::string Label(const wxStaticText* text) { return text->GetLabel().utf8_string(); }
 };
 
-TEST_F(GermanWindowTest, RowsShowTheirStatusInGerman) {
-    // What the window shows, and the German it must read; menus and the status bar join here.
+TEST_F(GermanWindowTest, RowsMenusAndStatusBarShowGerman) {
+    // What the window shows, and the German it must read.
+    const wxMenuBar* menus = m_frame->GetMenuBar();
     const struct {
         const char* what;
         std::string shown, german;
     } texts[] = {
+        {"brain name", Label(m_frame->m_brainRow.nameLabel), "Robot Brain"},
         {"brain version", Label(m_frame->m_brainRow.versionLabel), "Aktuelle Version: \u2013"},
         {"brain status", Label(m_frame->m_brainRow.statusLabel), "Nicht verbunden"},
+        {"motor name", Label(m_frame->m_motorRow.nameLabel), "Motor"},
         {"motor count", Label(m_frame->m_motorRow.versionLabel), "0 verbunden"},
+        {"update button", m_frame->m_motorRow.updateButton->GetLabel().utf8_string(), "Update"},
+        {"file menu", menus->GetMenuLabel(0).utf8_string(), "&Datei"},
+        {"update menu", menus->GetMenuLabel(1).utf8_string(), "&Update"},
+        {"help menu", menus->GetMenuLabel(2).utf8_string(), "&Hilfe"},
+        {"history item", m_frame->m_historyItem->GetItemLabel().utf8_string(), "Update-&Verlauf..."},
+        {"all motors item", m_frame->m_motorRow.fromFileItem->GetItemLabel().utf8_string(), "Alle Motoren"},
+        {"check item", m_frame->m_checkForNewVersionsItem->GetItemLabel().utf8_string(),
+         "Nach neuen Versionen &suchen"},
+        {"brain hint", m_frame->GetStatusBar()->GetStatusText(0).utf8_string(),
+         "Verbinde das Robot Brain mit seinem USB-Kabel und schalte es ein."},
     };
     for (const auto& text : texts) EXPECT_EQ(text.shown, text.german) << text.what;
 }
@@ -61,6 +80,34 @@ TEST_F(GermanWindowTest, TheUserReadsGermanWhileTheLogStaysEnglish) {
     EXPECT_EQ(shown[1].title, "Ung\u00fcltiger Support-Code");
     EXPECT_EQ(shown[1].message, "Der eingegebene Support-Code ist nicht g\u00fcltig.");
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"Warning: An invalid support code was entered"});
+}
+
+// The worker sends its explanations in English, for the log and the history; the window shows
+// them in German, a sentence made of pieces (a device, a fault on a line of a file) as a whole.
+TEST_F(GermanWindowTest, WorkerExplanationsAreShownInGerman) {
+    const std::string badImage = "@0\nzz\n";
+    const std::string refused = RefusedImageText(
+        MOTOR, FirmwareImageProblem(MOTOR, reinterpret_cast<const uint8_t*>(badImage.data()), badImage.size()));
+    ASSERT_EQ(refused,
+              "The firmware for the Motor is not a valid firmware image: line 2: \"zz\" is not a byte of two hex "
+              "digits.\nNothing was written to the Motor.");
+    const struct {
+        std::string english, german;
+    } texts[] = {
+        {kSeveralDfuBrainsText,
+         "Mehr als ein Robot Brain wartet auf neue Firmware: Ziehe alle bis auf eines ab und versuche es noch "
+         "einmal."},
+        {refused,
+         "Die Firmware f\u00fcr das Ger\u00e4t Motor ist kein g\u00fcltiges Firmware-Abbild: Zeile 2: \"zz\" ist "
+         "kein Byte aus zwei Hex-Ziffern.\nAuf das Ger\u00e4t Motor wurde nichts geschrieben."},
+    };
+    for (const auto& text : texts) {
+        Dialogs().ExpectMessageBox();
+        Engine().ShowInformation(text.english);
+        std::vector<ShownDialog> shown;
+        ASSERT_TRUE(PumpUntil([&] { return !(shown = Dialogs().TakeShown()).empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(shown[0].message, text.german);
+    }
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(MainFrameWebCheckTest, NewFirmwareIsCountedByProductAndStored) {
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Update Complete");
-    EXPECT_EQ(shown[0].message, "Firmware updates were downloaded from the web for 2 product(s).");
+    EXPECT_EQ(shown[0].message, "Firmware updates were downloaded from the web for 2 products.");
     EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
     EXPECT_EQ(Engine().GetStoredVersion("MOTOR"), "12");
     EXPECT_EQ(Engine().GetStoredVersion("LED_SENSOR"), "7");

@@ -77,7 +77,7 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     // The check after start-up brought the mirror's seven images.
     ASSERT_EQ(m_startDialogs.size(), 1u);
     EXPECT_EQ(m_startDialogs[0].title, "Update Complete");
-    EXPECT_EQ(m_startDialogs[0].message, "Firmware updates were downloaded from the web for 7 product(s).");
+    EXPECT_EQ(m_startDialogs[0].message, "Firmware updates were downloaded from the web for 7 products.");
     EXPECT_EQ(m_log.Count("Saving available version"), 7);
 }
 
