@@ -45,6 +45,20 @@ protected:
         run.err = ReadFile(ErrorPath());
         return run;
     }
+    // A history row of the motor on port 4, last at version 1.0.
+    void AddMotorHistory(const char* result, const char* reason) {
+        std::filesystem::create_directories(DataFolder());
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        UpdateHistoryRow row;
+        row.startedUtc = "2026-12-15T10:00:00Z";
+        row.deviceType = "MOTOR";
+        row.port = 4;
+        row.versionBefore = "1.0";
+        row.result = result;
+        row.reason = reason;
+        ASSERT_EQ(store.AddHistory(row), STORE_OK);
+    }
     std::string ErrorPath() const { return m_folders.Root() + "/stderr.txt"; }
 
     TestFolders m_folders;
@@ -94,21 +108,8 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
 
 TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     EXPECT_EQ(Start("history --json").out, "[]\n");
-    {
-        std::filesystem::create_directories(DataFolder());
-        FirmwareStore store;
-        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
-        for (const char* result : {kHistorySucceeded, kHistoryFailed}) {
-            UpdateHistoryRow row;
-            row.startedUtc = "2026-12-15T10:00:00Z";
-            row.deviceType = "MOTOR";
-            row.port = 4;
-            row.versionBefore = "1.0";
-            row.result = result;
-            row.reason = result == kHistoryFailed ? "The motor did not answer." : "";
-            ASSERT_EQ(store.AddHistory(row), STORE_OK);
-        }
-    }
+    AddMotorHistory(kHistorySucceeded, "");
+    AddMotorHistory(kHistoryFailed, "The motor did not answer.");
     const ProgramRun json = Start("history --json --limit 1");
     ASSERT_EQ(json.exitCode, 0);
     const nlohmann::json rows = nlohmann::json::parse(json.out);
@@ -133,19 +134,7 @@ TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
     EXPECT_EQ(unknown.err,
               "oktu-firmware-update: unbekannter Befehl oder unbekannte Option \"--frobnicate\"\n"
               "Siehe \"oktu-firmware-update --help\".\n");
-    {
-        std::filesystem::create_directories(DataFolder());
-        FirmwareStore store;
-        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
-        UpdateHistoryRow row;
-        row.startedUtc = "2026-12-15T10:00:00Z";
-        row.deviceType = "MOTOR";
-        row.port = 4;
-        row.versionBefore = "1.0";
-        row.result = kHistoryNotStarted;
-        row.reason = kNotStartedAfterFailureText;
-        ASSERT_EQ(store.AddHistory(row), STORE_OK);
-    }
+    AddMotorHistory(kHistoryNotStarted, kNotStartedAfterFailureText);
     EXPECT_EQ(Start("history").out,
               "2026-12-15T10:00:00Z  Motor an Anschluss 4  1.0 -> ?  nicht gestartet: Nicht gestartet, weil ein "
               "fr\u00fcheres Update fehlgeschlagen ist.\n");
