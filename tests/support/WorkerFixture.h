@@ -96,8 +96,10 @@ protected:
         return count;
     }
 
-    BrainTestbed m_testbed;
+    // First, so it sets the environment before the test bed's thread runs and restores it
+    // after that thread has ended: setenv beside a thread reading the environment may crash.
     TestFolders m_folders;
+    BrainTestbed m_testbed;
     LogCapture m_log;
     EventRecorder m_window;
     std::vector<std::unique_ptr<SimulatedBrain>> m_brains;
