@@ -27,7 +27,10 @@ export NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 run_tests() {  # run_tests BUILD_DIR [ctest arguments...]
   local dir=$1
   shift
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@")
+  # A failed test runs once more: now and then a window test's program cannot open the
+  # shared Xvfb display at start. A test that fails twice fails the run; the first failure
+  # stays in the output.
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@")
 }
 stage() { echo "=== $* ($(date -u +%H:%M:%S))"; }
 

@@ -2,6 +2,9 @@
 // modal dialog answered by ModalDialogs and every wx assertion turned into a test failure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -39,7 +42,11 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 
     wxApp::SetInstance(new GuiTestApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "The toolkit could not start on the display \"%s\".\n", display ? display : "");
+        return 2;
+    }
     wxInitAllImageHandlers();
     wxSetAssertHandler(FailOnAssert);
     // Log records go to stderr: the GUI log target would raise message boxes.
