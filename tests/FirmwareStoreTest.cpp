@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/FirmwareStoreReports.h"
+#include "tests/support/StoredImages.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -66,12 +67,6 @@ protected:
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         return count;
-    }
-
-    static int Store(FirmwareStore& store, const char* type, const char* version, const char* environment,
-                     const std::string& bytes) {
-        return store.StoreFirmware(type, version, environment, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                   bytes.size());
     }
 
     // Stores an image and checks that the program's own queries find it again.

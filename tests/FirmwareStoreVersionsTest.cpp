@@ -8,6 +8,7 @@
 
 #include "store/FirmwareStore.h"
 #include "tests/support/DamagedStore.h"
+#include "tests/support/StoredImages.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -32,12 +33,6 @@ protected:
         }
         sqlite3_close(db);
         return answer;
-    }
-
-    static int Store(FirmwareStore& store, const char* type, const char* version, const char* environment,
-                     const std::string& bytes) {
-        return store.StoreFirmware(type, version, environment, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                   bytes.size());
     }
 
     TestFolders m_folders;
