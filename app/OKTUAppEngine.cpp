@@ -87,12 +87,17 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
 
     m_dataDirectory = ::DataDirectory();
     EnsureDirectoryExists(m_dataDirectory);
-    m_store.Open(m_dataDirectory + "/Firmware.db", this);  // a store that is busy now opens at a later read
+    // A store that is busy now opens at a later read. Its pages are checked once the window
+    // is up: reading them all would hold up the start by as much as the store holds.
+    m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
 
+    m_store.SetEnvironment(Settings::LastEnvironment());
     RefreshStoredVersions();
 }
 
 OKTUAppEngine::~OKTUAppEngine() {
+    m_store.StopIntegrityCheck();
+    if (m_storeCheck.joinable()) m_storeCheck.join();
     m_storeRetry.Stop();
     Settings::SetDamageListener(nullptr);
     // The worker threads call back into the engine and the store: stop them while
@@ -107,9 +112,23 @@ OKTUAppEngine::~OKTUAppEngine() {
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {
+    bool known;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        known = m_storedVersionsEnvironment == key;
+    }
     m_store.SetEnvironment(key);
-    RefreshStoredVersions();
+    if (!known) RefreshStoredVersions();
     RequestPoll();
+}
+
+void OKTUAppEngine::CheckStoreInBackground() {
+    if (m_storeCheck.joinable()) return;
+    m_storeCheck = std::thread([this] {
+        if (!m_store.CheckIntegrity()) return;
+        RefreshStoredVersions();
+        RequestPoll();  // the window's statuses compare against the versions just read
+    });
 }
 
 void OKTUAppEngine::RefreshStoredVersions() {
@@ -118,15 +137,15 @@ void OKTUAppEngine::RefreshStoredVersions() {
 }
 
 bool OKTUAppEngine::ReadStoredVersions() {
-    bool busy = false;
+    const std::string environment = m_store.GetEnvironment();
+    std::map<std::string, std::string> versions;
+    const bool busy = m_store.ReadLatestVersions(environment, versions) == STORE_BUSY;
     for (const CatalogEntry& entry : kCatalog) {
-        std::string version;
-        // Once the store is busy the other rows are not asked for: each would wait again.
-        const int found = busy ? STORE_BUSY : m_store.GetLatestVersion(entry.key, version);
-        busy = found == STORE_BUSY;
-        if (found != STORE_OK) version.clear();
-        SetStoredVersion(entry.key, version, !busy);
+        const auto found = versions.find(entry.key);
+        SetStoredVersion(entry.key, found == versions.end() ? "" : found->second, !busy);
     }
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_storedVersionsEnvironment = busy ? "" : environment;
     return !busy;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/BackgroundRetry.h"
@@ -53,7 +54,9 @@ public:
 
     // Versions and environment (GUI thread). While the store is held by another program
     // the stored versions are unknown (empty, and no update is offered) and are read
-    // again every kStoreRetryMs off the window's thread.
+    // again every kStoreRetryMs off the window's thread. The engine starts in the
+    // environment last chosen and reads its versions then; choosing the environment in use
+    // again reads nothing.
     void SetEnvironment(const std::string& key);
     void RefreshStoredVersions();
     void SetStoredVersion(const std::string& name, const std::string& version, bool known = true);
@@ -123,6 +126,11 @@ public:
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
     void StoreCannotSave(const std::string& reason, const std::string& folder) override;
 
+    // Checks every page of the store on a thread of its own (once): a damaged store is then
+    // set aside and told, and the versions are read again. Called once a start's window is
+    // up, as the check reads the whole file.
+    void CheckStoreInBackground();
+
     FirmwareStore& Store() { return m_store; }
     wxEvtHandler* MainWindow() const { return m_mainWindow; }
     const std::string& DataDirectory() const { return m_dataDirectory; }
@@ -150,6 +158,7 @@ private:
     wxEvtHandler* m_mainWindow;
     std::mutex m_lock;  // stored versions, upgrade queue, current upgrade
     std::vector<StoredVersion> m_storedVersions;
+    std::string m_storedVersionsEnvironment;  // whose versions m_storedVersions holds; empty: none
     std::deque<UpgradeRequest> m_upgradeQueue;
     int m_currentUpgrade = 0;
     UpdateSession m_session;  // the same requests as the queue, and what became of them
@@ -170,6 +179,7 @@ private:
     std::string m_dataDirectory;
     FirmwareStore m_store;
     BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
+    std::thread m_storeCheck;      // the same
     // The registered check, from its start until the window has handled its last event.
     // Declared after the store and the web results so that it goes first: its thread
     // uses them.

@@ -89,6 +89,12 @@ void WriteBool(const char* key, bool value) { OpenSettings()->Write(key, value);
 
 void Delete(const char* key) { OpenSettings()->DeleteEntry(key); }
 
+std::string LastEnvironment() {
+    const std::string last = ReadText(kLastEnvironment, kEnvironmentBlocko);
+    // Exact comparisons: anything not written by this program counts as "Other".
+    return last == kEnvironmentScriba || last == kEnvironmentBlocko ? last : kEnvironmentOther;
+}
+
 void CheckFile() { OpenSettings(); }
 
 void SetDamageListener(std::function<void(const std::string& keptAs)> listener) {

@@ -24,6 +24,10 @@ bool ReadBool(const char* key, bool defaultValue);
 void WriteBool(const char* key, bool value);
 void Delete(const char* key);
 
+// The environment the window was last left with: "blocko", "scriba" or "other" (any text
+// this program did not write counts as "other").
+std::string LastEnvironment();
+
 // Looks at the user's file now, so a damaged one is set aside at start rather than at the
 // first read of a setting.
 void CheckFile();

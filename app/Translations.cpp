@@ -3,9 +3,11 @@
 #include <clocale>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <wx/translation.h>
 #include <wx/uilocale.h>
+#include <wx/utils.h>
 
 std::string CatalogFolderOf(const std::string& executablePath) {
     std::error_code error;
@@ -15,6 +17,31 @@ std::string CatalogFolderOf(const std::string& executablePath) {
         if (std::filesystem::is_directory(locale, error)) return locale.string();
     }
     return "";
+}
+
+AskedLanguagesLoader::AskedLanguagesLoader(std::vector<std::string> folders) : m_folders(std::move(folders)) {}
+
+bool AskedLanguagesLoader::HasCatalogue(const wxString& domain, const wxString& language) const {
+    std::error_code error;
+    for (const std::string& folder : m_folders)
+        if (std::filesystem::is_regular_file(
+                std::filesystem::path(folder) / language.utf8_string() / "LC_MESSAGES" / (domain.utf8_string() + ".mo"),
+                error))
+            return true;
+    return false;
+}
+
+wxArrayString AskedLanguagesLoader::GetAvailableTranslations(const wxString& domain) const {
+    wxArrayString available;
+    for (const wxString& asked : wxUILocale::GetPreferredUILanguages()) {
+        // "de_DE" is served by "de" too, as wxWidgets' own loader would find it.
+        for (const wxString& language : {asked, asked.BeforeFirst('_')}) {
+            const bool english = language == "en" || language.StartsWith("en_");
+            if (language.empty() || english || language == "C" || language == "POSIX") continue;
+            if (available.Index(language) == wxNOT_FOUND && HasCatalogue(domain, language)) available.push_back(language);
+        }
+    }
+    return available;
 }
 
 void UseUserLanguage() {
@@ -28,9 +55,13 @@ void UseUserLanguage() {
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string folder = error ? "" : CatalogFolderOf(executable.string());
     if (!folder.empty()) wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
+    // wxWidgets' own catalogue is where the toolkit is installed.
+    std::vector<std::string> folders{(wxGetInstallPrefix() + "/share/locale").utf8_string()};
+    if (!folder.empty()) folders.insert(folders.begin(), folder);
 
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
+    translations->SetLoader(new AskedLanguagesLoader(folders));
     translations->AddStdCatalog();
     translations->AddCatalog(kCatalogName);
 }

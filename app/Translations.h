@@ -4,6 +4,10 @@
 // program's texts and wxWidgets' own one for its standard buttons and dialogs.
 
 #include <string>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/translation.h>
 
 // The catalogue's name: <prefix>/<language>/LC_MESSAGES/oktu-firmware-update.mo.
 inline constexpr const char* kCatalogName = "oktu-firmware-update";
@@ -17,3 +21,18 @@ void UseUserLanguage();
 // (/usr/bin -> /usr/share/locale), or the build tree's, where the build puts the compiled
 // catalogues. Empty when there is none.
 std::string CatalogFolderOf(const std::string& executablePath);
+
+// Offers wxWidgets only the languages the desktop asks for whose catalogue is in one of the
+// folders: wxWidgets' own loader lists every language folder there (some two hundred in the
+// system's), at every start and even for English, the language the texts are written in,
+// for which nothing is looked up at all.
+class AskedLanguagesLoader : public wxFileTranslationsLoader {
+public:
+    explicit AskedLanguagesLoader(std::vector<std::string> folders);
+    wxArrayString GetAvailableTranslations(const wxString& domain) const override;
+
+private:
+    bool HasCatalogue(const wxString& domain, const wxString& language) const;
+
+    std::vector<std::string> m_folders;
+};

@@ -1,11 +1,19 @@
-// Cold start of the program with an empty data folder: the time from starting the process to
-// its main window being mapped on the display, and its resident memory once it has settled.
+// Cold starts of the program against its floor, a bare frame of the same widget kinds
+// (bench/BareFrame.cpp): the time from starting the process to its main window being mapped on
+// the display, and its resident memory once it has settled; the program once with an empty store
+// and once with a store of 800 images of 256 KiB (200 MiB), each in a data folder it has started in
+// before. The three are started in
+// turn, round after round, so that a load elsewhere on the machine falls on all of them alike;
+// each round gives one ratio per program start against that round's frame, and the medians are
+// printed. Then the command line: --version and history --json, wall time and peak memory.
 // Run on an X display with nothing else starting (bench/startup.sh starts a private Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,19 +26,26 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include <wx/init.h>
+
+#include "app/DeviceCatalog.h"
+#include "store/FirmwareStore.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char kTitle[] = "Oktu Kip Firmware Update 1.20";
-const int kRuns = 10;
-const auto kShowDeadline = std::chrono::seconds(20);
+const char kProgramTitle[] = "Oktu Kip Firmware Update 1.20";
+const char kFrameTitle[] = "Bare Frame";
+const auto kShowDeadline = std::chrono::seconds(30);
 const auto kSettleTime = std::chrono::seconds(1);
-const double kTargetStartMs = 500;
-const double kTargetResidentMiB = 60;
+const int kStoredImages = 800;
+const size_t kImageBytes = 256 * 1024;
 
-// True when a top-level window with the program's title is viewable.
-bool WindowShown(Display* display) {
+// True when a top-level window with this title is viewable.
+bool WindowShown(Display* display, const std::string& title) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
@@ -39,7 +54,7 @@ bool WindowShown(Display* display) {
         char* name = nullptr;
         XWindowAttributes attributes;
         if (XFetchName(display, children[i], &name) && name) {
-            shown = std::string(name) == kTitle && XGetWindowAttributes(display, children[i], &attributes) &&
+            shown = title == name && XGetWindowAttributes(display, children[i], &attributes) &&
                     attributes.map_state == IsViewable;
             XFree(name);
         }
@@ -57,80 +72,224 @@ double StatusMiB(pid_t pid, const std::string& field) {
     return -1;
 }
 
-struct Run {
-    double startMs = -1;
-    double residentMiB = -1;  // all resident pages, shared libraries included
-    double privateMiB = -1;   // the program's own (anonymous) pages
+// The environment of a program start: its own home, data and config folders, the display.
+class StartEnvironment {
+public:
+    // No update source is set, as after installing a build that names no server: no check runs.
+    explicit StartEnvironment(const std::string& home) {
+        m_entries = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config"};
+        for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "GDK_BACKEND", "NO_AT_BRIDGE", "GSETTINGS_BACKEND",
+                                 "LANG", "LC_ALL", "LANGUAGE"})
+            if (const char* value = getenv(keep)) m_entries.push_back(std::string(keep) + "=" + value);
+        for (std::string& entry : m_entries) m_pointers.push_back(entry.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
 };
 
-Run StartOnce(Display* display) {
-    char pattern[] = "/tmp/oktu-bench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    // The check after start-up reads an empty local manifest: nothing leaves the machine.
-    std::ofstream(home + "/manifest").close();
-    std::vector<std::string> environment{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                                         "XDG_CONFIG_HOME=" + home + "/config",
-                                         "OKTU_MANIFEST_URL=file://" + home + "/manifest"};
-    for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "GDK_BACKEND", "NO_AT_BRIDGE", "GSETTINGS_BACKEND"})
-        if (const char* value = getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char program[] = OKTU_PROGRAM;
-    char* argv[] = {program, nullptr};
+struct Sample {
+    double ms = -1;
+    double residentMiB = -1;
+};
 
-    Run run;
+// Starts a window program and measures it until its window shows; then kills it.
+Sample StartWindow(Display* display, const std::string& program, const std::string& title, const std::string& home) {
+    StartEnvironment environment(home);
+    std::vector<char> path(program.begin(), program.end());
+    path.push_back('\0');
+    char* argv[] = {path.data(), nullptr};
+    Sample sample;
     pid_t pid = -1;
     const auto started = Clock::now();
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) == 0) {
-        while (Clock::now() - started < kShowDeadline) {
-            if (WindowShown(display)) {
-                run.startMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (posix_spawn(&pid, path.data(), nullptr, nullptr, argv, environment.get()) != 0) return sample;
+    while (Clock::now() - started < kShowDeadline) {
+        if (WindowShown(display, title)) {
+            sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+            break;
         }
-        std::this_thread::sleep_for(kSettleTime);
-        run.residentMiB = StatusMiB(pid, "VmRSS");
-        run.privateMiB = StatusMiB(pid, "RssAnon");
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::filesystem::remove_all(home);
-    return run;
+    std::this_thread::sleep_for(kSettleTime);
+    sample.residentMiB = StatusMiB(pid, "VmRSS");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return sample;
 }
 
-void Report(const char* what, std::vector<double> values, double target, const char* unit) {
+// Runs a command to its end with its output discarded: wall time and peak resident memory.
+Sample RunCommand(const std::vector<std::string>& arguments, const std::string& home) {
+    StartEnvironment environment(home);
+    std::vector<std::vector<char>> texts;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) texts.emplace_back(argument.begin(), argument.end());
+    for (auto& text : texts) {
+        text.push_back('\0');
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    Sample sample;
+    pid_t pid = -1;
+    const auto started = Clock::now();
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.get()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned) return sample;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return sample;
+    sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    sample.residentMiB = usage.ru_maxrss / 1024.0;
+    return sample;
+}
+
+// 800 images of 256 KiB spread over every device type and environment, written by the
+// program's own store; each image is the latest of its pair when written.
+bool FillStore(const std::string& path) {
+    FirmwareStore store;
+    if (store.Open(path) != STORE_OK) return false;
+    const char* const environments[] = {kEnvironmentBlocko, kEnvironmentScriba, kEnvironmentOther};
+    std::vector<uint8_t> image(kImageBytes);
+    for (int n = 0; n < kStoredImages; ++n) {
+        std::fill(image.begin(), image.end(), static_cast<uint8_t>(n));
+        const CatalogEntry& entry = kCatalog[n % kCatalog.size()];
+        const char* environment = environments[(n / kCatalog.size()) % 3];
+        if (store.StoreFirmware(entry.key, "1.0." + std::to_string(n), environment, image.data(), image.size()) !=
+            STORE_OK)
+            return false;
+    }
+    return true;
+}
+
+// Makes the store look as the previous schema left it, without the index of latest versions, so
+// that an earlier build measured against this one finds the file it knew; the program brings it
+// up to date on its first start, which is not counted.
+bool AsPreviousSchema(const std::string& path) {
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, "DROP INDEX IF EXISTS files_latest; PRAGMA user_version = 102;", nullptr,
+                                   nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
-    std::printf("%-22s min %7.1f  median %7.1f  max %7.1f %s   (target <= %.0f %s)\n", what, values.front(),
-                values[values.size() / 2], values.back(), unit, target, unit);
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Series {
+    std::vector<double> ms, mib, msRatio, mibRatio;
+    void Add(const Sample& sample) {
+        ms.push_back(sample.ms);
+        mib.push_back(sample.residentMiB);
+    }
+    void Add(const Sample& sample, const Sample& floor) {
+        Add(sample);
+        msRatio.push_back(sample.ms / floor.ms);
+        mibRatio.push_back(sample.residentMiB / floor.residentMiB);
+    }
+};
+
+std::string MakeHome() {
+    char pattern[] = "/tmp/oktu-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? made : "";
+}
+
+// The program measured: the one built beside this benchmark, or OKTU_BENCH_PROGRAM (a copy of an
+// earlier build, to compare before and after on the same machine at the same time).
+std::string Program() {
+    const char* program = getenv("OKTU_BENCH_PROGRAM");
+    return program && *program ? program : OKTU_PROGRAM;
+}
+
+int Runs() {
+    const char* runs = getenv("OKTU_BENCH_RUNS");
+    const int value = runs ? atoi(runs) : 0;
+    return value > 0 ? value : 11;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    wxInitializer toolkit(argc, argv);
     Display* display = XOpenDisplay(nullptr);
-    if (!display) {
+    if (!display || !toolkit.IsOk()) {
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    std::vector<double> starts, residents, privates;
-    for (int i = 0; i < kRuns; ++i) {
-        const Run run = StartOnce(display);
-        if (run.startMs < 0) {
-            std::fprintf(stderr, "run %d: the window did not appear\n", i + 1);
+    const std::string bigHome = MakeHome();
+    std::filesystem::create_directories(bigHome + "/data/Oktu Kip Firmware Update");
+    const std::string bigStore = bigHome + "/data/Oktu Kip Firmware Update/Firmware.db";
+    if (!FillStore(bigStore) || !AsPreviousSchema(bigStore)) {
+        std::fprintf(stderr, "the store could not be filled\n");
+        return 1;
+    }
+    const std::string emptyHome = MakeHome();
+    // The first start on a fresh X server loads more (GTK probes OpenGL), the first start in a
+    // data folder makes the store and the log, and the first with a store of an earlier schema
+    // brings it up to date: none is counted.
+    StartWindow(display, BARE_FRAME, kFrameTitle, emptyHome);
+    StartWindow(display, Program(), kProgramTitle, emptyHome);
+    StartWindow(display, Program(), kProgramTitle, bigHome);
+
+    const int runs = Runs();
+    Series frames, empty, big, version, history, bigHistory;
+    for (int i = 0; i < runs; ++i) {
+        // The order turns from round to round.
+        Sample frame, emptyStart, bigStart;
+        for (int k = 0; k < 3; ++k) switch ((i + k) % 3) {
+                case 0: frame = StartWindow(display, BARE_FRAME, kFrameTitle, emptyHome); break;
+                case 1: emptyStart = StartWindow(display, Program(), kProgramTitle, emptyHome); break;
+                case 2: bigStart = StartWindow(display, Program(), kProgramTitle, bigHome); break;
+            }
+        if (frame.ms < 0 || emptyStart.ms < 0 || bigStart.ms < 0) {
+            std::fprintf(stderr, "round %d: a window did not appear\n", i + 1);
             return 1;
         }
-        std::printf("run %2d: %6.1f ms, %5.1f MiB resident, %5.1f MiB private\n", i + 1, run.startMs,
-                    run.residentMiB, run.privateMiB);
-        starts.push_back(run.startMs);
-        residents.push_back(run.residentMiB);
-        privates.push_back(run.privateMiB);
+        std::printf("round %2d: frame %6.1f ms %5.1f MiB | empty store %6.1f ms %5.1f MiB | 200 MiB store %6.1f ms "
+                    "%5.1f MiB\n",
+                    i + 1, frame.ms, frame.residentMiB, emptyStart.ms, emptyStart.residentMiB, bigStart.ms,
+                    bigStart.residentMiB);
+        frames.Add(frame);
+        empty.Add(emptyStart, frame);
+        big.Add(bigStart, frame);
+        version.Add(RunCommand({Program(), "--version"}, emptyHome));
+        history.Add(RunCommand({Program(), "history", "--json"}, emptyHome));
+        bigHistory.Add(RunCommand({Program(), "history", "--json"}, bigHome));
     }
-    std::printf("%d cold starts, empty data folder\n", kRuns);
-    Report("start to window shown", starts, kTargetStartMs, "ms");
-    Report("resident memory", residents, kTargetResidentMiB, "MiB");
-    Report("  of it private", privates, kTargetResidentMiB, "MiB");
+    // Two ratios each: the median of the rounds' own ratios, and the ratio of the medians, which
+    // a single slow start in a round moves less.
+    std::printf("\n%d interleaved rounds, medians; ratios to the frame: median of the rounds' ratios / ratio of "
+                "the medians\n",
+                runs);
+    std::printf("%-24s %9s %9s %15s %15s\n", "", "start ms", "RSS MiB", "start ratio", "memory ratio");
+    const auto line = [&](const char* what, const Series& series) {
+        std::printf("%-24s %9.1f %9.1f %7.2f / %5.2f %7.2f / %5.2f\n", what, Median(series.ms), Median(series.mib),
+                    Median(series.msRatio), Median(series.ms) / Median(frames.ms), Median(series.mibRatio),
+                    Median(series.mib) / Median(frames.mib));
+    };
+    std::printf("%-24s %9.1f %9.1f\n", "bare frame", Median(frames.ms), Median(frames.mib));
+    line("window, empty store", empty);
+    line("window, 200 MiB store", big);
+    std::printf("%-24s %9s %9s\n", "command line", "wall ms", "peak MiB");
+    const auto command = [](const char* what, const Series& series) {
+        std::printf("%-24s %9.1f %9.1f\n", what, Median(series.ms), Median(series.mib));
+    };
+    command("--version", version);
+    command("history --json, empty", history);
+    command("history --json, 200 MiB", bigHistory);
     XCloseDisplay(display);
+    std::filesystem::remove_all(emptyHome);
+    std::filesystem::remove_all(bigHome);
     return 0;
 }

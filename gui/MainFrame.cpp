@@ -72,6 +72,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     SetMinSize(GetSize());
     // Runs from the event loop, once the window is shown.
     CallAfter(&MainFrame::StartInitialWebUpdate);
+    CallAfter([this] { m_engine->CheckStoreInBackground(); });
 }
 
 // Stop the timer before the handlers it calls go; the engine then stops its worker and any
@@ -92,9 +93,8 @@ void MainFrame::CreatePanels() {
 }
 
 void MainFrame::ApplyLastEnvironment() {
-    const std::string last = Settings::ReadText(Settings::kLastEnvironment, kEnvironmentBlocko);
+    const std::string last = Settings::LastEnvironment();
     wxCommandEvent event;
-    // Exact comparisons: anything not written by this program counts as "Other".
     if (last == kEnvironmentScriba) {
         m_scribaRadioButton->SetValue(true);
         OnScribaRadioButton(event);

@@ -4,7 +4,6 @@
 
 #include <wx/translation.h>
 
-#include "app/DeviceCatalog.h"
 #include "app/Settings.h"
 #include "program/ConsoleDriver.h"
 
@@ -12,9 +11,7 @@ namespace {
 
 // The environment of the request, or the one the window was last left with.
 std::string EnvironmentOf(const CommandLineRequest& request) {
-    if (!request.environment.empty()) return request.environment;
-    const std::string last = Settings::ReadText(Settings::kLastEnvironment, kEnvironmentBlocko);
-    return last == kEnvironmentScriba || last == kEnvironmentBlocko ? last : kEnvironmentOther;
+    return request.environment.empty() ? Settings::LastEnvironment() : request.environment;
 }
 
 }  // namespace

@@ -50,7 +50,12 @@ int PrintHistory(bool json, int limit) {
     EnsureDirectoryExists(folder);
     FirmwareStore store;
     std::vector<UpdateHistoryRow> rows;
-    if (store.Open(folder + "/Firmware.db") != STORE_OK || store.ReadHistory(rows, limit) != STORE_OK) {
+    // Only a history that cannot be read has every page of the file checked: a damaged file
+    // is then set aside as at any start, and the fresh one has no history yet.
+    const int opened = store.Open(folder + "/Firmware.db", nullptr, StoreCheck::Later);
+    int read = opened == STORE_OK ? store.ReadHistory(rows, limit) : opened;
+    if (read == STORE_NONE && opened == STORE_OK && store.CheckIntegrity()) read = store.ReadHistory(rows, limit);
+    if (read != STORE_OK) {
         std::fprintf(stderr, "%s\n",
                      wxString::Format(_("The update history in %s cannot be read."),
                                       wxString::FromUTF8(folder + "/Firmware.db"))

@@ -1,6 +1,5 @@
 #include "program/CommandLineInstance.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -44,7 +43,6 @@ int RunBrainCommandAsOnlyCopy(const CommandLineRequest& request) {
     if (held == InstanceLockResult::Unavailable)
         wxLogWarning("The single-instance lock %s cannot be used: %s", lock.LockPath(), lock.Error());
 
-    curl_global_init(CURL_GLOBAL_ALL);
     ConsoleStreams streams{std::cout, std::cerr, std::cin, isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) == 1};
     const int exitCode = RunBrainCommand(
         request, [](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); }, streams);

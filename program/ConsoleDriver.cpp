@@ -62,6 +62,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
         m_engine->WebDownloaderFinished();
     });
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
+    m_engine->CheckStoreInBackground();
 }
 
 ConsoleDriver::~ConsoleDriver() { m_engine.reset(); }

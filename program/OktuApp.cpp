@@ -1,7 +1,5 @@
 #include "program/OktuApp.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
 #include <wx/image.h>
@@ -61,7 +59,6 @@ bool OktuApp::OnInit() {
     }
 
     wxInitAllImageHandlers();
-    curl_global_init(CURL_GLOBAL_ALL);
 
     m_mainWindow = new MainFrame(MakeBrainLink);
     m_mainWindow->Show();

@@ -26,6 +26,11 @@ const char kCreateHistoryTable[] =
     "CREATE TABLE IF NOT EXISTS history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, "
     "port INTEGER, version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);";
 
+// Every query for a latest row finds it here, and one for versions reads nothing else: in the
+// table, environment and latest come after the image, which SQLite would read past.
+const char kCreateLatestIndex[] =
+    "CREATE INDEX IF NOT EXISTS files_latest ON files (environment, latest, device_type, version);";
+
 }  // namespace
 
 FirmwareStore::~FirmwareStore() { sqlite3_close(m_db); }
@@ -51,11 +56,12 @@ int FirmwareStore::FailureCode() const {
     return rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
-int FirmwareStore::Open(const std::string& path, FirmwareStoreReports* reports) {
+int FirmwareStore::Open(const std::string& path, FirmwareStoreReports* reports, StoreCheck check) {
     Session session(*this);
     Close();
     m_path = path;
     m_reports = reports;
+    m_check = check;
     m_toldCannotSave = false;
     m_state = State::Pending;
     return session.Ready();
@@ -81,7 +87,7 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
         m_db = db;
         sqlite3_busy_timeout(m_db, m_busyWaitMs);
     }
-    const StoreFileVerdict verdict = CheckStoreFile(m_db);
+    const StoreFileVerdict verdict = CheckStoreFile(m_db, m_check == StoreCheck::AtOpen);
     switch (verdict.kind) {
         case StoreFileVerdict::BUSY: return STORE_BUSY;
         case StoreFileVerdict::DAMAGED:
@@ -104,6 +110,10 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
 }
 
 int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
+    // A file of a newer program is left as it is (SQLite keeps its index current for us).
+    if (verdict.schema > kFirmwareSchemaVersion ||
+        (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex))
+        return SQLITE_OK;
     std::string sql;
     if (verdict.schema <= 99)
         sql = "CREATE TABLE IF NOT EXISTS files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, "
@@ -111,10 +121,9 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     else if (verdict.schema == 100 && !verdict.hasEnvironment)
         // Every row of the older schema thereby belongs to the "blocko" environment.
         sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko';";
-    // The history came with 102; a file of a newer program is left as it is.
-    if (verdict.schema > kFirmwareSchemaVersion || (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable))
-        return SQLITE_OK;
+    // The history came with 102, the index with 103.
     sql += kCreateHistoryTable;
+    sql += kCreateLatestIndex;
     sql += " PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion) + ";";
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = Execute(sql.c_str());
@@ -247,14 +256,76 @@ int FirmwareStore::ListLatest(std::vector<LatestImageKey>& keys) {
     if (ready != STORE_OK) return ready;
     SqliteStatement query(m_db, "SELECT device_type, environment, version FROM files WHERE latest = 1 "
                                 "ORDER BY device_type, environment");
+    const int result =
+        ReadRows(query, [&] { keys.push_back({query.ColumnText(0), query.ColumnText(1), query.ColumnText(2)}); });
+    if (result != STORE_OK) keys.clear();
+    return result;
+}
+
+int FirmwareStore::ReadLatestVersions(const std::string& environment, std::map<std::string, std::string>& versions) {
+    versions.clear();
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    SqliteStatement query(m_db, "SELECT device_type, version FROM files WHERE environment = ? AND latest = 1");
+    if (!query.BindText(1, environment)) return STORE_NONE;
+    const int result = ReadRows(query, [&] { versions[query.ColumnText(0)] = query.ColumnText(1); });
+    if (result != STORE_OK) versions.clear();
+    return result;
+}
+
+int FirmwareStore::ReadRows(SqliteStatement& query, const std::function<void()>& row) {
     int rc = query.Step();
-    for (; rc == SQLITE_ROW; rc = query.Step())
-        keys.push_back({query.ColumnText(0), query.ColumnText(1), query.ColumnText(2)});
+    for (; rc == SQLITE_ROW; rc = query.Step()) row();
     if (rc == SQLITE_DONE) return STORE_OK;
-    keys.clear();
     if (IsBusyResult(rc)) return STORE_BUSY;
     wxLogError("Firmware store: %s", sqlite3_errmsg(m_db));
     return STORE_NONE;
+}
+
+bool FirmwareStore::CheckIntegrity() {
+    std::string path;
+    {
+        Session session(*this);
+        if (session.Ready() != STORE_OK) return false;
+        path = m_path;
+    }
+    const StoreFileVerdict verdict = CheckPagesOf(path);
+    if (verdict.kind != StoreFileVerdict::DAMAGED) return false;
+    Session session(*this);
+    // The file may have been set aside meanwhile, or the store given another one.
+    if (session.Ready() != STORE_OK || m_path != path) return false;
+    SetAside(verdict.reason);
+    return true;
+}
+
+StoreFileVerdict FirmwareStore::CheckPagesOf(const std::string& path) {
+    StoreFileVerdict verdict;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return verdict;  // the store's own connection says what is wrong with such a file
+    }
+    sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> hold(m_checkLock);
+        stopped = m_checkStopped;
+        if (!stopped) m_checkDb = db;
+    }
+    if (!stopped) verdict = CheckStorePages(db);
+    {
+        std::lock_guard<std::mutex> hold(m_checkLock);
+        m_checkDb = nullptr;
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+void FirmwareStore::StopIntegrityCheck() {
+    std::lock_guard<std::mutex> hold(m_checkLock);
+    m_checkStopped = true;
+    if (m_checkDb) sqlite3_interrupt(m_checkDb);
 }
 
 int FirmwareStore::GetLatestVersion(const std::string& deviceType, const std::string& environment,

@@ -2,7 +2,9 @@
 // Every firmware image the program has downloaded, in the SQLite file "Firmware.db":
 // one table `files`, images kept per device type key and environment, exactly one row
 // of each (device_type, environment) pair marked latest; and the table `history`, one row
-// per update the program started.
+// per update the program started. The index `files_latest` holds environment, latest,
+// device type and version, so that versions are read without touching an image: however
+// many images are stored, reading the versions costs the same.
 //
 // Safe from any thread: every operation holds the store's own lock for its whole run, so
 // a reader never sees the inside of another thread's transaction. An operation on the
@@ -13,11 +15,14 @@
 //
 // A file that is damaged, or lacks the table and columns the program needs, is renamed
 // aside and replaced by a fresh store; a store whose images cannot be saved says so once.
-// Both go to the FirmwareStoreReports given to Open.
+// Both go to the FirmwareStoreReports given to Open. Whether every page of the file is sound
+// is checked when it is opened, or later by CheckIntegrity: that check reads the whole
+// file, which a start should not wait for.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,7 +40,7 @@ struct LatestImageKey {
     std::string version;
 };
 
-inline constexpr int kFirmwareSchemaVersion = 102;
+inline constexpr int kFirmwareSchemaVersion = 103;
 
 // How long store work waits for a lock held elsewhere: on the window's thread only a
 // moment, so a store held by another program never freezes the window; elsewhere long
@@ -49,6 +54,9 @@ enum StoreResult : int {
     STORE_BUSY = 2,  // a lock held elsewhere did not go away in time: ask again later
 };
 
+// When Open checks every page of the file: at once, or when CheckIntegrity is called.
+enum class StoreCheck { AtOpen, Later };
+
 class FirmwareStore {
 public:
     FirmwareStore() = default;
@@ -58,8 +66,16 @@ public:
 
     // Opens or creates the file, sets a damaged one aside and brings the schema up to
     // date. STORE_OK; STORE_BUSY when the file was locked (a later operation opens it);
-    // STORE_NONE when it cannot be used. reports (not owned) may be null.
-    int Open(const std::string& path, FirmwareStoreReports* reports = nullptr);
+    // STORE_NONE when it cannot be used. reports (not owned) may be null. With
+    // StoreCheck::Later only the file's header and schema are checked here.
+    int Open(const std::string& path, FirmwareStoreReports* reports = nullptr, StoreCheck check = StoreCheck::AtOpen);
+
+    // Reads every page of the file on a connection of its own, so the store's other
+    // operations go on meanwhile; a damaged file is then set aside and replaced as Open does
+    // it. True when the file was found damaged (the stored versions have changed).
+    bool CheckIntegrity();
+    // Ends a CheckIntegrity running on another thread soon, and any later one at once.
+    void StopIntegrityCheck();
 
     void SetEnvironment(const std::string& key);
     std::string GetEnvironment();
@@ -83,6 +99,9 @@ public:
     int GetLatestVersion(const std::string& deviceType, const std::string& environment,
                          std::string& version);
     int GetLatestVersion(const std::string& deviceType, std::string& version);
+    // The latest version of every device type in the environment, by device type, in one
+    // query of the index alone.
+    int ReadLatestVersions(const std::string& environment, std::map<std::string, std::string>& versions);
 
     // Update history. AddHistory writes the row all or nothing and sets its id: STORE_OK
     // only when the row was written and read back. A history that cannot be written is
@@ -115,6 +134,9 @@ private:
     bool ReadsBack(const std::string& deviceType, const std::string& version, const std::string& environment,
                    const uint8_t* bytes, size_t length);
     int FindLatest(SqliteStatement& query, const std::string& deviceType, const std::string& environment);
+    // Steps through every row of query, handing each to row. The store result.
+    int ReadRows(SqliteStatement& query, const std::function<void()>& row);
+    StoreFileVerdict CheckPagesOf(const std::string& path);
     void Close();
     std::string Folder() const;
 
@@ -122,10 +144,15 @@ private:
     sqlite3* m_db = nullptr;
     std::string m_path;
     State m_state = State::Closed;
+    StoreCheck m_check = StoreCheck::AtOpen;
     int m_busyWaitMs = kStoreBusyTimeoutMs;
     FirmwareStoreReports* m_reports = nullptr;
     bool m_toldCannotSave = false;
     std::string m_error;  // SQLite's words for the last failed statement
+
+    std::mutex m_checkLock;  // the connection of a running CheckIntegrity
+    sqlite3* m_checkDb = nullptr;
+    bool m_checkStopped = false;
 
     std::mutex m_environmentLock;
     std::string m_environment = "blocko";

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <curl/curl.h>
-
+#include "store/CurlLibrary.h"
 #include "store/MirrorFolder.h"
 #include "store/UrlParts.h"
 
@@ -12,14 +11,16 @@ namespace {
 
 // The local path of a file:// URL, percent-escapes decoded; empty when it has none.
 std::string FileUrlPath(const std::string& url) {
-    CURLU* parts = curl_url();
+    const CurlLibrary* curl = Curl();
+    if (!curl) return "";
+    CURLU* parts = curl->url();
     char* path = nullptr;
     std::string decoded;
-    if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parts, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK && path)
+    if (parts && curl->urlSet(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl->urlGet(parts, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK && path)
         decoded = path;
-    curl_free(path);
-    curl_url_cleanup(parts);
+    curl->free(path);
+    curl->urlCleanup(parts);
     return decoded;
 }
 
@@ -36,7 +37,9 @@ UpdateSource FolderSource(const std::filesystem::path& folder, const std::string
 UpdateSource SourceFromText(const std::string& text) {
     if (text.empty()) return {};
     if (text.front() == '/') return FolderSource(text, kMirrorManifestName);
-    if (ParseUrl(text).scheme == "file") {
+    // Only a text that can be a file URL is parsed: parsing loads the network library, which
+    // a start that checks nothing does without.
+    if (LowerCase(text.substr(0, 5)) == "file:" && ParseUrl(text).scheme == "file") {
         const std::filesystem::path manifest = FileUrlPath(text);
         if (manifest.has_filename() && manifest.is_absolute())
             return FolderSource(manifest.parent_path(), manifest.filename().string());

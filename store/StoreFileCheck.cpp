@@ -31,17 +31,23 @@ bool IsBusyResult(int rc) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-StoreFileVerdict CheckStoreFile(sqlite3* db) {
-    {
-        // The first page of the file is read here, so a file that is no database at all
-        // shows up now too.
-        SqliteStatement check(db, "PRAGMA quick_check(1)");
-        if (check.Step() != SQLITE_ROW) return FromError(db, check.Result());
-        const std::string answer = check.ColumnText(0);
-        if (answer != "ok") return Verdict(StoreFileVerdict::DAMAGED, answer);
+StoreFileVerdict CheckStorePages(sqlite3* db) {
+    SqliteStatement check(db, "PRAGMA quick_check(1)");
+    if (check.Step() != SQLITE_ROW) return FromError(db, check.Result());
+    const std::string answer = check.ColumnText(0);
+    if (answer != "ok") return Verdict(StoreFileVerdict::DAMAGED, answer);
+    return Verdict(StoreFileVerdict::USABLE, "");
+}
+
+StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
+    if (checkPages) {
+        const StoreFileVerdict pages = CheckStorePages(db);
+        if (pages.kind != StoreFileVerdict::USABLE) return pages;
     }
     StoreFileVerdict verdict = Verdict(StoreFileVerdict::USABLE, "");
     {
+        // The first page of the file is read here, so a file that is no database at all
+        // shows up now too.
         SqliteStatement version(db, "PRAGMA user_version");
         if (version.Step() != SQLITE_ROW) return FromError(db, version.Result());
         verdict.schema = sqlite3_column_int(version.get(), 0);
@@ -54,10 +60,14 @@ StoreFileVerdict CheckStoreFile(sqlite3* db) {
         if (rc != SQLITE_DONE) return FromError(db, rc);
     }
     {
-        SqliteStatement history(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'history'");
-        const int rc = history.Step();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return FromError(db, rc);
-        verdict.hasHistoryTable = rc == SQLITE_ROW;
+        SqliteStatement named(db, "SELECT type, name FROM sqlite_master WHERE name IN ('history', 'files_latest')");
+        int rc;
+        while ((rc = named.Step()) == SQLITE_ROW) {
+            const std::string type = named.ColumnText(0), name = named.ColumnText(1);
+            if (type == "table" && name == "history") verdict.hasHistoryTable = true;
+            if (type == "index" && name == "files_latest") verdict.hasLatestIndex = true;
+        }
+        if (rc != SQLITE_DONE) return FromError(db, rc);
     }
     verdict.hasFilesTable = !columns.empty();
     verdict.hasEnvironment = columns.count("environment") != 0;

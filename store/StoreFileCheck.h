@@ -1,6 +1,7 @@
 #pragma once
 // Whether an opened store file can be trusted: its pages pass SQLite's quick check and its
-// schema has the table and columns this program reads and writes.
+// schema has the table and columns this program reads and writes. The quick check reads the
+// whole file; the schema's check only its first pages.
 
 #include <string>
 
@@ -18,10 +19,14 @@ struct StoreFileVerdict {
     bool hasFilesTable = false;
     bool hasEnvironment = false;
     bool hasHistoryTable = false;
+    bool hasLatestIndex = false;
     std::string reason;  // for DAMAGED and UNUSABLE, in words for the log and the user
 };
 
-StoreFileVerdict CheckStoreFile(sqlite3* db);
+// checkPages: run the quick check over every page too.
+StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages);
+// The quick check alone: USABLE or DAMAGED, or BUSY/UNUSABLE when it could not run.
+StoreFileVerdict CheckStorePages(sqlite3* db);
 
 // Whether an SQLite result means that a lock held elsewhere did not go away in time.
 bool IsBusyResult(int rc);

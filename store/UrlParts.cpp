@@ -1,18 +1,18 @@
 #include "store/UrlParts.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
+#include "store/CurlLibrary.h"
+
 namespace {
 
-std::string Part(CURLU* handle, CURLUPart part) {
+std::string Part(const CurlLibrary& curl, CURLU* handle, CURLUPart part) {
     char* text = nullptr;
-    if (curl_url_get(handle, part, &text, 0) != CURLUE_OK || !text) return "";
+    if (curl.urlGet(handle, part, &text, 0) != CURLUE_OK || !text) return "";
     std::string value(text);
-    curl_free(text);
+    curl.free(text);
     return LowerCase(value);
 }
 
@@ -26,13 +26,15 @@ std::string LowerCase(std::string text) {
 
 UrlParts ParseUrl(const std::string& url) {
     UrlParts parts;
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    const CurlLibrary* curl = Curl();
+    if (!curl) return parts;
+    std::unique_ptr<CURLU, decltype(curl->urlCleanup)> handle(curl->url(), curl->urlCleanup);
     // No scheme guessing: a URL without one is not a URL the downloader follows.
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (!handle || curl->urlSet(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return parts;
     parts.valid = true;
-    parts.scheme = Part(handle.get(), CURLUPART_SCHEME);
-    parts.host = Part(handle.get(), CURLUPART_HOST);
+    parts.scheme = Part(*curl, handle.get(), CURLUPART_SCHEME);
+    parts.host = Part(*curl, handle.get(), CURLUPART_HOST);
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
         parts.host = parts.host.substr(1, parts.host.size() - 2);
     return parts;

@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "store/CurlLibrary.h"
 #include "store/OutsideText.h"
 #include "store/SystemProxy.h"
 #include "store/UrlParts.h"
@@ -20,7 +21,7 @@ std::string TransferRefusal(const std::string& url) {
 
 WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,
                          std::chrono::steady_clock::time_point deadline)
-    : m_curl(curl_easy_init()), m_url(url), m_maxBytes(maxBytes), m_stop(stop), m_deadline(deadline) {
+    : m_library(Curl()), m_curl(m_library ? m_library->easyInit() : nullptr), m_url(url), m_maxBytes(maxBytes), m_stop(stop), m_deadline(deadline) {
     const std::string refusal = TransferRefusal(url);
     if (!refusal.empty()) {
         wxLogError("Refused to download %s: %s", LogText(url), refusal);
@@ -28,28 +29,30 @@ WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t max
     }
     if (!m_curl || m_refused) return;
 
-    curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    m_library->easySetopt(m_curl, CURLOPT_URL, url.c_str());
+    m_library->easySetopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_library->easySetopt(m_curl, CURLOPT_TIMEOUT, timeoutSeconds);
+    m_library->easySetopt(m_curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    m_library->easySetopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    m_library->easySetopt(m_curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     // libcurl's signal-based time-outs are not safe outside the main thread.
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &WebTransfer::Append);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &WebTransfer::CheckStop);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    m_library->easySetopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    m_library->easySetopt(m_curl, CURLOPT_WRITEFUNCTION, &WebTransfer::Append);
+    m_library->easySetopt(m_curl, CURLOPT_WRITEDATA, this);
+    m_library->easySetopt(m_curl, CURLOPT_XFERINFOFUNCTION, &WebTransfer::CheckStop);
+    m_library->easySetopt(m_curl, CURLOPT_XFERINFODATA, this);
+    m_library->easySetopt(m_curl, CURLOPT_NOPROGRESS, 0L);
 
     // Always set, even empty: an empty proxy keeps libcurl from reading the environment
     // on its own, so the only proxy ever used is the one logged here.
     const std::string proxy = GetProxy(url);
     if (!proxy.empty()) wxLogMessage("Using proxy: %s", proxy);
-    curl_easy_setopt(m_curl, CURLOPT_PROXY, proxy.c_str());
+    m_library->easySetopt(m_curl, CURLOPT_PROXY, proxy.c_str());
 }
 
-WebTransfer::~WebTransfer() { curl_easy_cleanup(m_curl); }
+WebTransfer::~WebTransfer() {
+    if (m_curl) m_library->easyCleanup(m_curl);
+}
 
 int WebTransfer::Perform() {
     m_body.clear();
@@ -58,10 +61,10 @@ int WebTransfer::Perform() {
     m_tooSlow = false;
     if (m_refused) return CURLE_UNSUPPORTED_PROTOCOL;
     if (!m_curl) return CURLE_FAILED_INIT;
-    const CURLcode result = curl_easy_perform(m_curl);
+    const CURLcode result = m_library->easyPerform(m_curl);
     if (result == CURLE_OPERATION_TIMEDOUT || (result == CURLE_ABORTED_BY_CALLBACK && !m_stop)) {
         curl_off_t connectedAfter = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        m_library->easyGetinfo(m_curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         m_tooSlow = connectedAfter > 0;
     }
     if (m_tooSlow) wxLogError("Abandoned %s: the server sends too slowly", LogText(m_url));
@@ -74,7 +77,7 @@ int WebTransfer::Perform() {
 
 long WebTransfer::HttpStatus() const {
     long status = 0;
-    if (m_curl && !m_refused) curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+    if (m_curl && !m_refused) m_library->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 

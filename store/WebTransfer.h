@@ -52,6 +52,7 @@ private:
     static size_t Append(char* data, size_t size, size_t count, void* self);
     static int CheckStop(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
+    const struct CurlLibrary* m_library;  // null when libcurl cannot be loaded
     CURL* m_curl;
     std::string m_url;
     size_t m_maxBytes;

@@ -29,11 +29,12 @@ class CommandLineTest : public testing::Test {
 protected:
     std::string DataFolder() const { return m_folders.Root() + "/data/Oktu Kip Firmware Update"; }
 
-    ProgramRun Start(const std::string& arguments) {
+    // environment: more NAME=VALUE words for env.
+    ProgramRun Start(const std::string& arguments, const std::string& environment = "") {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + m_folders.Root() +
                                     "' XDG_DATA_HOME='" + m_folders.Root() + "/data' XDG_CONFIG_HOME='" +
                                     m_folders.Root() + "/config' XDG_RUNTIME_DIR='" + m_folders.RuntimeDirectory() + "' " +
-                                    OKTU_PROGRAM + " " + arguments + " 2>'" + ErrorPath() + "'";
+                                    environment + " " + OKTU_PROGRAM + " " + arguments + " 2>'" + ErrorPath() + "'";
         ProgramRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -103,6 +104,19 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
         if (c.exitCode != 0) {
             EXPECT_EQ(run.out, "") << "a usage error goes to standard error";
         }
+    }
+}
+
+// A script pays for what it uses: these commands never load the network library (the dynamic
+// loader lists every library it loads on standard error when asked to).
+TEST_F(CommandLineTest, VersionAndHistoryLoadNoNetworkLibrary) {
+    AddMotorHistory("succeeded", "");
+    for (const char* arguments : {"--version", "history --json"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = Start(arguments, "LD_DEBUG=files");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("file=libsqlite3"), std::string::npos) << "the loader said what it loaded";
+        EXPECT_EQ(run.err.find("libcurl"), std::string::npos);
     }
 }
 

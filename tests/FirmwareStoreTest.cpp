@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/FirmwareStoreReports.h"
+#include "tests/support/StoredImages.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -66,12 +67,6 @@ protected:
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         return count;
-    }
-
-    static int Store(FirmwareStore& store, const char* type, const char* version, const char* environment,
-                     const std::string& bytes) {
-        return store.StoreFirmware(type, version, environment, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                   bytes.size());
     }
 
     // Stores an image and checks that the program's own queries find it again.
@@ -235,26 +230,36 @@ TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
         {"wrong files table at 0", "CREATE TABLE files (name TEXT);", ""},
         {"malformed pages", "", ""},
     };
+    // Checked when opened, or opened with the header and schema checked and every page later:
+    // either way the file ends up aside, told once, and replaced.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(m_folders.Root());
-        std::filesystem::create_directories(m_folders.Root());
-        RecordedStoreReports reports;
-        if (!c.sql.empty()) Sql(c.sql);
-        if (!c.contents.empty()) WriteFile(Path(), c.contents);
-        if (c.sql.empty() && c.contents.empty()) MakeMalformedStore(Path());
-        const std::string damaged = ReadFile(Path());
+        for (const StoreCheck check : {StoreCheck::AtOpen, StoreCheck::Later}) {
+            SCOPED_TRACE(std::string(c.name) + (check == StoreCheck::Later ? ", checked later" : ", checked at open"));
+            std::filesystem::remove_all(m_folders.Root());
+            std::filesystem::create_directories(m_folders.Root());
+            RecordedStoreReports reports;
+            if (!c.sql.empty()) Sql(c.sql);
+            if (!c.contents.empty()) WriteFile(Path(), c.contents);
+            if (c.sql.empty() && c.contents.empty()) MakeMalformedStore(Path());
+            const std::string damaged = ReadFile(Path());
 
-        FirmwareStore store;
-        ASSERT_EQ(store.Open(Path(), &reports), STORE_OK);
-        const std::vector<std::string> copies = DamagedCopiesOf(Path());
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(ReadFile(copies[0]), damaged);
-        ASSERT_EQ(reports.setAside.size(), 1u);
-        EXPECT_EQ(reports.setAside[0].rfind(copies[0] + " | ", 0), 0u) << reports.setAside[0];
-        EXPECT_TRUE(reports.cannotSave.empty());
-        EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
-        ExpectStoresAndReadsBack(store);
+            FirmwareStore store;
+            ASSERT_EQ(store.Open(Path(), &reports, check), STORE_OK);
+            if (check == StoreCheck::Later) {
+                const bool pagesOnly = std::string(c.name) == "malformed pages";
+                EXPECT_EQ(DamagedCopiesOf(Path()).size(), pagesOnly ? 0u : 1u) << "only the pages wait for the check";
+                EXPECT_EQ(store.CheckIntegrity(), pagesOnly);
+                EXPECT_FALSE(store.CheckIntegrity()) << "the new file is sound";
+            }
+            const std::vector<std::string> copies = DamagedCopiesOf(Path());
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(ReadFile(copies[0]), damaged);
+            ASSERT_EQ(reports.setAside.size(), 1u);
+            EXPECT_EQ(reports.setAside[0].rfind(copies[0] + " | ", 0), 0u) << reports.setAside[0];
+            EXPECT_TRUE(reports.cannotSave.empty());
+            EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
+            ExpectStoresAndReadsBack(store);
+        }
     }
 }
 

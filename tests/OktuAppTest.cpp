@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/SingleInstanceLock.h"
+#include "app/UserFolders.h"
 #include "store/FirmwareStore.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
@@ -52,6 +53,19 @@ TEST(OktuAppTest, FirstRunCreatesDataFolderLogAndStore) {
     ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, kBanner); }, 5s));
     const std::string log = ReadFile(folders.LogPath());
     EXPECT_EQ(log.substr(21, log.find('\n') - 21), kBanner) << log;
+    EXPECT_TRUE(program.Running());
+}
+
+// An update source is set, but no check runs at start: nothing network-related is loaded.
+TEST(OktuAppTest, AStartThatChecksNothingLoadsNoNetworkLibrary) {
+    TestFolders folders;
+    ASSERT_TRUE(EnsureDirectoryExists(folders.Root() + "/config"));
+    WriteFile(UserConfigFile(), "CheckForFirmwareAtStart=0\n");
+    ProgramRun program(OKTU_PROGRAM);
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, "No check for new firmware at start"); }, 20s));
+    const std::string maps = ReadFile("/proc/" + std::to_string(program.Pid()) + "/maps");
+    EXPECT_NE(maps.find("libsqlite3"), std::string::npos) << "the program's libraries are listed";
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
     EXPECT_TRUE(program.Running());
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <wx/translation.h>
 
@@ -49,6 +51,43 @@ TEST(TranslationCatalogueTest, AGermanDesktopGetsGermanTextsAndNumbersWithAPoint
 
     wxTranslations::Set(nullptr);
     std::setlocale(LC_ALL, "C");
+}
+
+// Catalogues are looked up only for the languages the desktop asks for, never for English,
+// and only those that are there are offered.
+TEST(TranslationCatalogueTest, OnlyTheLanguagesAskedForAreOffered) {
+    TestFolders folders;
+    for (const char* language : {"de", "fr", "pt_BR", "en", "it"}) {
+        const std::string folder = folders.Root() + "/" + language + "/LC_MESSAGES";
+        ASSERT_TRUE(EnsureDirectoryExists(folder));
+        WriteFile(folder + "/" + kCatalogName + ".mo", "");
+    }
+    const AskedLanguagesLoader loader({folders.Root() + "/nowhere", folders.Root()});
+    struct Case {
+        const char* lang;
+        const char* language;  // LANGUAGE, the desktop's list of languages; null: unset
+        std::vector<std::string> offered;
+    } const cases[] = {
+        {"C", nullptr, {}},
+        {"en_US.UTF-8", nullptr, {}},
+        {"de_DE.UTF-8", nullptr, {"de"}},
+        {"de_DE.UTF-8", "pt_BR:es:en:fr", {"de", "fr", "pt_BR"}},
+    };
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + (c.language ? c.language : "-"));
+        setenv("LANG", c.lang, 1);
+        if (c.language) setenv("LANGUAGE", c.language, 1);
+        else unsetenv("LANGUAGE");
+        std::vector<std::string> offered;
+        for (const wxString& language : loader.GetAvailableTranslations(kCatalogName))
+            offered.push_back(language.utf8_string());
+        std::sort(offered.begin(), offered.end());  // wxWidgets ranks them by the desktop's order
+        EXPECT_EQ(offered, c.offered);
+    }
+    unsetenv("LANG");
+    unsetenv("LANGUAGE");
 }
 
 TEST(TranslationCatalogueTest, PlaceholdersInSwappedOrderComeOutRight) {
