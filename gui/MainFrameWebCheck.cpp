@@ -107,10 +107,10 @@ bool IsWebAddress(const std::string& url) {
 }  // namespace
 
 void MainFrame::StartInitialWebUpdate() {
-    // Without a source there is nothing to check and nothing has failed: said once, calmly.
+    // Without a source there is nothing to check and nothing has failed: the window's info
+    // bar says so, calmly.
     if (!HasUpdateSource()) {
         wxLogMessage("No update source is set: no check for new firmware");
-        ShowWebStatus(_("No update source is set: choose one in \"File\" > \"Preferences...\""));
         return;
     }
     if (!CheckAtStart()) {
