@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include "app/DeviceCatalog.h"
 #include "app/Translations.h"
 #include "gui/Component.h"
 #include "store/ManifestLocation.h"
@@ -73,8 +74,9 @@ TEST_F(FirstScreenTest, SaysWhatToDoInTheWindowAndInFullInEveryLanguage) {
     }
 }
 
-// The words other languages may choose for the brain's boot loader state are longer than
-// any English state; each takes more lines in its row, and the window grows to hold them.
+// The words the languages may choose for a state are longer than any English state: shown
+// in the brain's row (through the words for an update, the nearest state), each takes more
+// lines, and the window grows to hold them rather than widening or cutting them.
 TEST_F(FirstScreenTest, LongStateTextsFitTheirRow) {
     Open();
     const wxSize firstSize = m_frame->GetSize();
@@ -83,12 +85,10 @@ TEST_F(FirstScreenTest, LongStateTextsFitTheirRow) {
                              "En modo de actualizaci\u00f3n, sin un firmware que funcione",
                              "En mode de mise \u00e0 jour, sans micrologiciel qui fonctionne"}) {
         SCOPED_TRACE(text);
-        wxStaticText* state = m_frame->m_brainRow.statusLabel;
-        state->SetLabel(wxString::FromUTF8(text));
-        state->Wrap(state->FromDIP(kStatusTextWidth));
+        m_frame->m_panels[BRAIN]->SetState(COMPONENT_UPDATE_AVAILABLE, 1, "1.20", text);
         m_frame->RowsChanged();
         PumpEvents();
-        EXPECT_EQ(Unwrapped(state), text);
+        EXPECT_EQ(Unwrapped(m_frame->m_brainRow.statusLabel), std::string("Update Available (") + text + ")");
         EXPECT_EQ(CutControls(m_frame), std::vector<std::string>{});
         EXPECT_EQ(m_frame->GetSize().GetWidth(), firstSize.GetWidth()) << "wrapped, not widened";
     }

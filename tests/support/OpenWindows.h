@@ -53,6 +53,7 @@ public:
     }
     using MainFrame::Engine;
     using MainFrame::RowsChanged;
+    using MainFrame::m_panels;
     using MainFrame::RefreshSourceInfoBar;
     using MainFrame::m_reminderTimer;
     using MainFrame::m_updateProgress;
