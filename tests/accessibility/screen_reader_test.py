@@ -105,6 +105,13 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
+def press_tab(app, before):
+    """Presses Tab and returns what has the focus once the bus has reported the move away from
+    before (None when nothing took the focus within 5 s)."""
+    key("Tab")
+    return wait_for(lambda: (lambda now: now if now and now != before else None)(focused(walk(app, []))), 5)
+
+
 def main():
     program = sys.argv[1]
     launcher = start_accessibility_bus()
@@ -135,9 +142,15 @@ def main():
         window.stdin.write("attach\n")
         window.stdin.flush()
         changed = "Controller: Update Available ("
-        tree = wait_for(lambda: (lambda t: t if any(n.startswith(changed) for n in names(t, "label")) else None)(
-            walk(app, [])), 40) or walk(app, [])
-        labels = names(tree, "label")
+
+        # The bus reports the rows' new names and the hint's state in separate messages: the
+        # state seen is the one once all of them have arrived.
+        def attached():
+            labels = names(walk(app, []), "label")
+            done = any(n.startswith(changed) for n in labels) and "Robot Brain: Up to Date" in labels and \
+                CONNECT_HINT not in labels
+            return labels if done else None
+        labels = wait_for(attached, 40) or names(walk(app, []), "label")
         check(any(n.startswith(changed) for n in labels), "after the brain is attached the controller's row reads "
               "Update Available: " + repr([n for n in labels if n.startswith("Controller")]))
         check("Robot Brain: Up to Date" in labels, "the brain's row reads Up to Date")
@@ -148,10 +161,8 @@ def main():
                               "^" + TITLE + "$"], capture_output=True, text=True, check=True).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", xid], check=True)
         order = []
-        for _ in range(14):
-            key("Tab")
-            now = wait_for(lambda: focused(walk(app, [])), 5)
-            order.append(now)
+        for _ in range(12):
+            order.append(press_tab(app, order[-1] if order else focused(walk(app, []))))
         print("Tab order:", order, flush=True)
         reached = [name for role, name in filter(None, order)]
         expected = ["Blocko for OKTU", "Update the Controller", "Update All Components"]
@@ -168,17 +179,24 @@ def main():
                   "Tab skips the Update buttons of rows with nothing to update")
 
         # Enter on the controller's button starts its update; Enter again does not stop it.
-        wait_for(lambda: key("Tab") or focused(walk(app, [])) == ("push button", "Update the Controller"), 10, 0.3)
+        target = ("push button", "Update the Controller")
+        for _ in range(8):
+            now = focused(walk(app, []))
+            if now == target:
+                break
+            press_tab(app, now)
         if check(focused(walk(app, [])) == ("push button", "Update the Controller"), "the controller's button has focus"):
             key("Return")
-            progress = wait_for(lambda: window_of(walk(app, []), "Updating Firmware"), 10)
-            check(progress is not None, "Enter started the update: the progress window is up")
+            stop_button = lambda: "Stop After This Device" in names(walk(app, []), "push button")
+            check(wait_for(lambda: window_of(walk(app, []), "Updating Firmware") and stop_button(), 20),
+                  "Enter started the update: the progress window is up, with its Stop button")
             key("Return")
-            time.sleep(0.5)
+            time.sleep(0.5)  # what a wrongly pressed Stop button would show by now
             buttons = names(walk(app, []), "push button")
-            check("Stop After This Device" in buttons and "Stopping After This Device..." not in buttons,
-                  "Enter did not stop the update")
+            check("Stopping After This Device..." not in buttons, "Enter did not press the Stop button")
             summary = wait_for(lambda: window_of(walk(app, []), "Update Results"), 60)
+            finished = wait_for(lambda: "The update finished." in names(walk(app, []), "label"), 10)
+            check(finished, "the summary says the update finished (not that it was stopped)")
             if check(summary is not None, "the update ended with its summary"):
                 key("Return")
                 check(wait_for(lambda: window_of(walk(app, []), "Update Results") is None, 10),
