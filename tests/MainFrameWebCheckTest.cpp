@@ -130,12 +130,12 @@ protected:
         m_server.Serve("/portal", {200, "<html><body>Sign in to the school network</body></html>\n", {}});
         return {
             {"HTTP error", m_server.Url("/broken"), 2,
-             std::string("The update server answered with an error (HTTP status 500).\n"
+             std::string("The update server answered with an error; the log names it.\n"
                          "Try again later; if it persists, tell the person who looks after this computer.") +
                  kStillWorks},
             {"manifest not found", m_server.Url("/absent"), 3,
-             std::string("The update server has no firmware list at the address this program uses (HTTP status "
-                         "404).\nTell the person who looks after this computer.") +
+             std::string("The update server has no firmware list at the address this program uses.\n"
+                         "Tell the person who looks after this computer.") +
                  kStillWorks},
             {"server unreachable", UnreachableLoopbackUrl(), 5,
              std::string("The update server could not be reached.\n") + kNetworkAdvice + kStillWorks},
