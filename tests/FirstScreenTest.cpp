@@ -18,8 +18,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The catalogues the build compiled, for a language chosen here rather than by the desktop.
 void UseLanguage(const char* language) {
     static const bool found = [] {
