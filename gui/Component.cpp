@@ -51,6 +51,7 @@ void Component::Show(const wxString& versionText, const wxBitmap& icon, const wx
     m_versionLabel->SetLabel(versionText);
     m_statusIcon->SetBitmap(icon);
     m_statusLabel->SetLabel(statusText);
+    m_statusLabel->Wrap(m_statusLabel->FromDIP(kStatusTextWidth));
     m_updateAvailable = updateAvailable;
     m_fromFileItem->Enable(itemsEnabled);
     m_reinstallItem->Enable(itemsEnabled);

@@ -12,6 +12,9 @@ class wxStaticBitmap;
 class wxStaticText;
 class wxString;
 
+// The width, in pixels at 1x, of a row's state: a longer text wraps onto another line.
+inline constexpr int kStatusTextWidth = 170;
+
 enum ComponentState : int {
     COMPONENT_NOT_CONNECTED = 0,
     COMPONENT_UPDATE_AVAILABLE = 1,

@@ -1,16 +1,23 @@
 #include "gui/MainFrame.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/infobar.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
+#include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
+#include "gui/AccessibleText.h"
 #include "gui/I2CComponent.h"
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
@@ -23,8 +30,6 @@ std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
     return std::make_unique<Panel>(row.versionLabel, row.statusIcon, row.statusLabel, row.updateButton,
                                    row.fromFileItem, row.reinstallItem);
 }
-
-const char kConnectBrainHint[] = wxTRANSLATE("Connect the Robot Brain with its USB cable and turn it on.");
 
 }  // namespace
 
@@ -59,14 +64,16 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     Bind(EVT_WEB_DOWNLOADER_PROGRESS, &MainFrame::OnWebDownloaderProgress, this);
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, &MainFrame::OnWebDownloaderComplete, this);
 
+    m_sourceInfoBar->Bind(wxEVT_BUTTON, &MainFrame::OnChooseSourceButton, this, wxID_PREFERENCES);
     CreatePanels();
-    // The status line tells a user who sees nothing connected what to do.
-    // Its second field shows the check for new firmware after start-up, sized to its text.
+    // The status line's second field shows the check for new firmware after start-up, sized to its text.
     CreateStatusBar(2);
     const int statusWidths[] = {-1, 0};
     SetStatusWidths(2, statusWidths);
-    SetStatusText(wxGetTranslation(kConnectBrainHint));
     ApplyLastEnvironment();
+    // Both are part of the first screen, so the window's first size holds them in full.
+    RefreshSourceInfoBar();
+    DescribeRows();
 
     Fit();
     SetMinSize(GetSize());
@@ -150,8 +157,65 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
                       : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
                                                    : COMPONENT_UP_TO_DATE;
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
-    if (status.type == BRAIN) SetStatusText(status.count <= 0 ? wxGetTranslation(kConnectBrainHint) : wxString());
+    if (status.type == BRAIN) m_panel->GetSizer()->Show(m_connectBand, status.count <= 0, true);
+    RowsChanged();
+}
+
+void MainFrame::RowsChanged() {
     RefreshUpdateAllButton();
+    DescribeRows();
+    // A button that had the keyboard may just have been disabled (its device is up to date):
+    // the keyboard must not be left nowhere.
+    if (IsActive() && IsEnabled()) {
+        const wxWindow* focus = FindFocus();
+        if (!focus || focus == this || !focus->IsEnabled()) FocusNextStep();
+    }
+    // A state text may have taken another line, or the connect hint come or gone: nothing
+    // may be cut, so the window grows when its contents need more room.
+    Layout();
+    m_panel->Layout();
+    const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
+    const wxSize now = GetSize();
+    if (needed.x > now.x || needed.y > now.y) SetSize(wxSize(std::max(needed.x, now.x), std::max(needed.y, now.y)));
+}
+
+void MainFrame::FocusNextStep() {
+    if (m_updateAllButton->IsEnabled()) {
+        m_updateAllButton->SetFocus();
+        return;
+    }
+    for (wxRadioButton* environment : {m_blockoRadioButton, m_scribaRadioButton, m_otherRadioButton})
+        if (environment->GetValue()) environment->SetFocus();
+}
+
+void MainFrame::DescribeRows() {
+    for (DeviceRow* row : {&m_brainRow, &m_controllerRow, &m_motorRow, &m_touchLedRow, &m_colorSensorRow,
+                           &m_gyroSensorRow, &m_distanceSensorRow}) {
+        // A wrapped label holds line breaks; the sentence read aloud does not.
+        wxString status = row->statusLabel->GetLabel();
+        status.Replace("\n", " ");
+        // TRANSLATORS: a device row as a screen reader reads it, e.g. "Motor: 1 Update Needed".
+        const wxString state = wxString::Format(_("%1$s: %2$s"), row->nameLabel->GetLabel(), status);
+        SetAccessibleName(row->statusLabel, state);
+        SetAccessibleDescription(row->statusLabel, row->versionLabel->GetLabel());
+        SetAccessibleDescription(row->updateButton, state + ", " + row->versionLabel->GetLabel());
+    }
+}
+
+void MainFrame::RefreshSourceInfoBar() {
+    if (HasUpdateSource()) {
+        if (m_sourceInfoBar->IsShown()) m_sourceInfoBar->Dismiss();
+        return;
+    }
+    m_sourceInfoBar->ShowMessage(_("No update source is set, so no new firmware can be found."),
+                                 wxICON_INFORMATION);
+}
+
+void MainFrame::OnChooseSourceButton(wxCommandEvent&) {
+    // The user came for new firmware: a source chosen here is checked at once.
+    if (ShowPreferences() && HasUpdateSource()) StartWebCheck();
+    // The window the user came from gets the keyboard back.
+    Raise();
 }
 
 void MainFrame::RefreshUpdateAllButton() {

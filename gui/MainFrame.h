@@ -124,6 +124,11 @@ protected:
     void OnUpdateSessionFinished(wxThreadEvent& event);
 
     OKTUAppEngine& Engine() { return *m_engine; }
+    // After a row's state changed: the Update All button, what assistive technology reads,
+    // and a window large enough for every text.
+    void RowsChanged();
+    // Shows the info bar while no update source is set, and hides it once one is.
+    void RefreshSourceInfoBar();
 
     wxTimer m_reminderTimer;
     std::unique_ptr<OKTUAppEngine> m_engine;
@@ -150,6 +155,9 @@ private:
     void ChooseEnvironment(const char* key);
     void RefreshPortComponents();
     void RefreshUpdateAllButton();
+    // Names each row's state, with its device, for assistive technology.
+    void DescribeRows();
+    void OnChooseSourceButton(wxCommandEvent& event);
     // Store upgrade of a device not addressed by port (brain, controller).
     void QueueFromStore(int type, int port = 0);
     // An existing firmware file chosen by the user and confirmed for target ("the
@@ -164,6 +172,11 @@ private:
     UpdateProgressWindow& UpdateProgress();
     void BeginUpdateProgress();
     void HideTurnOnPrompt();
+    // After a run's summary: the main window, at the next thing to do.
+    void ReturnKeyboardAfterRun();
+    // The keyboard to "Update All Components" when there is something to update, else to
+    // the environment choice.
+    void FocusNextStep();
     // Asks whether to wait for the update run or stop it after the current device; either
     // way the window closes once the run has ended.
     void AskBeforeClosingDuringUpdates();

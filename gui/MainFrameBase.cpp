@@ -1,6 +1,7 @@
 #include "gui/MainFrameBase.h"
 
 #include <wx/button.h>
+#include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -10,6 +11,8 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "gui/AccessibleText.h"
+#include "gui/Component.h"
 #include "gui/Pictures.h"
 
 namespace {
@@ -24,30 +27,33 @@ const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
     // The initial version and status texts stand until the first report replaces them.
     static const std::array<RowSpec, 7> rows{{
         {&MainFrameBase::m_brainRow, BrainPicture, wxTRANSLATE("Robot Brain"), wxTRANSLATE("Current Version: N/A"),
-         UpToDateIcon, &MainFrameBase::OnUpdateBrainButton, wxTRANSLATE("Robot Brain"),
-         &MainFrameBase::OnBrainFromFileMenuItem, &MainFrameBase::OnReinstallBrainMenuItem},
+         UpToDateIcon, &MainFrameBase::OnUpdateBrainButton, wxTRANSLATE("Update the Robot Brain"),
+         wxTRANSLATE("&Robot Brain"), &MainFrameBase::OnBrainFromFileMenuItem,
+         &MainFrameBase::OnReinstallBrainMenuItem},
         {&MainFrameBase::m_controllerRow, ControllerPicture, wxTRANSLATE("Controller"),
          wxTRANSLATE("Current Version: N/A"), UpdateAvailableIcon, &MainFrameBase::OnUpdateControllerButton,
-         wxTRANSLATE("Controller"), &MainFrameBase::OnControllerFromFileMenuItem,
-         &MainFrameBase::OnReinstallControllerMenuItem},
+         wxTRANSLATE("Update the Controller"), wxTRANSLATE("&Controller"),
+         &MainFrameBase::OnControllerFromFileMenuItem, &MainFrameBase::OnReinstallControllerMenuItem},
         {&MainFrameBase::m_motorRow, MotorPicture, wxTRANSLATE("Motor"), wxTRANSLATE("Updates Needed: 0"),
-         NotConnectedIcon, &MainFrameBase::OnUpdateMotorButton, wxTRANSLATE("All Motors"),
-         &MainFrameBase::OnMotorsFromFileMenuItem, &MainFrameBase::OnReinstallMotorsMenuItem},
+         NotConnectedIcon, &MainFrameBase::OnUpdateMotorButton, wxTRANSLATE("Update the Motor"),
+         wxTRANSLATE("All &Motors"), &MainFrameBase::OnMotorsFromFileMenuItem,
+         &MainFrameBase::OnReinstallMotorsMenuItem},
         {&MainFrameBase::m_touchLedRow, TouchLedPicture, wxTRANSLATE("Touch LED"), wxTRANSLATE("Updates Needed: 0"),
-         UpdateAvailableIcon, &MainFrameBase::OnUpdateTouchLedButton, wxTRANSLATE("All Touch LEDs"),
-         &MainFrameBase::OnTouchLedsFromFileMenuItem, &MainFrameBase::OnReinstallTouchLedsMenuItem},
+         UpdateAvailableIcon, &MainFrameBase::OnUpdateTouchLedButton, wxTRANSLATE("Update the Touch LED"),
+         wxTRANSLATE("All &Touch LEDs"), &MainFrameBase::OnTouchLedsFromFileMenuItem,
+         &MainFrameBase::OnReinstallTouchLedsMenuItem},
         {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, wxTRANSLATE("Color Sensor"),
          wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateColorSensorButton,
-         wxTRANSLATE("All Color Sensors"), &MainFrameBase::OnColorSensorsFromFileMenuItem,
-         &MainFrameBase::OnReinstallColorSensorsMenuItem},
+         wxTRANSLATE("Update the Color Sensor"), wxTRANSLATE("All C&olor Sensors"),
+         &MainFrameBase::OnColorSensorsFromFileMenuItem, &MainFrameBase::OnReinstallColorSensorsMenuItem},
         {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, wxTRANSLATE("Gyro Sensor"),
          wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateGyroSensorButton,
-         wxTRANSLATE("All Gyro Sensors"), &MainFrameBase::OnGyroSensorsFromFileMenuItem,
-         &MainFrameBase::OnReinstallGyroSensorsMenuItem},
+         wxTRANSLATE("Update the Gyro Sensor"), wxTRANSLATE("All &Gyro Sensors"),
+         &MainFrameBase::OnGyroSensorsFromFileMenuItem, &MainFrameBase::OnReinstallGyroSensorsMenuItem},
         {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, wxTRANSLATE("Distance Sensor"),
          wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateDistanceSensorButton,
-         wxTRANSLATE("All Distance Sensors"), &MainFrameBase::OnDistanceSensorsFromFileMenuItem,
-         &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
+         wxTRANSLATE("Update the Distance Sensor"), wxTRANSLATE("All &Distance Sensors"),
+         &MainFrameBase::OnDistanceSensorsFromFileMenuItem, &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
     }};
     return rows;
 }
@@ -59,10 +65,20 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     SetFont(DefaultFont(10));
 
     wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    m_panel = panel;
     panel->SetFont(DefaultFont(10));
     wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
 
+    // Hidden until there is something to say about where new firmware comes from.
+    m_sourceInfoBar = new wxInfoBar(panel);
+    // No mnemonic: GTK shows the info bar's button labels as they are; Tab reaches it first.
+    m_sourceInfoBar->AddButton(wxID_PREFERENCES, _("Choose a Source..."));
+    panelSizer->Add(m_sourceInfoBar, 0, wxEXPAND, 0);
+
     BuildEnvironmentBox(panel, panelSizer);
+    // Tab follows the reading order: the info bar's button comes first.
+    m_sourceInfoBar->MoveBeforeInTabOrder(m_blockoRadioButton->GetParent());
+    BuildConnectBand(panel, panelSizer);
     BuildComponentsBox(panel, panelSizer);
 
     m_updateAllButton = new wxButton(panel, wxID_ANY, _("Update &All Components"));
@@ -131,6 +147,17 @@ void MainFrameBase::BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer) {
     panelSizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
 }
 
+void MainFrameBase::BuildConnectBand(wxWindow* panel, wxSizer* panelSizer) {
+    m_connectBand = new wxBoxSizer(wxHORIZONTAL);
+    m_connectBand->Add(new wxStaticBitmap(panel, wxID_ANY, BrainPicture()), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_connectHint = new wxStaticText(panel, wxID_ANY, wxGetTranslation(kConnectBrainHint));
+    m_connectHint->SetFont(DefaultFont(12).Bold());
+    // Wrapped, so that a longer translation takes another line instead of widening the window.
+    m_connectHint->Wrap(FromDIP(kConnectHintWidth));
+    m_connectBand->Add(m_connectHint, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+    panelSizer->Add(m_connectBand, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
+}
+
 void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
     wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, _("Components")), wxVERTICAL);
     wxWindow* parent = box->GetStaticBox();
@@ -160,10 +187,12 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
 
         row.statusLabel = new wxStaticText(parent, wxID_ANY, _("Not Connected"));
         row.statusLabel->SetFont(DefaultFont(10));
-        row.statusLabel->SetMinSize(wxSize(150, -1));
+        row.statusLabel->SetMinSize(wxSize(FromDIP(kStatusTextWidth), -1));
         rowSizer->Add(row.statusLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
         row.updateButton = new wxButton(parent, wxID_ANY, _("Update"));
+        // Seven buttons read "Update": assistive technology hears which device each one updates.
+        SetAccessibleName(row.updateButton, wxGetTranslation(spec.updateName));
         row.updateButton->Disable();
         rowSizer->Add(row.updateButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
@@ -185,17 +214,17 @@ void MainFrameBase::BuildMenuBar() {
     m_menuBar->Append(fileMenu, _("&File"));
 
     m_updateMenu = new wxMenu();
-    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(true, m_portFromFileItems), _("Update From File"));
-    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), _("Reinstall Current Version"));
+    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(true, m_portFromFileItems), _("Update &From File"));
+    m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), _("&Reinstall Current Version"));
     m_updateMenu->AppendSeparator();
     m_checkForNewVersionsItem = m_updateMenu->Append(wxID_ANY, _("&Check For New Versions"));
     m_menuBar->Append(m_updateMenu, _("&Update"));
 
     m_helpMenu = new wxMenu();
-    m_restoreBrainItem = m_helpMenu->Append(wxID_ANY, _("Restore Brain Firmware"));
-    m_supportCodeItem = m_helpMenu->Append(wxID_ANY, _("Enter Support Code"));
-    m_saveLogFilesItem = m_helpMenu->Append(wxID_ANY, _("Save Log Files"));
-    m_helpMenu->Append(wxID_ABOUT, _("About"));
+    m_restoreBrainItem = m_helpMenu->Append(wxID_ANY, _("&Restore Brain Firmware"));
+    m_supportCodeItem = m_helpMenu->Append(wxID_ANY, _("Enter Support &Code"));
+    m_saveLogFilesItem = m_helpMenu->Append(wxID_ANY, _("Save &Log Files"));
+    m_helpMenu->Append(wxID_ABOUT, _("&About"));
     m_menuBar->Append(m_helpMenu, _("&Help"));
 
     SetMenuBar(m_menuBar);
@@ -213,7 +242,7 @@ wxMenu* MainFrameBase::BuildDeviceSubmenu(bool fromFile, std::array<wxMenuItem*,
         wxMenuItem* item = ports->Append(wxID_ANY, wxString::Format(_("Port %d"), port));
         portItems[port - 1] = item;
     }
-    menu->AppendSubMenu(ports, _("Specific Port"));
+    menu->AppendSubMenu(ports, _("&Specific Port"));
     // Port items name a device only once one is seen there; from-file needs a device.
     if (fromFile)
         for (wxMenuItem* item : portItems) item->Enable(false);

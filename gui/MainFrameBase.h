@@ -7,9 +7,12 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/translation.h>
 
 class wxBitmapBundle;
+class wxBoxSizer;
 class wxButton;
+class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
 class wxRadioButton;
@@ -29,6 +32,10 @@ struct DeviceRow {
 };
 
 inline constexpr int kPortCount = 12;
+// What the window says while no brain is connected.
+inline constexpr const char* kConnectBrainHint = wxTRANSLATE("Connect the Robot Brain with its USB cable and turn it on.");
+// The width, in pixels at 1x, that the connect hint wraps at.
+inline constexpr int kConnectHintWidth = 400;
 
 class MainFrameBase : public wxFrame {
 public:
@@ -39,6 +46,12 @@ public:
     ~MainFrameBase() override;
 
 protected:
+    wxWindow* m_panel;
+    // Says that no update source is set, with a button that opens Preferences.
+    wxInfoBar* m_sourceInfoBar;
+    // The brain's picture and kConnectBrainHint, shown while no brain is connected.
+    wxBoxSizer* m_connectBand;
+    wxStaticText* m_connectHint;
     wxRadioButton* m_blockoRadioButton;
     wxRadioButton* m_scribaRadioButton;
     wxRadioButton* m_otherRadioButton;
@@ -118,6 +131,7 @@ private:
         const char* versionText;
         const wxBitmap& (*statusIcon)();
         CommandHandler updateButton;
+        const char* updateName;  // what assistive technology calls the row's button
         const char* menuLabel;
         CommandHandler fromFile;
         CommandHandler reinstall;
@@ -125,6 +139,7 @@ private:
     static const std::array<RowSpec, 7>& Rows();
 
     void BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer);
+    void BuildConnectBand(wxWindow* panel, wxSizer* panelSizer);
     void BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer);
     void BuildMenuBar();
     // The "Update From File" and "Reinstall Current Version" submenus share their shape.

@@ -27,7 +27,7 @@ void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
     }
 
     RefreshPortComponents();
-    RefreshUpdateAllButton();
+    RowsChanged();
 }
 
 void MainFrame::RefreshPortComponents() {

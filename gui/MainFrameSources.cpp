@@ -17,7 +17,7 @@ bool MainFrame::ShowPreferences() {
     PreferencesDialog dialog(this);
     if (dialog.ShowModal() != wxID_OK || !dialog.Save()) return false;
     wxLogMessage("GUI: preferences saved");
-    ShowWebStatus("");  // a note that no source was set is out of date now
+    RefreshSourceInfoBar();
     return true;
 }
 

@@ -91,6 +91,14 @@ void MainFrame::OnUpdateSessionFinished(wxThreadEvent& event) {
     }
     UpdateSummaryDialog summary(this, event.GetPayload<UpdateSummary>());
     summary.ShowModal();
+    ReturnKeyboardAfterRun();
+}
+
+void MainFrame::ReturnKeyboardAfterRun() {
+    // The keyboard goes back to the main window, and to a control that still does something:
+    // the button that started the run is usually disabled by now.
+    Raise();
+    FocusNextStep();
 }
 
 void MainFrame::HideTurnOnPrompt() {

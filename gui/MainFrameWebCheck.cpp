@@ -30,18 +30,17 @@ wxString StillWorks() {
 // A sentence that says what happened, then what to do about the connection.
 wxString WithCheckAdvice(const wxString& what) { return what + "\n" + wxGetTranslation(kCheckAdvice); }
 
-// What went wrong with the firmware list and what the user can do about it.
-wxString FailureText(int status, long httpStatus) {
+// What went wrong with the firmware list and what the user can do about it. The server's
+// status number is for the log, which names it, not for the window.
+wxString FailureText(int status) {
     wxString text;
     switch (status) {
         case MANIFEST_HTTP_ERROR:
-            text = wxString::Format(
-                _("The update server answered with an error (HTTP status %ld).\n"
-                  "Try again later; if it persists, tell the person who looks after this computer."),
-                httpStatus);
+            text = _("The update server answered with an error; the log names it.\n"
+                     "Try again later; if it persists, tell the person who looks after this computer.");
             break;
         case MANIFEST_NOT_FOUND:
-            text = _("The update server has no firmware list at the address this program uses (HTTP status 404).\n"
+            text = _("The update server has no firmware list at the address this program uses.\n"
                      "Tell the person who looks after this computer.");
             break;
         case MANIFEST_NOT_FIRMWARE_LIST:
@@ -107,10 +106,10 @@ bool IsWebAddress(const std::string& url) {
 }  // namespace
 
 void MainFrame::StartInitialWebUpdate() {
-    // Without a source there is nothing to check and nothing has failed: said once, calmly.
+    // Without a source there is nothing to check and nothing has failed: the window's info
+    // bar says so, calmly.
     if (!HasUpdateSource()) {
         wxLogMessage("No update source is set: no check for new firmware");
-        ShowWebStatus(_("No update source is set: choose one in \"File\" > \"Preferences...\""));
         return;
     }
     if (!CheckAtStart()) {
@@ -236,7 +235,7 @@ void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
     wxLogMessage("Web check failed, status %d", status);
     const UpdateSource source = EffectiveUpdateSource();
     wxMessageBox(source.kind == UpdateSource::Kind::Folder ? FolderFailureText(status, source.folder)
-                                                           : FailureText(status, event.GetExtraLong()),
+                                                           : FailureText(status),
                  m_initialUpdate ? _("Check for new firmware failed") : wxGetTranslation(kFailureTitle),
                  wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
     m_initialUpdate = false;

@@ -17,7 +17,7 @@
 
 namespace {
 const int kGaugeRange = 100;
-const char kStopLabel[] = wxTRANSLATE("Stop After This Device");
+const char kStopLabel[] = wxTRANSLATE("&Stop After This Device");
 }  // namespace
 
 wxString UpdatePhaseText(UpdatePhase phase, int type) {
@@ -58,6 +58,11 @@ UpdateProgressWindow::UpdateProgressWindow(wxWindow* parent, std::function<void(
     m_stopButton = new wxButton(this, wxID_ANY, wxGetTranslation(kStopLabel));
     sizer->Add(m_stopButton, 0, wxALIGN_RIGHT | wxALL, 10);
     m_stopButton->Bind(wxEVT_BUTTON, &UpdateProgressWindow::OnStop, this);
+    // No default button, and Enter reaches no button either: pressed out of habit, or
+    // bouncing from the key that started the run, it must not stop the rest of the queue.
+    // Stopping takes a click, the button's mnemonic, or Space on the focused button.
+    SetDefaultItem(nullptr);
+    Bind(wxEVT_CHAR_HOOK, &UpdateProgressWindow::OnCharHook, this);
 
     SetSizerAndFit(sizer);
     CentreOnParent();
@@ -100,6 +105,12 @@ void UpdateProgressWindow::ShowPercent(int percent) {
 
 void UpdateProgressWindow::ShowPhase(const wxString& phase) {
     if (m_phaseText->GetLabel() != phase) m_phaseText->SetLabel(phase);
+}
+
+void UpdateProgressWindow::OnCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) return;
+    event.Skip();
 }
 
 void UpdateProgressWindow::OnStop(wxCommandEvent&) {

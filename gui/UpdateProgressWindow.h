@@ -49,6 +49,7 @@ public:
 
 private:
     void OnStop(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     std::function<void()> m_stopAfterCurrent;
     std::unique_ptr<wxWindowDisabler> m_holdOthers;

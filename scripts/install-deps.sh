@@ -8,6 +8,8 @@ packages=(
   gettext wx3.2-i18n
   # the German locale the translation tests build with localedef
   locales
+  # GTK's accessible objects, named for screen readers where wxWidgets has no interface
+  libgtk-3-dev
   libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
   nlohmann-json3-dev
   # tests and benchmarks
@@ -16,6 +18,9 @@ packages=(
   # independent readers the tests compare with: TI-TXT (srec_cat), DFU files and hosts (dfu-util)
   srecord dfu-util
   xvfb xauth x11-utils imagemagick sqlite3 libx11-dev
+  # the window as a screen reader reads it (a private D-Bus session with the accessibility
+  # bus, read with Debian's Python and pyatspi) and as a keyboard user drives it (xdotool)
+  dbus at-spi2-core python3 python3-pyatspi xdotool
   # the pictures' SVG sources rendered to PNG (gui/images/render.sh)
   librsvg2-bin
   desktop-file-utils udev man-db

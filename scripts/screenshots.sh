@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Saves pictures of the main window in three states (nothing connected, updates available,
-# an update in progress), of the Preferences dialog, and of the demo's update cycle on the simulated brain, into
-# packaging/screenshots/, from a private Xvfb display; the window with updates available also in German.
+# Saves pictures of the main window in three states (the first screen: nothing connected, no
+# update source; updates available; an update in progress), of the Preferences dialog, and of
+# the demo's update cycle on the simulated brain, into packaging/screenshots/, from a private
+# Xvfb display; the window with updates available also in German, the first screen also in
+# German, Spanish and French. Fails when a text of the first screen is cut in any of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -16,3 +18,9 @@ trap 'rm -rf "$german"' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" env LANGUAGE=de LD_PRELOAD=libumockdev-preload.so.0 \
   "$build_dir/tests/window-screenshots" "$german"
 cp "$german/updates-available.png" packaging/screenshots/updates-available-de.png
+cp "$german/not-connected.png" packaging/screenshots/not-connected-de.png
+for language in es fr; do
+  xvfb-run -a -s "-screen 0 1280x1024x24" env LANGUAGE=$language LD_PRELOAD=libumockdev-preload.so.0 \
+    "$build_dir/tests/window-screenshots" --first-screen "$german"
+  cp "$german/not-connected.png" "packaging/screenshots/not-connected-$language.png"
+done

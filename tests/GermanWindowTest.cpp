@@ -5,7 +5,6 @@
 
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/statusbr.h>
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 
@@ -27,9 +26,15 @@ protected:
     static void TearDownTestSuite() { wxTranslations::Set(nullptr); }
 
     static std::string Label(const wxStaticText* text) { return text->GetLabel().utf8_string(); }
+    // A wrapped label's text with its line breaks read as spaces.
+    static std::string Unwrapped(const wxStaticText* text) {
+        wxString label = text->GetLabel();
+        label.Replace("\n", " ");
+        return label.utf8_string();
+    }
 };
 
-TEST_F(GermanWindowTest, RowsMenusAndStatusBarShowGerman) {
+TEST_F(GermanWindowTest, RowsMenusAndConnectHintShowGerman) {
     // What the window shows, and the German it must read.
     const wxMenuBar* menus = m_frame->GetMenuBar();
     const struct {
@@ -46,10 +51,10 @@ TEST_F(GermanWindowTest, RowsMenusAndStatusBarShowGerman) {
         {"update menu", menus->GetMenuLabel(1).utf8_string(), "&Update"},
         {"help menu", menus->GetMenuLabel(2).utf8_string(), "&Hilfe"},
         {"history item", m_frame->m_historyItem->GetItemLabel().utf8_string(), "Update-&Verlauf..."},
-        {"all motors item", m_frame->m_motorRow.fromFileItem->GetItemLabel().utf8_string(), "Alle Motoren"},
+        {"all motors item", m_frame->m_motorRow.fromFileItem->GetItemLabel().utf8_string(), "Alle &Motoren"},
         {"check item", m_frame->m_checkForNewVersionsItem->GetItemLabel().utf8_string(),
          "Nach neuen Versionen &suchen"},
-        {"brain hint", m_frame->GetStatusBar()->GetStatusText(0).utf8_string(),
+        {"brain hint", Unwrapped(m_frame->m_connectHint),
          "Verbinde das Robot Brain mit seinem USB-Kabel und schalte es ein."},
     };
     for (const auto& text : texts) EXPECT_EQ(text.shown, text.german) << text.what;

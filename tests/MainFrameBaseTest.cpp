@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
@@ -66,6 +69,29 @@ TEST_F(MainFrameBaseTest, RowsAndMenusReadAsDesigned) {
     const char* helpItems[] = {"Restore Brain Firmware", "Enter Support Code", "Save Log Files", "About"};
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(help->FindItemByPosition(i)->GetItemLabelText(), helpItems[i]);
     EXPECT_EQ(bar->FindItem(wxID_EXIT)->GetItemLabel(), "E&xit");
+}
+
+// Every command can be reached from the keyboard: each item has its letter, but for the
+// twelve port items, which are reached with the arrow keys.
+TEST_F(MainFrameBaseTest, EveryMenuItemHasAMnemonic) {
+    std::vector<std::string> without;
+    std::function<void(wxMenu*)> check = [&](wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            const bool portItem = std::find(m_frame->m_reinstallPortItems.begin(), m_frame->m_reinstallPortItems.end(),
+                                            item) != m_frame->m_reinstallPortItems.end() ||
+                                  std::find(m_frame->m_portFromFileItems.begin(), m_frame->m_portFromFileItems.end(),
+                                            item) != m_frame->m_portFromFileItems.end();
+            if (!portItem && !item->GetItemLabel().Contains("&")) without.push_back(item->GetItemLabel().utf8_string());
+            if (item->IsSubMenu()) check(item->GetSubMenu());
+        }
+    };
+    wxMenuBar* bar = m_frame->m_menuBar;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        EXPECT_TRUE(bar->GetMenuLabel(i).Contains("&")) << bar->GetMenuLabel(i);
+        check(bar->GetMenu(i));
+    }
+    EXPECT_EQ(without, std::vector<std::string>{});
 }
 
 // Handlers the derived window leaves alone let the event travel on.

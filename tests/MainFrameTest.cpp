@@ -34,7 +34,11 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
         EXPECT_FALSE(m_frame->m_portFromFileItems[port - 1]->IsEnabled());
         EXPECT_TRUE(m_frame->m_reinstallPortItems[port - 1]->IsEnabled());
     }
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "Connect the Robot Brain with its USB cable and turn it on.");
+    EXPECT_TRUE(m_frame->ConnectHintShown());
+    wxString hint = m_frame->m_connectHint->GetLabelText();
+    hint.Replace("\n", " ");  // where it wraps
+    EXPECT_EQ(hint, "Connect the Robot Brain with its USB cable and turn it on.");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "") << "the guidance is in the window's body";
     EXPECT_GE(m_frame->GetMinSize().GetWidth(), 600);
     EXPECT_EQ(m_frame->GetMinSize(), m_frame->GetSize());
 }
@@ -82,7 +86,7 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     StoreImage("BRAIN", "1.20");
     StoreImage("CONTROLLER", "2.00");
     ReportDevice(BRAIN, 1, "1.20");
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "") << "the hint goes once the brain is there";
+    EXPECT_FALSE(m_frame->ConnectHintShown()) << "the hint goes once the brain is there";
     EXPECT_EQ(m_frame->m_brainRow.versionLabel->GetLabel(), "Current Version: 1.20");
     EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Up to Date");
     EXPECT_TRUE(m_frame->m_brainRow.reinstallItem->IsEnabled());
@@ -111,10 +115,10 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     ReportDevice(CONTROLLER, 0, "");
     EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Not Connected");
     EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "");
+    EXPECT_FALSE(m_frame->ConnectHintShown());
 
     ReportDevice(BRAIN, 0, "");
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "Connect the Robot Brain with its USB cable and turn it on.");
+    EXPECT_TRUE(m_frame->ConnectHintShown());
 }
 
 TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <wx/infobar.h>
 #include <wx/button.h>
 #include <wx/filepicker.h>
 #include <wx/radiobut.h>
@@ -129,12 +130,12 @@ protected:
         m_server.Serve("/portal", {200, "<html><body>Sign in to the school network</body></html>\n", {}});
         return {
             {"HTTP error", m_server.Url("/broken"), 2,
-             std::string("The update server answered with an error (HTTP status 500).\n"
+             std::string("The update server answered with an error; the log names it.\n"
                          "Try again later; if it persists, tell the person who looks after this computer.") +
                  kStillWorks},
             {"manifest not found", m_server.Url("/absent"), 3,
-             std::string("The update server has no firmware list at the address this program uses (HTTP status "
-                         "404).\nTell the person who looks after this computer.") +
+             std::string("The update server has no firmware list at the address this program uses.\n"
+                         "Tell the person who looks after this computer.") +
                  kStillWorks},
             {"server unreachable", UnreachableLoopbackUrl(), 5,
              std::string("The update server could not be reached.\n") + kNetworkAdvice + kStillWorks},
@@ -205,8 +206,7 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     EXPECT_TRUE(m_frame->IsEnabled()) << "the check after start-up holds nothing";
     EXPECT_EQ(m_frame->m_webProgressDialog, nullptr);
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Checking the web for new firmware...");
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "Connect the Robot Brain with its USB cable and turn it on.")
-        << "the connection hint keeps its own field";
+    EXPECT_TRUE(m_frame->ConnectHintShown()) << "the check leaves the connection hint in place";
 
     // Asked for now, the running check is shown in the dialog, whose Cancel ends it.
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
@@ -246,17 +246,9 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     OpenWindow(false);
     EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1),
-              "No update source is set: choose one in \"File\" > \"Preferences...\"");
+    EXPECT_TRUE(m_frame->m_sourceInfoBar->IsShown()) << "the info bar says that no source is set";
 
-    Dialogs().Expect([&](wxDialog& dialog) {
-        auto* preferences = dynamic_cast<PreferencesDialog*>(&dialog);
-        EXPECT_NE(preferences, nullptr) << "expected the preferences";
-        if (!preferences) return int(wxID_CANCEL);
-        preferences->m_folder->SetValue(true);
-        preferences->m_folderPicker->SetPath(wxString::FromUTF8(mirror));
-        return int(wxID_OK);
-    });
+    ExpectPreferencesChoosingFolder(mirror);
     Dialogs().ExpectMessageBox();
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
     ASSERT_TRUE(WaitForWebChecks(1));
@@ -265,7 +257,7 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     EXPECT_EQ(shown[0].title, "Preferences");
     EXPECT_EQ(shown[1].title, "Update Complete");
     EXPECT_EQ(Engine().GetStoredVersion("MOTOR"), "9");
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "");
+    EXPECT_FALSE(m_frame->m_sourceInfoBar->IsShown()) << "a source is set now";
 
     // Cancelled, the preferences change nothing and start nothing.
     Settings::WriteText(Settings::kUpdateSource, Settings::kOfficialSource);

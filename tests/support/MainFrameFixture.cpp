@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include <wx/filepicker.h>
+#include <wx/radiobut.h>
+
+#include "gui/PreferencesDialog.h"
 #include "gui/UpdateSummaryDialog.h"
 #include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
@@ -80,4 +84,15 @@ std::vector<std::string> MainFrameFixture::HandedUpgrades() {
     PumpEvents();
     if (runEnded) Dialogs().ForgetShown(wxGetTranslation(kSummaryTitle).utf8_string());
     return handed;
+}
+
+void MainFrameFixture::ExpectPreferencesChoosingFolder(const std::string& folder) {
+    Dialogs().Expect([folder](wxDialog& dialog) {
+        auto* preferences = dynamic_cast<PreferencesDialog*>(&dialog);
+        EXPECT_NE(preferences, nullptr) << "expected the preferences";
+        if (!preferences) return int(wxID_CANCEL);
+        preferences->m_folder->SetValue(true);
+        preferences->m_folderPicker->SetPath(wxString::FromUTF8(folder));
+        return int(wxID_OK);
+    });
 }

@@ -36,6 +36,9 @@ protected:
     void StoreImage(const char* key, const char* version = "1");
     void ReportDevice(int type, int count, const std::string& version);
     void ReportPort(int port, int type, bool present, bool updateNeeded);
+    // The next dialog must be the preferences, answered with OK after choosing folder as the
+    // update source.
+    void ExpectPreferencesChoosingFolder(const std::string& folder);
     // Every upgrade handed to the worker since the last call, as "<image bytes>@<port>", in
     // order. Each is reported done so that the engine hands over the next one; the summary
     // shown when the last one has ended is answered.

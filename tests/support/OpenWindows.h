@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <wx/stattext.h>
+
 #include "gui/MainFrame.h"
 #include "store/WebDownloader.h"
 
@@ -10,6 +12,8 @@ template <class Frame>
 class OpenFrame : public Frame {
 public:
     using Frame::Frame;
+    using Frame::m_sourceInfoBar;
+    using Frame::m_connectHint;
     using Frame::m_blockoRadioButton;
     using Frame::m_scribaRadioButton;
     using Frame::m_otherRadioButton;
@@ -48,6 +52,9 @@ public:
         Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
     }
     using MainFrame::Engine;
+    using MainFrame::RowsChanged;
+    using MainFrame::m_panels;
+    using MainFrame::RefreshSourceInfoBar;
     using MainFrame::m_reminderTimer;
     using MainFrame::m_updateProgress;
     using MainFrame::m_closeWhenUpdatesEnd;
@@ -64,6 +71,9 @@ public:
     wxString ChooseFirmwareFolder() override {
         return firmwareFolder.empty() ? MainFrame::ChooseFirmwareFolder() : firmwareFolder;
     }
+
+    // Whether the brain's picture and the hint to connect it are shown.
+    bool ConnectHintShown() const { return m_connectHint->IsShown(); }
 
     // Web checks whose outcome the window has handled.
     int webChecksEnded = 0;

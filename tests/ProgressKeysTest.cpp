@@ -1,0 +1,47 @@
+// Keys pressed on the display, as a user presses them, in the progress window of a run:
+// Enter (a habit, or a bounce of the key that started the run) never stops it; the Stop
+// button's mnemonic does.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/uiaction.h>
+
+#include "gui/UpdateProgressWindow.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/MainFrameFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgressKeysTest : public MainFrameFixture {};
+
+TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
+    StoreImage("MOTOR", "12");
+    for (int port : {1, 3}) ReportPort(port, MOTOR, true, true);
+    Click(m_frame->m_updateAllButton);
+    PumpEvents();
+    UpdateProgressWindow* progress = m_frame->m_updateProgress;
+    ASSERT_TRUE(progress && progress->IsShown());
+    wxButton* stop = progress->m_stopButton;
+    EXPECT_EQ(progress->GetDefaultItem(), nullptr) << "no default button";
+    progress->Raise();
+    stop->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == stop && progress->IsActive(); }, 5s))
+        << "the progress window did not get the keyboard";
+
+    wxUIActionSimulator keys;
+    for (int key : {WXK_RETURN, WXK_NUMPAD_ENTER}) {
+        keys.Char(key);
+        PumpUntil([&] { return !stop->IsEnabled(); }, 500ms);
+        EXPECT_TRUE(stop->IsEnabled()) << "key " << key << " stopped the run";
+    }
+    keys.Char('s', wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return !stop->IsEnabled(); }, 5s)) << "Alt+S did not stop the run";
+
+    // Port 1 is finished, port 3 dropped; the summary is answered.
+    EXPECT_EQ(HandedUpgrades(), std::vector<std::string>{"MOTOR@1"});
+    EXPECT_FALSE(Engine().UpgradeInProgress());
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// Finds what a user cannot read in full: a control shown smaller than its text needs, or
+// reaching past the area of the window that holds it.
+
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+// The labels of the shown controls inside window (itself excluded) that are cut; dialogs
+// and other top-level windows among its children are left out.
+std::vector<std::string> CutControls(wxWindow* window);
