@@ -118,6 +118,9 @@ public:
     std::vector<std::string> GetUpdatedDeviceTypes();
     void SetFailedDownloads(const std::vector<std::string>& types) override;
     std::vector<std::string> GetFailedDownloads();
+    bool UsesFirmware(const std::string& deviceType, const std::string& environment) const override {
+        return IsKnownFirmware(deviceType, environment);
+    }
 
     // What the store says about its file, told to the user.
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;

@@ -15,6 +15,9 @@ public:
     // The device types whose images could not be fetched (transfer failed, too slow, an
     // HTTP error), in manifest order; called just before SetUpdatedDeviceTypes.
     virtual void SetFailedDownloads(const std::vector<std::string>& types) = 0;
+    // Whether firmware of this device type and environment is of any use here: lines for
+    // others are refused, so a list cannot fill the store with images no device takes.
+    virtual bool UsesFirmware(const std::string& deviceType, const std::string& environment) const = 0;
 
 protected:
     ~WebUpdateReceiver() = default;
