@@ -163,7 +163,7 @@ TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) 
 TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFolder) {
     const std::string mirror = m_folders.Root() + "/stick/oktu firmware";
     EXPECT_EQ(Start("export-mirror '" + mirror + "'").exitCode, 1) << "nothing downloaded yet";
-    EXPECT_FALSE(std::filesystem::exists(mirror + "/manifest.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_folders.Root() + "/stick")) << "nothing to save creates no folder";
 
     const std::string image = "DEMO MOTOR IMAGE";
     {
