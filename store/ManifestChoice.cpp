@@ -79,5 +79,8 @@ ManifestChoice ChooseNewest(const std::vector<ManifestEntry>& entries, const Lin
             --choice.usableLines;
         }
     }
+    // Told in list order, whichever check refused them.
+    std::stable_sort(choice.refused.begin(), choice.refused.end(),
+                     [](const ManifestChoice::Refused& a, const ManifestChoice::Refused& b) { return a.line < b.line; });
     return choice;
 }

@@ -26,7 +26,7 @@ struct ManifestChoice {
         std::string url;
         std::string reason;
     };
-    std::vector<Refused> refused;  // in list order of the quick check, then of the thorough one
+    std::vector<Refused> refused;  // in list order
     int usableLines = 0;           // device lines neither check refused
 };
 

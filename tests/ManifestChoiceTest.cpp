@@ -54,7 +54,7 @@ TEST(ManifestChoiceTest, HighestVersionPerDeviceAndEnvironmentInListOrder) {
 
 TEST(ManifestChoiceTest, RefusedLinesAreNeverChosenAndTheNextLowerOneIs) {
     const std::vector<ManifestEntry> entries = {
-        Line(1, "MOTOR", "1.0", "ok.txt"), Line(2, "MOTOR", "3.0", "../up.txt"), Line(3, "MOTOR", "2.0", "link.txt"),
+        Line(1, "MOTOR", "1.0", "ok.txt"), Line(2, "MOTOR", "2.0", "link.txt"), Line(3, "MOTOR", "3.0", "../up.txt"),
         Line(4, "LED_SENSOR", "1.0", "link.txt"),
     };
     int thoroughChecks = 0;
@@ -67,9 +67,10 @@ TEST(ManifestChoiceTest, RefusedLinesAreNeverChosenAndTheNextLowerOneIs) {
     ASSERT_EQ(choice.chosen.size(), 1u);
     EXPECT_EQ(choice.chosen[0].line, 1);
     ASSERT_EQ(choice.refused.size(), 3u);
-    EXPECT_EQ(choice.refused[0].line, 2);
-    EXPECT_EQ(choice.refused[0].reason, "climbs");
+    EXPECT_EQ(choice.refused[0].line, 2) << "told in list order, whichever check refused it";
+    EXPECT_EQ(choice.refused[0].reason, "leads out");
     EXPECT_EQ(choice.refused[1].line, 3);
+    EXPECT_EQ(choice.refused[1].reason, "climbs");
     EXPECT_EQ(choice.refused[2].line, 4);
     EXPECT_EQ(choice.usableLines, 1);
     EXPECT_EQ(thoroughChecks, 3) << "only lines that would be chosen are checked thoroughly";
