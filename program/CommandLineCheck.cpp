@@ -37,8 +37,15 @@ void PrintText(OKTUAppEngine& engine, std::ostream& out) {
                                 wxString::FromUTF8(engine.GetStoredVersion(type)))
                    .utf8_string()
             << "\n";
+    // A mirror folder is named as a folder, as the window names it.
+    const UpdateSource source = EffectiveUpdateSource();
     for (const std::string& type : engine.GetFailedDownloads())
-        out << wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)).utf8_string()
+        out << (source.kind == UpdateSource::Kind::Folder
+                    ? wxString::Format(_("The firmware for %1$s could not be read from the folder %2$s.\n"
+                                         "The log names the missing files; save the firmware into the folder again."),
+                                       DisplayName(type), wxString::FromUTF8(ShownName(source.folder)))
+                    : wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)))
+                   .utf8_string()
             << "\n";
     if (!engine.GetApplicationUpdateVersion().empty())
         out << wxString::Format(_("A new version of the program (%1$s) is available: %2$s"),

@@ -225,6 +225,14 @@ TEST_F(HostileInputTest, ManyVersionsOfOneImageStoreOneRowAndBoundedSize) {
     EXPECT_LT(StoreSize(), 17u << 20);
 }
 
+TEST_F(HostileInputTest, ImageMissingFromAMirrorIsNamedWithItsFolder) {
+    WriteMirror("MOTOR,motor.txt,1\n");
+    const CommandRunResult run = Check(Mirror());
+    EXPECT_EQ(run.exitCode, kWebCheckFailed);
+    EXPECT_EQ(run.out, "The firmware for Motor could not be read from the folder " + Mirror() +
+                           ".\nThe log names the missing files; save the firmware into the folder again.\n");
+}
+
 // A wait of a minute for a brain that never comes ends at once on Ctrl-C or SIGTERM.
 TEST_F(HostileInputTest, InterruptEndsTheWaitForTheBrain) {
     int runs = 0;
