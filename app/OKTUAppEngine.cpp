@@ -487,6 +487,18 @@ std::vector<std::string> OKTUAppEngine::GetFailedDownloads() {
     return m_failedDownloads;
 }
 
+void OKTUAppEngine::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
+    std::lock_guard<std::mutex> hold(m_webLock);
+    m_refusedLines = first;
+    m_refusedLineCount = total;
+}
+
+std::vector<ManifestRefusal> OKTUAppEngine::GetRefusedLines(int& total) {
+    std::lock_guard<std::mutex> hold(m_webLock);
+    total = m_refusedLineCount;
+    return m_refusedLines;
+}
+
 void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
     Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
                                   "one;\nfirmware is downloaded again at the next check for new versions.\n"

@@ -55,6 +55,25 @@ void PrintText(OKTUAppEngine& engine, std::ostream& out) {
             << "\n";
 }
 
+// The first refused lines of the list and a count of the rest, so that a long list of refusals
+// never floods the terminal.
+void PrintRefusedLines(OKTUAppEngine& engine, std::ostream& err) {
+    int total = 0;
+    const std::vector<ManifestRefusal> shown = engine.GetRefusedLines(total);
+    for (const ManifestRefusal& refused : shown)
+        err << wxString::Format(_("Line %1$d of the firmware list was refused: %2$s."), refused.line,
+                                ShownText(wxString::FromUTF8(refused.reason)))
+                   .utf8_string()
+            << "\n";
+    const int more = total - static_cast<int>(shown.size());
+    if (more > 0)
+        err << wxString::Format(wxPLURAL("%d more line of the firmware list was refused.",
+                                         "%d more lines of the firmware list were refused.", more),
+                                more)
+                   .utf8_string()
+            << "\n";
+}
+
 void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
     nlohmann::json downloaded = nlohmann::json::array();
     for (const std::string& type : engine.GetUpdatedDeviceTypes())
@@ -100,6 +119,7 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
                     << _("The program still works with the firmware it has already downloaded.").utf8_string() << "\n";
         return EXIT_WEB_CHECK_FAILED;
     }
+    PrintRefusedLines(driver.Engine(), streams.err);
     if (request.json) PrintJson(driver.Engine(), streams.out);
     else PrintText(driver.Engine(), streams.out);
     return driver.Engine().GetFailedDownloads().empty() ? EXIT_OK : EXIT_WEB_CHECK_FAILED;

@@ -156,12 +156,13 @@ bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
         wxLogError("%d more refused manifest lines were not logged", m_refusedLines - kLoggedRefusedLines);
     wxLogMessage("Manifest: %d usable device lines, %d to fetch, %d refused", choice.usableLines,
                  static_cast<int>(choice.chosen.size()), m_refusedLines);
+    m_engine.SetRefusedLines(m_shownRefusals, m_refusedLines);
     if (m_refusedLines == 0 || choice.usableLines > 0 || applicationLines > 0) return true;
     manifest.status = MANIFEST_NO_USABLE_LINE;
     manifest.failure = Failure(MANIFEST_NO_USABLE_LINE);
     manifest.failure.refusedLines = m_refusedLines;
-    manifest.failure.firstRefusedLine = m_firstRefusal.line;
-    manifest.failure.reason = m_firstRefusal.reason;
+    manifest.failure.firstRefusedLine = m_shownRefusals.front().line;
+    manifest.failure.reason = m_shownRefusals.front().reason;
     return false;
 }
 
@@ -233,7 +234,7 @@ bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::
     }
     wxLogMessage("Manifest file retrieved");
     m_refusedLines = 0;
-    m_firstRefusal = {};
+    m_shownRefusals.clear();
     for (const ManifestRefusal& refusal : parsed.refusals)
         RefuseLine(refusal.line, refusal.reason, wxTRANSLATE("the line holds a control character"));
     result.entries = std::move(parsed.entries);
@@ -290,8 +291,9 @@ void WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
 }
 
 void WebDownloader::RefuseLine(int line, const wxString& logText, const std::string& reason) {
-    if (++m_refusedLines == 1) m_firstRefusal = {line, reason};
-    if (m_refusedLines <= kLoggedRefusedLines) wxLogError("Manifest line %d refused: %s", line, logText);
+    if (++m_refusedLines > kLoggedRefusedLines) return;
+    m_shownRefusals.push_back({line, reason});
+    wxLogError("Manifest line %d refused: %s", line, logText);
 }
 
 bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {

@@ -117,7 +117,8 @@ private:
     WebUpdateReceiver& m_engine;
     FirmwareStore& m_store;
     int m_refusedLines = 0;  // of the current manifest
-    ManifestRefusal m_firstRefusal;  // of the current manifest, its reason in words for the user
+    // The first kLoggedRefusedLines of the current manifest, their reasons in words for the user.
+    std::vector<ManifestRefusal> m_shownRefusals;
     std::vector<uint8_t> m_file;
     UpdateSource m_source;
     TransferLimits m_limits;

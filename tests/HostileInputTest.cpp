@@ -194,6 +194,20 @@ TEST_F(HostileInputTest, RefusedLinesAreCountedNotPrintedOneByOne) {
     const std::string log = ReadFile(m_folders.LogPath());
     EXPECT_NE(log.find("173980 more refused manifest lines were not logged"), std::string::npos);
     EXPECT_LT(log.size(), 64u << 10) << "the log grows by the first 20 lines and a count";
+
+    // Beside a usable line the check succeeds and names the first 20 refused lines, then counts.
+    WriteFile(Mirror() + "/motor.txt", kMotorImage);
+    WriteMirror("MOTOR,motor.txt,1\n" + manifest.substr(0, (lines - 1) * 6));
+    const CommandRunResult partly = Check(Mirror());
+    EXPECT_EQ(partly.exitCode, 0) << partly.err;
+    EXPECT_EQ(partly.out, "Downloaded Motor 1\n");
+    EXPECT_EQ(partly.err.rfind("Line 2 of the firmware list was refused: it names a device type or environment this "
+                               "program does not know.\n",
+                               0),
+              0u)
+        << partly.err.substr(0, 500);
+    EXPECT_EQ(CountLines(partly.err), 21);
+    EXPECT_NE(partly.err.find("\n173979 more lines of the firmware list were refused.\n"), std::string::npos);
 }
 
 TEST_F(HostileInputTest, ManyVersionsOfOneImageStoreOneRowAndBoundedSize) {

@@ -48,12 +48,19 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         failedTypes.push_back(types);
     }
+    void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        refusedShown = first.size();
+        refusedTotal = total;
+    }
     // The catalogue's filter is the engine's business; here every line is of use.
     bool UsesFirmware(const std::string&, const std::string&) const override { return true; }
 
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
     std::vector<Texts> failedTypes;   // one list per completed file phase
+    size_t refusedShown = 0;          // of the last list
+    int refusedTotal = 0;
 
 private:
     std::mutex m_lock;
@@ -566,6 +573,8 @@ TEST_F(WebDownloaderTest, HostileManifestLeavesAShortReadableLog) {
     const std::string log = Log().substr(logBefore);
     EXPECT_LT(log.size(), 16u * 1024) << log;
     EXPECT_EQ(Occurrences(log, "Manifest line "), 20u) << log;
+    EXPECT_EQ(m_receiver.refusedShown, 20u) << "the engine gets the lines the log names";
+    EXPECT_EQ(m_receiver.refusedTotal, 46);
     for (const std::string& line : Texts{
              "Manifest line 1 refused: control character 0x01 at column 6",
              "Manifest line 16 refused: cannot download gopher://" + std::string(291, 'a') + "... (" +
