@@ -23,3 +23,8 @@ std::string GetDeviceDisplayName(int type) {
     const CatalogEntry* entry = FindEntry(type);
     return entry ? entry->displayName : "";
 }
+
+bool IsKnownFirmware(const std::string& deviceType, const std::string& environment) {
+    return GetDeviceType(deviceType) != DEVICE_NONE &&
+           (environment == kEnvironmentBlocko || environment == kEnvironmentScriba || environment == kEnvironmentOther);
+}

@@ -54,5 +54,8 @@ inline constexpr const char* kEnvironmentBlocko = "blocko";
 inline constexpr const char* kEnvironmentScriba = "scriba";
 inline constexpr const char* kEnvironmentOther = "other";
 
+// Whether firmware for this device type key and environment can be installed on anything.
+bool IsKnownFirmware(const std::string& deviceType, const std::string& environment);
+
 inline constexpr const char* kApplicationName = "Oktu Kip Firmware Update";
 inline constexpr const char* kApplicationVersion = "1.20";

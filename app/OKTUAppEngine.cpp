@@ -2,15 +2,17 @@
 
 #include <utility>
 
-#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "app/ProblemSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
+#include "store/OutsideText.h"
+#include "store/RegularFile.h"
 #include "store/Sha256.h"
 #include "store/WebDownloader.h"
 
@@ -30,29 +32,6 @@ const char kWorkerNotStartedText[] = wxTRANSLATE(
 const char kStoreBusyText[] = wxTRANSLATE(
     "The store of downloaded firmware is in use by another program,\n"
     "so the update could not start. Please try again in a moment.");
-
-const size_t kFileChunk = 1024;
-
-enum class ImageFileResult { Read, Unreadable, TooLarge };
-
-// Reads the whole file, which may be no larger than a downloaded image.
-ImageFileResult LoadImageFile(const std::string& path, std::vector<uint8_t>& image) {
-    wxLogNull quiet;  // the caller reports the failure in words the user understands
-    wxFile file;
-    if (!file.Open(wxString::FromUTF8(path), wxFile::read)) return ImageFileResult::Unreadable;
-    const wxFileOffset length = file.Length();
-    if (length > static_cast<wxFileOffset>(kImageMaxBytes)) return ImageFileResult::TooLarge;
-    if (length > 0) image.reserve(static_cast<size_t>(length));
-    uint8_t chunk[kFileChunk];
-    for (;;) {
-        const ssize_t got = file.Read(chunk, sizeof chunk);
-        if (got == wxInvalidOffset) return ImageFileResult::Unreadable;
-        if (got == 0) return ImageFileResult::Read;
-        // A file that grows while it is read is held to the same bound.
-        if (image.size() + static_cast<size_t>(got) > kImageMaxBytes) return ImageFileResult::TooLarge;
-        image.insert(image.end(), chunk, chunk + got);
-    }
-}
 
 template <typename Fill>
 void Post(wxEvtHandler* window, const wxEventType& type, Fill fill) {
@@ -260,16 +239,12 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
     request.port = port;
     bool queue = false;
     if (fromFile) {
-        const ImageFileResult read = LoadImageFile(path, request.image);
-        queue = read == ImageFileResult::Read;
-        if (read == ImageFileResult::Unreadable) {
-            wxLogError("Upgrade file %s could not be read", path);
-            Tell(MadeSentence(wxTRANSLATE("The file %s could not be read.\nNo update was started."), path));
-        } else if (read == ImageFileResult::TooLarge) {
-            wxLogError("Upgrade file %s is larger than %zu bytes", path, kImageMaxBytes);
-            Tell(MadeSentence(wxTRANSLATE("The file %1$s is too large to be firmware (more than %2$lu MiB).\n"
-                                          "No update was started."),
-                              path, static_cast<unsigned long>(kImageMaxBytes >> 20)));
+        // Opened as what it is: a FIFO or a device node named by mistake never blocks the program.
+        const FileReadResult read = ReadRegularFile(path, kImageMaxBytes, request.image);
+        queue = read.Ok();
+        if (!queue) {
+            wxLogError("Upgrade file %s could not be used: %s", LogText(path), FileProblemLogText(read));
+            Tell(MadeSentence(wxTRANSLATE("%s\nNo update was started."), FileProblemSentence(read, path)));
         }
     } else if (mode == UPGRADE_FROM_STORE) {
         const int found = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image);
@@ -529,6 +504,18 @@ void OKTUAppEngine::SetFailedDownloads(const std::vector<std::string>& types) {
 std::vector<std::string> OKTUAppEngine::GetFailedDownloads() {
     std::lock_guard<std::mutex> hold(m_webLock);
     return m_failedDownloads;
+}
+
+void OKTUAppEngine::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
+    std::lock_guard<std::mutex> hold(m_webLock);
+    m_refusedLines = first;
+    m_refusedLineCount = total;
+}
+
+std::vector<ManifestRefusal> OKTUAppEngine::GetRefusedLines(int& total) {
+    std::lock_guard<std::mutex> hold(m_webLock);
+    total = m_refusedLineCount;
+    return m_refusedLines;
 }
 
 void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {

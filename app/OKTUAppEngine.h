@@ -121,6 +121,12 @@ public:
     std::vector<std::string> GetUpdatedDeviceTypes();
     void SetFailedDownloads(const std::vector<std::string>& types) override;
     std::vector<std::string> GetFailedDownloads();
+    void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override;
+    // The first refused lines of the last list read; total is set to how many were refused.
+    std::vector<ManifestRefusal> GetRefusedLines(int& total);
+    bool UsesFirmware(const std::string& deviceType, const std::string& environment) const override {
+        return IsKnownFirmware(deviceType, environment);
+    }
 
     // What the store says about its file, told to the user.
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
@@ -175,6 +181,8 @@ private:
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
     std::vector<std::string> m_failedDownloads;
+    std::vector<ManifestRefusal> m_refusedLines;
+    int m_refusedLineCount = 0;
 
     std::string m_dataDirectory;
     FirmwareStore m_store;

@@ -7,10 +7,11 @@
 #include <wx/utils.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ProblemSentences.h"
+#include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/ReusableProgressDialog.h"
-#include "store/MirrorFolder.h"
 #include "store/UrlParts.h"
 #include "store/WebDownloader.h"
 
@@ -30,48 +31,28 @@ wxString StillWorks() {
 // A sentence that says what happened, then what to do about the connection.
 wxString WithCheckAdvice(const wxString& what) { return what + "\n" + wxGetTranslation(kCheckAdvice); }
 
-// What went wrong with the firmware list and what the user can do about it. The server's
-// status number is for the log, which names it, not for the window.
-wxString FailureText(int status) {
-    wxString text;
-    switch (status) {
+// What went wrong with the firmware list (the window's and the command line's sentence), and
+// what the user can do about it here.
+wxString FailureText(const ListFailure& failure) {
+    wxString text = ShownText(wxString::FromUTF8(ListFailureSentence(failure)));
+    switch (failure.status) {
+        case MANIFEST_CONNECTION_ERROR:
+        case MANIFEST_TOO_SLOW: text = WithCheckAdvice(text); break;
         case MANIFEST_HTTP_ERROR:
-            text = _("The update server answered with an error; the log names it.\n"
-                     "Try again later; if it persists, tell the person who looks after this computer.");
+            text += "\n" + wxString(_("Try again later; if it persists, tell the person who looks after this computer."));
             break;
         case MANIFEST_NOT_FOUND:
-            text = _("The update server has no firmware list at the address this program uses.\n"
-                     "Tell the person who looks after this computer.");
+            text += "\n" + (failure.fromFolder ? wxString(_("Save the firmware into the folder again, or choose another "
+                                                             "source in \"File\" > \"Preferences...\"."))
+                                                : wxString(_("Tell the person who looks after this computer.")));
+            break;
+        case MANIFEST_FOLDER_MISSING:
+            text += "\n" + wxString(_("Or choose another source in \"File\" > \"Preferences...\"."));
             break;
         case MANIFEST_NOT_FIRMWARE_LIST:
-            text = _("The answer from the update server is not a firmware list. A network that asks you to sign in "
-                     "first (a login page) causes this: sign in with the web browser, then check again.");
+            if (!failure.fromFolder) text += "\n" + wxString(_("Sign in with the web browser, then check again."));
             break;
-        case MANIFEST_TOO_SLOW:
-            text = WithCheckAdvice(_("The update server sent its answer too slowly, so the check was given up."));
-            break;
-        default: text = WithCheckAdvice(_("The update server could not be reached."));
-    }
-    return text + StillWorks();
-}
-
-// The same for a mirror folder, which the message names.
-wxString FolderFailureText(int status, const std::string& folder) {
-    const wxString where = wxString::FromUTF8(folder);
-    wxString text;
-    switch (status) {
-        case MANIFEST_NOT_FOUND:
-            text = wxString::Format(_("The folder %1$s cannot be found, or it holds no firmware list (%2$s).\n"
-                                      "If it is on a USB stick or a network share, check that it is plugged in or "
-                                      "connected, or choose another source in \"File\" > \"Preferences...\"."),
-                                    where, kMirrorManifestName);
-            break;
-        case MANIFEST_NOT_FIRMWARE_LIST:
-            text = wxString::Format(_("The file %1$s in the folder %2$s is not a firmware list."), kMirrorManifestName,
-                                    where);
-            break;
-        default:
-            text = wxString::Format(_("The firmware list in the folder %s cannot be read; the log says why."), where);
+        default: break;
     }
     return text + StillWorks();
 }
@@ -231,11 +212,8 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
 void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
     HideWebProgress();
     m_engine->WebDownloaderFinished();
-    const int status = event.GetInt();
-    wxLogMessage("Web check failed, status %d", status);
-    const UpdateSource source = EffectiveUpdateSource();
-    wxMessageBox(source.kind == UpdateSource::Kind::Folder ? FolderFailureText(status, source.folder)
-                                                           : FailureText(status),
+    wxLogMessage("Web check failed, status %d", event.GetInt());
+    wxMessageBox(FailureText(event.GetPayload<ListFailure>()),
                  m_initialUpdate ? _("Check for new firmware failed") : wxGetTranslation(kFailureTitle),
                  wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
     m_initialUpdate = false;

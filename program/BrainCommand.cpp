@@ -2,10 +2,12 @@
 
 #include <ostream>
 
+#include <wx/log.h>
 #include <wx/translation.h>
 
 #include "app/Settings.h"
 #include "program/ConsoleDriver.h"
+#include "program/InterruptRequest.h"
 
 namespace {
 
@@ -29,8 +31,15 @@ int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::Brai
     return EXIT_USAGE;
 }
 
-bool WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
-    const bool found = driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
+int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
+    const InterruptRequest interrupt;
+    wxLogMessage("Waiting up to %d s for the Robot Brain", request.waitSeconds);
+    const bool found = driver.RunUntil([&] { return driver.BrainScanned() || interrupt.Requested(); },
+                                       std::chrono::seconds(request.waitSeconds));
+    if (interrupt.Requested()) {
+        streams.err << _("Interrupted: nothing was done.").utf8_string() << "\n";
+        return EXIT_UPDATE_FAILED;
+    }
     if (!found && !driver.MultipleBrains())
         streams.err << wxString::Format(wxPLURAL("No Robot Brain was found within %d second. Connect it with its USB "
                                                  "cable, turn it on and try again.",
@@ -40,7 +49,7 @@ bool WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, Cons
                                         request.waitSeconds)
                            .utf8_string()
                     << "\n";
-    return found;
+    return found ? EXIT_OK : EXIT_NO_BRAIN;
 }
 
 bool UpdateAvailable(const DeviceStatus& status) {

@@ -28,7 +28,8 @@ int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStr
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 
-// Waits up to the request's --wait for a whole scan of one brain; false, said on err, when none came.
-bool WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+// Waits up to the request's --wait for a whole scan of one brain: EXIT_OK when it came;
+// otherwise the exit code, said on err: none came, or Ctrl-C or SIGTERM ended the wait.
+int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 // What a device's row or a port says: whether the store holds something newer for it.
 bool UpdateAvailable(const DeviceStatus& status);

@@ -72,10 +72,10 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     else if (option == "--yes") request.yes = true;
     else if (option == "--limit") {
         if (!TakeValue(args, i, value) || !ParseCount(value, request.limit))
-            return wxTRANSLATE("--limit needs a number of rows");
+            return wxTRANSLATE("--limit needs a number of rows from 0 to 999999999");
     } else if (option == "--wait") {
         if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds))
-            return wxTRANSLATE("--wait needs a number of seconds");
+            return wxTRANSLATE("--wait needs a number of seconds from 0 to 999999999");
     } else if (option == "--environment") {
         if (!TakeValue(args, i, value) ||
             (value != kEnvironmentBlocko && value != kEnvironmentScriba && value != kEnvironmentOther))
@@ -94,12 +94,11 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     CommandLineRequest request;
     if (args.empty()) return request;
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        request.command = CommandLineRequest::Help;
-        return request;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        request.command = CommandLineRequest::Version;
+    const bool help = args[0] == "--help" || args[0] == "-h";
+    if (help || args[0] == "--version") {
+        if (args.size() > 1)
+            return Invalid(MadeSentence(wxTRANSLATE("unexpected argument \"%1$s\" after %2$s"), args[1], args[0]));
+        request.command = help ? CommandLineRequest::Help : CommandLineRequest::Version;
         return request;
     }
     const CommandWords* command = nullptr;
@@ -118,9 +117,13 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
         request.folder = args[1];
         i = 2;
     }
+    std::set<std::string> given;
     for (; i < args.size(); ++i) {
         if (command->options.count(args[i]) == 0)
             return Invalid(MadeSentence(wxTRANSLATE("unknown option \"%1$s\" for %2$s"), args[i], args[0]));
+        // Last-wins would hide a mistake in a script: say which one came twice.
+        if (!given.insert(args[i]).second)
+            return Invalid(MadeSentence(wxTRANSLATE("the option \"%s\" is given more than once"), args[i]));
         const std::string error = ParseOption(args, i, request);
         if (!error.empty()) return Invalid(error);
     }

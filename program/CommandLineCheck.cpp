@@ -8,10 +8,13 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ProblemSentences.h"
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "app/UpdateSourceSetting.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
+#include "program/InterruptRequest.h"
 #include "store/ManifestLocation.h"
 #include "store/WebDownloader.h"
 
@@ -20,18 +23,6 @@ namespace {
 // A check reads a manifest and downloads a few images; anything slower has hung.
 const auto kWebCheckLimit = std::chrono::minutes(10);
 
-wxString FailureText(int status, long httpStatus) {
-    switch (status) {
-        case MANIFEST_HTTP_ERROR:
-            return wxString::Format(_("the update server answered with HTTP status %ld"), httpStatus);
-        case MANIFEST_NOT_FOUND: return _("the update server has no firmware list at the address this program uses");
-        case MANIFEST_NOT_FIRMWARE_LIST:
-            return _("the answer is not a firmware list (a network that asks you to sign in first causes this)");
-        case MANIFEST_TOO_SLOW: return _("the update server sent its answer too slowly");
-        default: return _("the update server could not be reached");
-    }
-}
-
 wxString DisplayName(const std::string& type) {
     const int known = GetDeviceType(type);
     return known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
@@ -39,19 +30,46 @@ wxString DisplayName(const std::string& type) {
 
 void PrintText(OKTUAppEngine& engine, std::ostream& out) {
     const std::vector<std::string> updated = engine.GetUpdatedDeviceTypes();
-    if (updated.empty()) out << _("No new firmware was available.").utf8_string() << "\n";
+    if (updated.empty() && engine.GetFailedDownloads().empty())
+        out << _("No new firmware was available.").utf8_string() << "\n";
     for (const std::string& type : updated)
         out << wxString::Format(_("Downloaded %1$s %2$s"), DisplayName(type),
                                 wxString::FromUTF8(engine.GetStoredVersion(type)))
                    .utf8_string()
             << "\n";
+    // A mirror folder is named as a folder, as the window names it.
+    const UpdateSource source = EffectiveUpdateSource();
     for (const std::string& type : engine.GetFailedDownloads())
-        out << wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)).utf8_string()
+        out << (source.kind == UpdateSource::Kind::Folder
+                    ? wxString::Format(_("The firmware for %1$s could not be read from the folder %2$s.\n"
+                                         "The log names the missing files; save the firmware into the folder again."),
+                                       DisplayName(type), wxString::FromUTF8(ShownName(source.folder)))
+                    : wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)))
+                   .utf8_string()
             << "\n";
     if (!engine.GetApplicationUpdateVersion().empty())
         out << wxString::Format(_("A new version of the program (%1$s) is available: %2$s"),
                                 wxString::FromUTF8(engine.GetApplicationUpdateVersion()),
                                 wxString::FromUTF8(engine.GetApplicationUpdateUrl()))
+                   .utf8_string()
+            << "\n";
+}
+
+// The first refused lines of the list and a count of the rest, so that a long list of refusals
+// never floods the terminal.
+void PrintRefusedLines(OKTUAppEngine& engine, std::ostream& err) {
+    int total = 0;
+    const std::vector<ManifestRefusal> shown = engine.GetRefusedLines(total);
+    for (const ManifestRefusal& refused : shown)
+        err << wxString::Format(_("Line %1$d of the firmware list was refused: %2$s."), refused.line,
+                                ShownText(wxString::FromUTF8(refused.reason)))
+                   .utf8_string()
+            << "\n";
+    const int more = total - static_cast<int>(shown.size());
+    if (more > 0)
+        err << wxString::Format(wxPLURAL("%d more line of the firmware list was refused.",
+                                         "%d more lines of the firmware list were refused.", more),
+                                more)
                    .utf8_string()
             << "\n";
 }
@@ -73,9 +91,9 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
 
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     if (!HasUpdateSource()) {
-        streams.err << wxString::Format(_("No update source is set: choose one in the window's \"File\" > "
-                                          "\"Preferences...\", or set the environment variable %s to the address "
-                                          "of the firmware list or a mirror folder."),
+        streams.err << wxString::Format(_("No update source is set: set the environment variable %s to the address "
+                                          "of the firmware list or to a mirror folder, or choose a source in the "
+                                          "program's preferences."),
                                         kManifestUrlVariable)
                            .utf8_string()
                     << "\n";
@@ -85,15 +103,23 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
         streams.err << _("The check for new firmware could not be started.").utf8_string() << "\n";
         return EXIT_WEB_CHECK_FAILED;
     }
-    const bool ended = driver.RunUntil([&] { return driver.WebCheckState() != ConsoleDriver::WebCheck::Running; },
-                                       kWebCheckLimit);
+    const InterruptRequest interrupt;
+    const bool ended = driver.RunUntil(
+        [&] { return driver.WebCheckState() != ConsoleDriver::WebCheck::Running || interrupt.Requested(); },
+        kWebCheckLimit);
+    if (interrupt.Requested() && driver.WebCheckState() == ConsoleDriver::WebCheck::Running) {
+        driver.Engine().CancelWebCheck();
+        streams.err << _("Interrupted: the check for new firmware was abandoned.").utf8_string() << "\n";
+        return EXIT_WEB_CHECK_FAILED;
+    }
     if (!ended || driver.WebCheckState() == ConsoleDriver::WebCheck::Failed) {
-        const wxString why =
-            ended ? FailureText(driver.WebFailureStatus(), driver.WebFailureHttpStatus()) : _("it did not end");
-        streams.err << wxString::Format(_("The check for new firmware failed: %s."), why).utf8_string() << "\n"
+        const wxString why = ended ? ShownText(wxString::FromUTF8(ListFailureSentence(driver.WebFailure())))
+                                   : wxString(_("The check for new firmware did not end."));
+        streams.err << why.utf8_string() << "\n"
                     << _("The program still works with the firmware it has already downloaded.").utf8_string() << "\n";
         return EXIT_WEB_CHECK_FAILED;
     }
+    PrintRefusedLines(driver.Engine(), streams.err);
     if (request.json) PrintJson(driver.Engine(), streams.out);
     else PrintText(driver.Engine(), streams.out);
     return driver.Engine().GetFailedDownloads().empty() ? EXIT_OK : EXIT_WEB_CHECK_FAILED;

@@ -80,7 +80,8 @@ void PrintJson(const std::vector<ListedDevice>& devices, std::ostream& out) {
 }  // namespace
 
 int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
-    if (!WaitForBrain(driver, request, streams)) return EXIT_NO_BRAIN;
+    const int waited = WaitForBrain(driver, request, streams);
+    if (waited != EXIT_OK) return waited;
     const std::vector<ListedDevice> devices = DevicesOf(driver);
     if (request.json) PrintJson(devices, streams.out);
     else PrintText(devices, streams.out);

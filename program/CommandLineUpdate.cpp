@@ -8,11 +8,15 @@
 #include <wx/filename.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ProblemSentences.h"
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
 #include "program/ConsoleProgress.h"
 #include "program/InterruptRequest.h"
+#include "store/RegularFile.h"
+#include "store/WebDownloader.h"
 
 namespace {
 
@@ -47,6 +51,24 @@ std::string VersionNow(ConsoleDriver& driver, const PortTable::Planned& update) 
                                 : update.type == CONTROLLER ? driver.Controller().deviceVersion
                                                             : driver.Ports().StateOf(update.port).version;
     return version.empty() ? "?" : version;
+}
+
+// Whether the store holds firmware for every device of the plan, when the run takes it from
+// there; what to do instead is said on err.
+bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan,
+                       const CommandLineRequest& request, std::ostream& err) {
+    if (!request.file.empty()) return true;
+    for (const PortTable::Planned& update : plan) {
+        const std::string key = GetDeviceTypeName(update.type);
+        if (!driver.Engine().IsStoredVersionKnown(key) || !driver.Engine().GetStoredVersion(key).empty()) continue;
+        err << wxString::Format(_("No firmware for the %1$s has been downloaded yet: run \"%2$s check\" first, or "
+                                  "install a firmware file with --file PATH."),
+                                ShownText(wxString::FromUTF8(GetDeviceDisplayName(update.type))), kProgramName)
+                   .utf8_string()
+            << "\n";
+        return false;
+    }
+    return true;
 }
 
 // Lists what is about to be written and asks; true to go on.
@@ -115,13 +137,24 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
 }  // namespace
 
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
-    if (!WaitForBrain(driver, request, streams)) return EXIT_NO_BRAIN;
+    // A wrong path is told before the wait for the brain, not after it.
+    if (!request.file.empty()) {
+        std::vector<uint8_t> image;
+        const FileReadResult read = ReadRegularFile(request.file, kImageMaxBytes, image);
+        if (!read.Ok()) {
+            streams.err << ShownText(wxString::FromUTF8(FileProblemSentence(read, request.file))).utf8_string() << "\n";
+            return EXIT_UPDATE_FAILED;
+        }
+    }
+    const int waited = WaitForBrain(driver, request, streams);
+    if (waited != EXIT_OK) return waited;
     const std::vector<PortTable::Planned> plan = PlanOf(driver, request, streams.err);
     if (plan.empty() && request.target == CommandLineRequest::All) {
         streams.out << _("Every device is up to date.").utf8_string() << "\n";
         return EXIT_OK;
     }
     if (plan.empty()) return EXIT_UPDATE_FAILED;
+    if (!StoredFirmwareFor(driver, plan, request, streams.err)) return EXIT_UPDATE_FAILED;
     if (!Confirmed(driver, plan, request, streams)) {
         streams.out << _("Nothing was updated.").utf8_string() << "\n";
         return EXIT_OK;

@@ -57,8 +57,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     });
     Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, [this](wxThreadEvent& event) {
         m_webCheck = WebCheck::Failed;
-        m_webFailureStatus = event.GetInt();
-        m_webFailureHttpStatus = event.GetExtraLong();
+        m_webFailure = event.GetPayload<ListFailure>();
         m_engine->WebDownloaderFinished();
     });
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);

@@ -14,6 +14,7 @@
 
 #include "app/OKTUAppEngine.h"
 #include "app/PortTable.h"
+#include "store/ListFailure.h"
 
 class ConsoleProgress;
 class wxEventLoopBase;
@@ -42,9 +43,8 @@ public:
 
     enum class WebCheck { NotStarted, Running, Completed, Failed };
     WebCheck WebCheckState() const { return m_webCheck; }
-    // After a failed check: the manifest status and the HTTP status (0 when no answer came).
-    int WebFailureStatus() const { return m_webFailureStatus; }
-    long WebFailureHttpStatus() const { return m_webFailureHttpStatus; }
+    // After a failed check: why its firmware list could not be used.
+    const ListFailure& WebFailure() const { return m_webFailure; }
     bool StartWebCheck();
 
     // The summary of the update run, once it has ended.
@@ -66,8 +66,7 @@ private:
     bool m_brainScanned = false;
     bool m_multipleBrains = false;
     WebCheck m_webCheck = WebCheck::NotStarted;
-    int m_webFailureStatus = 0;
-    long m_webFailureHttpStatus = 0;
+    ListFailure m_webFailure;
     std::optional<UpdateSummary> m_summary;
     // Declared last so it goes first: its threads post to this handler.
     std::unique_ptr<OKTUAppEngine> m_engine;

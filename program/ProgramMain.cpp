@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     if (request.command == CommandLineRequest::Window) return wxEntry(argc, argv);
     // A console application object stands in for the window's, which would open the display.
     wxApp::SetInstance(new wxAppConsole);
-    wxInitializer toolkit(argc, argv);
+    // The command is parsed from the bytes themselves: the toolkit gets only the program's name,
+    // or it would warn about (and drop) an argument that is not valid UTF-8, a file name say.
+    int toolkitArgc = 1;
+    wxInitializer toolkit(toolkitArgc, argv);
     if (!toolkit.IsOk()) return EXIT_USAGE;
     UseUserLanguage();
     // Parsed again in the user's language, which is known only now: a usage error reads in it.

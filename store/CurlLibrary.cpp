@@ -33,6 +33,7 @@ const CurlLibrary* Load() {
     Resolve(library, "curl_easy_perform", curl.easyPerform, missing);
     Resolve(library, "curl_easy_getinfo", curl.easyGetinfo, missing);
     Resolve(library, "curl_easy_cleanup", curl.easyCleanup, missing);
+    Resolve(library, "curl_easy_strerror", curl.easyStrerror, missing);
     Resolve(library, "curl_url", curl.url, missing);
     Resolve(library, "curl_url_set", curl.urlSet, missing);
     Resolve(library, "curl_url_get", curl.urlGet, missing);

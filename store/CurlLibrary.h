@@ -15,6 +15,7 @@ struct CurlLibrary {
     decltype(&::curl_easy_perform) easyPerform;
     decltype(&::curl_easy_getinfo) easyGetinfo;
     decltype(&::curl_easy_cleanup) easyCleanup;
+    decltype(&::curl_easy_strerror) easyStrerror;
     decltype(&::curl_url) url;
     decltype(&::curl_url_set) urlSet;
     decltype(&::curl_url_get) urlGet;

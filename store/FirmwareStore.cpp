@@ -183,23 +183,20 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
         const bool bound = clear.BindText(1, deviceType) && clear.BindText(2, environment);
         rc = bound && clear.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
     }
-    if (rc == SQLITE_OK) {
-        SqliteStatement insert(m_db,
-                               "INSERT INTO files (device_type, environment, version, data, latest) VALUES (?, ?, ?, ?, 1)");
-        const bool bound = insert.BindText(1, deviceType) && insert.BindText(2, environment) &&
-                           insert.BindText(3, version) &&
-                           sqlite3_bind_blob64(insert.get(), 4, length ? static_cast<const void*>(bytes) : "",
-                                               length, SQLITE_TRANSIENT) == SQLITE_OK;
-        rc = bound && insert.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
-    }
+    int64_t rowid = 0;
+    if (rc == SQLITE_OK) rc = WriteLatest(deviceType, version, environment, bytes, length, rowid);
+    if (rc == SQLITE_OK) rc = KeepNewestVersions(deviceType, environment);
     if (rc != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
     // A success is only told for a row that the program's own query finds again.
-    if (rc == SQLITE_OK && !ReadsBack(deviceType, version, environment, bytes, length)) {
+    if (rc == SQLITE_OK && !ReadsBack(deviceType, version, environment, bytes, length, rowid)) {
         rc = SQLITE_MISMATCH;
         m_error = "the stored image did not read back as it was written";
     }
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
-    if (rc == SQLITE_OK) return STORE_OK;
+    if (rc == SQLITE_OK) {
+        ReclaimSpace();
+        return STORE_OK;
+    }
 
     // Either both rows change or neither: a pair must never be left without its latest row.
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -211,12 +208,12 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
 }
 
 bool FirmwareStore::ReadsBack(const std::string& deviceType, const std::string& version,
-                              const std::string& environment, const uint8_t* bytes, size_t length) {
+                              const std::string& environment, const uint8_t* bytes, size_t length, int64_t rowid) {
     SqliteStatement query(m_db,
                           "SELECT rowid, version, data FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
     if (!query.BindText(1, deviceType) || !query.BindText(2, environment) || query.Step() != SQLITE_ROW) return false;
     const std::vector<uint8_t> data = query.ColumnBlob(2);
-    const bool same = sqlite3_column_int64(query.get(), 0) == sqlite3_last_insert_rowid(m_db) &&
+    const bool same = sqlite3_column_int64(query.get(), 0) == rowid &&
                       query.ColumnText(1) == version && data.size() == length &&
                       (length == 0 || std::memcmp(data.data(), bytes, length) == 0);
     return same && query.Step() == SQLITE_DONE;  // and it is the only latest row of its pair

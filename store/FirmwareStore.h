@@ -42,6 +42,11 @@ struct LatestImageKey {
 
 inline constexpr int kFirmwareSchemaVersion = 103;
 
+// Versions kept per device type and environment: the latest and the two before it.
+inline constexpr int kKeptVersions = 3;
+// Free pages in the file beyond this many bytes are given back to the file system.
+inline constexpr long long kReclaimFreeBytes = 4ll << 20;
+
 // How long store work waits for a lock held elsewhere: on the window's thread only a
 // moment, so a store held by another program never freezes the window; elsewhere long
 // enough to outlast another program's short transaction.
@@ -81,7 +86,9 @@ public:
     std::string GetEnvironment();
 
     // Stores an image as the new latest of its pair, all or nothing: STORE_OK only when
-    // the row was written and read back unchanged.
+    // the row was written and read back unchanged. Bytes the pair already holds are not
+    // stored again: that row takes the new version. Only the kKeptVersions newest rows of
+    // the pair stay.
     int StoreFirmware(const std::string& deviceType, const std::string& version,
                       const std::string& environment, const uint8_t* bytes, size_t length);
 
@@ -132,7 +139,17 @@ private:
     bool HistoryReadsBack(const UpdateHistoryRow& row);
     int FailureCode() const;  // the connection's error code after a statement failed
     bool ReadsBack(const std::string& deviceType, const std::string& version, const std::string& environment,
-                   const uint8_t* bytes, size_t length);
+                   const uint8_t* bytes, size_t length, int64_t rowid);
+    // The row of the pair holding exactly these bytes: 0 when none does, -1 on a failure.
+    int64_t FindSameImage(const std::string& deviceType, const std::string& environment, const uint8_t* bytes,
+                          size_t length);
+    // Writes the image as the pair's latest row, reusing rowid when it is not 0; the SQLite result.
+    int WriteLatest(const std::string& deviceType, const std::string& version, const std::string& environment,
+                    const uint8_t* bytes, size_t length, int64_t& rowid);
+    // Removes the pair's rows but for its kKeptVersions newest; the SQLite result.
+    int KeepNewestVersions(const std::string& deviceType, const std::string& environment);
+    // Shrinks the file once removed images have left more than kReclaimFreeBytes unused.
+    void ReclaimSpace();
     int FindLatest(SqliteStatement& query, const std::string& deviceType, const std::string& environment);
     // Steps through every row of query, handing each to row. The store result.
     int ReadRows(SqliteStatement& query, const std::function<void()>& row);

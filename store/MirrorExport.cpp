@@ -100,15 +100,15 @@ MirrorExportResult Failed(const WriteFailure& failure) { return Failed(failure.r
 
 MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder) {
     if (folder.empty()) return Failed(wxTRANSLATE("no folder was named"));
-    const fs::path where = fs::u8path(folder);
-    std::error_code madeError;
-    fs::create_directories(where, madeError);
-    if (madeError) return Failed(wxTRANSLATE("cannot create the folder %1$s: %2$s"), folder, madeError.message());
-
+    // Nothing to save creates nothing: an empty folder would look like a mirror.
     std::vector<LatestImageKey> keys;
     if (store.ListLatest(keys) != STORE_OK)
         return Failed(wxTRANSLATE("the store of downloaded firmware cannot be read"));
     if (keys.empty()) return Failed(wxTRANSLATE("no firmware has been downloaded yet"));
+    const fs::path where = fs::u8path(folder);
+    std::error_code madeError;
+    fs::create_directories(where, madeError);
+    if (madeError) return Failed(wxTRANSLATE("cannot create the folder %1$s: %2$s"), folder, madeError.message());
 
     MirrorExportResult result;
     std::set<std::string> taken{kMirrorManifestName};

@@ -10,15 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "store/RegularFile.h"
+
 // The manifest's name in a mirror folder chosen by its folder alone.
 inline constexpr const char* kMirrorManifestName = "manifest.txt";
 
-enum class MirrorReadResult { Ok, Missing, Refused, Unreadable, TooLarge };
-
-// Empty when name is a relative path inside folder; otherwise why it is not.
+// Empty when name, by its text alone, may name a file inside a mirror; otherwise why not.
+std::string MirrorNameRefusal(const std::string& name);
+// Empty when name is a relative path inside folder, links resolved; otherwise why it is not.
 std::string MirrorPathRefusal(const std::string& folder, const std::string& name);
 
-// Reads the file name of folder into bytes (at most maxBytes); error says why not. A folder
-// that does not exist is Missing, like a file it lacks.
-MirrorReadResult ReadMirrorFile(const std::string& folder, const std::string& name, size_t maxBytes,
-                                std::vector<uint8_t>& bytes, std::string& error);
+// MirrorPathRefusal, and then why the image name may not be used when it is there but is no
+// regular file (a folder, a FIFO, a device node). A missing file is left to the read.
+std::string MirrorImageRefusal(const std::string& folder, const std::string& name);
+
+// Whether the mirror folder itself is there (a USB stick not plugged in, a share not mounted).
+bool MirrorFolderExists(const std::string& folder);
+
+struct MirrorRead {
+    FileReadResult file;  // the read of the file itself
+    std::string refusal;  // not empty when the name may not be read through the mirror
+    bool Ok() const { return refusal.empty() && file.Ok(); }
+};
+
+// Reads the file name of folder into bytes (at most maxBytes).
+MirrorRead ReadMirrorFile(const std::string& folder, const std::string& name, size_t maxBytes,
+                          std::vector<uint8_t>& bytes);
+
+// Why a read failed, in English words for the log.
+std::string MirrorReadProblem(const MirrorRead& read);

@@ -1,15 +1,19 @@
 #include "store/WebDownloader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
+#include "store/CurlLibrary.h"
 #include "store/FirmwareStore.h"
 #include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
 #include "store/Sha256.h"
+#include "store/UrlParts.h"
 #include "store/WebTransfer.h"
 #include "store/WebUpdateReceiver.h"
 
@@ -40,6 +44,10 @@ bool IsForeignText(const std::vector<uint8_t>& body, const ParsedManifest& parse
         start = end + 1;
     }
     return false;
+}
+
+void AddOnce(std::vector<std::string>& types, const std::string& type) {
+    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
 }
 
 }  // namespace
@@ -84,7 +92,6 @@ void WebDownloader::Run() {
     const ThreadLogTarget logTarget(m_logTarget);
     m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.checkSeconds);
     if (!Pause()) return;
-    m_entries.clear();
     const bool fromFolder = m_source.kind == UpdateSource::Kind::Folder;
     if (fromFolder)
         wxLogMessage("Manifest from mirror folder: %s", LogText(m_source.folder));
@@ -92,31 +99,94 @@ void WebDownloader::Run() {
         wxLogMessage("Manifest URL: %s", LogText(m_source.url));
     ManifestResult manifest = fromFolder ? ReadFolderManifest()
                                          : DownloadManifest(m_source.url, kManifestTimeoutSeconds, kManifestAttempts);
-    if (manifest.status != MANIFEST_OK) {
+    ManifestChoice choice;
+    if (manifest.status != MANIFEST_OK || !Choose(manifest, choice)) {
         wxLogMessage("Failed to download manifest <%d>", manifest.status);
-        if (Pause()) Post(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, manifest.status, manifest.httpStatus);
+        if (Pause()) PostFailure(manifest);
         return;
     }
     Post(EVT_WEB_DOWNLOADER_MANIFEST_OK);
-    m_entries = std::move(manifest.entries);
     if (!Pause()) return;
-    DownloadFiles();
+    DownloadFiles(choice.chosen);
     if (Pause()) Post(EVT_WEB_DOWNLOADER_COMPLETE);
+}
+
+ListFailure WebDownloader::Failure(int status) const {
+    ListFailure failure;
+    failure.status = status;
+    failure.fromFolder = m_source.kind == UpdateSource::Kind::Folder;
+    failure.where = failure.fromFolder ? m_source.folder : ParseUrl(m_source.url).host;
+    if (failure.where.empty()) failure.where = m_source.url;
+    failure.listName = m_source.manifestName;
+    return failure;
+}
+
+void WebDownloader::PostFailure(const ManifestResult& manifest) {
+    if (m_stop) return;
+    auto* event = new wxThreadEvent(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, 0);
+    event->SetInt(manifest.status);
+    event->SetExtraLong(manifest.httpStatus);
+    event->SetPayload(manifest.failure);
+    wxQueueEvent(m_mainWindow, event);
+}
+
+bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
+    const bool fromFolder = m_source.kind == UpdateSource::Kind::Folder;
+    std::vector<ManifestEntry> devices;
+    int applicationLines = 0;
+    for (ManifestEntry& entry : manifest.entries) {
+        if (entry.deviceType != kApplicationManifestType) {
+            devices.push_back(std::move(entry));
+        } else if (entry.environment == kApplicationManifestPlatform) {
+            m_engine.SetApplicationUpdate(entry.url, entry.version);
+            ++applicationLines;
+        }
+    }
+    const auto quick = [&](const ManifestEntry& entry) -> std::string {
+        if (!m_engine.UsesFirmware(entry.deviceType, entry.environment))
+            return wxTRANSLATE("it names a device type or environment this program does not know");
+        return fromFolder ? MirrorNameRefusal(entry.url) : TransferRefusal(entry.url);
+    };
+    const auto thorough = [&](const ManifestEntry& entry) -> std::string {
+        return fromFolder ? MirrorImageRefusal(m_source.folder, entry.url) : std::string();
+    };
+    choice = ChooseNewest(devices, quick, thorough);
+    for (const ManifestChoice::Refused& refused : choice.refused)
+        RefuseLine(refused.line, "cannot download " + LogText(refused.url) + ": " + refused.reason, refused.reason);
+    if (m_refusedLines > kLoggedRefusedLines)
+        wxLogError("%d more refused manifest lines were not logged", m_refusedLines - kLoggedRefusedLines);
+    wxLogMessage("Manifest: %d usable device lines, %d to fetch, %d refused", choice.usableLines,
+                 static_cast<int>(choice.chosen.size()), m_refusedLines);
+    m_engine.SetRefusedLines(m_shownRefusals, m_refusedLines);
+    if (m_refusedLines == 0 || choice.usableLines > 0 || applicationLines > 0) return true;
+    manifest.status = MANIFEST_NO_USABLE_LINE;
+    manifest.failure = Failure(MANIFEST_NO_USABLE_LINE);
+    manifest.failure.refusedLines = m_refusedLines;
+    manifest.failure.firstRefusedLine = m_shownRefusals.front().line;
+    manifest.failure.reason = m_shownRefusals.front().reason;
+    return false;
 }
 
 ManifestResult WebDownloader::DownloadManifest(const std::string& url, long timeoutSeconds, int attempts) {
     ManifestResult result;
     WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, m_stop, m_limits, m_deadline);
-    // A server too slow once is not asked again: each attempt would take as long.
+    // A server too slow once is not asked again: each attempt would take as long, and so
+    // would a list too large or a certificate not trusted.
     for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && result.status != MANIFEST_TOO_SLOW &&
+                          result.status != MANIFEST_TOO_LARGE && result.status != MANIFEST_CERTIFICATE_NOT_TRUSTED &&
                           !m_stop;
          ++attempt) {
         const int code = transfer.Perform();
         const long httpStatus = transfer.HttpStatus();
         result.httpStatus = httpStatus;
         if (code != CURLE_OK) {
-            result.status = transfer.TooSlow() ? MANIFEST_TOO_SLOW : MANIFEST_CONNECTION_ERROR;
-            wxLogError("Could not retrieve manifest file: %d", code);
+            result.status = transfer.TooSlow()              ? MANIFEST_TOO_SLOW
+                            : transfer.TooLarge()           ? MANIFEST_TOO_LARGE
+                            : transfer.CertificateRefused() ? MANIFEST_CERTIFICATE_NOT_TRUSTED
+                                                            : MANIFEST_CONNECTION_ERROR;
+            // The transfer ran, so the library is loaded.
+            wxLogError("Could not retrieve manifest file: %d (%s)", code,
+                       Curl()->easyStrerror(static_cast<CURLcode>(code)));
         } else if (httpStatus == 200) {
             if (!AcceptManifest(transfer.Body(), url, result)) break;  // asking again brings the same page
         } else if (httpStatus == 404) {
@@ -127,22 +197,34 @@ ManifestResult WebDownloader::DownloadManifest(const std::string& url, long time
             wxLogError("Could not retrieve manifest, HTTP status code: %d\n", static_cast<int>(httpStatus));
         }
     }
+    if (result.status != MANIFEST_OK) {
+        result.failure = Failure(result.status);
+        result.failure.httpStatus = result.httpStatus;
+    }
     return result;
 }
 
 ManifestResult WebDownloader::ReadFolderManifest() {
     ManifestResult result;
     std::vector<uint8_t> body;
-    std::string error;
-    const MirrorReadResult read =
-        ReadMirrorFile(m_source.folder, m_source.manifestName, kManifestMaxBytes, body, error);
-    if (read == MirrorReadResult::Ok) {
+    const MirrorRead read = ReadMirrorFile(m_source.folder, m_source.manifestName, kManifestMaxBytes, body);
+    if (read.Ok()) {
         AcceptManifest(body, m_source.folder + "/" + m_source.manifestName, result);
+        if (result.status != MANIFEST_OK) result.failure = Failure(result.status);
         return result;
     }
-    result.status = read == MirrorReadResult::Missing ? MANIFEST_NOT_FOUND : MANIFEST_CONNECTION_ERROR;
+    const FileProblem problem = read.file.problem;
+    result.status = !MirrorFolderExists(m_source.folder)  ? MANIFEST_FOLDER_MISSING
+                    : !read.refusal.empty()               ? MANIFEST_UNREADABLE
+                    : problem == FileProblem::Missing     ? MANIFEST_NOT_FOUND
+                    : problem == FileProblem::TooLarge    ? MANIFEST_TOO_LARGE
+                    : problem == FileProblem::Unreadable || problem == FileProblem::Changed ? MANIFEST_UNREADABLE
+                                                                                            : MANIFEST_NOT_A_FILE;
+    result.failure = Failure(result.status);
+    result.failure.fileProblem = problem;
+    result.failure.reason = read.refusal.empty() ? read.file.reason : read.refusal;
     wxLogError("Could not read manifest %s in mirror folder %s: %s", LogText(m_source.manifestName),
-               LogText(m_source.folder), error);
+               LogText(m_source.folder), MirrorReadProblem(read));
     return result;
 }
 
@@ -155,7 +237,9 @@ bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::
     }
     wxLogMessage("Manifest file retrieved");
     m_refusedLines = 0;
-    for (const ManifestRefusal& refusal : parsed.refusals) RefuseLine(refusal.line, refusal.reason);
+    m_shownRefusals.clear();
+    for (const ManifestRefusal& refusal : parsed.refusals)
+        RefuseLine(refusal.line, refusal.reason, wxTRANSLATE("the line holds a control character"));
     result.entries = std::move(parsed.entries);
     result.status = MANIFEST_OK;
     return true;
@@ -183,44 +267,36 @@ int WebDownloader::DownloadFile(const std::string& url) {
 }
 
 int WebDownloader::ReadFolderFile(const std::string& name) {
-    std::string error;
-    const MirrorReadResult read = ReadMirrorFile(m_source.folder, name, kImageMaxBytes, m_file, error);
-    if (read == MirrorReadResult::Ok) return FILE_DOWNLOAD_OK;
-    wxLogError("Could not read %s in mirror folder %s: %s", LogText(name), LogText(m_source.folder), error);
-    return read == MirrorReadResult::Missing ? FILE_NOT_FOUND : FILE_DOWNLOAD_FAILED;
+    const MirrorRead read = ReadMirrorFile(m_source.folder, name, kImageMaxBytes, m_file);
+    if (read.Ok()) return FILE_DOWNLOAD_OK;
+    wxLogError("Could not read %s in mirror folder %s: %s", LogText(name), LogText(m_source.folder),
+               MirrorReadProblem(read));
+    return read.refusal.empty() && read.file.problem == FileProblem::Missing ? FILE_NOT_FOUND : FILE_DOWNLOAD_FAILED;
 }
 
-void WebDownloader::DownloadFiles() {
-    const int total = static_cast<int>(m_entries.size());
+void WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
+    const int total = static_cast<int>(chosen.size());
     std::vector<std::string> updated;
     std::vector<std::string> failed;
-    int deviceLine = 1;
-    for (const ManifestEntry& entry : m_entries) {
+    int done = 0;
+    for (const ManifestEntry& entry : chosen) {
         if (m_stop) return;
-        if (entry.deviceType == kApplicationManifestType) {
-            if (entry.environment == kApplicationManifestPlatform) m_engine.SetApplicationUpdate(entry.url, entry.version);
-            continue;
-        }
         std::string stored;
         if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
-        const std::string refusal = m_source.kind == UpdateSource::Kind::Folder
-                                        ? MirrorPathRefusal(m_source.folder, entry.url)
-                                        : TransferRefusal(entry.url);
-        if (!refusal.empty())
-            RefuseLine(entry.line, "cannot download " + LogText(entry.url) + ": " + refusal);
-        else if (stored != entry.version && DownloadAndStore(entry, failed))
-            updated.push_back(entry.deviceType);
-        Post(EVT_WEB_DOWNLOADER_PROGRESS, deviceLine * 100 / total);
-        ++deviceLine;
+        // One type stored for two environments is still one device told about.
+        if (stored != entry.version && DownloadAndStore(entry, failed)) AddOnce(updated, entry.deviceType);
+        ++done;
+        // Never 100 before the end: a progress dialog that hides itself at 100 would go too early.
+        Post(EVT_WEB_DOWNLOADER_PROGRESS, done * 100 / (total + 1));
     }
-    if (m_refusedLines > kLoggedRefusedLines)
-        wxLogError("%d more refused manifest lines were not logged", m_refusedLines - kLoggedRefusedLines);
     m_engine.SetFailedDownloads(failed);
     m_engine.SetUpdatedDeviceTypes(updated);
 }
 
-void WebDownloader::RefuseLine(int line, const wxString& why) {
-    if (++m_refusedLines <= kLoggedRefusedLines) wxLogError("Manifest line %d refused: %s", line, why);
+void WebDownloader::RefuseLine(int line, const wxString& logText, const std::string& reason) {
+    if (++m_refusedLines > kLoggedRefusedLines) return;
+    m_shownRefusals.push_back({line, reason});
+    wxLogError("Manifest line %d refused: %s", line, logText);
 }
 
 bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {
@@ -228,7 +304,7 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std
         m_source.kind == UpdateSource::Kind::Folder ? ReadFolderFile(entry.url) : DownloadFile(entry.url);
     if (result != FILE_DOWNLOAD_OK) {
         wxLogError("File download failed: %d", result);
-        failed.push_back(entry.deviceType);
+        AddOnce(failed, entry.deviceType);
         return false;
     }
     bool stored = false;

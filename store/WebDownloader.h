@@ -1,7 +1,7 @@
 #pragma once
 // One check for new versions on a thread of its own: fetch the manifest (from the web or a
-// mirror folder), download every
-// image whose version differs from the latest one in the firmware store, store it, note
+// mirror folder), take its highest version per device type and environment, download each
+// one whose version differs from the latest one in the firmware store, store it, note
 // an application update, and report to the main window only through the four events
 // below. Results go to the engine through WebUpdateReceiver before the last event is
 // posted. The object owns its thread: destroying it stops the check and waits for the
@@ -19,6 +19,8 @@
 
 #include <wx/event.h>
 
+#include "store/ListFailure.h"
+#include "store/ManifestChoice.h"
 #include "store/ManifestLocation.h"
 #include "store/ManifestParser.h"
 #include "store/WebTransfer.h"
@@ -29,26 +31,18 @@ class wxLog;
 
 // No payload: the manifest was read and parsed.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_OK, wxThreadEvent);
-// Int: the manifest status (2, 3, 5, 6 or 7), extra long: the HTTP status of the answer (0
-// when none came); the thread ends right after posting it.
+// Int: the manifest status (a ManifestStatus), extra long: the HTTP status of the answer (0
+// when none came), payload: the ListFailure; the thread ends right after posting it.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, wxThreadEvent);
-// Int: percent, after each device line of the manifest was dealt with.
+// Int: percent (below 100), after each chosen device line of the manifest was dealt with.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_PROGRESS, wxThreadEvent);
 // No payload: every entry was dealt with; the thread ends right after posting it.
 wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_COMPLETE, wxThreadEvent);
 
-enum ManifestStatus : int {
-    MANIFEST_OK = 0,
-    MANIFEST_HTTP_ERROR = 2,        // an HTTP status other than 200 and 404
-    MANIFEST_NOT_FOUND = 3,         // 404, or a mirror folder (or its manifest) that is not there
-    MANIFEST_CONNECTION_ERROR = 5,  // the transfer or the read failed, or no attempt was made
-    MANIFEST_NOT_FIRMWARE_LIST = 6, // an answer with text but no manifest line (a captive portal's page)
-    MANIFEST_TOO_SLOW = 7,          // the server sent too slowly, or the check's time ran out
-};
-
 struct ManifestResult {
     int status = MANIFEST_CONNECTION_ERROR;  // of the last attempt
     long httpStatus = 0;                     // of the last attempt
+    ListFailure failure;                     // what a message about a failure needs
     std::vector<ManifestEntry> entries;
 };
 
@@ -105,18 +99,26 @@ private:
     bool Pause();
     // Takes a manifest's text into result; false (and result's status set) when it is not one.
     bool AcceptManifest(const std::vector<uint8_t>& body, const std::string& from, ManifestResult& result);
-    void DownloadFiles();
+    // The lines worth a download; a list none of whose lines may be used fails.
+    bool Choose(ManifestResult& manifest, ManifestChoice& choice);
+    void DownloadFiles(const std::vector<ManifestEntry>& chosen);
     // Adds the entry's type to failed when its image could not be fetched.
     bool DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed);
-    void RefuseLine(int line, const wxString& why);
+    // Logs the first kLoggedRefusedLines refusals of a list and counts the rest; reason is the
+    // cause in words for the user (untranslated).
+    void RefuseLine(int line, const wxString& logText, const std::string& reason);
+    // A failure of the list itself, as the window and the command line tell it.
+    ListFailure Failure(int status) const;
+    void PostFailure(const ManifestResult& manifest);
     void Post(const wxEventType& type, int value = 0, long extra = 0);
 
     wxEvtHandler* m_mainWindow;
     wxLog* m_logTarget;
     WebUpdateReceiver& m_engine;
     FirmwareStore& m_store;
-    std::vector<ManifestEntry> m_entries;
     int m_refusedLines = 0;  // of the current manifest
+    // The first kLoggedRefusedLines of the current manifest, their reasons in words for the user.
+    std::vector<ManifestRefusal> m_shownRefusals;
     std::vector<uint8_t> m_file;
     UpdateSource m_source;
     TransferLimits m_limits;

@@ -1,6 +1,7 @@
 #include "store/WebTransfer.h"
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "store/CurlLibrary.h"
 #include "store/OutsideText.h"
@@ -14,9 +15,9 @@ const size_t kInitialCapacity = 1024;
 std::string TransferRefusal(const std::string& url) {
     // Firmware from the network ends up in a child's robot.
     const UrlParts parts = ParseUrl(url);
-    if (!parts.valid) return "not a URL";
+    if (!parts.valid) return wxTRANSLATE("its address is not a URL");
     if (parts.scheme == "http" || parts.scheme == "https") return "";
-    return "only http and https are used";
+    return wxTRANSLATE("only http and https addresses are used");
 }
 
 WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,
@@ -42,6 +43,7 @@ WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t max
     m_library->easySetopt(m_curl, CURLOPT_XFERINFOFUNCTION, &WebTransfer::CheckStop);
     m_library->easySetopt(m_curl, CURLOPT_XFERINFODATA, this);
     m_library->easySetopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    m_library->easySetopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
 
     // Always set, even empty: an empty proxy keeps libcurl from reading the environment
     // on its own, so the only proxy ever used is the one logged here.
@@ -59,14 +61,21 @@ int WebTransfer::Perform() {
     m_body.reserve(kInitialCapacity);
     m_tooLarge = false;
     m_tooSlow = false;
+    m_certificateRefused = false;
     if (m_refused) return CURLE_UNSUPPORTED_PROTOCOL;
     if (!m_curl) return CURLE_FAILED_INIT;
+    m_error[0] = '\0';
     const CURLcode result = m_library->easyPerform(m_curl);
     if (result == CURLE_OPERATION_TIMEDOUT || (result == CURLE_ABORTED_BY_CALLBACK && !m_stop)) {
         curl_off_t connectedAfter = 0;
         m_library->easyGetinfo(m_curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         m_tooSlow = connectedAfter > 0;
     }
+    // The system does not trust the server's certificate (or cannot check it): a school network
+    // that inspects TLS with its own authority looks like this.
+    m_certificateRefused = result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE ||
+                           result == CURLE_SSL_ISSUER_ERROR;
+    if (m_certificateRefused) wxLogError("The certificate of %s is not trusted: %s", LogText(m_url), m_error);
     if (m_tooSlow) wxLogError("Abandoned %s: the server sends too slowly", LogText(m_url));
     if (m_tooLarge) {
         wxLogError("Abandoned %s: larger than %lu bytes", LogText(m_url), static_cast<unsigned long>(m_maxBytes));

@@ -44,6 +44,10 @@ public:
     // The last run ended because the server sent too slowly, or the check's time ran out,
     // after a connection was made.
     bool TooSlow() const { return m_tooSlow; }
+    // The last run ended because the body would have been larger than maxBytes.
+    bool TooLarge() const { return m_tooLarge; }
+    // The last run ended because the server's TLS certificate is not trusted here.
+    bool CertificateRefused() const { return m_certificateRefused; }
     // The HTTP status of the last run; 0 when no answer came.
     long HttpStatus() const;
     std::vector<uint8_t>& Body() { return m_body; }
@@ -59,6 +63,8 @@ private:
     bool m_refused = false;
     bool m_tooLarge = false;
     bool m_tooSlow = false;
+    bool m_certificateRefused = false;
+    char m_error[CURL_ERROR_SIZE] = {};
     const std::atomic<bool>& m_stop;
     std::chrono::steady_clock::time_point m_deadline;
     std::vector<uint8_t> m_body;

@@ -222,4 +222,15 @@ TEST_F(CommandLineBrainTest, UpdateFromFileAsksFirstAndNamesTheFileInTheHistory)
     EXPECT_EQ(empty.err, "No device that can be updated is connected to port 4.\n");
 }
 
+// A reinstall with nothing downloaded says what to type, not where a menu is.
+TEST_F(CommandLineBrainTest, ReinstallWithNothingStoredSaysWhatToRun) {
+    PlugIn();
+    const CommandRun update = Run({"update", "brain", "--yes"});
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_EQ(update.err, "No firmware for the Robot Brain has been downloaded yet: run \"oktu-firmware-update check\" "
+                          "first, or install a firmware file with --file PATH.\n");
+    EXPECT_EQ(update.out, "");
+    EXPECT_TRUE(History().empty());
+}
+
 }  // namespace

@@ -1,10 +1,7 @@
 // The program started with a command, as a script starts it: no display, its exit code and its output.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,16 +11,13 @@
 #include "app/UpdateSession.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
+#include "tests/support/CommandRun.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ProgramRun = CommandRunResult;
 
 class CommandLineTest : public testing::Test {
 protected:
@@ -31,20 +25,7 @@ protected:
 
     // environment: more NAME=VALUE words for env.
     ProgramRun Start(const std::string& arguments, const std::string& environment = "") {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + m_folders.Root() +
-                                    "' XDG_DATA_HOME='" + m_folders.Root() + "/data' XDG_CONFIG_HOME='" +
-                                    m_folders.Root() + "/config' XDG_RUNTIME_DIR='" + m_folders.RuntimeDirectory() + "' " +
-                                    environment + " " + OKTU_PROGRAM + " " + arguments + " 2>'" + ErrorPath() + "'";
-        ProgramRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[512];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadFile(ErrorPath());
-        return run;
+        return RunCommand(m_folders, arguments, environment);
     }
     // A history row of the motor on port 4, last at version 1.0.
     void AddMotorHistory(const char* result, const char* reason) {
@@ -60,8 +41,6 @@ protected:
         row.reason = reason;
         ASSERT_EQ(store.AddHistory(row), STORE_OK);
     }
-    std::string ErrorPath() const { return m_folders.Root() + "/stderr.txt"; }
-
     TestFolders m_folders;
 };
 
@@ -200,7 +179,7 @@ TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) 
 TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFolder) {
     const std::string mirror = m_folders.Root() + "/stick/oktu firmware";
     EXPECT_EQ(Start("export-mirror '" + mirror + "'").exitCode, 1) << "nothing downloaded yet";
-    EXPECT_FALSE(std::filesystem::exists(mirror + "/manifest.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_folders.Root() + "/stick")) << "nothing to save creates no folder";
 
     const std::string image = "DEMO MOTOR IMAGE";
     {

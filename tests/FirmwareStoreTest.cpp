@@ -199,8 +199,9 @@ void MakeMalformedStore(const std::string& path) {
         FirmwareStore store;
         ASSERT_EQ(store.Open(path), STORE_OK);
         const std::string image(3000, 'i');
+        // One type each: the store keeps few versions of one type, and an image only once.
         for (int n = 0; n < 12; ++n)
-            ASSERT_EQ(store.StoreFirmware("MOTOR", std::to_string(n), "blocko",
+            ASSERT_EQ(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
                                           reinterpret_cast<const uint8_t*>(image.data()), image.size()),
                       STORE_OK);
     }

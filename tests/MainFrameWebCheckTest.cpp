@@ -130,18 +130,18 @@ protected:
         m_server.Serve("/portal", {200, "<html><body>Sign in to the school network</body></html>\n", {}});
         return {
             {"HTTP error", m_server.Url("/broken"), 2,
-             std::string("The update server answered with an error; the log names it.\n"
+             std::string("The update server 127.0.0.1 answered with an error (HTTP status 500).\n"
                          "Try again later; if it persists, tell the person who looks after this computer.") +
                  kStillWorks},
             {"manifest not found", m_server.Url("/absent"), 3,
-             std::string("The update server has no firmware list at the address this program uses.\n"
-                         "Tell the person who looks after this computer.") +
+             std::string("The update server 127.0.0.1 has no firmware list at the address this program uses (HTTP "
+                         "status 404).\nTell the person who looks after this computer.") +
                  kStillWorks},
             {"server unreachable", UnreachableLoopbackUrl(), 5,
-             std::string("The update server could not be reached.\n") + kNetworkAdvice + kStillWorks},
+             std::string("The update server 127.0.0.1 could not be reached.\n") + kNetworkAdvice + kStillWorks},
             {"captive portal", m_server.Url("/portal"), 6,
-             std::string("The answer from the update server is not a firmware list. A network that asks you to "
-                         "sign in first (a login page) causes this: sign in with the web browser, then check "
+             std::string("The answer from the update server 127.0.0.1 is not a firmware list: a network that asks "
+                         "you to sign in first (a login page) causes this.\nSign in with the web browser, then check "
                          "again.") +
                  kStillWorks},
         };
@@ -287,7 +287,7 @@ TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Check for new firmware failed");
-    EXPECT_NE(shown[0].message.find("The folder " + gone + " cannot be found"), std::string::npos)
+    EXPECT_EQ(shown[0].message.rfind("The folder " + gone + " does not exist: is the USB stick plugged in", 0), 0u)
         << shown[0].message;
 
     WriteFile(gone + "/manifest.txt", "MOTOR,missing.bin,2\n");

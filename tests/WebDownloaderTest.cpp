@@ -48,10 +48,19 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         failedTypes.push_back(types);
     }
+    void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        refusedShown = first.size();
+        refusedTotal = total;
+    }
+    // The catalogue's filter is the engine's business; here every line is of use.
+    bool UsesFirmware(const std::string&, const std::string&) const override { return true; }
 
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
     std::vector<Texts> failedTypes;   // one list per completed file phase
+    size_t refusedShown = 0;          // of the last list
+    int refusedTotal = 0;
 
 private:
     std::mutex m_lock;
@@ -197,7 +206,7 @@ TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
 
     const std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
     // Six entries, three of them device lines.
-    EXPECT_EQ(Progress(events), (std::vector<int>{16, 33, 50}));
+    EXPECT_EQ(Progress(events), (std::vector<int>{25, 50, 75}));
     EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
     ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
     EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"WIDGET", "MOTOR"}));
@@ -265,7 +274,7 @@ TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithThei
         {"silent", silent.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
         {"whole check bound", trickling.Url("/manifest"), checkBound, MANIFEST_TOO_SLOW, "the server sends too slowly"},
         {"captive portal", portal.Url("/manifest"), {}, MANIFEST_NOT_FIRMWARE_LIST, "is not a firmware list"},
-        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, MANIFEST_CONNECTION_ERROR, "not a regular file"},
+        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, MANIFEST_NOT_A_FILE, "a FIFO, not a regular file"},
     };
     for (const SlowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +319,7 @@ TEST_F(WebDownloaderTest, MirrorFolderFillsTheStoreWithFilesInsideItOnly) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().type, EVT_WEB_DOWNLOADER_COMPLETE);
     ASSERT_EQ(m_receiver.updatedTypes.size(), 1u);
-    EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"MOTOR", "LED_SENSOR", "MOTOR"}));
+    EXPECT_EQ(m_receiver.updatedTypes[0], (Texts{"MOTOR", "LED_SENSOR"})) << "each type told once";
     EXPECT_EQ(m_receiver.failedTypes, (std::vector<Texts>{{"LED_SENSOR"}}));
     EXPECT_EQ(StoredBytes("MOTOR"), "mirror motor image");
     EXPECT_EQ(Stored("MOTOR"), "5");
@@ -344,7 +353,11 @@ TEST_F(WebDownloaderTest, FileUrlNamesTheManifestOfAMirrorFolder) {
                                                        EVT_WEB_DOWNLOADER_COMPLETE}));
     EXPECT_EQ(StoredBytes("MOTOR"), "local motor image");
 
-    // A folder without a manifest is a missing list, and the message names the folder.
+    // A folder that is not there is told apart from a folder without a manifest.
+    const std::vector<RecordedEvent> missing = RunCheck(m_folders.Root() + "/empty folder");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].number, MANIFEST_FOLDER_MISSING);
+    std::filesystem::create_directories(m_folders.Root() + "/empty folder");
     const std::vector<RecordedEvent> empty = RunCheck(m_folders.Root() + "/empty folder");
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
@@ -455,7 +468,7 @@ TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
              "Error: Abandoned " + server.Url("/huge") + ": larger than 16777216 bytes",
              "Error: Not storing " + server.Url("/tampered") + ": its SHA-256 is",
              "Error: Manifest line 4 refused: cannot download file://" + mirror +
-                 "/gyro.txt: only http and https are used",
+                 "/gyro.txt: only http and https addresses are used",
              "Error: Could not retrieve file " + server.Url("/moved") + ", HTTP status code: 302",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
@@ -467,7 +480,7 @@ TEST_F(WebDownloaderTest, UnsafeManifestsAreRefused) {
     server.Serve("/manifest", {200, "MOTOR,u,1\n", {}});
     server.Serve("/moved", {301, "", {"Location: " + server.Url("/manifest")}});
     const ManifestCase cases[] = {
-        {"oversized", server.Url("/huge"), MANIFEST_CONNECTION_ERROR,
+        {"oversized", server.Url("/huge"), MANIFEST_TOO_LARGE,
          "Error: Abandoned " + server.Url("/huge") + ": larger than 1048576 bytes"},
         {"redirect", server.Url("/moved"), MANIFEST_HTTP_ERROR,
          "Error: Could not retrieve manifest, HTTP status code: 301"},
@@ -560,10 +573,12 @@ TEST_F(WebDownloaderTest, HostileManifestLeavesAShortReadableLog) {
     const std::string log = Log().substr(logBefore);
     EXPECT_LT(log.size(), 16u * 1024) << log;
     EXPECT_EQ(Occurrences(log, "Manifest line "), 20u) << log;
+    EXPECT_EQ(m_receiver.refusedShown, 20u) << "the engine gets the lines the log names";
+    EXPECT_EQ(m_receiver.refusedTotal, 46);
     for (const std::string& line : Texts{
              "Manifest line 1 refused: control character 0x01 at column 6",
              "Manifest line 16 refused: cannot download gopher://" + std::string(291, 'a') + "... (" +
-                 std::to_string(longUrl.size()) + " bytes): only http and https are used",
+                 std::to_string(longUrl.size()) + " bytes): only http and https addresses are used",
              "Manifest line 20 refused: cannot download ftp://h/g",
              "26 more refused manifest lines were not logged",
              "Saving available version <\\xFF1.2> for <MOTOR,blocko>",

@@ -1,0 +1,20 @@
+#pragma once
+// The sentences that tell a user why a file or a firmware list could not be used: one table,
+// shared by the window and the command line, so both name the same source and the same cause.
+// Each is made with MadeSentence: English for the log, the user's language where shown
+// (ShownText). Names from outside (paths, folders, servers) are shown with bytes that are not
+// UTF-8 escaped as \xNN, never dropped.
+
+#include <string>
+
+#include "store/ListFailure.h"
+#include "store/RegularFile.h"
+
+// A name from the file system or a server, as a sentence shows it.
+std::string ShownName(const std::string& name);
+
+// Why the file at path (a firmware file the user named) cannot be used.
+std::string FileProblemSentence(const FileReadResult& result, const std::string& path);
+
+// Why a check for new versions got no usable firmware list: its source and the cause.
+std::string ListFailureSentence(const ListFailure& failure);
