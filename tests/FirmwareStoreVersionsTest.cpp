@@ -71,10 +71,11 @@ TEST_F(FirmwareStoreVersionsTest, VersionsAreReadWithoutTouchingAnImage) {
     {
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path()), STORE_OK);
-        ASSERT_EQ(Store(store, "BRAIN", "1.0", "blocko", image), STORE_OK);
-        ASSERT_EQ(Store(store, "BRAIN", "1.1", "blocko", image), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", image), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "9", "scriba", image), STORE_OK);
+        // Four different images: the store keeps an image it already holds only once.
+        ASSERT_EQ(Store(store, "BRAIN", "1.0", "blocko", image + "0"), STORE_OK);
+        ASSERT_EQ(Store(store, "BRAIN", "1.1", "blocko", image + "1"), STORE_OK);
+        ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", image + "2"), STORE_OK);
+        ASSERT_EQ(Store(store, "MOTOR", "9", "scriba", image + "3"), STORE_OK);
     }
     ASSERT_GT(ReadFile(Path()).size(), 4 * image.size());
     OverwritePagesAfterTheRoots(Path());
