@@ -26,7 +26,7 @@ class WebDownloader;
 class wxEvtHandler;
 
 // How often stored versions are read again while another program holds the store locked.
-inline constexpr int kStoreRetryMs = 2000;
+inline constexpr Deadline kStoreRetryMs{"kStoreRetryMs", 2000};
 
 enum UpgradeMode : int {
     UPGRADE_FROM_STORE = 1,
@@ -45,8 +45,9 @@ public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
-    // null); the engine owns it and calls its Init at once.
-    OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink);
+    // null); the engine owns it and calls its Init at once. The store's retries and the web
+    // check's pauses are waited on clock.
+    OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
@@ -169,6 +170,7 @@ private:
 
     std::string m_dataDirectory;
     FirmwareStore m_store;
+    Clock& m_clock;
     BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
     // The registered check, from its start until the window has handled its last event.
     // Declared after the store and the web results so that it goes first: its thread

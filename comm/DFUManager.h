@@ -11,6 +11,7 @@
 #include <wx/translation.h>
 
 #include "comm/FirmwareCheck.h"
+#include "lib/clock/Clock.h"
 #include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuFlash.h"
 
@@ -31,7 +32,8 @@ inline constexpr const char* kBrainNotVerifiedText =
 
 class DFUManager {
 public:
-    explicit DFUManager(BrainLinkReports* reports);
+    // The device's poll waits are waited on clock.
+    explicit DFUManager(BrainLinkReports* reports, Clock& clock = SystemClock());
     ~DFUManager();
     DFUManager(const DFUManager&) = delete;
     DFUManager& operator=(const DFUManager&) = delete;
@@ -70,6 +72,7 @@ private:
     DfuError Close(bool reset);
 
     BrainLinkReports* m_reports;
+    Clock& m_clock;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     int m_deviceCount = 0;

@@ -19,6 +19,7 @@
 
 #include <wx/event.h>
 
+#include "lib/clock/Clock.h"
 #include "store/ManifestLocation.h"
 #include "store/ManifestParser.h"
 #include "store/WebTransfer.h"
@@ -59,7 +60,7 @@ enum FileDownloadResult : int {
 };
 
 // Timings and bounds of a check.
-inline constexpr int kWebStatePauseMs = 500;
+inline constexpr Deadline kWebStatePauseMs{"kWebStatePauseMs", 500};
 inline constexpr long kManifestTimeoutSeconds = 10;
 inline constexpr int kManifestAttempts = 3;
 inline constexpr long kFileTimeoutSeconds = 30;
@@ -71,8 +72,9 @@ inline constexpr int kLoggedRefusedLines = 20;
 class WebDownloader {
 public:
     // None of the arguments is owned. logTarget becomes the thread's log target, so its
-    // records are written at once.
-    WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store);
+    // records are written at once. The pauses between the check's steps run on clock.
+    WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store,
+                  Clock& clock = SystemClock());
     // Stops the check and waits for its thread.
     ~WebDownloader();
     WebDownloader(const WebDownloader&) = delete;
@@ -115,6 +117,7 @@ private:
     wxLog* m_logTarget;
     WebUpdateReceiver& m_engine;
     FirmwareStore& m_store;
+    Clock& m_clock;
     std::vector<ManifestEntry> m_entries;
     int m_refusedLines = 0;  // of the current manifest
     std::vector<uint8_t> m_file;

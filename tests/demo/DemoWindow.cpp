@@ -34,9 +34,9 @@ std::string UpdateAvailableText(const char* version) {
 std::string StatusText(const DeviceRow& row) { return row.statusLabel->GetLabel().utf8_string(); }
 std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabel().utf8_string(); }
 
-DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults)
+DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, Clock& clock)
     : m_brain(WithMirror(folder, firstDfuFaults)),
-      m_frame(new OpenMainFrame([](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); })) {
+      m_frame(new OpenMainFrame([&clock](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, clock); })) {
     m_frame->Show();
 }
 
