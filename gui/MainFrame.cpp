@@ -28,7 +28,7 @@ const char kConnectBrainHint[] = wxTRANSLATE("Connect the Robot Brain with its U
 
 }  // namespace
 
-MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
+MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
     : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
@@ -36,7 +36,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     RouteFactoryMenu();
     BuildFactoryMenu();
 
-    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock);
 
     Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);

@@ -36,7 +36,8 @@ std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabe
 
 DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, Clock& clock)
     : m_brain(WithMirror(folder, firstDfuFaults)),
-      m_frame(new OpenMainFrame([&clock](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, clock); })) {
+      m_frame(new OpenMainFrame([&clock](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, clock); },
+                                clock)) {
     m_frame->Show();
 }
 

@@ -41,8 +41,8 @@ public:
 
 class OpenMainFrame : public OpenFrame<MainFrame> {
 public:
-    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
-        : OpenFrame<MainFrame>(makeBrainLink) {
+    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock())
+        : OpenFrame<MainFrame>(makeBrainLink, clock) {
         // Bound before the first check can end; the window's own handlers still run.
         Bind(EVT_WEB_DOWNLOADER_COMPLETE, &OpenMainFrame::CountWebCheckEnd, this);
         Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
