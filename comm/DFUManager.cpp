@@ -85,6 +85,7 @@ DfuError DFUManager::Open() {
         return result;
     }
     m_device->clock = &m_clock;
+    m_device->transferTimeout = m_transferTimeout;
     result = ReadDfuParams(m_device, &m_params);
     if (result != DFU_OK) {
         wxLogError("ParamsGet: %s", DfuErrorName(result));

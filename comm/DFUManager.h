@@ -54,6 +54,8 @@ public:
     // What the user should read about the last Download's failure beyond "it failed":
     // a refusal before the erase or a failed verification; "" otherwise.
     const std::string& FailureText() const { return m_failureText; }
+    // Replaces the time-out of each control transfer; tests use a short one.
+    void SetTransferTimeout(const Deadline& timeout) { m_transferTimeout = timeout; }
     // Checks a DFU image file against the open device; nothing in the program calls it.
     DfuError ValidateImage(const uint8_t* file, size_t size);
 
@@ -73,6 +75,7 @@ private:
 
     BrainLinkReports* m_reports;
     Clock& m_clock;
+    Deadline m_transferTimeout = kControlTransferTimeoutMs;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     int m_deviceCount = 0;

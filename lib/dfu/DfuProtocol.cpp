@@ -51,7 +51,8 @@ DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint1
                   uint8_t* data, uint16_t length, uint16_t* moved) {
     uint16_t count = 0;
     const UsbTransferResult result =
-        Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count);
+        Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count,
+                          handle->transferTimeout);
     if (result == UsbTransferResult::TimedOut) return DFU_ERR_TIMEOUT;
     if (result != UsbTransferResult::Ok) return DFU_ERR_UNKNOWN;
     if (moved) {

@@ -99,6 +99,8 @@ struct DfuHandle {
     uint32_t partWord = 0;
     // How long one block may keep the device busy before the operation gives up.
     Deadline busyLimit = kDfuBusyLimitMs;
+    // How long one control transfer may go unanswered.
+    Deadline transferTimeout = kControlTransferTimeoutMs;
     // The device's poll waits and the busy limit run on this clock.
     Clock* clock = &SystemClock();
 };

@@ -47,8 +47,10 @@ DemoWindow::~DemoWindow() {
 }
 
 std::string DemoWindow::Start() {
-    // The window's check after start-up reads the mirror; the poll after it shows the rows.
+    // The window's check after start-up reads the mirror; the scan after it shows the rows.
     if (!PumpUntil([&] { return m_frame->webChecksEnded > 0; }, 20s)) return "the web check did not end";
+    const int scans = m_frame->scansShown;
+    if (!PumpUntil([&] { return m_frame->scansShown > scans; }, 20s)) return "no scan followed the web check";
     if (m_frame->Engine().GetStoredVersion("BRAIN") != kDemoBrainVersion)
         return "the demo mirror's images did not reach the store";
     if (!PumpUntil([&] { return StatusText(m_frame->m_brainRow) == UpdateAvailableText(kDemoBrainVersion); }, 20s))

@@ -46,6 +46,7 @@ public:
         // Bound before the first check can end; the window's own handlers still run.
         Bind(EVT_WEB_DOWNLOADER_COMPLETE, &OpenMainFrame::CountWebCheckEnd, this);
         Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
+        Bind(EVT_PORT_STATE, &OpenMainFrame::CountScanEnd, this);
     }
     using MainFrame::Engine;
     using MainFrame::m_reminderTimer;
@@ -67,10 +68,16 @@ public:
 
     // Web checks whose outcome the window has handled.
     int webChecksEnded = 0;
+    // Scans whose port reports have all reached the window (a scan reports the last port last).
+    int scansShown = 0;
 
 private:
     void CountWebCheckEnd(wxThreadEvent& event) {
         ++webChecksEnded;
+        event.Skip();
+    }
+    void CountScanEnd(wxThreadEvent& event) {
+        if (event.GetPayload<PortState>().port == PortTable::kLastPort) ++scansShown;
         event.Skip();
     }
 };
