@@ -4,7 +4,6 @@
 #include "comm/CDC.h"
 
 #include <functional>
-#include <thread>
 
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
