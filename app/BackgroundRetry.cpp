@@ -2,8 +2,8 @@
 
 #include <utility>
 
-BackgroundRetry::BackgroundRetry(std::chrono::milliseconds interval, std::function<bool()> attempt)
-    : m_interval(interval), m_attempt(std::move(attempt)) {}
+BackgroundRetry::BackgroundRetry(const Deadline& interval, std::function<bool()> attempt, Clock& clock)
+    : m_interval(interval), m_attempt(std::move(attempt)), m_clock(clock) {}
 
 BackgroundRetry::~BackgroundRetry() { Stop(); }
 
@@ -33,7 +33,7 @@ void BackgroundRetry::Stop() {
 
 void BackgroundRetry::Run() {
     std::unique_lock<std::mutex> hold(m_lock);
-    while (!m_wake.wait_for(hold, m_interval, [this] { return m_stop; })) {
+    while (!m_clock.WaitFor(m_interval, hold, m_wake, [this] { return m_stop; })) {
         hold.unlock();
         const bool done = m_attempt();
         hold.lock();

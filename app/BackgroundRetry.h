@@ -4,16 +4,18 @@
 // work that must not wait on the window's thread, such as reading a store that another
 // program holds locked.
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "lib/clock/Clock.h"
+
 class BackgroundRetry {
 public:
-    // attempt runs on the retry thread; true ends the retries.
-    BackgroundRetry(std::chrono::milliseconds interval, std::function<bool()> attempt);
+    // attempt runs on the retry thread, interval after the start and after each failed
+    // attempt, waited on clock; true ends the retries.
+    BackgroundRetry(const Deadline& interval, std::function<bool()> attempt, Clock& clock = SystemClock());
     ~BackgroundRetry();
     BackgroundRetry(const BackgroundRetry&) = delete;
     BackgroundRetry& operator=(const BackgroundRetry&) = delete;
@@ -26,8 +28,9 @@ public:
 private:
     void Run();
 
-    const std::chrono::milliseconds m_interval;
+    const Deadline m_interval;
     const std::function<bool()> m_attempt;
+    Clock& m_clock;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_running = false;

@@ -46,12 +46,12 @@ void Post(wxEvtHandler* window, const wxEventType& type) {
 
 }  // namespace
 
-OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink)
-    : m_mainWindow(mainWindow), m_storeRetry(std::chrono::milliseconds(kStoreRetryMs), [this] {
+OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock)
+    : m_mainWindow(mainWindow), m_clock(clock), m_storeRetry(kStoreRetryMs, [this] {
           if (!ReadStoredVersions()) return false;
           RequestPoll();  // the window's statuses compare against the versions just read
           return true;
-      }) {
+      }, clock) {
     for (const CatalogEntry& entry : kCatalog) m_storedVersions.push_back({entry.key, "", true});
     // Set before the worker starts: its start reads the settings.
     Settings::SetDamageListener([this](const std::string& keptAs) {
@@ -531,7 +531,7 @@ void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string
 
 bool OKTUAppEngine::CheckForNewVersions() {
     if (m_webDownloader) return false;
-    auto downloader = std::make_unique<WebDownloader>(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store);
+    auto downloader = std::make_unique<WebDownloader>(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store, m_clock);
     downloader->SetSource(UpdateSourceForCheck());
     if (!downloader->Start()) return false;
     m_webDownloader = std::move(downloader);

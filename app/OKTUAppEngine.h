@@ -27,7 +27,7 @@ class WebDownloader;
 class wxEvtHandler;
 
 // How often stored versions are read again while another program holds the store locked.
-inline constexpr int kStoreRetryMs = 2000;
+inline constexpr Deadline kStoreRetryMs{"kStoreRetryMs", 2000};
 
 enum UpgradeMode : int {
     UPGRADE_FROM_STORE = 1,
@@ -46,8 +46,9 @@ public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
-    // null); the engine owns it and calls its Init at once.
-    OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink);
+    // null); the engine owns it and calls its Init at once. The store's retries and the web
+    // check's pauses are waited on clock.
+    OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
@@ -186,6 +187,7 @@ private:
 
     std::string m_dataDirectory;
     FirmwareStore m_store;
+    Clock& m_clock;
     BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
     std::thread m_storeCheck;      // the same
     // The registered check, from its start until the window has handled its last event.

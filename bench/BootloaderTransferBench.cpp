@@ -103,7 +103,7 @@ bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrai
     size_t flashed = 0;
     brain.WithBootloader(0, [&](TextBootloader& b) { flashed = b.flash.size(); });
     const double wall = wallEnd - wallStart;
-    const double imposedWaits = kErasePauseMs / 1000.0;
+    const double imposedWaits = kErasePauseMs.ms / 1000.0;
     std::printf("%s, run %d: %zu bytes flashed; transfer %.3f s wall, %.2f us host CPU per data byte; "
                 "erase + transfer %.3f s wall against %.3f s imposed waits: overhead %.0f %%\n",
                 setup, run, flashed, wallEnd - transferWallStart, transferCpu * 1e6 / double(flashed), wall,

@@ -34,13 +34,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 const int kPlugRuns = 5;
 const int kIdleChecks = 10;
 const int kSlowCheckCalls = 5;
 const int kLatePortAnswerMs = 300;
 
-double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+double Ms(SteadyClock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
 std::unique_ptr<OKTUAppEngine> StartEngine(EventRecorder& window) {
     return std::make_unique<OKTUAppEngine>(&window,
@@ -48,9 +48,9 @@ std::unique_ptr<OKTUAppEngine> StartEngine(EventRecorder& window) {
 }
 
 // Delivers events until a device status shows the brain present; false after the deadline.
-bool WaitForBrain(EventRecorder& window, Clock::duration deadline) {
-    const Clock::time_point end = Clock::now() + deadline;
-    while (Clock::now() < end) {
+bool WaitForBrain(EventRecorder& window, SteadyClock::duration deadline) {
+    const SteadyClock::time_point end = SteadyClock::now() + deadline;
+    while (SteadyClock::now() < end) {
         for (const RecordedEvent& e : window.Take())
             if (e.type == EVT_DEVICE_STATUS && e.status.type == BRAIN && e.status.count == 1) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -60,8 +60,8 @@ bool WaitForBrain(EventRecorder& window, Clock::duration deadline) {
 
 // Delivers events until a scan's last port report came.
 bool WaitForScan(EventRecorder& window) {
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < end) {
+    const SteadyClock::time_point end = SteadyClock::now() + std::chrono::seconds(15);
+    while (SteadyClock::now() < end) {
         for (const RecordedEvent& e : window.Take())
             if (e.type == EVT_PORT_STATE && e.port.port == kBrainPorts) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -102,13 +102,13 @@ bool PlugInLatency(int run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start-up scan and DFU probe are done
     window.Take();
 
-    const Clock::time_point plugged = Clock::now();
+    const SteadyClock::time_point plugged = SteadyClock::now();
     testbed.AddUsbSerial("ttyACM0");
     SimulatedBrain brain(testbed.TakeLine("ttyACM0"));
     if (!WaitForBrain(window, std::chrono::seconds(5))) return false;
-    const double latency = Ms(Clock::now() - plugged);
-    std::printf("plug-in, run %d: %.1f ms to the brain's status event, %.1f ms beyond the %d ms link-open wait\n",
-                run, latency, latency - kLinkOpenSettleMs, kLinkOpenSettleMs);
+    const double latency = Ms(SteadyClock::now() - plugged);
+    std::printf("plug-in, run %d: %.1f ms to the brain's status event, %.1f ms beyond the %ld ms link-open wait\n",
+                run, latency, latency - kLinkOpenSettleMs.ms, kLinkOpenSettleMs.ms);
     return true;
 }
 
@@ -142,11 +142,11 @@ bool IdleCost() {
     const int queriesBefore = queries();
     const double workerBefore = NamedThreadCpuSeconds(kWorkerThreadName);
     const double processBefore = ProcessCpuSeconds();
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleChecks * kIdleWaitMs + kIdleWaitMs / 2));
+    const SteadyClock::time_point start = SteadyClock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleChecks * kIdleWaitMs.ms + kIdleWaitMs.ms / 2));
     const double worker = NamedThreadCpuSeconds(kWorkerThreadName) - workerBefore;
     const double process = ProcessCpuSeconds() - processBefore;
-    const double wall = Ms(Clock::now() - start);
+    const double wall = Ms(SteadyClock::now() - start);
     const int checks = queries() - queriesBefore;
     window.Take();
     if (checks <= 0 || workerBefore < 0) return false;
@@ -170,15 +170,15 @@ bool WindowCallDuringSlowCheck() {
         const int queried = FramesOf(brain, CMD_GET_COMPONENT);
         for (int port = 1; port <= kBrainPorts; ++port) brain.InjectComponentFault(port, late);
         // The next idle check has sent its first (late) port query.
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kIdleWaitMs + 5000);
-        while (FramesOf(brain, CMD_GET_COMPONENT) == queried && Clock::now() < end)
+        const SteadyClock::time_point end = SteadyClock::now() + std::chrono::milliseconds(kIdleWaitMs.ms + 5000);
+        while (FramesOf(brain, CMD_GET_COMPONENT) == queried && SteadyClock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (FramesOf(brain, CMD_GET_COMPONENT) == queried) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kLatePortAnswerMs / 2));
 
-        const Clock::time_point start = Clock::now();
+        const SteadyClock::time_point start = SteadyClock::now();
         rig.engine->RequestPoll();
-        calls.push_back(Ms(Clock::now() - start));
+        calls.push_back(Ms(SteadyClock::now() - start));
         // The scan asked for runs once the check has ended.
         if (!WaitForScan(rig.window)) return false;
     }

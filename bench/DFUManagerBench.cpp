@@ -76,7 +76,7 @@ void BM_WaitPollTimeout(benchmark::State& state) {
     double overshoot = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        WaitPollTimeout(reply);
+        WaitPollTimeout(SystemClock(), reply);
         overshoot += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
                      state.range(0) / 1000.0;
     }

@@ -1,8 +1,6 @@
 #include "comm/BootloaderDownload.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <wx/log.h>
 
@@ -26,7 +24,7 @@ unsigned NibbleSum(uint8_t byte) { return (byte >> 4) + (byte & 0x0F); }
 int BootloaderDownload::Erase() {
     for (int attempt = 0; attempt < kEraseTries; ++attempt) {
         if (m_protocol.CommandStr(kEraseCommand)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kErasePauseMs));
+            m_clock.Sleep(kErasePauseMs);
             if (m_protocol.ReadAck()) return 0;
         }
         wxLogWarning("Erase failed (%d)", attempt);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "lib/clock/Clock.h"
+
 class BrainProtocol;
 class BrainLinkReports;
 struct FirmwareImage;
@@ -29,8 +31,9 @@ inline constexpr uint16_t kNoResetVector = 0xFFFF;
 
 class BootloaderDownload {
 public:
-    // Progress reports go to reports.
-    BootloaderDownload(BrainProtocol& protocol, BrainLinkReports& reports) : m_protocol(protocol), m_reports(reports) {}
+    // Progress reports go to reports; the erase pause is waited on clock.
+    BootloaderDownload(BrainProtocol& protocol, BrainLinkReports& reports, Clock& clock = SystemClock())
+        : m_protocol(protocol), m_reports(reports), m_clock(clock) {}
 
     // 0 erased, or kEraseFailed.
     int Erase();
@@ -41,4 +44,5 @@ public:
 private:
     BrainProtocol& m_protocol;
     BrainLinkReports& m_reports;
+    Clock& m_clock;
 };

@@ -1,8 +1,6 @@
 #include "comm/BrainProtocol.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <wx/log.h>
@@ -16,8 +14,6 @@ namespace {
 const int kReadAckTries = 3;
 const int kI2CBootloaderTries = 5;
 const uint8_t kQuit = 'q';
-
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 // The first two reply bytes as one number, first byte low: a good header shows as 0x55aa.
 unsigned HeaderWord(const uint8_t* reply) { return reply[0] | reply[1] << 8; }
@@ -40,7 +36,7 @@ int BrainProtocol::OpenLink(const std::string& portName) {
         return kBrainQueryNotSent;
     }
     m_port.Write(&kQuit, 1);
-    Pause(kLinkOpenSettleMs);
+    m_clock.Sleep(kLinkOpenSettleMs);
     m_port.Purge();
     return kBrainOk;
 }
@@ -66,7 +62,7 @@ bool BrainProtocol::ReadAck() {
         uint8_t answer = 0;
         if (Read(&answer, 1)) return answer == kAck;
         wxLogWarning("ReadAck timeout (%d)", attempt);
-        Pause(kAckRetryPauseMs);
+        m_clock.Sleep(kAckRetryPauseMs);
     }
     return false;
 }
@@ -262,7 +258,7 @@ bool BrainProtocol::SendBootloaderStart(uint8_t code) {
 
 int BrainProtocol::StartJoystickBootloader() {
     if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainBadReply;
-    Pause(kBootloaderStartPauseMs);
+    m_clock.Sleep(kBootloaderStartPauseMs);
     uint8_t answer = 0;
     if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
     wxLogWarning("StartJoystickBootloader: No response received");
@@ -272,7 +268,7 @@ int BrainProtocol::StartJoystickBootloader() {
 int BrainProtocol::StartI2CBootloader() {
     if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainBadReply;
     for (int attempt = 0; attempt < kI2CBootloaderTries; ++attempt) {
-        Pause(kBootloaderStartPauseMs);
+        m_clock.Sleep(kBootloaderStartPauseMs);
         uint8_t answer = 0;
         if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
         wxLogWarning("StartI2CBootloader: No response received (%d)", attempt);

@@ -11,6 +11,8 @@
 
 #include <wx/string.h>
 
+#include "lib/clock/Clock.h"
+
 class SerialPort;
 
 // Result codes of the commands.
@@ -67,7 +69,8 @@ inline constexpr size_t kEepromBytesValidated = 31;
 
 class BrainProtocol {
 public:
-    explicit BrainProtocol(SerialPort& port) : m_port(port) {}
+    // The protocol's pauses are waited on clock.
+    explicit BrainProtocol(SerialPort& port, Clock& clock = SystemClock()) : m_port(port), m_clock(clock) {}
 
     // The link-open step after every successful Find: opens the port and ends any
     // bootloader session left running ("q"), then drops what arrived meanwhile.
@@ -110,4 +113,5 @@ private:
     bool SendBootloaderStart(uint8_t code);
 
     SerialPort& m_port;
+    Clock& m_clock;
 };

@@ -1,7 +1,5 @@
 #include "comm/CDC.h"
 
-#include <chrono>
-
 #include <wx/log.h>
 
 #include "app/LogFile.h"
@@ -13,7 +11,8 @@
 #include "comm/LibUSBThread.h"
 #include "comm/LinkTimings.h"
 
-CDC::CDC(BrainLinkReports& reports) : wxThread(wxTHREAD_JOINABLE), m_reports(reports), m_download(m_protocol, reports) {}
+CDC::CDC(BrainLinkReports& reports, Clock& clock)
+    : wxThread(wxTHREAD_JOINABLE), m_reports(reports), m_clock(clock), m_download(m_protocol, reports, clock) {}
 
 CDC::~CDC() {
     if (m_running) {
@@ -40,7 +39,7 @@ int CDC::Init() {
     m_deviceWatcher = std::make_unique<DeviceChangeWatcher>(*this);
     m_deviceWatcher->Start();
 
-    m_dfu = std::make_unique<DFUManager>(&m_reports);
+    m_dfu = std::make_unique<DFUManager>(&m_reports, m_clock);
     m_dfuDriverFound = m_dfu->Init() != DFU_ERR_NOT_FOUND;
 
     if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
@@ -130,7 +129,7 @@ void CDC::IdleStep() {
             job = JOB_POLL;
             m_rescanRequested = false;
         } else {
-            const bool woken = m_jobSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(kIdleWaitMs)), [this] {
+            const bool woken = m_clock.WaitFor(kIdleWaitMs, hold, m_jobSignal, [this] {
                 return m_pendingJob != JOB_IDLE || m_rescanRequested || Stopping();
             });
             checkForChanges = !woken && m_port.IsOpen();
@@ -161,8 +160,7 @@ void CDC::ClearBusy() {
     m_busy = false;
 }
 
-bool CDC::Pause(int milliseconds) {
+bool CDC::Pause(const Deadline& pause) {
     std::unique_lock<std::mutex> hold(m_stopLock);
-    return !m_stopSignal.wait_for(hold, std::chrono::milliseconds(WorkerWaitMs(milliseconds)),
-                                  [this] { return Stopping(); });
+    return !m_clock.WaitFor(pause, hold, m_stopSignal, [this] { return Stopping(); });
 }

@@ -21,6 +21,7 @@
 #include "comm/BootloaderDownload.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
+#include "lib/clock/Clock.h"
 #include "lib/serial/SerialPort.h"
 
 class DFUManager;
@@ -79,7 +80,8 @@ const char* ConnectionProblemText(int openError);
 
 class CDC : public BrainLink, private wxThread {
 public:
-    explicit CDC(BrainLinkReports& reports);
+    // Every pause and limit of the worker and its jobs runs on clock.
+    explicit CDC(BrainLinkReports& reports, Clock& clock = SystemClock());
     // Stops the thread (a running job ends at its next wait) and the watchers.
     ~CDC() override;
 
@@ -105,8 +107,8 @@ private:
     void IdleStep();
     void RunJob(int job);
     void ClearBusy();
-    // Waits WorkerWaitMs(milliseconds); false when the worker is being stopped.
-    bool Pause(int milliseconds);
+    // Waits the pause on the worker's clock; false when the worker is being stopped.
+    bool Pause(const Deadline& pause);
     bool Stopping() const { return m_stopping; }
 
     // Scans (CDCScan.cpp).
@@ -140,6 +142,7 @@ private:
     void WriteDefaultEepromJob();
 
     BrainLinkReports& m_reports;
+    Clock& m_clock;
     std::unique_ptr<DFUManager> m_dfu;
     std::unique_ptr<LibUSBThread> m_hotplugWatcher;
     std::unique_ptr<DeviceChangeWatcher> m_deviceWatcher;
@@ -147,7 +150,7 @@ private:
 
     // Used by the worker's thread only.
     SerialPort m_port;
-    BrainProtocol m_protocol{m_port};
+    BrainProtocol m_protocol{m_port, m_clock};
     BootloaderDownload m_download;
     std::string m_portName;  // the brain port of the last scan; empty: none
     FirmwareImage m_parsedImage;

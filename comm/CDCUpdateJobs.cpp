@@ -2,8 +2,6 @@
 // the port devices through the brain's bootloader pass-through. Each reads the type and
 // port it reports before it clears busy, and clears busy before reporting, so that the
 // engine can hand over its next queued upgrade from within the report.
-#include <chrono>
-
 #include <wx/log.h>
 
 #include "app/BrainLinkReports.h"
@@ -13,16 +11,6 @@
 #include "comm/DFUManager.h"
 #include "comm/FirmwareCheck.h"
 #include "comm/LinkTimings.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool Elapsed(Clock::time_point start, int limitMs) {
-    return Clock::now() - start >= std::chrono::milliseconds(WorkerWaitMs(limitMs));
-}
-
-}  // namespace
 
 std::string CDC::ImageProblem(int type, const uint8_t* image, size_t size) const {
     return FirmwareImageProblem(type, image, size);
@@ -106,9 +94,8 @@ void CDC::BrainUpdateJob() {
 }
 
 int CDC::WaitForDfuDevice() {
-    const int limit = m_dfuDriverFound ? kDfuWaitLimitMs : kDfuWaitLimitNoDriverMs;
-    const Clock::time_point start = Clock::now();
-    while (!Elapsed(start, limit)) {
+    const Clock::TimePoint end = m_clock.Start(m_dfuDriverFound ? kDfuWaitLimitMs : kDfuWaitLimitNoDriverMs);
+    while (m_clock.Now() < end) {
         if (m_dfu->GetDeviceCount() > 0) {
             m_dfuPermissionMessageShown = false;
             return m_dfu->GetDeviceCount();
@@ -122,8 +109,8 @@ int CDC::WaitForDfuDevice() {
 }
 
 void CDC::WaitForSerialPort() {
-    const Clock::time_point start = Clock::now();
-    while (!Elapsed(start, kSerialReturnLimitMs)) {
+    const Clock::TimePoint end = m_clock.Start(kSerialReturnLimitMs);
+    while (m_clock.Now() < end) {
         if (SerialPort::Find() == kSerialOk) {
             m_reports.BrainReappeared();
             return;

@@ -20,7 +20,7 @@ int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
 std::string Hex(unsigned long value) { return wxString::Format("0x%04lX", value).ToStdString(); }
 }  // namespace
 
-DFUManager::DFUManager(BrainLinkReports* reports) : m_reports(reports) {}
+DFUManager::DFUManager(BrainLinkReports* reports, Clock& clock) : m_reports(reports), m_clock(clock) {}
 
 DFUManager::~DFUManager() {
     if (m_device) CloseDfuDevice(m_device, false);
@@ -84,6 +84,8 @@ DfuError DFUManager::Open() {
         wxLogWarning("Open: %s", DfuErrorName(result));
         return result;
     }
+    m_device->clock = &m_clock;
+    m_device->transferTimeout = m_transferTimeout;
     result = ReadDfuParams(m_device, &m_params);
     if (result != DFU_OK) {
         wxLogError("ParamsGet: %s", DfuErrorName(result));

@@ -11,6 +11,7 @@
 #include <wx/translation.h>
 
 #include "comm/FirmwareCheck.h"
+#include "lib/clock/Clock.h"
 #include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuFlash.h"
 
@@ -31,7 +32,8 @@ inline constexpr const char* kBrainNotVerifiedText =
 
 class DFUManager {
 public:
-    explicit DFUManager(BrainLinkReports* reports);
+    // The device's poll waits are waited on clock.
+    explicit DFUManager(BrainLinkReports* reports, Clock& clock = SystemClock());
     ~DFUManager();
     DFUManager(const DFUManager&) = delete;
     DFUManager& operator=(const DFUManager&) = delete;
@@ -52,6 +54,8 @@ public:
     // What the user should read about the last Download's failure beyond "it failed":
     // a refusal before the erase or a failed verification; "" otherwise.
     const std::string& FailureText() const { return m_failureText; }
+    // Replaces the time-out of each control transfer; tests use a short one.
+    void SetTransferTimeout(const Deadline& timeout) { m_transferTimeout = timeout; }
     // Checks a DFU image file against the open device; nothing in the program calls it.
     DfuError ValidateImage(const uint8_t* file, size_t size);
 
@@ -70,6 +74,8 @@ private:
     DfuError Close(bool reset);
 
     BrainLinkReports* m_reports;
+    Clock& m_clock;
+    Deadline m_transferTimeout = kControlTransferTimeoutMs;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     int m_deviceCount = 0;

@@ -33,7 +33,7 @@ std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
 
 }  // namespace
 
-MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
+MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
     : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
@@ -41,7 +41,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
     RouteFactoryMenu();
     BuildFactoryMenu();
 
-    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock);
 
     Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);

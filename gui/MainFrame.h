@@ -26,8 +26,9 @@ class wxThreadEvent;
 
 class MainFrame : public MainFrameBase {
 public:
-    // makeBrainLink builds the brain link worker the engine drives.
-    explicit MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink);
+    // makeBrainLink builds the brain link worker the engine drives; the engine's retries and
+    // the web check's pauses run on clock.
+    explicit MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
     ~MainFrame() override;
 
 protected:

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: install the packages, build, run every test. The window
-# tests need a display, so every run happens inside a private Xvfb server.
+# Fresh machine to test results: install the packages, build, run every test. Each window
+# test starts a private Xvfb server of its own (tests/support/own-display.sh); the rest need
+# no display.
 #
 # Stages: the normal build and every test. Then, on CI (CI=true) or when asked with
 # OKTU_SANITIZER_STAGES=1, two checked builds with clang: AddressSanitizer and
 # UndefinedBehaviorSanitizer (every test, and each fuzz target for a short while), and
 # ThreadSanitizer (the tests of the engine, the web downloader, the store, the worker and
-# the command line's commands).
+# the command line's commands), three times over, so that a race shows rather than hides.
+# No stage runs a failed test again: a test that fails once fails the run, with its output.
 # Arguments go to every ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,10 +29,7 @@ export NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 run_tests() {  # run_tests BUILD_DIR [ctest arguments...]
   local dir=$1
   shift
-  # A failed test runs once more: now and then a window test's program cannot open the
-  # shared Xvfb display at start. A test that fails twice fails the run; the first failure
-  # stays in the output.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@")
+  (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "$@")
 }
 stage() { echo "=== $* ($(date -u +%H:%M:%S))"; }
 
@@ -66,5 +65,5 @@ run_tests build-asan "$@"
 stage "ThreadSanitizer"
 checked_build build-tsan thread OKTUAppEngineTest WebDownloaderTest FirmwareStoreTest CDCTest CDCJobsTest \
   CommandLineBrainTest
-run_tests build-tsan -L threads "$@"
+run_tests build-tsan -L threads --repeat until-fail:3 "$@"
 stage "done"

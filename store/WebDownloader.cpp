@@ -53,8 +53,8 @@ void AddOnce(std::vector<std::string>& types, const std::string& type) {
 }  // namespace
 
 WebDownloader::WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine,
-                             FirmwareStore& store)
-    : m_mainWindow(mainWindow), m_logTarget(logTarget), m_engine(engine), m_store(store) {}
+                             FirmwareStore& store, Clock& clock)
+    : m_mainWindow(mainWindow), m_logTarget(logTarget), m_engine(engine), m_store(store), m_clock(clock) {}
 
 WebDownloader::~WebDownloader() {
     Stop();
@@ -85,7 +85,7 @@ void WebDownloader::Wait() {
 
 bool WebDownloader::Pause() {
     std::unique_lock<std::mutex> hold(m_pauseLock);
-    return !m_stopped.wait_for(hold, std::chrono::milliseconds(kWebStatePauseMs), [this] { return m_stop.load(); });
+    return !m_clock.WaitFor(kWebStatePauseMs, hold, m_stopped, [this] { return m_stop.load(); });
 }
 
 void WebDownloader::Run() {

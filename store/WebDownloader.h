@@ -19,6 +19,7 @@
 
 #include <wx/event.h>
 
+#include "lib/clock/Clock.h"
 #include "store/ListFailure.h"
 #include "store/ManifestChoice.h"
 #include "store/ManifestLocation.h"
@@ -53,7 +54,7 @@ enum FileDownloadResult : int {
 };
 
 // Timings and bounds of a check.
-inline constexpr int kWebStatePauseMs = 500;
+inline constexpr Deadline kWebStatePauseMs{"kWebStatePauseMs", 500};
 inline constexpr long kManifestTimeoutSeconds = 10;
 inline constexpr int kManifestAttempts = 3;
 inline constexpr long kFileTimeoutSeconds = 30;
@@ -65,8 +66,9 @@ inline constexpr int kLoggedRefusedLines = 20;
 class WebDownloader {
 public:
     // None of the arguments is owned. logTarget becomes the thread's log target, so its
-    // records are written at once.
-    WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store);
+    // records are written at once. The pauses between the check's steps run on clock.
+    WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store,
+                  Clock& clock = SystemClock());
     // Stops the check and waits for its thread.
     ~WebDownloader();
     WebDownloader(const WebDownloader&) = delete;
@@ -116,6 +118,7 @@ private:
     wxLog* m_logTarget;
     WebUpdateReceiver& m_engine;
     FirmwareStore& m_store;
+    Clock& m_clock;
     int m_refusedLines = 0;  // of the current manifest
     // The first kLoggedRefusedLines of the current manifest, their reasons in words for the user.
     std::vector<ManifestRefusal> m_shownRefusals;

@@ -12,6 +12,7 @@
 #include "comm/FirmwareImage.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/BrainRig.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
 
@@ -86,8 +87,9 @@ protected:
     RecordingReports m_reports;
     BrainRig m_rig;
     SerialPort m_port;
-    BrainProtocol m_protocol{m_port};
-    BootloaderDownload m_download{m_protocol, m_reports};
+    FakeClock m_clock;  // the pauses take no time; the serial time-outs are real
+    BrainProtocol m_protocol{m_port, m_clock};
+    BootloaderDownload m_download{m_protocol, m_reports, m_clock};
 };
 
 TEST_F(BootloaderDownloadTest, ThreeByteSegment) {
@@ -218,6 +220,7 @@ TEST_F(BootloaderDownloadTest, EraseTriesThreeTimes) {
     });
     EXPECT_EQ(m_download.Erase(), 0);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), (std::vector<std::string>{"Erase failed (0)", "Erase failed (1)"}));
+    EXPECT_EQ(m_clock.Waits(Deadline{"kErasePauseMs", 1000}), 3) << "each erase is given its second";
 
     Bootloader([](TextBootloader& b) {
         SimFault refused = Kind(FaultKind::kNack);

@@ -10,8 +10,10 @@
 
 #include "app/DeviceCatalog.h"
 #include "comm/CommunicationLog.h"
+#include "comm/LinkTimings.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/BrainRig.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -50,6 +52,7 @@ const Command kComponentOfPort3 = [](BrainProtocol& p) {
 class BrainProtocolTest : public testing::Test {
 protected:
     void SetUp() override {
+        m_clock.RunInRealTime(kLinkOpenSettleMs);
         m_rig.brain.Change([](BrainState& s) {
             s.ports[2] = {MOTOR, 0x41, 12};  // port 3: a motor that needs an update
             s.eeprom = kDefaultEepromConfig;
@@ -70,7 +73,10 @@ protected:
     LogCapture m_log;
     BrainRig m_rig;
     SerialPort m_port;
-    BrainProtocol m_protocol{m_port};
+    // The protocol's pauses take no time, but for the settle after opening the link, in which
+    // the simulated brain ends a leftover session in real time; the serial time-outs are real.
+    FakeClock m_clock;
+    BrainProtocol m_protocol{m_port, m_clock};
 };
 
 TEST_F(BrainProtocolTest, EveryCommandSendsItsFrameAndAcceptsTheProperReply) {
@@ -327,11 +333,12 @@ TEST_F(BrainProtocolTest, ValidationComparesAllButTheLastByte) {
 TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     SimFault late = Kind(FaultKind::kLate);
-    late.delayMs = 1700;  // tries end at about 700 and 1400 ms, the third reads until 2100 ms
+    late.delayMs = 1350;  // tries end at about 550 and 1100 ms, the third reads until 1650 ms
     m_rig.brain.InjectFault(CMD_START_I2C_BOOTLOADER, late);
     EXPECT_EQ(m_protocol.StartI2CBootloader(), kBrainOk);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), (std::vector<std::string>{"StartI2CBootloader: No response received (0)",
                                                                     "StartI2CBootloader: No response received (1)"}));
+    EXPECT_EQ(m_clock.Waits(Deadline{"kBootloaderStartPauseMs", 150}), 3) << "a pause before each try";
 }
 
 TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
@@ -356,6 +363,7 @@ TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
     EXPECT_FALSE(m_protocol.CommandAck("$"));
     EXPECT_EQ(m_log.Texts(wxLOG_Warning),
               (std::vector<std::string>{"ReadAck timeout (0)", "ReadAck timeout (1)", "ReadAck timeout (2)"}));
+    EXPECT_EQ(m_clock.Waits(Deadline{"kAckRetryPauseMs", 150}), 3);
     EXPECT_TRUE(m_protocol.CommandAck("$"));
 }
 
@@ -384,6 +392,7 @@ TEST_F(BrainProtocolTest, OpeningTheLinkEndsALeftoverBootloaderSession) {
     std::string received;
     m_rig.brain.WithBootloader(0, [&](TextBootloader& b) { received = b.transcript; });
     EXPECT_EQ(received, "q");
+    EXPECT_EQ(m_clock.Waits(Deadline{"kLinkOpenSettleMs", 150}), 1) << "the session's end is waited for";
 
     SerialPort other;
     BrainProtocol second(other);

@@ -19,7 +19,6 @@
 namespace {
 
 using Flash = std::map<uint32_t, uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 // 200 bytes from 0xF000 (four 64-byte blocks), and the reset vector.
 std::string ImageText() {
@@ -107,14 +106,15 @@ protected:
 
 TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
-    const Clock::time_point start = Clock::now();
     {
         std::vector<uint8_t> callersImage(kImage.begin(), kImage.end());
         ASSERT_EQ(Worker().StartControllerUpdate(callersImage.data(), callersImage.size()), 0);
         std::fill(callersImage.begin(), callersImage.end(), 0);  // the job works on its own copy
     }
     ASSERT_TRUE(WaitForOutcome());
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kControllerEndPauseMs));
+    // The controller is given its time to erase, and to restart after the closing "q".
+    EXPECT_EQ(m_clock.Waits(Deadline{"kErasePauseMs", 1000}), 1);
+    EXPECT_EQ(m_clock.Waits(Deadline{"kControllerEndPauseMs", 2000}), 1);
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, CONTROLLER, 0);
     const TextBootloader controller = Bootloader(0);
@@ -133,10 +133,10 @@ TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
 
 TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
-    const Clock::time_point start = Clock::now();
     ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
     ASSERT_TRUE(WaitForOutcome());
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kPortDeviceEndPauseMs));
+    EXPECT_EQ(m_clock.Waits(Deadline{"kErasePauseMs", 1000}), 1);
+    EXPECT_EQ(m_clock.Waits(Deadline{"kPortDeviceEndPauseMs", 2500}), 1);
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, MOTOR, 3);
     EXPECT_EQ(Brain().State().selectedPort, 3);
@@ -151,7 +151,6 @@ TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
 
 TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
     Settings::WriteBool(Settings::kLogCommData, true);  // shows every byte written
-    WorkerWaitDivisor = 10;
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kNack, 3));
     m_log.Take();
@@ -167,7 +166,6 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
 }
 
 TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
-    WorkerWaitDivisor = 10;
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kSilence, 2));
     ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
@@ -180,7 +178,6 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
 }
 
 TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
-    WorkerWaitDivisor = 10;
     StartWithBrain();
     const std::string notAnImage = "31 40\n@F000\n";  // data before any address
 
@@ -223,7 +220,6 @@ TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
         {"a lone digit", "@F000\n01 02 0\nq\n", "line 2: \"0\" is not a byte of two hex digits"},
         {"data above 0xFFFF", "@10000\n01\n", "line 1: the address 0x10000 lies above 0xFFFF, the device's last address"},
     };
-    WorkerWaitDivisor = 10;
     StartWithBrain();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +250,6 @@ TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
 }
 
 TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
-    WorkerWaitDivisor = 10;
     StartWithBrain();
     ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
     EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), kBrainLinkBusy);
@@ -373,21 +368,31 @@ protected:
         Brain().HangUp();
         m_testbed.Unplug("ttyACM0");
     }
-    void PlugDfuDevice() { m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort); }
+    // The worker's looks for the boot loader, and for the serial port's return, wait until
+    // the test has plugged them (not held, they run out at once).
+    void HoldTheLooksForTheBrain() {
+        m_clock.Hold(kDfuWaitStepMs);
+        m_clock.Hold(kSerialReturnStepMs);
+    }
+    void PlugDfuDevice(const DfuFaults& faults = {}) {
+        m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
+        m_clock.Pass(kDfuWaitStepMs);
+    }
     void ComeBackAsSerialDevice() {
         ASSERT_TRUE(WaitUntil([&] { return m_dfuDevice->Resets() > 0; }, 30s));
         m_dfuDevice->Unplug();
         m_testbed.AddUsbSerial("ttyACM1");
         Brain().Attach(m_testbed.TakeLine("ttyACM1"));
+        m_clock.Pass(kSerialReturnStepMs);
     }
     std::vector<uint8_t> BrainImage() { return SimBrainImage(20 * 1024); }
-    // A whole update whose boot loader has the faults; the worker's waits are shortened.
+    // A whole update whose boot loader has the faults.
     void UpdateWithFaults(const DfuFaults& faults) {
-        WorkerWaitDivisor = 10;
+        HoldTheLooksForTheBrain();
         const std::vector<uint8_t> image = BrainImage();
         ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
         WaitForSwitch();
-        m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, DfuDeviceDescription{}, faults);
+        PlugDfuDevice(faults);
         ComeBackAsSerialDevice();
         ASSERT_TRUE(WaitForOutcome());
     }
@@ -396,6 +401,7 @@ protected:
 };
 
 TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
+    HoldTheLooksForTheBrain();
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
     WaitForSwitch();
@@ -416,14 +422,19 @@ TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "DFU update successful"));
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM1"));
     EXPECT_EQ(LastStatus(BRAIN).count, 1);
+    // The boot loader is given its pause before the download, the brain its pause after its return.
+    EXPECT_EQ(m_clock.Waits(Deadline{"kDfuDownloadPauseMs", 500}), 1);
+    EXPECT_EQ(m_clock.Waits(Deadline{"kAfterSerialReturnPauseMs", 2000}), 1);
 }
 
 TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
     const std::vector<uint8_t> image = BrainImage();
-    const Clock::time_point start = Clock::now();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
-    ASSERT_TRUE(WaitForOutcome(std::chrono::milliseconds(kDfuWaitLimitMs) + 20s));
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kDfuWaitLimitMs));
+    ASSERT_TRUE(WaitForOutcome());
+    // 30 s of looks every 250 ms, and not one more.
+    EXPECT_EQ(m_clock.Limits(Deadline{"kDfuWaitLimitMs", 30000}), 1);
+    EXPECT_EQ(m_clock.Waits(Deadline{"kDfuWaitStepMs", 250}), 120);
+    EXPECT_EQ(m_clock.Limits(kDfuWaitLimitNoDriverMs), 0) << "the USB library was there at start";
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Timeout while waiting for DFU"));
@@ -433,14 +444,15 @@ TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
 }
 
 TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
+    m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
     WaitForSwitch();
     PlugDfuDevice();
-    ASSERT_TRUE(WaitUntil([&] { return m_dfuDevice->Resets() > 0; }, 30s));
-    const Clock::time_point reset = Clock::now();
-    ASSERT_TRUE(WaitForOutcome(std::chrono::milliseconds(kSerialReturnLimitMs) + 20s));
-    EXPECT_GE(Clock::now() - reset, std::chrono::milliseconds(kSerialReturnLimitMs));
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_EQ(m_dfuDevice->Resets(), 1);
+    EXPECT_EQ(m_clock.Limits(Deadline{"kSerialReturnLimitMs", 30000}), 1);
+    EXPECT_EQ(m_clock.Waits(Deadline{"kSerialReturnStepMs", 250}), 120);
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
     EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Timeout while waiting for CDC after DFU update"));
@@ -568,7 +580,8 @@ TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMi
     DeniedDeviceNode denied(m_usb->Get(), UsbTestbed::DeviceNode(kDfuPort));
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
-    ASSERT_TRUE(WaitForOutcome(std::chrono::milliseconds(kDfuWaitLimitMs) / 2));
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_EQ(m_clock.Waits(kDfuWaitStepMs), 0) << "not one look more";
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_EQ(FramesOf(CMD_SWITCH_TO_DFU), 1);

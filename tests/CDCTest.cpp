@@ -1,10 +1,9 @@
 // The brain link worker's scans, change checks and job control, end to end against the
-// simulated brain (real sysfs discovery and termios under umockdev). The idle waits and
-// the scan's retry pause run at their real values here.
+// simulated brain (real sysfs discovery and termios under umockdev). The worker's clock is
+// the fixture's fake one: the tests let its idle waits pass, and its pauses take no time.
 #include "comm/CDC.h"
 
 #include <functional>
-#include <thread>
 
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
@@ -58,7 +57,8 @@ TEST_F(CDCTest, StartUpWithoutBrainScansOnceAndReportsEverythingAbsent) {
     ExpectPorts(LastPorts(), AllCleared());
 
     // Without a brain port nothing runs periodically: no second scan after an idle wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs + 500));
+    ASSERT_TRUE(PassIdleWait());
+    EXPECT_EQ(m_clock.Waits(Deadline{"kIdleWaitMs", 2000}), 2);
     EXPECT_EQ(m_log.Count("Polling for CDC devices"), 1);
     EXPECT_EQ(Scans(), 1);
     EXPECT_TRUE(Texts(EVT_INFORMATION).empty());
@@ -103,10 +103,8 @@ TEST_F(CDCTest, ScanReportsBrainControllerAndPortsInPortOrderAndIdleChecksChange
     // Two idle checks find nothing changed, ports 7 and 9 included. A check sends its status query
     // before the port queries, so wait for the second check's last port query, not its first frame.
     const int queries = FramesOf(CMD_QUERY1);
-    auto twoChecksDone = [&] {
-        return FramesOf(CMD_QUERY1) >= queries + 2 && FramesOf(CMD_GET_COMPONENT) >= 3 * kBrainPorts;
-    };
-    ASSERT_TRUE(WaitUntil(twoChecksDone, 2 * kIdleWaitMs * 1ms + 5s));
+    ASSERT_TRUE(PassIdleWait());
+    ASSERT_TRUE(PassIdleWait());
     EXPECT_EQ(FramesOf(CMD_QUERY1), queries + 2);
     EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), 3 * kBrainPorts);
     EXPECT_EQ(m_log.Count("status changed"), 0);
@@ -122,7 +120,8 @@ TEST_F(CDCTest, IdleCheckSeesAChangedPortOrControllerAndRescans) {
     ASSERT_TRUE(WaitForScans(1));
 
     Brain().Change([](BrainState& s) { s.ports[2] = {}; });
-    ASSERT_TRUE(WaitForLine("Port 3 status changed", 1, kIdleWaitMs * 1ms + 5s));
+    ASSERT_TRUE(PassIdleWait());
+    ASSERT_TRUE(WaitForLine("Port 3 status changed"));
     ASSERT_TRUE(WaitForScans(2));
     std::vector<PortState> expected = AllCleared();
     expected[4] = Port(5, LED_SENSOR, true, false, "1");
@@ -130,7 +129,8 @@ TEST_F(CDCTest, IdleCheckSeesAChangedPortOrControllerAndRescans) {
     EXPECT_EQ(m_log.Count("status changed"), 1) << "only port 3 changed";
 
     Brain().Change([](BrainState& s) { s.status = 0; });
-    ASSERT_TRUE(WaitForLine("Joystick presence status changed", 1, kIdleWaitMs * 1ms + 5s));
+    ASSERT_TRUE(PassIdleWait());
+    ASSERT_TRUE(WaitForLine("Joystick presence status changed"));
     ASSERT_TRUE(WaitForScans(3));
     EXPECT_EQ(LastStatus(CONTROLLER).count, 0);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Joystick not detected"));
@@ -148,7 +148,9 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
     late.delayMs = 300;
     for (int port = 1; port <= kBrainPorts; ++port) Brain().InjectComponentFault(port, late);
     // The check has sent its first late port query.
-    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kBrainPorts; }, kIdleWaitMs * 1ms + 5s));
+    ASSERT_TRUE(WaitForIdle());
+    m_clock.Pass(kIdleWaitMs);
+    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kBrainPorts; }, 5s));
 
     const long boundMs = 200;
     const auto timedMs = [](const std::function<void()>& call) {
@@ -306,7 +308,7 @@ TEST_F(CDCTest, RescanRequestedAfterTheScanListedThePortsGetsAScanOfItsOwn) {
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForScans(2, 5s));
     EXPECT_EQ(m_log.Count("Polling for CDC devices"), 2);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(m_log.Count("Polling for CDC devices"), 2) << "one request, one scan";
 }
 

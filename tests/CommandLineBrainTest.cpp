@@ -1,6 +1,7 @@
 // The command-line commands in this process, beside the demo's simulated Robot Brain and its
 // mirror of demo images: the real engine, brain link worker, DFU update and store, driven from
-// the console. The worker's waits are divided by ten.
+// the console. The worker's clock runs its looks for the brain in real time and its other
+// pauses at once (tests/support/DemoBrainClock.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "store/FirmwareStore.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
+#include "tests/support/DemoBrainClock.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -34,7 +36,7 @@ struct CommandRun {
 class CommandLineBrainTest : public testing::Test {
 protected:
     void SetUp() override {
-        WorkerWaitDivisor = 10;
+        WatchTheDemoBrainInRealTime(m_clock);
         const std::string mirror = m_folders.Root() + "/mirror";
         mkdir(mirror.c_str(), 0700);
         setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
@@ -42,7 +44,6 @@ protected:
     void TearDown() override {
         m_brain.reset();
         unsetenv("OKTU_MANIFEST_URL");
-        WorkerWaitDivisor = 1;
     }
 
     // The brain plugged in, firstDfuFaults spoiling its first DFU boot loader.
@@ -59,7 +60,7 @@ protected:
         ConsoleStreams streams{out, err, in, false, !answer.empty()};
         CommandRun run;
         run.exitCode = RunBrainCommand(
-            request, [](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); }, streams);
+            request, [this](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, m_clock); }, streams);
         run.out = out.str();
         run.err = err.str();
         return run;
@@ -81,6 +82,7 @@ protected:
     }
 
     TestFolders m_folders;
+    FakeClock m_clock;
     std::unique_ptr<DemoBrain> m_brain;
 };
 

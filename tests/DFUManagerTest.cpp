@@ -258,6 +258,8 @@ TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
     DfuFaults faults;
     faults.silentAtDataBlock = 2;
     Inject(faults);
+    // libusb's own time-out, real and short here; the program waits kControlTransferTimeoutMs.
+    m_manager.SetTransferTimeout(Deadline{"a short transfer time-out", 1000});
     const std::vector<uint8_t> image = Image(8 * 1024);
     EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_TIMEOUT);
     EXPECT_EQ(m_log.Count("Error: DFU Download failed: DFU_ERR_TIMEOUT"), 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FakeClock.h"
 #include "tests/support/OpenDfuDeviceTest.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(DfuProtocolTest, DeviceStuckBusyTimesOut) {
     faults.stuckBusy = true;
     faults.pollTimeoutMs = 10;
     Inject(faults);
-    m_handle->busyLimitMs = 200;
+    m_handle->busyLimit = Deadline{"short busy limit", 200};
     EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_TIMEOUT);
     const int polls = m_bed.device->CountRequests(kGetStatus);
     EXPECT_GE(polls, 5);
@@ -102,6 +103,22 @@ TEST_F(DfuProtocolTest, DeviceStuckBusyTimesOut) {
     // A wait longer than the bound is not even begun.
     m_bed.device->ForceState(DNBUSY, STATUS_OK, 0xFFFFFF);
     EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_TIMEOUT);
+}
+
+// The program's own limit, on a clock that waits for nothing: a minute of the waits the
+// device asks for, and not one more.
+TEST_F(DfuProtocolTest, DeviceStuckBusyIsGivenTheBusyLimitAndNoMore) {
+    DfuFaults faults;
+    faults.stuckBusy = true;
+    faults.pollTimeoutMs = 5000;
+    Inject(faults);
+    FakeClock clock;
+    m_handle->clock = &clock;
+    const int polls = m_bed.device->CountRequests(kGetStatus);
+    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_TIMEOUT);
+    EXPECT_EQ(clock.Limits(Deadline{"kDfuBusyLimitMs", 60000}), 1);
+    EXPECT_EQ(clock.SpansOf("bwPollTimeout"), std::vector<long>(12, 5000));
+    EXPECT_EQ(m_bed.device->CountRequests(kGetStatus) - polls, 13);
 }
 
 }  // namespace

@@ -126,10 +126,15 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     PumpEvents();
     EXPECT_TRUE(Holding());
     EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Waiting for the Robot Brain to get ready for its new firmware...");
-    EXPECT_EQ(m_frame->m_reminderTimer.GetInterval(), kTurnOnReminderMs);
-
-    // The real timer, once: no reappearance within five seconds raises the prompt.
-    ASSERT_TRUE(PumpUntil([&] { return Prompt() && Prompt()->IsShown(); }, 2 * std::chrono::milliseconds(kTurnOnReminderMs)));
+    // No reappearance within five seconds raises the prompt: the timer runs once with that
+    // span, and its end is played rather than waited for.
+    ASSERT_TRUE(m_frame->m_reminderTimer.IsRunning());
+    EXPECT_TRUE(m_frame->m_reminderTimer.IsOneShot());
+    EXPECT_EQ(m_frame->m_reminderTimer.GetInterval(), 5000);
+    EXPECT_FALSE(Prompt() && Prompt()->IsShown()) << "nothing before the time is up";
+    m_frame->m_reminderTimer.Stop();
+    m_frame->m_reminderTimer.Notify();
+    ASSERT_TRUE(PumpUntil([&] { return Prompt() && Prompt()->IsShown(); }, 5s));
     EXPECT_TRUE(Prompt()->IsEnabled()) << "the prompt is answerable above the progress window";
     EXPECT_TRUE(Prompt()->HasFlag(wxSTAY_ON_TOP));
 

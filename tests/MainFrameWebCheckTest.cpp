@@ -320,12 +320,14 @@ TEST_F(MainFrameWebCheckTest, SavedFirmwareMakesAMirrorFolder) {
 class MainFrameApplicationUpdateTest : public MainFrameWebCheckTest {
 protected:
     // A fake opener first in PATH writes down what it was asked to open, and no desktop
-    // entry can hand the address to a real browser.
+    // entry can hand the address to a real browser. The note appears whole: the test reads
+    // it as soon as it exists.
     MainFrameApplicationUpdateTest()
         : m_opened(m_folders.Root() + "/opened"),
           m_path("PATH", m_folders.Root() + "/bin:" + std::getenv("PATH")),
           m_dataDirs("XDG_DATA_DIRS", m_folders.Root() + "/share") {
-        WriteFile(m_folders.Root() + "/bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + m_opened + "'\n");
+        WriteFile(m_folders.Root() + "/bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + m_opened + ".part' && mv '" +
+                                                          m_opened + ".part' '" + m_opened + "'\n");
         std::filesystem::permissions(m_folders.Root() + "/bin/xdg-open", std::filesystem::perms::owner_all);
     }
 

@@ -22,13 +22,17 @@
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class EngineTest : public testing::Test {
 protected:
@@ -37,7 +41,7 @@ protected:
     void StartEngine() {
         m_engine.reset();
         m_engine = std::make_unique<OKTUAppEngine>(
-            &m_window, [this](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(m_calls); });
+            &m_window, [this](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(m_calls); }, m_clock);
     }
 
     void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes) {
@@ -70,6 +74,7 @@ protected:
     TestFolders m_folders;
     EventRecorder m_window;
     WorkerCalls m_calls;
+    FakeClock m_clock;  // the store's retries and the web check's pauses take no time
     std::unique_ptr<OKTUAppEngine> m_engine;
 };
 
@@ -148,6 +153,7 @@ TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     LogCapture log;
     m_calls = WorkerCalls{};
+    m_clock.Hold(kStoreRetryMs);
 
     auto start = std::chrono::steady_clock::now();
     StartEngine();
@@ -165,10 +171,13 @@ TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
     EXPECT_EQ(log.Count("locked by another program"), 1);
 
     const auto rescans = std::count(m_calls.names.begin(), m_calls.names.end(), "RequestRescan");
+    // The retry waits its 2 s, then reads the store again.
+    ASSERT_TRUE(WaitUntil([&] { return m_clock.Waiting(kStoreRetryMs) == 1; }, 15s));
+    EXPECT_EQ(m_clock.Waits(Deadline{"kStoreRetryMs", 2000}), 1);
+    EXPECT_FALSE(m_engine->IsStoredVersionKnown("BRAIN"));
     sqlite3_close(other);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!m_engine->IsStoredVersionKnown("BRAIN") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_clock.Pass(kStoreRetryMs);
+    ASSERT_TRUE(WaitUntil([&] { return m_engine->IsStoredVersionKnown("BRAIN"); }, 15s));
     EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.30");
     m_engine.reset();  // joins the retry, which asks the worker for fresh statuses
     EXPECT_EQ(std::count(m_calls.names.begin(), m_calls.names.end(), "RequestRescan"), rescans + 1);
@@ -626,7 +635,9 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
     LoopbackHttpServer server;
     server.Serve("/manifest", {200, "MOTOR," + server.Url("/motor") + ",1\n", {}});
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
+    m_clock.Hold(kWebStatePauseMs);
     ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(WaitUntil([&] { return m_clock.Waiting(kWebStatePauseMs) == 1; }, 15s));
     m_engine.reset();  // returns once the downloader thread has ended, its events all queued
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_OK).empty());
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_COMPLETE).empty());

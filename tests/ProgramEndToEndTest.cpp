@@ -1,6 +1,7 @@
-// The whole program end to end on the Xvfb display: the real window, engine, brain link
+// The whole program end to end on a display of its own: the real window, engine, brain link
 // worker, DFU update and firmware store, against the demo's simulated Robot Brain and its
-// mirror of demo images, as the demo shows them. The worker's waits are divided by ten.
+// mirror of demo images, as the demo shows them. The worker's clock runs its looks for the
+// brain in real time and its other pauses at once (tests/support/DemoBrainClock.h).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "comm/LinkTimings.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/demo/DemoWindow.h"
+#include "tests/support/DemoBrainClock.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ModalDialogs.h"
@@ -28,16 +30,15 @@ std::string Version(const DeviceRow* row) { return VersionText(*row); }
 
 class ProgramEndToEndTest : public GuiTest {
 protected:
-    void SetUp() override { WorkerWaitDivisor = 10; }
+    void SetUp() override { WatchTheDemoBrainInRealTime(m_clock); }
     void TearDown() override {
         m_demo.reset();
-        WorkerWaitDivisor = 1;
         GuiTest::TearDown();
     }
 
     // The brain plugged in, the program started, the mirror's images in its store.
     void Start(const DfuFaults& firstDfuFaults = {}) {
-        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults);
+        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults, m_clock);
         m_frame = &m_demo->Frame();
         m_brain = &m_demo->Brain();
         Dialogs().ExpectMessageBox();
@@ -55,6 +56,7 @@ protected:
 
     TestFolders m_folders;
     LogCapture m_log;
+    FakeClock m_clock;
     std::unique_ptr<DemoWindow> m_demo;
     OpenMainFrame* m_frame = nullptr;
     DemoBrain* m_brain = nullptr;

@@ -20,6 +20,7 @@
 #include "store/MirrorExport.h"
 #include "store/WebUpdateReceiver.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/SlowHttpServer.h"
@@ -98,7 +99,7 @@ protected:
     // Runs one whole check against the manifest at source (an address or a mirror folder,
     // written as in the settings); the events it posted, in order.
     std::vector<RecordedEvent> RunCheck(const std::string& source, const TransferLimits& limits = {}) {
-        WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+        WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store, m_clock);
         downloader.SetSource(SourceFromText(source));
         downloader.SetLimits(limits);
         EXPECT_TRUE(downloader.Start());
@@ -126,6 +127,7 @@ protected:
     FirmwareStore m_store;
     EventRecorder m_window;
     RecordingReceiver m_receiver;
+    FakeClock m_clock;  // the pauses between a check's steps take no time
 };
 
 std::vector<int> Progress(const std::vector<RecordedEvent>& events) {
@@ -162,6 +164,8 @@ TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching
     server.Serve("/manifest", {200, manifest, {}});
 
     std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
+    // The check pauses before the manifest, before the images and before it reports the end.
+    EXPECT_EQ(m_clock.Waits(Deadline{"kWebStatePauseMs", 500}), 3);
     EXPECT_EQ(Progress(events), (std::vector<int>{12, 25, 37, 50, 62, 75, 87}));
     ASSERT_EQ(events.size(), 9u);
     EXPECT_EQ(events.front().type, EVT_WEB_DOWNLOADER_MANIFEST_OK);

@@ -7,7 +7,6 @@
 
 #include "lib/dfu/DfuPartTable.h"
 #include "lib/dfu/LittleEndian.h"
-#include "lib/lmusb/UsbTimings.h"
 
 namespace {
 
@@ -177,7 +176,6 @@ DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle) {
         return DFU_ERR_MEMORY;
     }
     opened->usbHandle = usb;
-    opened->busyLimitMs = kDfuBusyLimitMs;
     bool dfuMode = false;
     if (ReadDescriptors(opened, info, &dfuMode) != DFU_OK) {
         ReleaseDevice(usb);

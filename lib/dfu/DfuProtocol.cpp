@@ -1,7 +1,6 @@
 #include "lib/dfu/DfuProtocol.h"
 
 #include <chrono>
-#include <thread>
 
 #include "lib/dfu/LittleEndian.h"
 
@@ -52,7 +51,8 @@ DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint1
                   uint8_t* data, uint16_t length, uint16_t* moved) {
     uint16_t count = 0;
     const UsbTransferResult result =
-        Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count);
+        Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count,
+                          handle->transferTimeout);
     if (result == UsbTransferResult::TimedOut) return DFU_ERR_TIMEOUT;
     if (result != UsbTransferResult::Ok) return DFU_ERR_UNKNOWN;
     if (moved) {
@@ -61,8 +61,6 @@ DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint1
     }
     return count == length ? DFU_OK : DFU_ERR_UNKNOWN;
 }
-
-using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -105,16 +103,16 @@ DfuError GetStatus(DfuHandle* handle, DfuStatusReply* reply) {
     return IssueRequest(handle, REQUEST_GETSTATUS, reply->bytes, sizeof(reply->bytes));
 }
 
-void WaitPollTimeout(const DfuStatusReply& reply) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(reply.PollTimeoutMs()));
+void WaitPollTimeout(Clock& clock, const DfuStatusReply& reply) {
+    clock.Sleep(Deadline{"bwPollTimeout", static_cast<long>(reply.PollTimeoutMs())});
 }
 
 namespace {
 // A device that asks for a wait longer than any block may take is treated as hung rather
 // than waited for (bwPollTimeout can ask for more than four hours).
 DfuError WaitThenAbort(DfuHandle* handle, const DfuStatusReply& reply) {
-    if (reply.PollTimeoutMs() > handle->busyLimitMs) return DFU_ERR_TIMEOUT;
-    WaitPollTimeout(reply);
+    if (reply.PollTimeoutMs() > handle->busyLimit.ms) return DFU_ERR_TIMEOUT;
+    WaitPollTimeout(*handle->clock, reply);
     return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
 }
 }  // namespace
@@ -154,14 +152,14 @@ DfuError DownloadBlock(DfuHandle* handle, const uint8_t* data, uint16_t length) 
     if (sent != DFU_OK) return sent;
     // A device that never leaves its busy states would hold the worker forever: the time
     // it may take, its own poll waits included, is bounded.
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(handle->busyLimitMs);
+    const Clock::TimePoint deadline = handle->clock->Start(handle->busyLimit);
     DfuStatusReply reply;
     for (;;) {
         const DfuError status = GetStatus(handle, &reply);
         if (status != DFU_OK) return status;
         if (reply.State() != DNLOAD_SYNC && reply.State() != DNBUSY) break;
-        if (Clock::now() + std::chrono::milliseconds(reply.PollTimeoutMs()) > deadline) return DFU_ERR_TIMEOUT;
-        WaitPollTimeout(reply);
+        if (handle->clock->Now() + std::chrono::milliseconds(reply.PollTimeoutMs()) > deadline) return DFU_ERR_TIMEOUT;
+        WaitPollTimeout(*handle->clock, reply);
     }
     return DfuStatusResult(reply.Status());
 }

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/clock/Clock.h"
 #include "lib/dfu/DfuError.h"
 #include "lib/lmusb/LmUsb.h"
+#include "lib/lmusb/UsbTimings.h"
 
 inline constexpr uint16_t kDfuVendorId = 0x6B3D;
 inline constexpr uint16_t kDfuProductId = 0x00FF;
@@ -96,7 +98,11 @@ struct DfuHandle {
     uint32_t classWord = 0;
     uint32_t partWord = 0;
     // How long one block may keep the device busy before the operation gives up.
-    unsigned busyLimitMs = 0;
+    Deadline busyLimit = kDfuBusyLimitMs;
+    // How long one control transfer may go unanswered.
+    Deadline transferTimeout = kControlTransferTimeoutMs;
+    // The device's poll waits and the busy limit run on this clock.
+    Clock* clock = &SystemClock();
 };
 
 // The information reply to CMD_INFO.
@@ -124,7 +130,8 @@ DfuError ReadDescriptor(DfuHandle* handle, uint16_t value, uint16_t languageId, 
                         uint16_t* moved);
 
 DfuError GetStatus(DfuHandle* handle, DfuStatusReply* reply);
-void WaitPollTimeout(const DfuStatusReply& reply);
+// The wait the device asked for (bwPollTimeout).
+void WaitPollTimeout(Clock& clock, const DfuStatusReply& reply);
 DfuError EnsureIdle(DfuHandle* handle);
 DfuError DownloadBlock(DfuHandle* handle, const uint8_t* data, uint16_t length);
 DfuError SendCommand(DfuHandle* handle, const DfuCommandBlock& command);

@@ -77,11 +77,12 @@ bool UsbAvailable() {
 }
 
 UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved) {
+                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved,
+                                    const Deadline& timeout) {
     *moved = 0;
     if (!handle || (length != 0 && !data)) return UsbTransferResult::Failed;
     const int rc = libusb_control_transfer(handle, requestType, request, value, index, data, length,
-                                           kControlTransferTimeoutMs);
+                                           static_cast<unsigned>(timeout.ms));
     if (rc >= 0) {
         *moved = static_cast<uint16_t>(rc);
         return UsbTransferResult::Ok;

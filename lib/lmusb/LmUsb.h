@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "lib/lmusb/UsbTimings.h"
+
 struct libusb_device_handle;
 using UsbDeviceHandle = libusb_device_handle*;
 
 enum class UsbTransferResult {
     Ok,        // the transfer completed; the moved count may be short
     Failed,    // refused, stalled or the device is gone
-    TimedOut,  // no answer within kControlTransferTimeoutMs
+    TimedOut,  // no answer within the transfer's time-out
 };
 
 // The index-th device (from 0, in libusb's list order) with both IDs, opened and ready;
@@ -22,9 +24,11 @@ enum class UsbTransferResult {
 UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index,
                                         bool* accessDenied = nullptr);
 
-// One control transfer; the direction follows bit 7 of requestType. On failure moved is 0.
+// One control transfer, given up after timeout; the direction follows bit 7 of requestType.
+// On failure moved is 0.
 UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved);
+                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved,
+                                    const Deadline& timeout = kControlTransferTimeoutMs);
 
 // Releases interface 0 and closes the handle; always true.
 bool ReleaseDevice(UsbDeviceHandle handle);

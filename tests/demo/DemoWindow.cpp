@@ -34,9 +34,10 @@ std::string UpdateAvailableText(const char* version) {
 std::string StatusText(const DeviceRow& row) { return row.statusLabel->GetLabel().utf8_string(); }
 std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabel().utf8_string(); }
 
-DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults)
+DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, Clock& clock)
     : m_brain(WithMirror(folder, firstDfuFaults)),
-      m_frame(new OpenMainFrame([](BrainLinkReports& reports) { return std::make_unique<CDC>(reports); })) {
+      m_frame(new OpenMainFrame([&clock](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, clock); },
+                                clock)) {
     m_frame->Show();
 }
 
@@ -46,8 +47,10 @@ DemoWindow::~DemoWindow() {
 }
 
 std::string DemoWindow::Start() {
-    // The window's check after start-up reads the mirror; the poll after it shows the rows.
+    // The window's check after start-up reads the mirror; the scan after it shows the rows.
     if (!PumpUntil([&] { return m_frame->webChecksEnded > 0; }, 20s)) return "the web check did not end";
+    const int scans = m_frame->scansShown;
+    if (!PumpUntil([&] { return m_frame->scansShown > scans; }, 20s)) return "no scan followed the web check";
     if (m_frame->Engine().GetStoredVersion("BRAIN") != kDemoBrainVersion)
         return "the demo mirror's images did not reach the store";
     if (!PumpUntil([&] { return StatusText(m_frame->m_brainRow) == UpdateAvailableText(kDemoBrainVersion); }, 20s))

@@ -6,13 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "lib/clock/Clock.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/support/OpenWindows.h"
 
 class DemoWindow {
 public:
-    // The mirror is written into folder; firstDfuFaults as for DemoBrain.
-    explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {});
+    // The mirror is written into folder; firstDfuFaults as for DemoBrain. The worker's
+    // pauses run on clock.
+    explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {},
+                        Clock& clock = SystemClock());
     // The window and with it the worker go before the brain.
     ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;

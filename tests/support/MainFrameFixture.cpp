@@ -26,7 +26,8 @@ void MainFrameFixture::OpenWindow(bool waitForItsCheck) {
     m_calls = WorkerCalls{};
     m_callsSeen = 0;
     m_frame = new OpenMainFrame(
-        [this](BrainLinkReports& reports) { return std::make_unique<RecordingBrainLink>(m_calls, &reports); });
+        [this](BrainLinkReports& reports) { return std::make_unique<RecordingBrainLink>(m_calls, &reports); },
+        m_clock);
     m_frame->Show();
     if (!waitForItsCheck) return;
     ASSERT_TRUE(WaitForWebChecks(1)) << "the check after start-up did not end";

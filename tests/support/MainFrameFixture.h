@@ -2,18 +2,20 @@
 // The real main window on the test display, its engine driving a recording brain link, in
 // private folders. Tests send it what the engine would and read back the controls. Its web
 // checks read an empty local manifest unless the test points them elsewhere; every opening
-// waits for the check after start-up to end.
+// waits for the check after start-up to end. The engine's clock is a fake one: the check's
+// pauses and the store's retries take no time.
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/support/FakeClock.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OpenWindows.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/TestFolders.h"
 
-// Far above the 1.5 s a check takes on loopback, far below the transfer time-outs.
+// Far above the time a check takes on loopback, far below the transfer time-outs.
 inline constexpr std::chrono::seconds kWebCheckDeadline{20};
 
 class MainFrameFixture : public GuiTest {
@@ -46,6 +48,7 @@ protected:
 
     TestFolders m_folders;
     WorkerCalls m_calls;
+    FakeClock m_clock;
     size_t m_callsSeen = 0;
     OpenMainFrame* m_frame = nullptr;
 };

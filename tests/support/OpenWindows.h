@@ -45,11 +45,12 @@ public:
 
 class OpenMainFrame : public OpenFrame<MainFrame> {
 public:
-    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink)
-        : OpenFrame<MainFrame>(makeBrainLink) {
+    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock())
+        : OpenFrame<MainFrame>(makeBrainLink, clock) {
         // Bound before the first check can end; the window's own handlers still run.
         Bind(EVT_WEB_DOWNLOADER_COMPLETE, &OpenMainFrame::CountWebCheckEnd, this);
         Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
+        Bind(EVT_PORT_STATE, &OpenMainFrame::CountScanEnd, this);
     }
     using MainFrame::Engine;
     using MainFrame::RowsChanged;
@@ -77,10 +78,16 @@ public:
 
     // Web checks whose outcome the window has handled.
     int webChecksEnded = 0;
+    // Scans whose port reports have all reached the window (a scan reports the last port last).
+    int scansShown = 0;
 
 private:
     void CountWebCheckEnd(wxThreadEvent& event) {
         ++webChecksEnded;
+        event.Skip();
+    }
+    void CountScanEnd(wxThreadEvent& event) {
+        if (event.GetPayload<PortState>().port == PortTable::kLastPort) ++scansShown;
         event.Skip();
     }
 };

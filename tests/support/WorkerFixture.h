@@ -2,7 +2,10 @@
 // The brain link worker as the program runs it (created and started by the engine),
 // against simulated brains on one umockdev testbed; a brain update's DFU boot loader plugs
 // into the same testbed. Members are declared so that the engine, and with it the worker
-// and every libusb user, goes first.
+// and every libusb user, goes first. The worker's pauses and limits run on a fake clock
+// and take no time, except the settle after opening the link, which lets the simulated brain
+// end a leftover bootloader session in real time; its idle wait is held: an idle check runs
+// when a test lets one pass.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
@@ -29,10 +33,11 @@ using namespace std::chrono_literals;
 
 class WorkerFixture : public testing::Test {
 protected:
-    ~WorkerFixture() override {
-        m_engine.reset();
-        WorkerWaitDivisor = 1;
+    WorkerFixture() {
+        m_clock.Hold(kIdleWaitMs);
+        m_clock.RunInRealTime(kLinkOpenSettleMs);
     }
+    ~WorkerFixture() override { m_engine.reset(); }
 
     SimulatedBrain& PlugBrain(const std::string& tty = "ttyACM0") {
         m_testbed.AddUsbSerial(tty);
@@ -42,13 +47,30 @@ protected:
     SimulatedBrain& Brain() { return *m_brains.front(); }
 
     void StartWorker() {
-        m_engine = std::make_unique<OKTUAppEngine>(&m_window, [this](BrainLinkReports& reports) {
-            auto worker = std::make_unique<CDC>(reports);
-            m_worker = worker.get();
-            return worker;
-        });
+        m_engine = std::make_unique<OKTUAppEngine>(
+            &m_window,
+            [this](BrainLinkReports& reports) {
+                auto worker = std::make_unique<CDC>(reports, m_clock);
+                m_worker = worker.get();
+                return worker;
+            },
+            m_clock);
     }
     CDC& Worker() { return *m_worker; }
+
+    // Once the idle worker waits, lets that wait end as if its time had passed, then waits
+    // until the check it makes, and a scan the check asks for, are done and it waits again.
+    bool PassIdleWait() {
+        if (!WaitUntil([&] { return m_clock.Waiting(kIdleWaitMs) == 1; }, 15s)) return false;
+        const int begun = m_clock.Waits(kIdleWaitMs);
+        m_clock.Pass(kIdleWaitMs);
+        return WaitUntil([&] { return m_clock.Waits(kIdleWaitMs) > begun && m_clock.Waiting(kIdleWaitMs) == 1; },
+                         15s);
+    }
+    // Whether the worker has nothing to do: it waits in its idle wait.
+    bool WaitForIdle() {
+        return WaitUntil([&] { return m_clock.Waiting(kIdleWaitMs) == 1; }, 15s);
+    }
 
     // Scans whose port reports have all been delivered (a scan reports port 12 last).
     int Scans() {
@@ -106,6 +128,7 @@ protected:
     std::unique_ptr<UsbTestbed> m_usb;
     FlashModel m_flash;
     std::unique_ptr<SimulatedDfuDevice> m_dfuDevice;
+    FakeClock m_clock;
     std::unique_ptr<OKTUAppEngine> m_engine;
     CDC* m_worker = nullptr;
 };
