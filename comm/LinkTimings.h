@@ -36,6 +36,10 @@ inline constexpr int kAfterSerialReturnPauseMs = 2000;
 inline constexpr int kControllerEndPauseMs = 2000;
 inline constexpr int kPortDeviceEndPauseMs = 2500;
 inline constexpr int kBootloaderStartTries = 3;
+// After that pause: how often the brain is asked whether the device is back, and the pause
+// between two questions.
+inline constexpr int kReturnQueryAttempts = 4;
+inline constexpr int kReturnQueryPauseMs = 1000;
 
 // Tests only: the worker's waits above are divided by this (1 in the program).
 inline std::atomic<int> WorkerWaitDivisor{1};

@@ -117,6 +117,12 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     if (!WaitForBrain(driver, request, streams)) return EXIT_NO_BRAIN;
     const std::vector<PortTable::Planned> plan = PlanOf(driver, request, streams.err);
+    // A brain without working firmware is never "up to date", whether or not its rescue was planned.
+    if (driver.Brain().inBootLoader && request.target == CommandLineRequest::All && !UpdateAvailable(driver.Brain())) {
+        streams.err << wxGetTranslation(kInBootLoaderText).utf8_string() << ": "
+                    << wxGetTranslation(kNoBrainFirmwareStoredText).utf8_string() << "\n";
+        return EXIT_UPDATE_FAILED;
+    }
     if (plan.empty() && request.target == CommandLineRequest::All) {
         streams.out << _("Every device is up to date.").utf8_string() << "\n";
         return EXIT_OK;

@@ -11,8 +11,9 @@
 
 class DemoWindow {
 public:
-    // The mirror is written into folder; firstDfuFaults as for DemoBrain.
-    explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {});
+    // The mirror is written into folder; firstDfuFaults and story as for DemoBrain.
+    explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {},
+                        const DemoBrainStory& story = {});
     // The window and with it the worker go before the brain.
     ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;
@@ -26,6 +27,8 @@ public:
     bool AllUpToDate();
 
     OpenMainFrame& Frame() { return *m_frame; }
+    // Whether the window has closed itself (destroyed by the toolkit).
+    bool Closed() const { return m_frame == nullptr; }
     DemoBrain& Brain() { return m_brain; }
 
 private:
