@@ -532,7 +532,7 @@ void OKTUAppEngine::FinishSession() {
 void OKTUAppEngine::RecordHistory(const std::vector<UpdateStep>& steps) {
     bool recorded = false;
     for (const UpdateStep& step : steps) {
-        if (step.type == 0) continue;
+        if (step.outcome == UpdateOutcome::Waiting) continue;  // no step had ended
         UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
         row.id = step.historyId;
         // A history that cannot be written is logged by the store and stops nothing.

@@ -86,7 +86,7 @@ public:
     bool StartNext(UpdateStepStarted& started);
     // The running step; null when none runs.
     const UpdateStep* Current() const;
-    // Ends the running step and returns what became of it (type 0 when none ran). A failure,
+    // Ends the running step and returns what became of it (still Waiting when none ran). A failure,
     // and a write that is not confirmed, drop every waiting step.
     UpdateStep Succeed();
     UpdateStep Fail(const std::string& reason);
