@@ -31,23 +31,6 @@ const char kStoreBusyText[] = wxTRANSLATE(
     "The store of downloaded firmware is in use by another program,\n"
     "so the update could not start. Please try again in a moment.");
 
-// A history row left running: the program ended (a crash, a kill, a power cut) while the
-// device was being written, which may have left it without working firmware.
-const char kInterruptedReason[] =
-    wxTRANSLATE("The program ended while the device was being written: it may be without working firmware.");
-const char kInterruptedText[] = wxTRANSLATE("The last update was interrupted while writing the %s: update it again.");
-const char kInterruptedBrainText[] =
-    wxTRANSLATE("The last update was interrupted while writing the Robot Brain %s: update it again.");
-const char kInterruptedOnBrainText[] =
-    wxTRANSLATE("The last update was interrupted while writing the %1$s of the Robot Brain %2$s: update it again.");
-
-std::string InterruptedSentence(const UpdateHistoryRow& row) {
-    const int type = GetDeviceType(row.deviceType);
-    if (row.serialNumber.empty()) return MadeSentence(kInterruptedText, StepDeviceSentence(type, row.port));
-    if (type == BRAIN) return MadeSentence(kInterruptedBrainText, row.serialNumber);
-    return MadeSentence(kInterruptedOnBrainText, StepDeviceSentence(type, row.port), row.serialNumber);
-}
-
 // Why the desktop may not sleep, shut down or log out: shown by the desktop, so in the user's language.
 const char kWritingFirmwareText[] = wxTRANSLATE("Writing firmware to the %s");
 
@@ -125,22 +108,6 @@ OKTUAppEngine::~OKTUAppEngine() {
     ClearUpgradeQueue();
     delete m_brainLink.get();
     m_brainLink.release();
-}
-
-void OKTUAppEngine::ReportInterruptedUpdates() {
-    std::vector<UpdateHistoryRow> rows;
-    if (m_store.InterruptRunningHistory(rows, kInterruptedReason) != STORE_OK || rows.empty()) return;
-    std::string english;
-    wxString shown;
-    for (const UpdateHistoryRow& row : rows) {
-        const std::string sentence = InterruptedSentence(row);
-        wxLogWarning("Update history: %s (started %s)", sentence, row.startedUtc);
-        english += (english.empty() ? "" : "\n") + sentence;
-        shown += (shown.empty() ? "" : "\n") + ShownText(wxString::FromUTF8(sentence));
-    }
-    made_sentence::Keep(wxString::FromUTF8(english), shown);
-    Tell(english);
-    Post(m_mainWindow, EVT_HISTORY_CHANGED);
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {
@@ -380,23 +347,6 @@ void OKTUAppEngine::StartNextUpgrade() {
     }
 }
 
-void OKTUAppEngine::WriteRunningStep() {
-    UpdateStep step;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (const UpdateStep* current = m_session.Current()) step = *current;
-    }
-    if (step.type == 0) return;
-    UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
-    // Committed before the device is touched: after a crash it tells what was being written.
-    if (m_store.AddHistory(row) != STORE_OK) return;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_session.RecordedAs(row.id);
-    }
-    Post(m_mainWindow, EVT_HISTORY_CHANGED);
-}
-
 int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
     const uint8_t* bytes = request.image.data();
     const size_t size = request.image.size();
@@ -527,22 +477,6 @@ void OKTUAppEngine::FinishSession() {
     // summary has been read.
     RequestPoll();
     Post(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
-}
-
-void OKTUAppEngine::RecordHistory(const std::vector<UpdateStep>& steps) {
-    bool recorded = false;
-    for (const UpdateStep& step : steps) {
-        if (step.outcome == UpdateOutcome::Waiting) continue;  // no step had ended
-        UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
-        row.id = step.historyId;
-        // A history that cannot be written is logged by the store and stops nothing.
-        if ((row.id != 0 ? m_store.CompleteHistory(row) : m_store.AddHistory(row)) != STORE_OK) continue;
-        recorded = true;
-        if (step.outcome == UpdateOutcome::NotStarted) continue;
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_historyAwaitingVersion[{step.type, step.port}] = row.id;
-    }
-    if (recorded) Post(m_mainWindow, EVT_HISTORY_CHANGED);
 }
 
 void OKTUAppEngine::ClearUpgradeQueue() {
