@@ -153,10 +153,12 @@ TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
     EXPECT_EQ(m_log.Count("DFU update successful"), 0);
     EXPECT_EQ(m_brain->DfuAppearances(), 1);
 
-    // The program goes on: a second try goes through.
-    Dialogs().ExpectSummary();
+    // The program goes on: a second try goes through. (The brain's row may say so before the
+    // summary comes: the brain is scanned before its update is called done.)
+    std::vector<std::string> again;
+    Dialogs().ExpectSummary(&again);
     ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
-    ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return !again.empty() && Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
     EXPECT_EQ(m_brain->DfuAppearances(), 2);
     EXPECT_EQ(m_log.Count("DFU update successful"), 1);
 }
