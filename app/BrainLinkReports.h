@@ -7,6 +7,10 @@
 
 #include "app/EngineEvents.h"
 
+// The version the worker reports for a brain found only as its DFU boot loader. It never
+// reaches the user: the engine turns it into DeviceStatus::inBootLoader.
+inline constexpr const char* kBrainInBootLoaderVersion = "DFU";
+
 class BrainLinkReports {
 public:
     // type is a DeviceType; count 1 present, 0 absent; deviceVersion empty when unknown.

@@ -19,6 +19,10 @@ enum DeviceType : int32_t {
     CONTROLLER = 257,
 };
 
+// What a brain found only as its DFU boot loader (no firmware runs on it) is called wherever
+// it is shown: the user never reads "DFU" as if it were a version.
+inline constexpr const char* kInBootLoaderText = wxTRANSLATE("In update mode, without working firmware");
+
 struct CatalogEntry {
     DeviceType type;
     const char* key;          // "BRAIN", "MOTOR", ...

@@ -37,6 +37,9 @@ struct DeviceStatus {
     std::string deviceVersion;
     std::string storeVersion;
     bool storeVersionKnown = true;  // false while the store cannot be read (held by another program)
+    // The brain is there only as its DFU boot loader: no firmware runs on it, and it has no
+    // version (deviceVersion is empty).
+    bool inBootLoader = false;
 };
 
 struct PortState {

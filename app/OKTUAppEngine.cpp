@@ -33,6 +33,9 @@ const char kStoreBusyText[] = wxTRANSLATE(
     "The store of downloaded firmware is in use by another program,\n"
     "so the update could not start. Please try again in a moment.");
 
+// Why the desktop may not sleep, shut down or log out: shown by the desktop, so in the user's language.
+const char kWritingFirmwareText[] = wxTRANSLATE("Writing firmware to the %s");
+
 template <typename Fill>
 void Post(wxEvtHandler* window, const wxEventType& type, Fill fill) {
     auto* event = new wxThreadEvent(type, 0);
@@ -69,6 +72,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     // A store that is busy now opens at a later read. Its pages are checked once the window
     // is up: reading them all would hold up the start by as much as the store holds.
     m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
+    ReportInterruptedUpdates();
 
     m_store.SetEnvironment(Settings::LastEnvironment());
     RefreshStoredVersions();
@@ -159,13 +163,15 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     DeviceStatus status;
     status.type = type;
     status.count = count;
-    status.deviceVersion = deviceVersion;
-    RememberDeviceVersion(type, 0, count > 0, deviceVersion);
+    status.inBootLoader = type == BRAIN && count > 0 && deviceVersion == kBrainInBootLoaderVersion;
+    // A brain in its boot loader runs no firmware: it has no version, and any stored image is an update.
+    status.deviceVersion = status.inBootLoader ? "" : deviceVersion;
+    RememberDeviceVersion(type, 0, count > 0, status.deviceVersion, !status.inBootLoader);
     status.storeVersion = GetStoredVersion(GetDeviceTypeName(type));
     status.storeVersionKnown = IsStoredVersionKnown(GetDeviceTypeName(type));
     // An update is only offered against a version that was really read from the store.
     status.needsUpdate = (type == BRAIN || type == CONTROLLER) && status.storeVersionKnown &&
-                         status.deviceVersion != status.storeVersion;
+                         (status.inBootLoader || status.deviceVersion != status.storeVersion);
     Post(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
 }
 
@@ -185,12 +191,17 @@ void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT
 
 void OKTUAppEngine::BrainReappeared() { Post(m_mainWindow, EVT_BRAIN_REAPPEARED); }
 
-void OKTUAppEngine::RememberDeviceVersion(int type, int port, bool present, const std::string& version) {
+void OKTUAppEngine::RememberDeviceVersion(int type, int port, bool present, const std::string& version,
+                                          bool runsFirmware) {
     int64_t historyRow = 0;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (present) m_deviceVersions[{type, port}] = version;
         else m_deviceVersions.erase({type, port});
+        const UpdateStep* current = m_session.Current();
+        // A port that lost its device reports no type: the port alone names it.
+        if (current && current->port == port && (port > 0 || current->type == type))
+            m_currentDeviceSeen = {true, present && runsFirmware, version};
         const auto awaiting = m_historyAwaitingVersion.find({type, port});
         if (present && awaiting != m_historyAwaitingVersion.end()) {
             historyRow = awaiting->second;
@@ -301,6 +312,7 @@ void OKTUAppEngine::StartNextUpgrade() {
             m_upgradeQueue.pop_front();
             m_currentUpgrade = request.type;
             m_session.StartNext(started);
+            m_currentDeviceSeen = DeviceSeen{};
         }
         sessionFinished = !haveRequest && m_session.Finished();
     }
@@ -312,6 +324,10 @@ void OKTUAppEngine::StartNextUpgrade() {
         RequestPoll();
         return;
     }
+    WriteRunningStep();
+    m_inhibitor.Hold(ShownText(wxString::FromUTF8(MadeSentence(kWritingFirmwareText,
+                                                               StepDeviceSentence(request.type, request.port))))
+                         .utf8_string());
     Post(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
 
     // The engine lock is not held here: the worker reports back from its own thread.
@@ -346,10 +362,28 @@ void OKTUAppEngine::ReportUpdatePhase(int type, int port, UpdatePhase phase) {
 }
 
 void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
+    bool confirmed = true;
+    UpdateStep ended;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_currentUpgrade = 0;
-        m_session.Succeed();
+        const std::string unconfirmed = UnconfirmedReason();
+        confirmed = unconfirmed.empty();
+        if (confirmed) {
+            ended = m_session.Succeed();
+        } else {
+            wxLogError("The %s was written but is not confirmed: %s", GetDeviceTypeName(type), unconfirmed);
+            ended = m_session.Unconfirm(unconfirmed);
+        }
+    }
+    RecordHistory({ended});
+    if (!confirmed) {
+        // Nothing more is written through a device that may not run.
+        ClearUpgradeQueue();
+        const UpgradeProgress progress{type, port, 0};
+        Post(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
+        StartNextUpgrade();
+        return;
     }
     const UpgradeProgress progress{type, port, 100};
     Post(m_mainWindow, EVT_DEVICE_UPGRADE_COMPLETE,
@@ -357,12 +391,25 @@ void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
     StartNextUpgrade();
 }
 
+std::string OKTUAppEngine::UnconfirmedReason() const {
+    const UpdateStep* step = m_session.Current();
+    if (!step || !m_currentDeviceSeen.reported) return "";
+    const std::string device = StepDeviceSentence(step->type, step->port);
+    if (!m_currentDeviceSeen.present) return MadeSentence(kNotBackAfterWriteText, device);
+    // A file's name says nothing of its version: then only the return counts.
+    if (step->source == kStoreSource && m_currentDeviceSeen.version != step->versionAfter)
+        return MadeSentence(kOtherVersionAfterWriteText, device, m_currentDeviceSeen.version, step->versionAfter);
+    return "";
+}
+
 void OKTUAppEngine::UpgradeFailed(int type, int port) {
+    UpdateStep ended;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_currentUpgrade = 0;
-        m_session.Fail("");
+        ended = m_session.Fail("");
     }
+    RecordHistory({ended});
     const UpgradeProgress progress{type, port, 0};
     Post(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED,
          [&](wxThreadEvent& event) { event.SetPayload(progress); });
@@ -385,7 +432,7 @@ void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
         if (known != m_deviceVersions.end()) step.versionBefore = known->second;
         step.serialNumber = m_brainSerialNumber;
     }
-    RecordHistory(UpdateSummary{{step}, false});
+    RecordHistory({step});
 }
 
 bool OKTUAppEngine::UpgradeInProgress() {
@@ -414,25 +461,16 @@ void OKTUAppEngine::FinishSession() {
         std::lock_guard<std::mutex> hold(m_lock);
         summary = m_session.Take();
     }
-    RecordHistory(summary);
+    // The steps that ran were recorded as they ended; those dropped are recorded now.
+    std::vector<UpdateStep> dropped;
+    for (const UpdateStep& step : summary.steps)
+        if (step.outcome == UpdateOutcome::NotStarted) dropped.push_back(step);
+    RecordHistory(dropped);
+    m_inhibitor.Release();
     // The scan is asked for first, so the rows show the new versions by the time the
     // summary has been read.
     RequestPoll();
     Post(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
-}
-
-void OKTUAppEngine::RecordHistory(const UpdateSummary& summary) {
-    bool recorded = false;
-    for (const UpdateStep& step : summary.steps) {
-        UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
-        // A history that cannot be written is logged by the store and stops nothing.
-        if (m_store.AddHistory(row) != STORE_OK) continue;
-        recorded = true;
-        if (step.outcome == UpdateOutcome::NotStarted) continue;
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_historyAwaitingVersion[{step.type, step.port}] = row.id;
-    }
-    if (recorded) Post(m_mainWindow, EVT_HISTORY_CHANGED);
 }
 
 void OKTUAppEngine::ClearUpgradeQueue() {

@@ -19,6 +19,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "app/UpdateSession.h"
+#include "app/WriteInhibitor.h"
 #include "store/FirmwareStore.h"
 #include "store/FirmwareStoreReports.h"
 #include "store/WebUpdateReceiver.h"
@@ -147,11 +148,21 @@ private:
     // Shows text to the user whatever runs (ShowInformation is the worker's explanation of a
     // running upgrade).
     void Tell(const std::string& text);
-    void RememberDeviceVersion(int type, int port, bool present, const std::string& version);
+    // runsFirmware: false for a brain present only as its boot loader.
+    void RememberDeviceVersion(int type, int port, bool present, const std::string& version, bool runsFirmware = true);
     // Ends a finished run of the queue: records it in the history, asks for a scan, then
     // posts its summary.
     void FinishSession();
-    void RecordHistory(const UpdateSummary& summary);
+    // Writes each step's history row, or completes the row written when it started.
+    void RecordHistory(const std::vector<UpdateStep>& steps);
+    // The running step's row, written before the worker touches the device.
+    void WriteRunningStep();
+    // Rows left running by a program that ended in the middle of a write become interrupted,
+    // and the user is told once which devices may be without firmware.
+    void ReportInterruptedUpdates();
+    // Why the running step's device, reported written, is not known to run what was written;
+    // "" when it is (or when the worker said nothing of it after the write). Under m_lock.
+    std::string UnconfirmedReason() const;
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     bool ReadStoredVersions();
@@ -168,6 +179,14 @@ private:
     std::string m_storedVersionsEnvironment;  // whose versions m_storedVersions holds; empty: none
     std::deque<UpgradeRequest> m_upgradeQueue;
     int m_currentUpgrade = 0;
+    // What the worker last reported of the running step's device: after a write, whether
+    // it came back and with which version.
+    struct DeviceSeen {
+        bool reported = false;
+        bool present = false;
+        std::string version;
+    };
+    DeviceSeen m_currentDeviceSeen;
     UpdateSession m_session;  // the same requests as the queue, and what became of them
     std::string m_brainSerialNumber;  // of the brain last scanned
     // The version each present device last reported, by (type, port).
@@ -185,6 +204,8 @@ private:
     std::vector<ManifestRefusal> m_refusedLines;
     int m_refusedLineCount = 0;
 
+    // Held from the first device's write until the run's end.
+    WriteInhibitor m_inhibitor;
     std::string m_dataDirectory;
     FirmwareStore m_store;
     Clock& m_clock;

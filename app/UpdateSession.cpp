@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "app/DeviceCatalog.h"
+#include "app/ShownText.h"
+
 bool UpdateSession::Holds(int type, int port, const std::string& source) const {
     for (const UpdateStep& step : m_steps)
         if ((step.outcome == UpdateOutcome::Waiting || step.outcome == UpdateOutcome::Running) && step.type == type &&
@@ -29,20 +32,36 @@ bool UpdateSession::StartNext(UpdateStepStarted& started) {
     return false;
 }
 
-void UpdateSession::Succeed() {
-    if (UpdateStep* step = Running()) {
-        step->outcome = UpdateOutcome::Succeeded;
-        step->endedUtc = UtcTimestampNow();
-    }
+const UpdateStep* UpdateSession::Current() const {
+    for (const UpdateStep& step : m_steps)
+        if (step.outcome == UpdateOutcome::Running) return &step;
+    return nullptr;
 }
 
-void UpdateSession::Fail(const std::string& reason) {
-    if (UpdateStep* step = Running()) {
-        step->outcome = UpdateOutcome::Failed;
-        step->endedUtc = UtcTimestampNow();
-        step->reason = !reason.empty() ? reason : !m_explanation.empty() ? m_explanation : kUnexplainedFailureText;
-    }
-    DropWaiting(kNotStartedAfterFailureText);
+UpdateStep UpdateSession::End(UpdateOutcome outcome, const std::string& reason) {
+    UpdateStep* step = Running();
+    if (!step) return UpdateStep{};
+    step->outcome = outcome;
+    step->endedUtc = UtcTimestampNow();
+    step->reason = reason;
+    const UpdateStep ended = *step;
+    if (outcome != UpdateOutcome::Succeeded) DropWaiting(kNotStartedAfterFailureText);
+    return ended;
+}
+
+UpdateStep UpdateSession::Succeed() { return End(UpdateOutcome::Succeeded, ""); }
+
+UpdateStep UpdateSession::Fail(const std::string& reason) {
+    const UpdateStep ended = End(UpdateOutcome::Failed, !reason.empty()         ? reason
+                                                        : !m_explanation.empty() ? m_explanation
+                                                                                 : kUnexplainedFailureText);
+    return ended;
+}
+
+UpdateStep UpdateSession::Unconfirm(const std::string& reason) { return End(UpdateOutcome::Unconfirmed, reason); }
+
+void UpdateSession::RecordedAs(int64_t historyId) {
+    if (UpdateStep* step = Running()) step->historyId = historyId;
 }
 
 void UpdateSession::Explain(const std::string& text) {
@@ -102,7 +121,14 @@ UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceT
     switch (step.outcome) {
         case UpdateOutcome::Succeeded: row.result = kHistorySucceeded; break;
         case UpdateOutcome::Failed: row.result = kHistoryFailed; break;
+        case UpdateOutcome::Unconfirmed: row.result = kHistoryUnconfirmed; break;
+        case UpdateOutcome::Running: row.result = kHistoryRunning; break;
         default: row.result = step.reason == kNotStartedAfterStopText ? kHistoryStopped : kHistoryNotStarted; break;
     }
     return row;
+}
+
+std::string StepDeviceSentence(int type, int port) {
+    if (port <= 0) return GetDeviceDisplayName(type);
+    return MadeSentence(wxTRANSLATE("%1$s on port %2$d"), GetDeviceDisplayName(type), port);
 }

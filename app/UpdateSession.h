@@ -3,6 +3,7 @@
 // what was asked for, what happened to each device and why. The engine keeps one under its
 // lock; the window shows the step being written and, at the end, the summary.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ enum class UpdateOutcome : int {
     Succeeded,
     Failed,
     NotStarted,  // dropped: an earlier update failed, or the user stopped the queue
+    Unconfirmed, // written and checked, but the device was not seen running the new firmware
 };
 
 inline constexpr const char* kStoreSource = "store";
@@ -33,6 +35,7 @@ struct UpdateStep {
     std::string endedUtc;        // when it ended
     UpdateOutcome outcome = UpdateOutcome::Waiting;
     std::string reason;          // why it failed or did not start, in the user's words
+    int64_t historyId = 0;       // its history row, once written (0: none yet)
 };
 
 // Payload of the step-started event: which step of how many. The run may grow after the
@@ -53,10 +56,21 @@ struct UpdateSummary {
 // What the history keeps of a step that has ended; versionAfter is left for the scan after it.
 UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceType);
 
+// The device of a step in English, its translation kept for the user: "Robot Brain",
+// "Motor on port 3".
+std::string StepDeviceSentence(int type, int port);
+
 // Reasons are kept in English; what shows them translates them.
 inline constexpr const char* kNotStartedAfterFailureText =
     wxTRANSLATE("Not started, because an earlier update failed.");
 inline constexpr const char* kNotStartedAfterStopText = wxTRANSLATE("Not started: the updates were stopped.");
+// Why a written device is not called updated: it did not start again after its write, or
+// started with another version than the one written.
+inline constexpr const char* kNotBackAfterWriteText =
+    wxTRANSLATE("Written and checked, but the %s did not start again: turn it off and on, then check its version");
+inline constexpr const char* kOtherVersionAfterWriteText =
+    wxTRANSLATE("Written and checked, but the %1$s started with version %2$s instead of %3$s: turn it off and on, "
+                "then check its version");
 inline constexpr const char* kUnexplainedFailureText =
     wxTRANSLATE("The update did not finish. Turn the Robot Brain off and on again, then try again.\n"
                 "If it keeps failing, contact support.");
@@ -70,9 +84,15 @@ public:
     void Add(UpdateStep step);
     // Marks the first waiting step running; its number and the total. False when none waits.
     bool StartNext(UpdateStepStarted& started);
-    // Ends the running step. A failure drops every waiting step.
-    void Succeed();
-    void Fail(const std::string& reason);
+    // The running step; null when none runs.
+    const UpdateStep* Current() const;
+    // Ends the running step and returns what became of it (still Waiting when none ran). A failure,
+    // and a write that is not confirmed, drop every waiting step.
+    UpdateStep Succeed();
+    UpdateStep Fail(const std::string& reason);
+    UpdateStep Unconfirm(const std::string& reason);
+    // The running step's history row was written with this id.
+    void RecordedAs(int64_t historyId);
     // Remembers an explanation the worker gave while the running step works; it becomes the
     // step's reason if the step fails.
     void Explain(const std::string& text);
@@ -85,6 +105,7 @@ public:
 
 private:
     UpdateStep* Running();
+    UpdateStep End(UpdateOutcome outcome, const std::string& reason);
     void DropWaiting(const char* reason);
 
     std::vector<UpdateStep> m_steps;

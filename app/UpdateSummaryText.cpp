@@ -33,7 +33,8 @@ wxString StepResultText(const UpdateStep& step) {
         // The reason travels in English through the engine and the history; it is shown in
         // the user's language where the catalogue knows it.
         case UpdateOutcome::Failed: return wxString::Format(_("Failed. %s"), Shown(step.reason));
-        case UpdateOutcome::NotStarted: return Shown(step.reason);
+        case UpdateOutcome::NotStarted:
+        case UpdateOutcome::Unconfirmed: return Shown(step.reason);
         case UpdateOutcome::Waiting:
         case UpdateOutcome::Running: break;
     }
@@ -44,7 +45,7 @@ wxString SummaryHeadline(const UpdateSummary& summary) {
     int succeeded = 0, failed = 0;
     for (const UpdateStep& step : summary.steps) {
         succeeded += step.outcome == UpdateOutcome::Succeeded;
-        failed += step.outcome == UpdateOutcome::Failed;
+        failed += step.outcome == UpdateOutcome::Failed || step.outcome == UpdateOutcome::Unconfirmed;
     }
     if (failed > 0) return _("Not every update finished. What happened to each device:");
     if (summary.stoppedByUser) return _("The updates were stopped. What happened to each device:");

@@ -118,6 +118,10 @@ private:
     // thread without the job lock, which it takes only to ask for the scan.
     void PollForChanges();
     bool ScanPorts();
+    // After a controller's or port device's write: asks the brain until the device answers
+    // (or the attempts run out) and reports what it found, for the engine to confirm the write.
+    void ReportControllerAfterWrite();
+    void ReportPortAfterWrite(int port);
     // Tells the user, once until a DFU boot loader opens, that the rule giving access is missing.
     void ShowDfuPermissionProblem();
 

@@ -51,7 +51,7 @@ void CDC::Poll() {
         m_dfu->Poll();
         if (m_dfu->GetDeviceCount() > 0) {
             m_dfuPermissionMessageShown = false;
-            m_reports.SetDeviceStatus(BRAIN, 1, "DFU");
+            m_reports.SetDeviceStatus(BRAIN, 1, kBrainInBootLoaderVersion);
         } else {
             m_reports.SetDeviceStatus(BRAIN, 0, "");
         }
@@ -136,6 +136,35 @@ bool CDC::ScanPorts() {
         m_reports.PostPortState(state);
     }
     return lastAnswered;
+}
+
+// A device restarting into new firmware may take a moment to answer the brain again.
+void CDC::ReportControllerAfterWrite() {
+    for (int attempt = 0; attempt < kReturnQueryAttempts && !Stopping(); ++attempt) {
+        uint8_t reply[kQuery1ReplySize];
+        if (m_protocol.GetQuery1Response(reply) == kBrainOk && ControllerAttached(reply)) {
+            m_controllerPresent = true;
+            m_reports.SetDeviceStatus(CONTROLLER, 1, VersionText(reply[4], reply[5]));
+            return;
+        }
+        Pause(kReturnQueryPauseMs);
+    }
+    wxLogError("The controller did not answer after its update");
+    m_controllerPresent = false;
+    m_reports.SetDeviceStatus(CONTROLLER, 0, "");
+}
+
+void CDC::ReportPortAfterWrite(int port) {
+    PortState state = PortState::Cleared(port);
+    for (int attempt = 0; attempt < kReturnQueryAttempts && !Stopping(); ++attempt) {
+        uint8_t reply[kComponentReplySize];
+        if (m_protocol.GetComponentResponse(reply, port) == kBrainOk) state = StateFromReply(port, reply);
+        if (state.present) break;
+        Pause(kReturnQueryPauseMs);
+    }
+    if (!state.present) wxLogError("The device on port %d did not answer after its update", port);
+    m_portTable[port] = state;
+    m_reports.PostPortState(state);
 }
 
 void CDC::PollForChanges() {

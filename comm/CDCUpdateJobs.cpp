@@ -84,8 +84,10 @@ void CDC::BrainUpdateJob() {
 
     if (downloaded == DFU_OK) {
         wxLogMessage("DFU update successful");
+        // The scan first: whether the brain came back (not as its boot loader), and with what,
+        // decides what is reported.
+        Poll();
         m_reports.UpgradeSucceeded(BRAIN, 0);
-        PollDevices();
     } else {
         PollDevices();
         if (!m_dfu->FailureText().empty()) m_reports.ShowInformation(m_dfu->FailureText());
@@ -160,6 +162,7 @@ void CDC::ControllerUpdateJob() {
     // The controller's bootloader is left whatever step failed.
     m_protocol.CommandAck("q");
     Pause(kControllerEndPauseMs);
+    if (result == 0) ReportControllerAfterWrite();
     ClearBusy();
     if (result == 0) {
         wxLogMessage("CDC download successful");
@@ -194,6 +197,7 @@ void CDC::DeviceUpdateJob() {
     // A device that refused never entered its bootloader, so there is none to leave.
     if (result != kBrainRefused) m_protocol.CommandAck("q");
     Pause(kPortDeviceEndPauseMs);
+    if (result == 0) ReportPortAfterWrite(port);
     ClearBusy();
     if (result == 0) {
         wxLogMessage("CDC download successful");

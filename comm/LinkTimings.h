@@ -37,3 +37,7 @@ inline constexpr Deadline kAfterSerialReturnPauseMs{"kAfterSerialReturnPauseMs",
 inline constexpr Deadline kControllerEndPauseMs{"kControllerEndPauseMs", 2000};
 inline constexpr Deadline kPortDeviceEndPauseMs{"kPortDeviceEndPauseMs", 2500};
 inline constexpr int kBootloaderStartTries = 3;
+// After that pause: how often the brain is asked whether the device is back, and the pause
+// between two questions.
+inline constexpr int kReturnQueryAttempts = 4;
+inline constexpr Deadline kReturnQueryPauseMs{"kReturnQueryPauseMs", 1000};

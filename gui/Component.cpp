@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include "app/DeviceCatalog.h"
 #include "gui/Pictures.h"
 
 namespace {
@@ -37,6 +38,10 @@ void Component::SetState(int state, int, const std::string& firstText, const std
             break;
         case COMPONENT_STORE_UNKNOWN:
             Show(CurrentVersion(firstText), NotConnectedIcon(), _("Stored Version Unknown"), false, true);
+            break;
+        case COMPONENT_IN_BOOT_LOADER:
+            Show(_("Current Version: N/A"), UpdateAvailableIcon(), wxGetTranslation(kInBootLoaderText),
+                 !secondText.empty(), true);
             break;
         case COMPONENT_NOT_CONNECTED:
             Show(_("Current Version: N/A"), NotConnectedIcon(), _("Not Connected"), false, false);

@@ -20,6 +20,7 @@ enum ComponentState : int {
     COMPONENT_UPDATE_AVAILABLE = 1,
     COMPONENT_UP_TO_DATE = 2,
     COMPONENT_STORE_UNKNOWN = 3,  // connected, but the store could not be read yet
+    COMPONENT_IN_BOOT_LOADER = 4,  // the brain is there only as its boot loader: no firmware runs
 };
 
 // The brain and controller rows: one device, shown with its firmware version.
@@ -32,7 +33,8 @@ public:
     Component& operator=(const Component&) = delete;
 
     // firstText: the version the device reports; secondText: the newest stored version;
-    // count is not used. Any state other than the three only re-derives the button.
+    // count is not used. Any state other than those above only re-derives the button. A
+    // brain in its boot loader can be updated whenever something is stored for it.
     virtual void SetState(int state, int count, const std::string& firstText, const std::string& secondText);
     bool IsUpdateAvailable() const { return m_updateAvailable; }
 

@@ -46,6 +46,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
+    Bind(wxEVT_IDLE, &MainFrame::OnIdleOfferRescue, this);
     Bind(EVT_UPGRADE_STARTED, &MainFrame::OnUpgradeStartedEvent, this);
     Bind(EVT_UPDATE_SESSION_FINISHED, &MainFrame::OnUpdateSessionFinished, this);
     Bind(EVT_HISTORY_CHANGED, &MainFrame::OnHistoryChanged, this);
@@ -135,6 +136,14 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
+bool MainFrame::StopAfterCurrentDeviceAndClose() {
+    if (!m_engine->UpgradeInProgress()) return false;
+    m_closeWhenUpdatesEnd = true;
+    m_engine->StopAfterCurrentUpgrade();
+    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
+    return true;
+}
+
 void MainFrame::AskBeforeClosingDuringUpdates() {
     wxMessageDialog question(this,
                              _("A firmware update is in progress. Quitting now can leave the device being updated "
@@ -153,10 +162,12 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
     const auto panel = m_panels.find(status.type);
     if (panel == m_panels.end()) return;
     const int state = status.count <= 0            ? COMPONENT_NOT_CONNECTED
+                      : status.inBootLoader        ? COMPONENT_IN_BOOT_LOADER
                       : !status.storeVersionKnown  ? COMPONENT_STORE_UNKNOWN
                       : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
                                                    : COMPONENT_UP_TO_DATE;
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+    if (status.type == BRAIN) NoteBrainInBootLoader(status);
     if (status.type == BRAIN) m_panel->GetSizer()->Show(m_connectBand, status.count <= 0, true);
     RowsChanged();
 }

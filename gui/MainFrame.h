@@ -31,6 +31,11 @@ public:
     explicit MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
     ~MainFrame() override;
 
+    // What a signal or the session's end asks for: with a write under way, the updates stop
+    // after the device being written and the window closes once the run has ended (true);
+    // false, doing nothing, when no update runs.
+    bool StopAfterCurrentDeviceAndClose();
+
 protected:
     // Environment choice.
     void OnBlockoRadioButton(wxCommandEvent& event) override;
@@ -114,6 +119,11 @@ protected:
     void OnMultipleBrains(wxThreadEvent& event);
     void OnInformationEvent(wxThreadEvent& event);
 
+    // A brain without working firmware (MainFrameRescue.cpp).
+    void NoteBrainInBootLoader(const DeviceStatus& status);
+    void OnIdleOfferRescue(wxIdleEvent& event);
+    void OfferBrainRescue();
+
     // Upgrade display (MainFrameUpgradeDisplay.cpp).
     void OnShowUpgradeWait(wxThreadEvent& event);
     void OnTurnOnReminderTimer(wxTimerEvent& event);
@@ -139,6 +149,9 @@ protected:
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
+    // The brain is there only as its boot loader; the offer to write it waits to be made.
+    bool m_brainInBootLoader = false;
+    bool m_rescuePending = false;
     MessageDialog* m_turnOnPrompt = nullptr;
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.

@@ -6,6 +6,8 @@
 
 #include <iosfwd>
 
+#include <wx/translation.h>
+
 #include "app/OKTUAppEngine.h"
 #include "program/CommandLine.h"
 
@@ -31,5 +33,10 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
 // Waits up to the request's --wait for a whole scan of one brain: EXIT_OK when it came;
 // otherwise the exit code, said on err: none came, or Ctrl-C or SIGTERM ended the wait.
 int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+// How to rescue a brain in its boot loader when nothing is stored for it.
+inline constexpr const char* kNoBrainFirmwareStoredText =
+    wxTRANSLATE("no firmware for the Robot Brain is stored. Download it with \"check\", or install a file with "
+                "\"update brain --file PATH\".");
+
 // What a device's row or a port says: whether the store holds something newer for it.
 bool UpdateAvailable(const DeviceStatus& status);

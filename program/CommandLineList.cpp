@@ -22,13 +22,14 @@ struct ListedDevice {
     std::string version;
     std::string storedVersion;
     bool updateAvailable = false;
+    bool inBootLoader = false;  // the brain, present only as its boot loader
 };
 
 std::vector<ListedDevice> DevicesOf(ConsoleDriver& driver) {
     std::vector<ListedDevice> devices;
     for (const DeviceStatus* status : {&driver.Brain(), &driver.Controller()})
         devices.push_back({status->type, 0, status->count > 0, status->deviceVersion, status->storeVersion,
-                           UpdateAvailable(*status)});
+                           UpdateAvailable(*status), status->count > 0 && status->inBootLoader});
     for (int port = PortTable::kFirstPort; port <= PortTable::kLastPort; ++port) {
         const PortState state = driver.Ports().StateOf(port);
         if (!state.present || state.type == 0) continue;
@@ -58,6 +59,15 @@ void PrintText(const std::vector<ListedDevice>& devices, std::ostream& out) {
             out << _("not connected").utf8_string() << "\n";
             continue;
         }
+        if (device.inBootLoader) {
+            out << wxGetTranslation(kInBootLoaderText).utf8_string() << "; ";
+            if (device.updateAvailable)
+                out << wxString::Format(_("stored %s"), device.storedVersion).utf8_string() << ", "
+                    << _("update available").utf8_string() << "\n";
+            else
+                out << wxGetTranslation(kNoBrainFirmwareStoredText).utf8_string() << "\n";
+            continue;
+        }
         out << Column(wxString::Format(_("version %s"), Or(device.version, "?")), 16)
             << Column(wxString::Format(_("stored %s"), Or(device.storedVersion, _("none"))), 15)
             << (device.updateAvailable ? _("update available") : _("up to date")).utf8_string() << "\n";
@@ -73,7 +83,8 @@ void PrintJson(const std::vector<ListedDevice>& devices, std::ostream& out) {
                         {"present", device.present},
                         {"version", device.version},
                         {"stored_version", device.storedVersion},
-                        {"update_available", device.updateAvailable}});
+                        {"update_available", device.updateAvailable},
+                        {"in_update_mode", device.inBootLoader}});
     out << list.dump(2) << "\n";
 }
 

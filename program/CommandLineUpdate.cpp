@@ -149,6 +149,12 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
     const int waited = WaitForBrain(driver, request, streams);
     if (waited != EXIT_OK) return waited;
     const std::vector<PortTable::Planned> plan = PlanOf(driver, request, streams.err);
+    // A brain without working firmware is never "up to date", whether or not its rescue was planned.
+    if (driver.Brain().inBootLoader && request.target == CommandLineRequest::All && !UpdateAvailable(driver.Brain())) {
+        streams.err << wxGetTranslation(kInBootLoaderText).utf8_string() << ": "
+                    << wxGetTranslation(kNoBrainFirmwareStoredText).utf8_string() << "\n";
+        return EXIT_UPDATE_FAILED;
+    }
     if (plan.empty() && request.target == CommandLineRequest::All) {
         streams.out << _("Every device is up to date.").utf8_string() << "\n";
         return EXIT_OK;

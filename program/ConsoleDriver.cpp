@@ -17,9 +17,6 @@ namespace {
 // The longest the loop sleeps between two looks at what a command waits for.
 const int kTurnMs = 50;
 
-// A brain in its DFU boot loader answers no port questions: its scan ends with it.
-const char kBrainInBootLoader[] = "DFU";
-
 }  // namespace
 
 ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages)
@@ -95,7 +92,8 @@ void ConsoleDriver::OnDeviceStatus(wxThreadEvent& event) {
     if (status.type != BRAIN) return;
     m_brain = status;
     m_brainInScan = status.count > 0;
-    m_brainScanned = m_brainInScan && status.deviceVersion == kBrainInBootLoader;
+    // A brain in its DFU boot loader answers no port questions: its scan ends with it.
+    m_brainScanned = m_brainInScan && status.inBootLoader;
     if (m_brainInScan) m_multipleBrains = false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM while an update runs: the signal handler only raises a flag,
-// and the update's loop, which polls it, asks the engine to stop after the current device.
-// A device being written must never be left half written by an interrupt.
+// Ctrl-C (SIGINT), SIGTERM (a logout, a shutdown, a kill) and SIGHUP (the terminal or the
+// session went away) while an update runs: the signal handler only raises a flag, and the
+// loop that polls it asks the engine to stop after the current device. A device being
+// written must never be left half written by an interrupt.
 
 class InterruptRequest {
 public:
@@ -13,4 +14,6 @@ public:
 
     // Whether a signal came since the handlers were installed.
     bool Requested() const;
+    // The last signal that came (0: none).
+    int Signal() const;
 };

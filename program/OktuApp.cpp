@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/InstanceRaiseRequest.h"
@@ -16,6 +17,7 @@
 #include "comm/CDC.h"
 #include "gui/MainFrame.h"
 #include "program/WindowRaiseServer.h"
+#include "program/WindowSignals.h"
 
 namespace {
 
@@ -63,10 +65,25 @@ bool OktuApp::OnInit() {
     m_mainWindow = new MainFrame(MakeBrainLink);
     m_mainWindow->Show();
     SetTopWindow(m_mainWindow);
+    // The window may be gone (closed by the user) before the program has ended.
+    wxWeakRef<MainFrame> window(m_mainWindow);
+    m_signals =
+        std::make_unique<WindowSignals>([window] { return window && window->StopAfterCurrentDeviceAndClose(); });
+    Bind(wxEVT_QUERY_END_SESSION, &OktuApp::OnQueryEndSession, this);
     return true;
 }
 
+void OktuApp::OnQueryEndSession(wxCloseEvent& event) {
+    if (m_mainWindow && event.CanVeto() && m_mainWindow->StopAfterCurrentDeviceAndClose()) {
+        wxLogMessage("The end of the session was refused: a device is being written");
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
 int OktuApp::OnExit() {
+    m_signals.reset();
     m_mainWindow = nullptr;
     m_raiseServer.reset();
     m_instanceLock.reset();

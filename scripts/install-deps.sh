@@ -15,6 +15,9 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev zlib1g-dev
+  # the inhibitor lock taken during a write (GIO's D-Bus, with GTK's GLib), tested against
+  # python3-dbusmock's logind on a private bus (dbus-daemon)
+  libglib2.0-dev dbus python3-dbusmock
   # independent readers the tests compare with: TI-TXT (srec_cat), DFU files and hosts (dfu-util)
   srecord dfu-util
   xvfb xauth x11-utils imagemagick sqlite3 libx11-dev

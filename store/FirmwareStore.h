@@ -115,6 +115,11 @@ public:
     // logged and never stops an update.
     int AddHistory(UpdateHistoryRow& row);
     int SetHistoryVersionAfter(int64_t id, const std::string& version);
+    // Writes every column of the row with row.id over what the store has, all or nothing.
+    int CompleteHistory(const UpdateHistoryRow& row);
+    // Rows still "running" (their program ended in the middle of a write) become
+    // "interrupted" with reason; rows receives them as they are now.
+    int InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
     // The newest rows first; limit 0 for all of them.
     int ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit = 0);
 

@@ -122,6 +122,59 @@ int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version
     return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
 }
 
+int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row) {
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    const std::string sql = std::string("UPDATE history SET (") + kHistoryColumns +
+                            ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE rowid = ?";
+    const int rc = WriteHistory(
+        sql.c_str(),
+        [&](SqliteStatement& update) {
+            return BindRow(update, row) && sqlite3_bind_int64(update.get(), 12, row.id) == SQLITE_OK;
+        },
+        [&] { return sqlite3_changes(m_db) == 1 && HistoryReadsBack(row); });
+    if (rc == SQLITE_OK) return STORE_OK;
+    wxLogError("Update history: the end of the %s update started %s was not recorded: %s", row.deviceType,
+               row.startedUtc, m_error);
+    return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+}
+
+int FirmwareStore::InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason) {
+    rows.clear();
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    std::vector<UpdateHistoryRow> running;
+    {
+        SqliteStatement query(
+            m_db, (std::string("SELECT rowid, ") + kHistoryColumns + " FROM history WHERE result = ? ORDER BY rowid")
+                      .c_str());
+        if (!query.Ok() || !query.BindText(1, kHistoryRunning)) return STORE_NONE;
+        int step;
+        while ((step = query.Step()) == SQLITE_ROW) running.push_back(ReadRow(query));
+        if (step != SQLITE_DONE) return IsBusyResult(step) ? STORE_BUSY : STORE_NONE;
+    }
+    if (running.empty()) return STORE_OK;
+    const int rc = WriteHistory(
+        "UPDATE history SET result = ?, reason = ? WHERE result = ?",
+        [&](SqliteStatement& update) {
+            return update.BindText(1, kHistoryInterrupted) && update.BindText(2, reason) &&
+                   update.BindText(3, kHistoryRunning);
+        },
+        [&] { return sqlite3_changes(m_db) == static_cast<int>(running.size()); });
+    if (rc != SQLITE_OK) {
+        wxLogError("Update history: interrupted updates could not be marked: %s", m_error);
+        return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+    }
+    for (UpdateHistoryRow& row : running) {
+        row.result = kHistoryInterrupted;
+        row.reason = reason;
+    }
+    rows = std::move(running);
+    return STORE_OK;
+}
+
 int FirmwareStore::ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit) {
     rows.clear();
     Session session(*this);

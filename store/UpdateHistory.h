@@ -27,6 +27,12 @@ inline constexpr const char* kHistorySucceeded = wxTRANSLATE("succeeded");
 inline constexpr const char* kHistoryFailed = wxTRANSLATE("failed");
 inline constexpr const char* kHistoryNotStarted = wxTRANSLATE("not started");
 inline constexpr const char* kHistoryStopped = wxTRANSLATE("stopped");
+// Written and checked, but the device was not seen running what was written.
+inline constexpr const char* kHistoryUnconfirmed = wxTRANSLATE("unconfirmed");
+// Written before the device's first write and completed at its end: a row still running when
+// the program starts was cut by a crash, a kill or a power cut, and becomes interrupted.
+inline constexpr const char* kHistoryRunning = wxTRANSLATE("running");
+inline constexpr const char* kHistoryInterrupted = wxTRANSLATE("interrupted");
 
 // The present time in UTC as the history writes it: 2026-12-15T15:35:02Z.
 std::string UtcTimestampNow();

@@ -64,13 +64,14 @@ TEST_F(CDCTest, StartUpWithoutBrainScansOnceAndReportsEverythingAbsent) {
     EXPECT_TRUE(Texts(EVT_INFORMATION).empty());
 }
 
-TEST_F(CDCTest, BrainWaitingInDfuModeIsReportedAsDfu) {
+TEST_F(CDCTest, BrainWaitingInDfuModeIsReportedInItsBootLoader) {
     m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
     m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, 9);
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 5s));
-    EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "DFU");
+    EXPECT_TRUE(LastStatus(BRAIN).inBootLoader);
+    EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "") << "no firmware runs: no version";
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device not found"));
 }
 
@@ -256,7 +257,7 @@ TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
     denied.Allow();
     Worker().RequestRescan();
     ASSERT_TRUE(WaitUntil([&] { return LastStatus(BRAIN).count == 1; }, 5s));
-    EXPECT_EQ(LastStatus(BRAIN).deviceVersion, "DFU");
+    EXPECT_TRUE(LastStatus(BRAIN).inBootLoader);
 }
 
 TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {

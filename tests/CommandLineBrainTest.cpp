@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "comm/CDC.h"
 #include "comm/LinkTimings.h"
@@ -23,6 +25,7 @@
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/DemoBrainClock.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -47,7 +50,13 @@ protected:
     }
 
     // The brain plugged in, firstDfuFaults spoiling its first DFU boot loader.
-    void PlugIn(const DfuFaults& firstDfuFaults = {}) { m_brain = std::make_unique<DemoBrain>(firstDfuFaults); }
+    void PlugIn(const DfuFaults& firstDfuFaults = {}, const DemoBrainStory& story = {}) {
+        m_brain = std::make_unique<DemoBrain>(firstDfuFaults, story);
+    }
+    bool BrainHoldsTheDemoImage() {
+        const std::vector<uint8_t> image = DemoBrainImage();
+        return m_brain->BrainFlash().Read(m_brain->BrainFlash().AppStart(), image.size()) == image;
+    }
 
     // answer is what a user at a terminal types when asked; empty for no terminal.
     CommandRun Run(std::vector<std::string> words, const std::string& answer = "") {
@@ -95,7 +104,7 @@ TEST_F(CommandLineBrainTest, ListShowsTheBrainItsControllerAndPortsAsTextAndJson
     ASSERT_EQ(devices.size(), 7u) << json.out;  // brain, controller, five ports
     EXPECT_EQ(devices[0], nlohmann::json({{"device", "BRAIN"}, {"name", "Robot Brain"}, {"port", 0},
                                           {"present", true}, {"version", "1.20"}, {"stored_version", "1.22"},
-                                          {"update_available", true}}));
+                                          {"update_available", true}, {"in_update_mode", false}}));
     EXPECT_EQ(devices[1]["version"], "1.05");
     EXPECT_EQ(devices[1]["stored_version"], "1.06");
     int port = 2;
@@ -233,6 +242,133 @@ TEST_F(CommandLineBrainTest, ReinstallWithNothingStoredSaysWhatToRun) {
                           "first, or install a firmware file with --file PATH.\n");
     EXPECT_EQ(update.out, "");
     EXPECT_TRUE(History().empty());
+}
+
+// Written and verified, but the boot loader's reset never brings the brain back: not "Updated".
+TEST_F(CommandLineBrainTest, ABrainThatDoesNotComeBackAfterItsWriteIsUnconfirmed) {
+    DemoBrainStory staysAway;
+    staysAway.staysAwayAfterDfu = true;
+    PlugIn({}, staysAway);
+    CheckTheWeb();
+    const CommandRun update = Run({"update", "brain", "--yes", "--wait", "2"});
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.out.find("  Robot Brain: Written and checked, but the Robot Brain did not start again: turn it off "
+                              "and on, then check its version\n"),
+              std::string::npos)
+        << update.out;
+    EXPECT_TRUE(BrainHoldsTheDemoImage());
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result, kHistoryUnconfirmed);
+    EXPECT_EQ(rows[0].versionAfter, "");
+}
+
+// A brain found only as its DFU boot loader, its firmware erased by an update cut short.
+TEST_F(CommandLineBrainTest, ABrainInItsBootLoaderIsNeverUpToDateAndIsRescuedFromTheStore) {
+    DemoBrainStory inBootLoader;
+    inBootLoader.startsInBootLoader = true;
+    PlugIn({}, inBootLoader);
+    const CommandRun json = Run({"list", "--json"});
+    ASSERT_EQ(json.exitCode, EXIT_OK) << json.err;
+    const nlohmann::json devices = nlohmann::json::parse(json.out);
+    ASSERT_EQ(devices.size(), 2u) << json.out;
+    EXPECT_EQ(devices[0], nlohmann::json({{"device", "BRAIN"}, {"name", "Robot Brain"}, {"port", 0},
+                                          {"present", true}, {"version", ""}, {"stored_version", ""},
+                                          {"update_available", false}, {"in_update_mode", true}}));
+    const CommandRun text = Run({"list"});
+    EXPECT_NE(text.out.find("        Robot Brain      In update mode, without working firmware; no firmware for the "
+                            "Robot Brain is stored."),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("DFU"), std::string::npos) << text.out;
+
+    const CommandRun nothingStored = Run({"update", "all", "--yes"});
+    EXPECT_EQ(nothingStored.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(nothingStored.err.find("In update mode, without working firmware: no firmware for the Robot Brain is "
+                                     "stored. Download it with \"check\""),
+              std::string::npos)
+        << nothingStored.err;
+    EXPECT_EQ(nothingStored.out.find("up to date"), std::string::npos) << nothingStored.out;
+
+    CheckTheWeb();
+    const CommandRun rescue = Run({"update", "all", "--yes"});
+    EXPECT_EQ(rescue.exitCode, EXIT_OK) << rescue.out << rescue.err;
+    EXPECT_NE(rescue.out.find("The update finished.\n  Robot Brain: Updated to version 1.22.\n"), std::string::npos)
+        << rescue.out;
+    EXPECT_TRUE(BrainHoldsTheDemoImage());
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result, kHistorySucceeded);
+    EXPECT_EQ(rows[0].versionBefore, "");
+    EXPECT_EQ(rows[0].versionAfter, "1.22");
+}
+
+// How many history rows of the device type are still "running"; -1 when the store cannot be read.
+int RunningRows(const std::string& store, const char* deviceType) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 100);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM history WHERE device_type = ? AND result = 'running'", -1,
+                               &query, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(query, 1, deviceType, -1, SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW)
+            count = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+const char kCrashingRunVariable[] = "OKTU_TEST_CRASHING_RUN_DATA";
+
+// A power cut or a kill -9 while a port device is written: the next start finds the run's
+// rows, the brain's finished and the port device's interrupted, and says which device to update.
+TEST_F(CommandLineBrainTest, AKillDuringAPortDevicesWriteIsFoundAtTheNextStart) {
+    if (const char* data = getenv(kCrashingRunVariable)) {
+        // The run to be killed, in a process of its own on the first run's store.
+        setenv("XDG_DATA_HOME", data, 1);
+        PlugIn();
+        Run({"update", "all", "--yes"});
+        return;
+    }
+    CheckTheWeb();
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr);
+    setenv(kCrashingRunVariable, dataHome, 1);
+    // The killed run's own temporary folders go with this test's.
+    const std::string childTemp = m_folders.Root() + "/killed-run";
+    mkdir(childTemp.c_str(), 0700);
+    const char* temp = getenv("TMPDIR");
+    const std::string savedTemp = temp ? temp : "";
+    setenv("TMPDIR", childTemp.c_str(), 1);
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    ProgramRun run("/proc/self/exe", {"--gtest_filter=CommandLineBrainTest." + test});
+    unsetenv(kCrashingRunVariable);
+    if (temp) setenv("TMPDIR", savedTemp.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(WaitUntil([&] { return RunningRows(m_folders.StorePath(), "MOTOR") == 1 || !run.Running(); },
+                          std::chrono::seconds(120)));
+    run.Kill();
+
+    const CommandRun next = Run({"list", "--wait", "1"});
+    EXPECT_NE(next.err.find("The last update was interrupted while writing the Motor on port 1 of the Robot Brain " +
+                            std::string(kDemoBrainSerialNumber) + ": update it again.\n"),
+              std::string::npos)
+        << next.err;
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 3u);  // newest first
+    EXPECT_EQ(rows[2].deviceType, "BRAIN");
+    EXPECT_EQ(rows[2].result, kHistorySucceeded);
+    EXPECT_EQ(rows[1].deviceType, "CONTROLLER");
+    EXPECT_EQ(rows[1].result, kHistorySucceeded);
+    EXPECT_EQ(rows[0].deviceType, "MOTOR");
+    EXPECT_EQ(rows[0].port, 1);
+    EXPECT_EQ(rows[0].result, kHistoryInterrupted);
+    EXPECT_EQ(rows[0].versionBefore, "7");
+    const CommandRun after = Run({"list", "--wait", "1"});
+    EXPECT_EQ(after.err.find("interrupted"), std::string::npos) << "told once";
 }
 
 }  // namespace

@@ -99,6 +99,15 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
     ExpectShown("empty texts", Read(m_frame->m_brainRow), "Current Version: ", "Update Available ()",
                 UpdateAvailableIcon(), true, true);
 
+    // A brain in its boot loader: never a version, and its button only with something stored to write.
+    m_brain->SetState(COMPONENT_IN_BOOT_LOADER, 1, "", "2.1");
+    ExpectShown("boot loader, stored", Read(m_frame->m_brainRow), "Current Version: N/A",
+                "In update mode, without working firmware", UpdateAvailableIcon(), true, true);
+    m_brain->SetState(COMPONENT_IN_BOOT_LOADER, 1, "", "");
+    ExpectShown("boot loader, nothing stored", Read(m_frame->m_brainRow), "Current Version: N/A",
+                "In update mode, without working firmware", UpdateAvailableIcon(), false, true);
+    EXPECT_FALSE(m_brain->IsUpdateAvailable());
+
     m_brain->SetState(COMPONENT_NOT_CONNECTED, 0, "", "");
     ExpectShown("gone", Read(m_frame->m_brainRow), "Current Version: N/A", "Not Connected", NotConnectedIcon(),
                 false, false);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,12 @@ protected:
         return lines;
     }
 
+    UpdateHistoryRow NewestHistoryRow() {
+        std::vector<UpdateHistoryRow> rows;
+        EXPECT_EQ(m_engine->Store().ReadHistory(rows, 1), STORE_OK);
+        return rows.empty() ? UpdateHistoryRow{} : rows[0];
+    }
+
     std::vector<std::string> WorkerNames() {
         std::vector<std::string> names = m_calls.names;
         m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}, m_calls.initAnswer, m_calls.imageProblem};
@@ -105,16 +112,18 @@ TEST_F(EngineTest, DeviceStatusJudgesBrainAndControllerByExactText) {
     m_engine->RefreshStoredVersions();
     m_window.Take();
 
-    struct Case { int type; int count; const char* version; bool needsUpdate; const char* stored; };
+    // A brain in its boot loader has no version, and is never current.
+    struct Case { int type; int count; const char* reported; const char* version; bool needsUpdate; const char* stored; };
     const Case cases[] = {
-        {BRAIN, 1, "1.20", false, "1.20"},
-        {BRAIN, 1, "DFU", true, "1.20"},
-        {BRAIN, 0, "", true, "1.20"},
-        {CONTROLLER, 1, "1.20", true, "1.2"},
-        {CONTROLLER, 1, "0.00", true, "1.2"},
-        {MOTOR, 1, "9", false, ""},
+        {BRAIN, 1, "1.20", "1.20", false, "1.20"},
+        {BRAIN, 1, kBrainInBootLoaderVersion, "", true, "1.20"},
+        {BRAIN, 0, "", "", true, "1.20"},
+        {CONTROLLER, 1, "1.20", "1.20", true, "1.2"},
+        {CONTROLLER, 1, "0.00", "0.00", true, "1.2"},
+        {CONTROLLER, 1, kBrainInBootLoaderVersion, kBrainInBootLoaderVersion, true, "1.2"},
+        {MOTOR, 1, "9", "9", false, ""},
     };
-    for (const Case& c : cases) m_engine->SetDeviceStatus(c.type, c.count, c.version);
+    for (const Case& c : cases) m_engine->SetDeviceStatus(c.type, c.count, c.reported);
     const std::vector<RecordedEvent> events = m_window.OfType(EVT_DEVICE_STATUS);
     ASSERT_EQ(events.size(), std::size(cases));
     for (size_t i = 0; i < events.size(); ++i) {
@@ -124,6 +133,7 @@ TEST_F(EngineTest, DeviceStatusJudgesBrainAndControllerByExactText) {
         EXPECT_EQ(events[i].status.deviceVersion, cases[i].version);
         EXPECT_EQ(events[i].status.needsUpdate, cases[i].needsUpdate);
         EXPECT_EQ(events[i].status.storeVersion, cases[i].stored);
+        EXPECT_EQ(events[i].status.inBootLoader, i == 1);
     }
 }
 
@@ -311,13 +321,14 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
     // The history has each step, its version after from the scan that follows the run.
     EXPECT_EQ(HistoryLines(), (Names{"MOTOR@7 succeeded -> web store 12", "MOTOR@4 succeeded 11-> web store 12",
                                      "CONTROLLER@0 succeeded 3.00-> web store 3.10"}));
-    EXPECT_EQ(m_window.OfType(EVT_HISTORY_CHANGED).size(), 1u);
+    // Each step's row was written as it started and completed as it ended.
+    EXPECT_EQ(m_window.OfType(EVT_HISTORY_CHANGED).size(), 6u);
     m_engine->SetDeviceStatus(CONTROLLER, 1, "3.10");
     m_engine->PostPortState(PortState{4, MOTOR, true, true, "12"});
     m_engine->PostPortState(PortState{4, MOTOR, true, true, "13"});  // only the first scan after the update counts
     EXPECT_EQ(HistoryLines(), (Names{"MOTOR@7 succeeded -> web store 12", "MOTOR@4 succeeded 11->12 web store 12",
                                      "CONTROLLER@0 succeeded 3.00->3.10 web store 3.10"}));
-    EXPECT_EQ(m_window.OfType(EVT_HISTORY_CHANGED).size(), 3u);
+    EXPECT_EQ(m_window.OfType(EVT_HISTORY_CHANGED).size(), 8u);
     std::vector<UpdateHistoryRow> rows;
     m_engine->Store().ReadHistory(rows, 1);
     ASSERT_EQ(rows.size(), 1u);
@@ -425,6 +436,84 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
         EXPECT_EQ(rows[0].serialNumber, c.serialNumber);
         EXPECT_EQ(rows[0].result, kHistorySucceeded);
     }
+}
+
+// A write the worker calls done is an update only when the device was seen running what was
+// written; a worker that reports nothing after the write leaves it as it said.
+TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) {
+    StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
+    m_engine->RefreshStoredVersions();
+    const PortState before{3, MOTOR, true, true, "7"};
+    struct Case {
+        const char* name;
+        std::optional<PortState> after;  // what the worker reports after the write
+        const char* result;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"back with the version written", PortState{3, MOTOR, true, false, "9"}, kHistorySucceeded, ""},
+        {"not reported after the write", std::nullopt, kHistorySucceeded, ""},
+        {"not back", PortState::Cleared(3), kHistoryUnconfirmed,
+         "Written and checked, but the Motor on port 3 did not start again: turn it off and on, then check its "
+         "version"},
+        {"back with another version", PortState{3, MOTOR, true, false, "8"}, kHistoryUnconfirmed,
+         "Written and checked, but the Motor on port 3 started with version 8 instead of 9: turn it off and on, "
+         "then check its version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine->PostPortState(before);
+        m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
+        if (c.after) m_engine->PostPortState(*c.after);
+        m_engine->UpgradeSucceeded(MOTOR, 3);
+        const UpdateHistoryRow row = NewestHistoryRow();
+        EXPECT_EQ(row.result, c.result);
+        EXPECT_EQ(row.reason, c.reason);
+        EXPECT_FALSE(m_engine->UpgradeInProgress());
+    }
+}
+
+// A device's row is committed before the worker touches it and completed at its end; a row a
+// crash left running is interrupted at the next start, and the user is told once.
+TEST_F(EngineTest, HistoryIsWrittenAheadAndACrashLeavesTheDeviceInterrupted) {
+    StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
+    m_engine->RefreshStoredVersions();
+    m_engine->ReportBrainSerialNumber("0A1B2C3D");
+    m_engine->PostPortState(PortState{3, MOTOR, true, true, "7"});
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(m_engine->Store().ReadHistory(rows), STORE_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result, kHistoryRunning);
+    EXPECT_EQ(rows[0].versionBefore, "7");
+    EXPECT_EQ(rows[0].source, "web store 9");
+    EXPECT_EQ(rows[0].serialNumber, "0A1B2C3D");
+    EXPECT_EQ(rows[0].endedUtc, "");
+
+    // The program ends without the worker's report, as a kill or a power cut ends it.
+    m_window.Take();
+    StartEngine();
+    const std::vector<RecordedEvent> told = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text,
+              "The last update was interrupted while writing the Motor on port 3 of the Robot Brain 0A1B2C3D: update "
+              "it again.");
+    ASSERT_EQ(m_engine->Store().ReadHistory(rows), STORE_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result, kHistoryInterrupted);
+    EXPECT_NE(rows[0].reason.find("may be without working firmware"), std::string::npos) << rows[0].reason;
+    m_window.Take();
+    StartEngine();
+    EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "told once";
+
+    // A run that ends completes the row it started with.
+    m_engine->PostPortState(PortState{3, MOTOR, true, true, "7"});
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
+    m_engine->UpgradeSucceeded(MOTOR, 3);
+    ASSERT_EQ(m_engine->Store().ReadHistory(rows), STORE_OK);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].result, kHistorySucceeded);
+    EXPECT_NE(rows[0].endedUtc, "");
 }
 
 // The factory command has the brain update a port device by itself: the history keeps it

@@ -1,5 +1,7 @@
 // The real program, started as a user would start it, with private folders.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -161,6 +163,17 @@ TEST(OktuAppTest, RefusedSecondStartLeavesTheRunningProgramsLogInPlace) {
 }
 
 // The lock ends with the process, however it ends.
+// A signal stops a run after the device being written (the end-to-end tests show that); with
+// nothing being written it ends the window program at once, as it always did.
+TEST(OktuAppTest, SignalWithNothingBeingWrittenEndsTheWindowAtOnce) {
+    TestFolders folders;
+    ProgramRun program(OKTU_PROGRAM);
+    // The check after start-up begins once the window is up, its handlers in place.
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(folders, "Manifest URL"); }, 20s));
+    EXPECT_EQ(program.Terminate(5s), 128 + SIGTERM);
+    EXPECT_TRUE(LogHas(folders, "Signal 15: the program ends"));
+}
+
 TEST(OktuAppTest, KilledProgramDoesNotStopTheNextStart) {
     TestFolders folders;
     {

@@ -4,6 +4,9 @@
 // brain in real time and its other pauses at once (tests/support/DemoBrainClock.h).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +16,15 @@
 #include "app/Settings.h"
 #include "app/SupportCode.h"
 #include "comm/LinkTimings.h"
+#include "program/WindowSignals.h"
+#include "store/FirmwareStore.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/demo/DemoWindow.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/PrivateLogind.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -38,7 +44,7 @@ protected:
 
     // The brain plugged in, the program started, the mirror's images in its store.
     void Start(const DfuFaults& firstDfuFaults = {}) {
-        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults, m_clock);
+        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults, DemoBrainStory{}, m_clock);
         m_frame = &m_demo->Frame();
         m_brain = &m_demo->Brain();
         Dialogs().ExpectMessageBox();
@@ -149,12 +155,90 @@ TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
     EXPECT_EQ(m_log.Count("DFU update successful"), 0);
     EXPECT_EQ(m_brain->DfuAppearances(), 1);
 
-    // The program goes on: a second try goes through.
-    Dialogs().ExpectSummary();
+    // The program goes on: a second try goes through. (The brain's row may say so before the
+    // summary comes: the brain is scanned before its update is called done.)
+    std::vector<std::string> again;
+    Dialogs().ExpectSummary(&again);
     ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
-    ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return !again.empty() && Status(&m_frame->m_brainRow) == "Up to Date"; }, 60s));
     EXPECT_EQ(m_brain->DfuAppearances(), 2);
     EXPECT_EQ(m_log.Count("DFU update successful"), 1);
+}
+
+// Logind, the real peer on a private system bus, is asked to block sleep, shutdown and idle
+// while the brain is written, and the lock is let go when the run has ended.
+TEST_F(ProgramEndToEndTest, TheDesktopIsInhibitedWhileTheBrainIsWritten) {
+    PrivateLogind logind;
+    ASSERT_EQ(logind.Failure(), "");
+    Start();
+    EXPECT_TRUE(logind.ListInhibitors().empty());
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Count("DOWNLOAD ") > 0; }, 30s)) << LogText();
+    const std::vector<Inhibitor> during = logind.ListInhibitors();
+    ASSERT_EQ(during.size(), 1u) << logind.Failure();
+    EXPECT_EQ(during[0].what, "sleep:shutdown:idle");
+    EXPECT_EQ(during[0].mode, "block");
+    EXPECT_EQ(during[0].who, "Oktu Kip Firmware Update");
+    EXPECT_EQ(during[0].why, "Writing firmware to the Robot Brain");
+    ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s));
+    EXPECT_TRUE(PumpUntil([&] { return logind.ListInhibitors().empty(); }, 5s)) << logind.Failure();
+}
+
+// A logout or a shutdown sends SIGTERM: the brain being written is finished, verified and
+// restarted, the rest are stopped, and then the window closes.
+TEST_F(ProgramEndToEndTest, SigtermDuringTheBrainsWriteFinishesItAndThenClosesTheWindow) {
+    Start();
+    WindowSignals signals([this] { return m_frame->StopAfterCurrentDeviceAndClose(); });
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Count("DOWNLOAD ") > 0; }, 30s)) << LogText();
+    kill(getpid(), SIGTERM);
+    ASSERT_TRUE(PumpUntil([&] { return m_demo->Closed(); }, 60s)) << LogText();
+    m_frame = nullptr;
+
+    const std::vector<uint8_t> brainImage = DemoBrainImage();
+    EXPECT_TRUE(m_brain->BrainFlash().Read(m_brain->BrainFlash().AppStart(), brainImage.size()) == brainImage);
+    EXPECT_EQ(m_log.Count("DFU write verified"), 1);
+    EXPECT_TRUE(m_brain->Bootloader(0).transcript.empty()) << "the controller was not touched";
+    FirmwareStore store;
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
+    ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.back().deviceType, "BRAIN");
+    EXPECT_EQ(rows.back().result, kHistorySucceeded);
+    for (size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i].result, kHistoryStopped) << rows[i].deviceType;
+}
+
+// A brain left in its boot loader is named in the user's words and, once the check after
+// start-up has brought its firmware, offered it: one click writes and verifies it.
+TEST_F(ProgramEndToEndTest, ABrainInItsBootLoaderIsOfferedItsFirmwareAndRescuedWithOneClick) {
+    DemoBrainStory inBootLoader;
+    inBootLoader.startsInBootLoader = true;
+    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader);
+    m_frame = &m_demo->Frame();
+    m_brain = &m_demo->Brain();
+    ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "In update mode, without working firmware"; },
+                          20s));
+    EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: N/A");
+    Dialogs().ExpectMessageBox();         // the check's "Update Complete"
+    Dialogs().ExpectMessageBox(wxID_YES);  // the offer: "Write"
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s)) << LogText();
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1].title, "Robot Brain Without Firmware");
+    EXPECT_EQ(shown[1].message,
+              "The Robot Brain is in its update mode without working firmware. Write firmware 1.22 now?");
+    EXPECT_EQ(summary, (std::vector<std::string>{"The update finished.", "Robot Brain", "Updated to version 1.22."}))
+        << LogText();
+    const std::vector<uint8_t> brainImage = DemoBrainImage();
+    EXPECT_TRUE(m_brain->BrainFlash().Read(m_brain->BrainFlash().AppStart(), brainImage.size()) == brainImage);
+    EXPECT_EQ(m_log.Count("DFU write verified"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "Up to Date"; }, 20s));
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "offered once";
 }
 
 // The service commands of the "Factory" menu, unlocked by a stored support code: each

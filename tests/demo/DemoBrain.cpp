@@ -22,10 +22,11 @@ std::string TtyName(int plug) { return "ttyACM" + std::to_string(plug - 1); }
 
 }  // namespace
 
-DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults)
+DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults, const DemoBrainStory& story)
     : m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber),
                m_testbed.TakeLine(TtyName(1)))),
-      m_firstDfuFaults(firstDfuFaults) {
+      m_firstDfuFaults(firstDfuFaults),
+      m_story(story) {
     m_flash.Fill(0x00);
     m_brain.Change([](BrainState& s) {
         s.brainVersion = {1, kDemoStartBrainMinor};
@@ -35,6 +36,10 @@ DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults)
                                         static_cast<uint8_t>(kPortPresent | (device.outOfDate ? kPortNeedsUpdate : 0)),
                                         device.outOfDate ? kDemoStartPortVersion : kDemoPortDeviceVersion};
     });
+    if (m_story.startsInBootLoader) {
+        m_flash.Fill(0xFF);  // the application area erased
+        EnterDfu();
+    }
     m_stageHand = std::thread(&DemoBrain::Play, this);
 }
 
@@ -63,6 +68,8 @@ void DemoBrain::Play() {
     while (!m_wake.wait_for(hold, kStageHandStep, [this] { return m_stop; })) {
         if (!m_dfu && m_brain.State().dfuRequested)
             EnterDfu();
+        else if (m_dfu && m_dfu->Gone() && m_story.staysAwayAfterDfu)
+            m_dfu.reset();
         else if (m_dfu && m_dfu->Gone())
             ComeBack();
         MarkUpdatedDevices();

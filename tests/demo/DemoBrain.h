@@ -34,10 +34,18 @@ inline constexpr uint8_t kDemoStartPortVersion = 7;
 // The serial number string of the brain's USB device.
 inline constexpr const char* kDemoBrainSerialNumber = "0000A7C3";
 
+// How the brain's day goes, beyond its DFU boot loader's faults.
+struct DemoBrainStory {
+    // Only the DFU boot loader is on the bus, as after an update cut short: no firmware runs.
+    bool startsInBootLoader = false;
+    // The boot loader's reset does not bring the brain back onto the serial bus.
+    bool staysAwayAfterDfu = false;
+};
+
 class DemoBrain {
 public:
     // firstDfuFaults spoil the first appearance of the DFU boot loader only.
-    explicit DemoBrain(const DfuFaults& firstDfuFaults = {});
+    explicit DemoBrain(const DfuFaults& firstDfuFaults = {}, const DemoBrainStory& story = {});
     ~DemoBrain();
     DemoBrain(const DemoBrain&) = delete;
     DemoBrain& operator=(const DemoBrain&) = delete;
@@ -62,6 +70,7 @@ private:
     FlashModel m_flash;
     SimulatedBrain m_brain;
     DfuFaults m_firstDfuFaults;
+    DemoBrainStory m_story;
 
     std::mutex m_lock;  // below, but the thread
     std::condition_variable m_wake;

@@ -34,15 +34,20 @@ std::string UpdateAvailableText(const char* version) {
 std::string StatusText(const DeviceRow& row) { return row.statusLabel->GetLabel().utf8_string(); }
 std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabel().utf8_string(); }
 
-DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, Clock& clock)
-    : m_brain(WithMirror(folder, firstDfuFaults)),
+DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, const DemoBrainStory& story,
+                       Clock& clock)
+    : m_brain(WithMirror(folder, firstDfuFaults), story),
       m_frame(new OpenMainFrame([&clock](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, clock); },
                                 clock)) {
+    m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_frame) m_frame = nullptr;
+        event.Skip();
+    });
     m_frame->Show();
 }
 
 DemoWindow::~DemoWindow() {
-    m_frame->Destroy();
+    if (m_frame) m_frame->Destroy();
     PumpEvents();
 }
 

@@ -12,10 +12,10 @@
 
 class DemoWindow {
 public:
-    // The mirror is written into folder; firstDfuFaults as for DemoBrain. The worker's
-    // pauses run on clock.
+    // The mirror is written into folder; firstDfuFaults and story as for DemoBrain. The
+    // worker's pauses run on clock.
     explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {},
-                        Clock& clock = SystemClock());
+                        const DemoBrainStory& story = {}, Clock& clock = SystemClock());
     // The window and with it the worker go before the brain.
     ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;
@@ -29,6 +29,8 @@ public:
     bool AllUpToDate();
 
     OpenMainFrame& Frame() { return *m_frame; }
+    // Whether the window has closed itself (destroyed by the toolkit).
+    bool Closed() const { return m_frame == nullptr; }
     DemoBrain& Brain() { return m_brain; }
 
 private:
