@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 cmake --build "$build_dir" --target startup-bench -j 2
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
-xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/startup-bench"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build_dir/bench/startup-bench"

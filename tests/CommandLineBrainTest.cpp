@@ -249,6 +249,8 @@ TEST_F(CommandLineBrainTest, ABrainThatDoesNotComeBackAfterItsWriteIsUnconfirmed
     DemoBrainStory staysAway;
     staysAway.staysAwayAfterDfu = true;
     PlugIn({}, staysAway);
+    // The brain never comes back: the looks for its serial port need not wait in real time.
+    m_clock.RunInRealTime(kSerialReturnStepMs, std::chrono::milliseconds(0));
     CheckTheWeb();
     const CommandRun update = Run({"update", "brain", "--yes", "--wait", "2"});
     EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
@@ -259,6 +261,7 @@ TEST_F(CommandLineBrainTest, ABrainThatDoesNotComeBackAfterItsWriteIsUnconfirmed
     EXPECT_TRUE(BrainHoldsTheDemoImage());
     const std::vector<UpdateHistoryRow> rows = History();
     ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(m_clock.Limits(kSerialReturnLimitMs), 1) << "the whole wait for the brain's return was given";
     EXPECT_EQ(rows[0].result, kHistoryUnconfirmed);
     EXPECT_EQ(rows[0].versionAfter, "");
 }

@@ -48,7 +48,9 @@ protected:
                 icon = candidate;
         }
         EXPECT_EQ(row.fromFileItem->IsEnabled(), row.reinstallItem->IsEnabled());
-        return {row.versionLabel->GetLabel(), row.statusLabel->GetLabel(), icon, row.updateButton->IsEnabled(),
+        wxString status = row.statusLabel->GetLabel();
+        status.Replace("\n", " ");  // a long state wraps within its row
+        return {row.versionLabel->GetLabel(), status, icon, row.updateButton->IsEnabled(),
                 row.fromFileItem->IsEnabled()};
     }
 

@@ -195,8 +195,12 @@ def main():
             buttons = names(walk(app, []), "push button")
             check("Stopping After This Device..." not in buttons, "Enter did not press the Stop button")
             summary = wait_for(lambda: window_of(walk(app, []), "Update Results"), 60)
-            finished = wait_for(lambda: "The update finished." in names(walk(app, []), "label"), 10)
-            check(finished, "the summary says the update finished (not that it was stopped)")
+            # The summary's headline: the controller's write may end "unconfirmed" (the simulated
+            # controller keeps reporting its old version), but Enter must not have stopped the run.
+            labels = wait_for(lambda: [label for label in names(walk(app, []), "label")
+                                       if label.startswith(("The update", "Not every update"))], 10) or []
+            check(labels and not any("were stopped" in label for label in labels),
+                  "the summary does not say the updates were stopped: " + repr(labels))
             if check(summary is not None, "the update ended with its summary"):
                 key("Return")
                 check(wait_for(lambda: window_of(walk(app, []), "Update Results") is None, 10),

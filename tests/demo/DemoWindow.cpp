@@ -31,7 +31,11 @@ std::string UpdateAvailableText(const char* version) {
 
 }  // namespace
 
-std::string StatusText(const DeviceRow& row) { return row.statusLabel->GetLabel().utf8_string(); }
+std::string StatusText(const DeviceRow& row) {
+    wxString label = row.statusLabel->GetLabel();
+    label.Replace("\n", " ");  // a long state wraps within its row
+    return label.utf8_string();
+}
 std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabel().utf8_string(); }
 
 DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, const DemoBrainStory& story,

@@ -24,7 +24,10 @@ trap 'exit 130' INT
 
 mkfifo "$dir/display"
 # The server picks a free display number itself and writes it once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/Xvfb.log" &
+# -noreset: by default an X server resets when its last client leaves, and refuses connections
+# while it does; a program starting just as a short-lived client (a helper setting a root
+# window property, a tool reading one) left would then find no display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/Xvfb.log" &
 xvfb=$!
 number=
 read -r -t 30 number <"$dir/display"
