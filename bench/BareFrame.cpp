@@ -67,6 +67,10 @@ public:
     }
 };
 
+}  // namespace
+
+// Outside the unnamed namespace: wxIMPLEMENT_APP gives it a wxGetApp of the same linkage, which
+// would otherwise be an unused function of this file alone.
 class BareApp : public wxApp {
 public:
     bool OnInit() override {
@@ -74,7 +78,5 @@ public:
         return true;
     }
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(BareApp);
