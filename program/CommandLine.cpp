@@ -25,6 +25,7 @@ const CommandWords kCommands[] = {
     {"check", CommandLineRequest::Check, {"--json"}},
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
     {"export-mirror", CommandLineRequest::ExportMirror, {}},
+    {"source", CommandLineRequest::Source, {"--json"}},
 };
 
 CommandLineRequest Invalid(const std::string& error) {
@@ -116,6 +117,12 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
             return Invalid(wxTRANSLATE("export-mirror needs the folder to write into"));
         request.folder = args[1];
         i = 2;
+    } else if (request.command == CommandLineRequest::Source && args.size() > 1 && args[1] == "set") {
+        if (args.size() != 3 || args[2].empty())
+            return Invalid(wxTRANSLATE("source set needs exactly one of: a web address, a folder, official or none"));
+        request.setSource = true;
+        request.sourceValue = args[2];
+        i = 3;
     }
     std::set<std::string> given;
     for (; i < args.size(); ++i) {
@@ -152,6 +159,12 @@ std::string CommandLineHelpText() {
         "      device's firmware, or installs the firmware file PATH on it\n"
         "  history [--json] [--limit N]\n"
         "      the updates done so far, newest first\n"
+        "  source [--json]\n"
+        "      the update source in use and what chose it (environment, your setting, the\n"
+        "      machine-wide settings or the build)\n"
+        "  source set URL|FOLDER|official|none\n"
+        "      sets your update source: a server's firmware list, a folder written by\n"
+        "      export-mirror, the official server, or none (no checks for new firmware)\n"
         "  export-mirror FOLDER\n"
         "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
         "      (a USB stick, say); another computer then chooses that folder as its update source\n"
@@ -172,7 +185,7 @@ std::string CommandLineHelpText() {
         "Exit codes:\n"
         "  0  success\n"
         "  1  an update failed or was stopped, or the firmware could not be exported\n"
-        "  2  usage error\n"
+        "  2  usage error (also an update source that cannot be used)\n"
         "  3  no Robot Brain found\n"
         "  4  the web check failed\n"
         "  5  another copy of the program is running\n"

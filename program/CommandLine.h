@@ -16,7 +16,7 @@ inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
 
 struct CommandLineRequest {
-    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Invalid };
+    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Source, Invalid };
     // What "update" updates: every device that needs it, or one device.
     enum Target { All, Brain, Controller, Port };
 
@@ -30,6 +30,8 @@ struct CommandLineRequest {
     std::string file;     // update from this file instead of the store
     bool yes = false;     // no confirmation
     std::string folder;   // where export-mirror writes
+    bool setSource = false;   // "source set": change the update source rather than show it
+    std::string sourceValue;  // what "source set" sets: an address, a folder, official or none
     std::string error;    // for Invalid, in words for the user
 };
 

@@ -10,6 +10,7 @@
 #include "program/CommandLineExport.h"
 #include "program/CommandLineHistory.h"
 #include "program/CommandLineInstance.h"
+#include "program/CommandLineSource.h"
 
 int RunCommandLine(const CommandLineRequest& request) {
     switch (request.command) {
@@ -17,6 +18,8 @@ int RunCommandLine(const CommandLineRequest& request) {
         case CommandLineRequest::Version: std::printf("%s %s\n", kProgramName, kApplicationVersion); return EXIT_OK;
         case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
         case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
+        case CommandLineRequest::Source:
+            return request.setSource ? SetUpdateSource(request.sourceValue) : PrintUpdateSource(request.json);
         case CommandLineRequest::List:
         case CommandLineRequest::Check:
         case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);
