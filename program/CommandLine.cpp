@@ -20,7 +20,7 @@ struct CommandWords {
 };
 
 const CommandWords kCommands[] = {
-    {"history", CommandLineRequest::History, {"--json", "--limit"}},
+    {"history", CommandLineRequest::History, {"--json", "--limit", "--by-robot"}},
     {"list", CommandLineRequest::List, {"--json", "--wait", "--environment"}},
     {"check", CommandLineRequest::Check, {"--json"}},
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
@@ -71,6 +71,7 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     std::string value;
     if (option == "--json") request.json = true;
     else if (option == "--yes") request.yes = true;
+    else if (option == "--by-robot") request.byRobot = true;
     else if (option == "--limit") {
         if (!TakeValue(args, i, value) || !ParseCount(value, request.limit))
             return wxTRANSLATE("--limit needs a number of rows from 0 to 999999999");
@@ -157,8 +158,9 @@ std::string CommandLineHelpText() {
         "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
         "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
         "      device's firmware, or installs the firmware file PATH on it\n"
-        "  history [--json] [--limit N]\n"
-        "      the updates done so far, newest first\n"
+        "  history [--json] [--limit N] [--by-robot]\n"
+        "      the updates done so far, newest first; with --by-robot one entry per robot (its\n"
+        "      brain's serial number), those whose last update did not succeed first\n"
         "  source [--json]\n"
         "      the update source in use and what chose it (environment, your setting, the\n"
         "      machine-wide settings or the build)\n"

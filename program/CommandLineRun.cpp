@@ -16,7 +16,9 @@ int RunCommandLine(const CommandLineRequest& request) {
     switch (request.command) {
         case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
         case CommandLineRequest::Version: std::printf("%s %s\n", kProgramName, kApplicationVersion); return EXIT_OK;
-        case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
+        case CommandLineRequest::History:
+            return request.byRobot ? PrintHistoryByRobot(request.json, request.limit)
+                                   : PrintHistory(request.json, request.limit);
         case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
         case CommandLineRequest::Source:
             return request.setSource ? SetUpdateSource(request.sourceValue) : PrintUpdateSource(request.json);

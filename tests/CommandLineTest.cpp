@@ -126,6 +126,43 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
 }
 
+// One entry per robot, the one needing a second look first; a brain without a serial number
+// is told as such.
+TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
+    AddMotorHistory(kHistoryFailed, "The motor did not answer.");
+    {
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        UpdateHistoryRow brain;
+        brain.startedUtc = "2026-12-15T11:00:00Z";
+        brain.endedUtc = "2026-12-15T11:01:00Z";
+        brain.serialNumber = "0042A";
+        brain.deviceType = "BRAIN";
+        brain.versionBefore = "1.20";
+        brain.versionAfter = "1.22";
+        brain.result = kHistorySucceeded;
+        ASSERT_EQ(store.AddHistory(brain), STORE_OK);
+    }
+    const ProgramRun text = Start("history --by-robot");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "unknown serial  last updated 2026-12-15T10:00:00Z  needs a second look\n"
+              "  Motor on port 4  1.0  failed: The motor did not answer.\n"
+              "0042A  last updated 2026-12-15T11:01:00Z  last update succeeded\n"
+              "  Robot Brain  1.22\n");
+    const ProgramRun json = Start("history --by-robot --json --limit 1");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json robots = nlohmann::json::parse(json.out);
+    ASSERT_EQ(robots.size(), 1u);
+    EXPECT_EQ(robots[0]["serial_number"], "");
+    EXPECT_EQ(robots[0]["needs_second_look"], true);
+    EXPECT_EQ(robots[0]["devices"][0], nlohmann::json({{"device", "MOTOR"},
+                                                       {"port", 4},
+                                                       {"version", "1.0"},
+                                                       {"result", "failed"},
+                                                       {"reason", "The motor did not answer."}}));
+}
+
 // A German user reads German: a usage error (found before the language is loaded) and the
 // history's English words alike; JSON keeps the stored English.
 TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
