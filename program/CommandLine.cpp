@@ -26,6 +26,7 @@ const CommandWords kCommands[] = {
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
     {"export-mirror", CommandLineRequest::ExportMirror, {}},
     {"source", CommandLineRequest::Source, {"--json"}},
+    {"station", CommandLineRequest::Station, {"--json", "--environment"}},
 };
 
 CommandLineRequest Invalid(const std::string& error) {
@@ -167,6 +168,10 @@ std::string CommandLineHelpText() {
         "  source set URL|FOLDER|official|none\n"
         "      sets your update source: a server's firmware list, a folder written by\n"
         "      export-mirror, the official server, or none (no checks for new firmware)\n"
+        "  station [--environment ENV] [--json]\n"
+        "      a classroom of robots one after another: waits for a Robot Brain, updates all\n"
+        "      that needs it, prints one line for the robot, waits for it to be unplugged and\n"
+        "      goes on with the next; Ctrl-C ends it with a tally (--json: JSON Lines)\n"
         "  export-mirror FOLDER\n"
         "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
         "      (a USB stick, say); another computer then chooses that folder as its update source\n"

@@ -16,7 +16,7 @@ inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
 
 struct CommandLineRequest {
-    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Source, Invalid };
+    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Source, Station, Invalid };
     // What "update" updates: every device that needs it, or one device.
     enum Target { All, Brain, Controller, Port };
 

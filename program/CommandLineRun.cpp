@@ -24,7 +24,8 @@ int RunCommandLine(const CommandLineRequest& request) {
             return request.setSource ? SetUpdateSource(request.sourceValue) : PrintUpdateSource(request.json);
         case CommandLineRequest::List:
         case CommandLineRequest::Check:
-        case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);
+        case CommandLineRequest::Update:
+        case CommandLineRequest::Station: return RunBrainCommandAsOnlyCopy(request);
         case CommandLineRequest::Invalid:
             std::fprintf(stderr, "%s: %s\n%s\n", kProgramName,
                          ShownText(wxString::FromUTF8(request.error)).utf8_string().c_str(),

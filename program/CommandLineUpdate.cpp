@@ -53,8 +53,8 @@ std::string VersionNow(ConsoleDriver& driver, const PortTable::Planned& update) 
     return version.empty() ? "?" : version;
 }
 
-// Whether the store holds firmware for every device of the plan, when the run takes it from
-// there; what to do instead is said on err.
+}  // namespace
+
 bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan,
                        const CommandLineRequest& request, std::ostream& err) {
     if (!request.file.empty()) return true;
@@ -70,6 +70,8 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Plann
     }
     return true;
 }
+
+namespace {
 
 // Lists what is about to be written and asks; true to go on.
 bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan, const CommandLineRequest& request,
@@ -105,14 +107,14 @@ void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
             << OneLine(StepResultText(step).utf8_string()) << "\n";
 }
 
+}  // namespace
+
 bool AllSucceeded(const UpdateSummary& summary) {
     for (const UpdateStep& step : summary.steps)
         if (step.outcome != UpdateOutcome::Succeeded) return false;
     return true;
 }
 
-// Runs the queued updates to their summary; an interrupt stops the run after the device
-// being written.
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
                   ConsoleStreams& streams) {
     InterruptRequest interrupt;
@@ -133,8 +135,6 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
         },
         kUpdateRunLimit);
 }
-
-}  // namespace
 
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     // A wrong path is told before the wait for the brain, not after it.

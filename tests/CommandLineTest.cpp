@@ -76,6 +76,8 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
         {"export-mirror", 2, ""},
         {"export-mirror --json", 2, ""},
         {"export-mirror a b", 2, ""},
+        {"station --yes", 2, ""},
+        {"station --environment", 2, ""},
         {"source set", 2, ""},
         {"source set a b", 2, ""},
         {"source set official --json", 2, ""},
