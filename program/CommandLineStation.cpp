@@ -34,12 +34,6 @@ struct RobotLine {
 
 std::string Shown(const std::string& english) { return ShownText(wxString::FromUTF8(english)).utf8_string(); }
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
-
 const char* OutcomeWord(UpdateOutcome outcome) {
     switch (outcome) {
         case UpdateOutcome::Succeeded: return kHistorySucceeded;

@@ -94,12 +94,6 @@ bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& pla
     return given == "y" || given == "yes" || given == wxString(_("y")).Lower() || given == wxString(_("yes")).Lower();
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
-
 void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
     out << SummaryHeadline(summary).utf8_string() << "\n";
     for (const UpdateStep& step : summary.steps)
@@ -108,6 +102,12 @@ void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
 
 bool AllSucceeded(const UpdateSummary& summary) {
     for (const UpdateStep& step : summary.steps)
