@@ -54,8 +54,9 @@ void DemoBrain::SetStartState(const DemoRobot& robot) {
 
 void DemoBrain::Unplug() {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_brain.HangUp();
+    // The device leaves sysfs as its line goes dead: a scan woken by the hang-up finds no brain.
     m_testbed.Unplug(TtyName(m_serialPlugs));
+    m_brain.HangUp();
 }
 
 void DemoBrain::PlugIn(const DemoRobot& robot) {
