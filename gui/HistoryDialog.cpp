@@ -1,5 +1,6 @@
 #include "gui/HistoryDialog.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include <wx/button.h>
@@ -62,6 +63,13 @@ wxString VersionOf(const RobotRecord& robot, const char* deviceType) {
     return text;
 }
 
+// A list with these columns (title, width).
+wxListCtrl* NewList(wxWindow* parent, std::initializer_list<std::pair<wxString, int>> columns) {
+    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
+    for (const auto& [title, width] : columns) list->AppendColumn(title, wxLIST_FORMAT_LEFT, width);
+    return list;
+}
+
 bool WriteText(const wxString& path, const std::string& text) {
     bool opened;
     wxFFile file;
@@ -82,20 +90,11 @@ HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
       m_readRows(std::move(readRows)) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_views = new wxNotebook(this, wxID_ANY);
-    m_list = new wxListCtrl(m_views, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_list->AppendColumn(_("Date"), wxLIST_FORMAT_LEFT, 170);
-    m_list->AppendColumn(_("Device"), wxLIST_FORMAT_LEFT, 130);
-    m_list->AppendColumn(_("Port"), wxLIST_FORMAT_LEFT, 50);
-    m_list->AppendColumn(_("Version"), wxLIST_FORMAT_LEFT, 170);
-    m_list->AppendColumn(_("Result"), wxLIST_FORMAT_LEFT, 100);
+    m_list = NewList(m_views, {{_("Date"), 170}, {_("Device"), 130}, {_("Port"), 50}, {_("Version"), 170},
+                               {_("Result"), 100}});
     m_views->AddPage(m_list, _("Every Update"));
-    m_robotList = new wxListCtrl(m_views, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_robotList->AppendColumn(_("Serial Number"), wxLIST_FORMAT_LEFT, 100);
-    m_robotList->AppendColumn(_("State"), wxLIST_FORMAT_LEFT, 150);
-    m_robotList->AppendColumn(_("Last Updated"), wxLIST_FORMAT_LEFT, 170);
-    m_robotList->AppendColumn(_("Robot Brain"), wxLIST_FORMAT_LEFT, 80);
-    m_robotList->AppendColumn(_("Controller"), wxLIST_FORMAT_LEFT, 80);
-    m_robotList->AppendColumn(_("Ports"), wxLIST_FORMAT_LEFT, 260);
+    m_robotList = NewList(m_views, {{_("Serial Number"), 100}, {_("State"), 150}, {_("Last Updated"), 170},
+                                    {_("Robot Brain"), 80}, {_("Controller"), 80}, {_("Ports"), 260}});
     m_views->AddPage(m_robotList, _("By Robot"));
     sizer->Add(m_views, 1, wxEXPAND | wxALL, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");
