@@ -185,6 +185,11 @@ void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
     m_brainSerialNumber = serialNumber;
 }
 
+std::string OKTUAppEngine::BrainSerialNumber() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_brainSerialNumber;
+}
+
 void OKTUAppEngine::ReportMultipleBrains() { Post(m_mainWindow, EVT_MULTIPLE_BRAINS); }
 
 void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }

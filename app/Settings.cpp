@@ -89,6 +89,13 @@ void WriteBool(const char* key, bool value) { OpenSettings()->Write(key, value);
 
 void Delete(const char* key) { OpenSettings()->DeleteEntry(key); }
 
+bool UserFileHas(const char* key) {
+    OpenedSettings opened = OpenSettings();
+    const wxFileConfig userOnly(kApplicationName, wxEmptyString, wxString::FromUTF8(UserConfigFile()), wxEmptyString,
+                                wxCONFIG_USE_LOCAL_FILE);
+    return userOnly.HasEntry(key);
+}
+
 std::string LastEnvironment() {
     const std::string last = ReadText(kLastEnvironment, kEnvironmentBlocko);
     // Exact comparisons: anything not written by this program counts as "Other".

@@ -23,6 +23,8 @@ void WriteText(const char* key, const std::string& value);
 bool ReadBool(const char* key, bool defaultValue);
 void WriteBool(const char* key, bool value);
 void Delete(const char* key);
+// Whether the user's own file holds key (a value from the machine-wide file does not count).
+bool UserFileHas(const char* key);
 
 // The environment the window was last left with: "blocko", "scriba" or "other" (any text
 // this program did not write counts as "other").

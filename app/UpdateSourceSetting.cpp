@@ -1,5 +1,7 @@
 #include "app/UpdateSourceSetting.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 
@@ -9,37 +11,54 @@
 
 namespace {
 
-// The source as text, and what chose it.
-std::string EffectiveSourceText(const char*& origin) {
-    const std::string fromEnvironment = ManifestUrlFromEnvironment();
-    origin = "the environment variable OKTU_MANIFEST_URL";
-    if (!fromEnvironment.empty()) return fromEnvironment;
-    const std::string chosen = ChosenUpdateSource();
-    origin = "the settings";
-    if (!chosen.empty() && chosen != Settings::kOfficialSource) return chosen;
-    origin = "the build (the official server)";
-    return BuildManifestUrl();
+const char* OriginWords(UpdateSourceOrigin origin) {
+    switch (origin) {
+        case UpdateSourceOrigin::Environment: return "the environment variable OKTU_MANIFEST_URL";
+        case UpdateSourceOrigin::UserSetting: return "the user's settings";
+        case UpdateSourceOrigin::MachineWideSetting: return "the machine-wide settings";
+        case UpdateSourceOrigin::Build: break;
+    }
+    return "the build (the official server)";
 }
 
 }  // namespace
 
-UpdateSource EffectiveUpdateSource() {
-    const char* origin = nullptr;
-    return SourceFromText(EffectiveSourceText(origin));
+UpdateSourceInUse CurrentUpdateSource() {
+    UpdateSourceInUse inUse;
+    inUse.text = ManifestUrlFromEnvironment();
+    inUse.origin = UpdateSourceOrigin::Environment;
+    if (!inUse.text.empty()) return inUse;
+    const std::string chosen = ChosenUpdateSource();
+    if (!chosen.empty() && chosen != Settings::kOfficialSource) {
+        inUse.text = chosen == Settings::kNoSource ? "" : chosen;
+        inUse.origin = Settings::UserFileHas(Settings::kUpdateSource) ? UpdateSourceOrigin::UserSetting
+                                                                      : UpdateSourceOrigin::MachineWideSetting;
+        return inUse;
+    }
+    inUse.text = BuildManifestUrl();
+    inUse.origin = UpdateSourceOrigin::Build;
+    return inUse;
 }
+
+UpdateSource EffectiveUpdateSource() { return SourceFromText(CurrentUpdateSource().text); }
 
 bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
 
 UpdateSource UpdateSourceForCheck() {
-    const char* origin = nullptr;
-    const std::string text = EffectiveSourceText(origin);
-    wxLogMessage("Update source from %s: %s", origin, LogText(text));
-    return SourceFromText(text);
+    const UpdateSourceInUse inUse = CurrentUpdateSource();
+    wxLogMessage("Update source from %s: %s", OriginWords(inUse.origin), LogText(inUse.text));
+    return SourceFromText(inUse.text);
 }
 
 std::string ChosenUpdateSource() { return Settings::ReadText(Settings::kUpdateSource, Settings::kOfficialSource); }
 
 bool CheckAtStart() { return Settings::ReadBool(Settings::kCheckAtStart, true); }
+
+std::string FolderSourceProblem(const std::string& path) {
+    if (!wxIsAbsolutePath(wxString::FromUTF8(path))) return wxTRANSLATE("Choose the folder that holds the firmware.");
+    if (!wxFileName::DirExists(wxString::FromUTF8(path))) return wxTRANSLATE("The folder does not exist.");
+    return "";
+}
 
 std::string WebAddressProblem(const std::string& text) {
     const UrlParts parts = ParseUrl(text);

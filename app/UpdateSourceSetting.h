@@ -13,9 +13,19 @@ namespace Settings {
 // mirror folder.
 inline constexpr const char* kUpdateSource = "UpdateSource";
 inline constexpr const char* kOfficialSource = "official";
+// No source at all: the program never looks for new firmware (a station kept offline).
+inline constexpr const char* kNoSource = "none";
 // Whether the program checks for new firmware when it starts (default on).
 inline constexpr const char* kCheckAtStart = "CheckForFirmwareAtStart";
 }  // namespace Settings
+
+// What chose the source in use.
+enum class UpdateSourceOrigin { Environment, UserSetting, MachineWideSetting, Build };
+struct UpdateSourceInUse {
+    std::string text;  // as written where it was chosen; empty for no source
+    UpdateSourceOrigin origin = UpdateSourceOrigin::Build;
+};
+UpdateSourceInUse CurrentUpdateSource();
 
 // The source of the next check.
 UpdateSource EffectiveUpdateSource();
@@ -26,5 +36,7 @@ UpdateSource UpdateSourceForCheck();
 // The setting as written ("official" when neither file has it).
 std::string ChosenUpdateSource();
 bool CheckAtStart();
+// Why path is not a folder the program may read firmware from; empty when it is.
+std::string FolderSourceProblem(const std::string& path);
 // Why text is not a web address the program may read a manifest from; empty when it is.
 std::string WebAddressProblem(const std::string& text);

@@ -1,5 +1,6 @@
 #include "gui/HistoryDialog.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include <wx/button.h>
@@ -7,6 +8,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
@@ -19,6 +21,7 @@
 namespace {
 
 enum Column { DATE, DEVICE, PORT, VERSIONS, RESULT };
+enum RobotColumn { SERIAL, STATE, LAST_UPDATED, BRAIN_VERSION, CONTROLLER_VERSION, PORTS };
 
 wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 
@@ -39,6 +42,46 @@ wxString VersionsText(const UpdateHistoryRow& row) {
     return shown(row.versionBefore) + wxString::FromUTF8(" \u2192 ") + shown(row.versionAfter);
 }
 
+// The port devices of a robot: "1: Motor 9, 6: Distance Sensor 7 (failed)".
+wxString PortsText(const RobotRecord& robot) {
+    wxString text;
+    for (const RobotDeviceRecord& device : robot.devices) {
+        if (device.port == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += wxString::Format("%d: %s %s", device.port, DeviceText(device.deviceType),
+                                 device.version.empty() ? wxString("?") : Text(device.version));
+        if (device.result != kHistorySucceeded) text += " (" + ShownText(Text(device.result)) + ")";
+    }
+    return text;
+}
+
+wxString VersionOf(const RobotRecord& robot, const char* deviceType) {
+    const RobotDeviceRecord* device = robot.Device(deviceType, 0);
+    if (!device) return "";
+    wxString text = device->version.empty() ? wxString("?") : Text(device->version);
+    if (device->result != kHistorySucceeded) text += " (" + ShownText(Text(device->result)) + ")";
+    return text;
+}
+
+// A list with these columns (title, width).
+wxListCtrl* NewList(wxWindow* parent, std::initializer_list<std::pair<wxString, int>> columns) {
+    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
+    for (const auto& [title, width] : columns) list->AppendColumn(title, wxLIST_FORMAT_LEFT, width);
+    return list;
+}
+
+bool WriteText(const wxString& path, const std::string& text) {
+    bool opened;
+    wxFFile file;
+    {
+        wxLogNull quiet;  // one message below says what went wrong
+        opened = file.Open(path, "wb");
+    }
+    const bool written = opened && file.Write(text.data(), text.size()) == text.size() && file.Close();
+    if (!written) wxLogError("The update history could not be saved as %s", path);
+    return written;
+}
+
 }  // namespace
 
 HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
@@ -46,13 +89,14 @@ HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_readRows(std::move(readRows)) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_list->AppendColumn(_("Date"), wxLIST_FORMAT_LEFT, 170);
-    m_list->AppendColumn(_("Device"), wxLIST_FORMAT_LEFT, 130);
-    m_list->AppendColumn(_("Port"), wxLIST_FORMAT_LEFT, 50);
-    m_list->AppendColumn(_("Version"), wxLIST_FORMAT_LEFT, 170);
-    m_list->AppendColumn(_("Result"), wxLIST_FORMAT_LEFT, 100);
-    sizer->Add(m_list, 1, wxEXPAND | wxALL, 8);
+    m_views = new wxNotebook(this, wxID_ANY);
+    m_list = NewList(m_views, {{_("Date"), 170}, {_("Device"), 130}, {_("Port"), 50}, {_("Version"), 170},
+                               {_("Result"), 100}});
+    m_views->AddPage(m_list, _("Every Update"));
+    m_robotList = NewList(m_views, {{_("Serial Number"), 100}, {_("State"), 150}, {_("Last Updated"), 170},
+                                    {_("Robot Brain"), 80}, {_("Controller"), 80}, {_("Ports"), 260}});
+    m_views->AddPage(m_robotList, _("By Robot"));
+    sizer->Add(m_views, 1, wxEXPAND | wxALL, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");
     sizer->Add(m_reason, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -81,6 +125,23 @@ void HistoryDialog::Reload() {
         // Results and reasons are kept in English; the catalogue gives the user's words.
         m_list->SetItem(item, RESULT, ShownText(Text(row.result)));
     }
+    ShowRobots();
+}
+
+void HistoryDialog::ShowRobots() {
+    m_robots = RobotRecordsOf(m_rows);
+    m_robotList->DeleteAllItems();
+    for (size_t i = 0; i < m_robots.size(); ++i) {
+        const RobotRecord& robot = m_robots[i];
+        const long item = m_robotList->InsertItem(
+            static_cast<long>(i), robot.serialNumber.empty() ? _("unknown serial") : Text(robot.serialNumber));
+        m_robotList->SetItem(item, STATE, robot.NeedsSecondLook() ? _("needs a second look") : _("last update succeeded"));
+        m_robotList->SetItem(item, LAST_UPDATED, DateText(robot.lastUpdatedUtc));
+        m_robotList->SetItem(item, BRAIN_VERSION, VersionOf(robot, "BRAIN"));
+        m_robotList->SetItem(item, CONTROLLER_VERSION, VersionOf(robot, "CONTROLLER"));
+        m_robotList->SetItem(item, PORTS, PortsText(robot));
+        if (robot.NeedsSecondLook()) m_robotList->SetItemTextColour(item, *wxRED);
+    }
 }
 
 wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }
@@ -93,21 +154,15 @@ void HistoryDialog::OnSelected(wxListEvent& event) {
     Layout();
 }
 
-bool HistoryDialog::SaveCsv(const wxString& path) {
-    const std::string csv = UpdateHistoryCsv(m_rows);
-    bool opened;
-    wxFFile file;
-    {
-        wxLogNull quiet;  // one message below says what went wrong
-        opened = file.Open(path, "wb");
-    }
-    const bool written = opened && file.Write(csv.data(), csv.size()) == csv.size() && file.Close();
-    if (!written) wxLogError("The update history could not be saved as %s", path);
-    return written;
-}
+bool HistoryDialog::SaveCsv(const wxString& path) { return WriteText(path, UpdateHistoryCsv(m_rows)); }
+
+bool HistoryDialog::SaveRobotsCsv(const wxString& path) { return WriteText(path, RobotRecordsCsv(m_robots)); }
 
 void HistoryDialog::OnSaveCsv(wxCommandEvent&) {
-    wxFileDialog ask(this, _("Save Update History"), "", "update-history.csv", _("CSV files (*.csv)|*.csv"),
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (ask.ShowModal() == wxID_OK) SaveCsv(ask.GetPath());
+    const bool robots = m_views->GetSelection() == 1;
+    wxFileDialog ask(this, _("Save Update History"), "", robots ? "robots.csv" : "update-history.csv",
+                     _("CSV files (*.csv)|*.csv"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (ask.ShowModal() != wxID_OK) return;
+    if (robots) SaveRobotsCsv(ask.GetPath());
+    else SaveCsv(ask.GetPath());
 }

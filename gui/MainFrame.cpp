@@ -1,3 +1,4 @@
+#include "gui/ClassroomDialog.h"
 #include "gui/MainFrame.h"
 
 #include <algorithm>
@@ -169,6 +170,7 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
     panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
     if (status.type == BRAIN) NoteBrainInBootLoader(status);
     if (status.type == BRAIN) m_panel->GetSizer()->Show(m_connectBand, status.count <= 0, true);
+    if (status.type == BRAIN && m_classroom) m_classroom->BrainStatus(status.count);
     RowsChanged();
 }
 
@@ -236,11 +238,19 @@ void MainFrame::RefreshUpdateAllButton() {
 }
 
 void MainFrame::OnMultipleBrains(wxThreadEvent&) {
+    if (m_classroom) {  // the station says it in its own large words
+        m_classroom->MultipleBrains();
+        return;
+    }
     wxMessageBox(_("More than one Robot Brain is connected to this computer.\nUnplug all except one and try again."),
                  _("Multiple Robot Brains Found"), wxOK | wxICON_WARNING, this);
 }
 
 void MainFrame::OnInformationEvent(wxThreadEvent& event) {
     // The workers send the English text (it is logged as well); the user reads it translated.
+    if (m_classroom) {
+        m_classroom->Inform(ShownText(event.GetString()));
+        return;
+    }
     wxMessageBox(ShownText(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
 }

@@ -18,6 +18,7 @@
 
 class AboutDialog;
 class Component;
+class ClassroomDialog;
 class HistoryDialog;
 class MessageDialog;
 class ReusableProgressDialog;
@@ -83,6 +84,9 @@ protected:
     void OnSupportCodeMenuItem(wxCommandEvent& event) override;
     void OnSaveLogFilesMenuItem(wxCommandEvent& event) override;
     void OnHistoryMenuItem(wxCommandEvent& event) override;
+    void OnClassroomMenuItem(wxCommandEvent& event) override;
+    // A scan of the brain ended: Classroom Mode may start "Update All".
+    void ClassroomScanEnded();
     void OnHistoryChanged(wxThreadEvent& event);
     void OnAboutMenuItem(wxCommandEvent& event) override;
 
@@ -147,6 +151,7 @@ protected:
     PortTable m_portTable;
     UpdateProgressWindow* m_updateProgress = nullptr;
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
+    ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
     // The brain is there only as its boot loader; the offer to write it waits to be made.

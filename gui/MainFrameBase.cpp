@@ -114,6 +114,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     for (wxMenuItem* item : m_portFromFileItems) Route(wxEVT_MENU, item->GetId(), &MainFrameBase::OnPortFromFileMenuItem);
     for (wxMenuItem* item : m_reinstallPortItems) Route(wxEVT_MENU, item->GetId(), &MainFrameBase::OnReinstallPortMenuItem);
     Route(wxEVT_MENU, m_checkForNewVersionsItem->GetId(), &MainFrameBase::OnCheckForNewVersionsMenuItem);
+    Route(wxEVT_MENU, m_classroomItem->GetId(), &MainFrameBase::OnClassroomMenuItem);
     Route(wxEVT_MENU, m_restoreBrainItem->GetId(), &MainFrameBase::OnRestoreBrainMenuItem);
     Route(wxEVT_MENU, m_supportCodeItem->GetId(), &MainFrameBase::OnSupportCodeMenuItem);
     Route(wxEVT_MENU, m_saveLogFilesItem->GetId(), &MainFrameBase::OnSaveLogFilesMenuItem);
@@ -218,6 +219,8 @@ void MainFrameBase::BuildMenuBar() {
     m_updateMenu->AppendSubMenu(BuildDeviceSubmenu(false, m_reinstallPortItems), _("&Reinstall Current Version"));
     m_updateMenu->AppendSeparator();
     m_checkForNewVersionsItem = m_updateMenu->Append(wxID_ANY, _("&Check For New Versions"));
+    m_updateMenu->AppendSeparator();
+    m_classroomItem = m_updateMenu->Append(wxID_ANY, _("Class&room Mode..."));
     m_menuBar->Append(m_updateMenu, _("&Update"));
 
     m_helpMenu = new wxMenu();

@@ -70,6 +70,7 @@ protected:
     std::array<wxMenuItem*, kPortCount> m_portFromFileItems{};
     std::array<wxMenuItem*, kPortCount> m_reinstallPortItems{};
     wxMenuItem* m_checkForNewVersionsItem;
+    wxMenuItem* m_classroomItem;
     wxMenuItem* m_restoreBrainItem;
     wxMenuItem* m_supportCodeItem;
     wxMenuItem* m_saveLogFilesItem;
@@ -92,6 +93,7 @@ protected:
     virtual void OnUpdateAllButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExitMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistoryMenuItem(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnClassroomMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnPreferencesMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSaveFirmwareMenuItem(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBrainFromFileMenuItem(wxCommandEvent& event) { event.Skip(); }

@@ -28,6 +28,8 @@ void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
 
     RefreshPortComponents();
     RowsChanged();
+    // The worker reports the ports in order after the brain: the last one ends the scan.
+    if (state.port == PortTable::kLastPort) ClassroomScanEnded();
 }
 
 void MainFrame::RefreshPortComponents() {

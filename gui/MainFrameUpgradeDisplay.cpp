@@ -1,6 +1,7 @@
 // What the user sees while an update run goes on: one progress window from the accepted
 // request to the last device, the reminder that raises the turn-on prompt when a brain does
 // not come back, and the summary at the end.
+#include "gui/ClassroomDialog.h"
 #include "gui/MainFrame.h"
 
 #include <algorithm>
@@ -87,6 +88,10 @@ void MainFrame::OnUpdateSessionFinished(wxThreadEvent& event) {
     HideTurnOnPrompt();
     if (m_closeWhenUpdatesEnd) {
         Close(true);
+        return;
+    }
+    if (m_classroom && m_classroom->Running()) {  // the station shows it and goes on
+        m_classroom->RunFinished(event.GetPayload<UpdateSummary>());
         return;
     }
     UpdateSummaryDialog summary(this, event.GetPayload<UpdateSummary>());

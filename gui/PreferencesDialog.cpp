@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/filefn.h>
 #include <wx/filepicker.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -59,6 +58,8 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
                                          wxDefaultPosition, wxDefaultSize,
                                          wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST);
     box->Add(m_folderPicker, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    m_noSource = new wxRadioButton(boxWindow, wxID_ANY, _("Nowhere: this computer does not look for new firmware"));
+    box->Add(m_noSource, 0, wxALL, 5);
     sizer->Add(box, 0, wxEXPAND | wxALL, 10);
 
     m_checkAtStart = new wxCheckBox(this, wxID_ANY, _("Check for new firmware when the program starts"));
@@ -84,6 +85,8 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
     const std::string chosen = ChosenUpdateSource();
     if (chosen.empty() || chosen == Settings::kOfficialSource) {
         m_official->SetValue(true);
+    } else if (chosen == Settings::kNoSource) {
+        m_noSource->SetValue(true);
     } else if (SourceFromText(chosen).kind == UpdateSource::Kind::Folder) {
         m_folder->SetValue(true);
         m_folderPicker->SetPath(Text(chosen));
@@ -92,7 +95,7 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
         m_address->SetValue(Text(chosen));
     }
     EnableChoice();
-    for (wxRadioButton* button : {m_official, m_otherServer, m_folder})
+    for (wxRadioButton* button : {m_official, m_otherServer, m_folder, m_noSource})
         button->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableChoice(); });
     Bind(wxEVT_BUTTON, &PreferencesDialog::OnOk, this, wxID_OK);
 }
@@ -109,8 +112,10 @@ wxString PreferencesDialog::Problem() const {
                                : wxString::Format(_("The server's address cannot be used: %s"),
                                                   wxGetTranslation(Text(problem)));
     }
-    if (m_folder->GetValue() && !wxIsAbsolutePath(m_folderPicker->GetPath()))
-        return _("Choose the folder that holds the firmware.");
+    if (m_folder->GetValue()) {
+        const std::string problem = FolderSourceProblem(m_folderPicker->GetPath().utf8_string());
+        if (!problem.empty()) return wxGetTranslation(Text(problem));
+    }
     return "";
 }
 
@@ -119,6 +124,7 @@ bool PreferencesDialog::Save() const {
     std::string source = Settings::kOfficialSource;
     if (m_otherServer->GetValue()) source = Address();
     if (m_folder->GetValue()) source = m_folderPicker->GetPath().utf8_string();
+    if (m_noSource->GetValue()) source = Settings::kNoSource;
     Settings::WriteText(Settings::kUpdateSource, source);
     Settings::WriteBool(Settings::kCheckAtStart, m_checkAtStart->GetValue());
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 // "File" > "Preferences...": where new firmware comes from (the official server, another web
-// server, or a mirror folder) and whether the program looks for it when it starts. The
+// server, a mirror folder, or nowhere) and whether the program looks for it when it starts. The
 // proxy and an override by the environment are shown, not edited: they come from the
 // environment the program was started in.
 
@@ -27,6 +27,7 @@ public:
     wxRadioButton* m_official;
     wxRadioButton* m_otherServer;
     wxRadioButton* m_folder;
+    wxRadioButton* m_noSource;
     wxTextCtrl* m_address;
     wxDirPickerCtrl* m_folderPicker;
     wxCheckBox* m_checkAtStart;

@@ -26,6 +26,7 @@ int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::Brai
         case CommandLineRequest::List: return RunList(driver, request, streams);
         case CommandLineRequest::Check: return RunCheck(driver, request, streams);
         case CommandLineRequest::Update: return RunUpdate(driver, request, streams);
+        case CommandLineRequest::Station: return RunStation(driver, request, streams);
         default: break;
     }
     return EXIT_USAGE;

@@ -5,10 +5,13 @@
 // lock and the log around it.
 
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include <wx/translation.h>
 
 #include "app/OKTUAppEngine.h"
+#include "app/PortTable.h"
 #include "program/CommandLine.h"
 
 class ConsoleDriver;
@@ -29,6 +32,7 @@ int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::Brai
 int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
+int RunStation(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 
 // Waits up to the request's --wait for a whole scan of one brain: EXIT_OK when it came;
 // otherwise the exit code, said on err: none came, or Ctrl-C or SIGTERM ended the wait.
@@ -38,5 +42,16 @@ inline constexpr const char* kNoBrainFirmwareStoredText =
     wxTRANSLATE("no firmware for the Robot Brain is stored. Download it with \"check\", or install a file with "
                 "\"update brain --file PATH\".");
 
+// Whether the store holds firmware for every device of the plan, when the run takes it from
+// there; what to do instead is said on err.
+bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan,
+                       const CommandLineRequest& request, std::ostream& err);
+// Queues the plan and runs it to its summary; an interrupt stops the run after the device
+// being written.
+void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
+                  ConsoleStreams& streams);
+bool AllSucceeded(const UpdateSummary& summary);
+// A text of several lines on one.
+std::string OneLine(std::string text);
 // What a device's row or a port says: whether the store holds something newer for it.
 bool UpdateAvailable(const DeviceStatus& status);

@@ -20,11 +20,13 @@ struct CommandWords {
 };
 
 const CommandWords kCommands[] = {
-    {"history", CommandLineRequest::History, {"--json", "--limit"}},
+    {"history", CommandLineRequest::History, {"--json", "--limit", "--by-robot"}},
     {"list", CommandLineRequest::List, {"--json", "--wait", "--environment"}},
     {"check", CommandLineRequest::Check, {"--json"}},
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
     {"export-mirror", CommandLineRequest::ExportMirror, {}},
+    {"source", CommandLineRequest::Source, {"--json"}},
+    {"station", CommandLineRequest::Station, {"--json", "--environment"}},
 };
 
 CommandLineRequest Invalid(const std::string& error) {
@@ -70,6 +72,7 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     std::string value;
     if (option == "--json") request.json = true;
     else if (option == "--yes") request.yes = true;
+    else if (option == "--by-robot") request.byRobot = true;
     else if (option == "--limit") {
         if (!TakeValue(args, i, value) || !ParseCount(value, request.limit))
             return wxTRANSLATE("--limit needs a number of rows from 0 to 999999999");
@@ -116,6 +119,12 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
             return Invalid(wxTRANSLATE("export-mirror needs the folder to write into"));
         request.folder = args[1];
         i = 2;
+    } else if (request.command == CommandLineRequest::Source && args.size() > 1 && args[1] == "set") {
+        if (args.size() != 3 || args[2].empty())
+            return Invalid(wxTRANSLATE("source set needs exactly one of: a web address, a folder, official or none"));
+        request.setSource = true;
+        request.sourceValue = args[2];
+        i = 3;
     }
     std::set<std::string> given;
     for (; i < args.size(); ++i) {
@@ -150,8 +159,19 @@ std::string CommandLineHelpText() {
         "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
         "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
         "      device's firmware, or installs the firmware file PATH on it\n"
-        "  history [--json] [--limit N]\n"
-        "      the updates done so far, newest first\n"
+        "  history [--json] [--limit N] [--by-robot]\n"
+        "      the updates done so far, newest first; with --by-robot one entry per robot (its\n"
+        "      brain's serial number), those whose last update did not succeed first\n"
+        "  source [--json]\n"
+        "      the update source in use and what chose it (environment, your setting, the\n"
+        "      machine-wide settings or the build)\n"
+        "  source set URL|FOLDER|official|none\n"
+        "      sets your update source: a server's firmware list, a folder written by\n"
+        "      export-mirror, the official server, or none (no checks for new firmware)\n"
+        "  station [--environment ENV] [--json]\n"
+        "      a classroom of robots one after another: waits for a Robot Brain, updates all\n"
+        "      that needs it, prints one line for the robot, waits for it to be unplugged and\n"
+        "      goes on with the next; Ctrl-C ends it with a tally (--json: JSON Lines)\n"
         "  export-mirror FOLDER\n"
         "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
         "      (a USB stick, say); another computer then chooses that folder as its update source\n"
@@ -172,7 +192,7 @@ std::string CommandLineHelpText() {
         "Exit codes:\n"
         "  0  success\n"
         "  1  an update failed or was stopped, or the firmware could not be exported\n"
-        "  2  usage error\n"
+        "  2  usage error (also an update source that cannot be used)\n"
         "  3  no Robot Brain found\n"
         "  4  the web check failed\n"
         "  5  another copy of the program is running\n"

@@ -16,13 +16,14 @@ inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
 
 struct CommandLineRequest {
-    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Invalid };
+    enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Source, Station, Invalid };
     // What "update" updates: every device that needs it, or one device.
     enum Target { All, Brain, Controller, Port };
 
     Command command = Window;
     bool json = false;
-    int limit = 0;        // history rows, 0 for all
+    int limit = 0;        // history rows (robots with byRobot), 0 for all
+    bool byRobot = false; // history: one entry per robot
     int waitSeconds = kDefaultBrainWaitSeconds;  // how long list and update wait for the brain
     std::string environment;  // blocko, scriba or other; empty for the window's last choice
     Target target = All;
@@ -30,6 +31,8 @@ struct CommandLineRequest {
     std::string file;     // update from this file instead of the store
     bool yes = false;     // no confirmation
     std::string folder;   // where export-mirror writes
+    bool setSource = false;   // "source set": change the update source rather than show it
+    std::string sourceValue;  // what "source set" sets: an address, a folder, official or none
     std::string error;    // for Invalid, in words for the user
 };
 

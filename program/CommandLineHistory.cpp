@@ -31,11 +31,7 @@ nlohmann::json AsJson(const UpdateHistoryRow& row) {
 }
 
 std::string AsLine(const UpdateHistoryRow& row) {
-    const int type = GetDeviceType(row.deviceType);
-    // The history keeps English; the line is in the user's words.
-    std::string line = row.startedUtc + "  " +
-                       (type != 0 ? StepDeviceName(type, row.port).utf8_string() : row.deviceType);
-    if (type == 0 && row.port > 0) line += " " + std::to_string(row.port);
+    std::string line = row.startedUtc + "  " + HistoryDeviceName(row.deviceType, row.port);
     line += "  " + (row.versionBefore.empty() ? "?" : row.versionBefore) + " -> " +
             (row.versionAfter.empty() ? "?" : row.versionAfter) + "  " +
             ShownText(wxString::FromUTF8(row.result)).utf8_string();
@@ -45,24 +41,34 @@ std::string AsLine(const UpdateHistoryRow& row) {
 
 }  // namespace
 
-int PrintHistory(bool json, int limit) {
+std::string HistoryDeviceName(const std::string& deviceType, int port) {
+    const int type = GetDeviceType(deviceType);
+    // The history keeps English; the name is in the user's words.
+    if (type != 0) return StepDeviceName(type, port).utf8_string();
+    return port > 0 ? deviceType + " " + std::to_string(port) : deviceType;
+}
+
+bool ReadStoredHistory(std::vector<UpdateHistoryRow>& rows, int limit) {
     const std::string folder = DataDirectory();
     EnsureDirectoryExists(folder);
     FirmwareStore store;
-    std::vector<UpdateHistoryRow> rows;
     // Only a history that cannot be read has every page of the file checked: a damaged file
     // is then set aside as at any start, and the fresh one has no history yet.
     const int opened = store.Open(folder + "/Firmware.db", nullptr, StoreCheck::Later);
     int read = opened == STORE_OK ? store.ReadHistory(rows, limit) : opened;
     if (read == STORE_NONE && opened == STORE_OK && store.CheckIntegrity()) read = store.ReadHistory(rows, limit);
-    if (read != STORE_OK) {
-        std::fprintf(stderr, "%s\n",
-                     wxString::Format(_("The update history in %s cannot be read."),
-                                      wxString::FromUTF8(folder + "/Firmware.db"))
-                         .utf8_string()
-                         .c_str());
-        return 1;
-    }
+    if (read == STORE_OK) return true;
+    std::fprintf(stderr, "%s\n",
+                 wxString::Format(_("The update history in %s cannot be read."),
+                                  wxString::FromUTF8(folder + "/Firmware.db"))
+                     .utf8_string()
+                     .c_str());
+    return false;
+}
+
+int PrintHistory(bool json, int limit) {
+    std::vector<UpdateHistoryRow> rows;
+    if (!ReadStoredHistory(rows, limit)) return 1;
     if (json) {
         nlohmann::json all = nlohmann::json::array();
         for (const UpdateHistoryRow& row : rows) all.push_back(AsJson(row));

@@ -10,16 +10,22 @@
 #include "program/CommandLineExport.h"
 #include "program/CommandLineHistory.h"
 #include "program/CommandLineInstance.h"
+#include "program/CommandLineSource.h"
 
 int RunCommandLine(const CommandLineRequest& request) {
     switch (request.command) {
         case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
         case CommandLineRequest::Version: std::printf("%s %s\n", kProgramName, kApplicationVersion); return EXIT_OK;
-        case CommandLineRequest::History: return PrintHistory(request.json, request.limit);
+        case CommandLineRequest::History:
+            return request.byRobot ? PrintHistoryByRobot(request.json, request.limit)
+                                   : PrintHistory(request.json, request.limit);
         case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
+        case CommandLineRequest::Source:
+            return request.setSource ? SetUpdateSource(request.sourceValue) : PrintUpdateSource(request.json);
         case CommandLineRequest::List:
         case CommandLineRequest::Check:
-        case CommandLineRequest::Update: return RunBrainCommandAsOnlyCopy(request);
+        case CommandLineRequest::Update:
+        case CommandLineRequest::Station: return RunBrainCommandAsOnlyCopy(request);
         case CommandLineRequest::Invalid:
             std::fprintf(stderr, "%s: %s\n%s\n", kProgramName,
                          ShownText(wxString::FromUTF8(request.error)).utf8_string().c_str(),

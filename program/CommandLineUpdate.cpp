@@ -53,8 +53,8 @@ std::string VersionNow(ConsoleDriver& driver, const PortTable::Planned& update) 
     return version.empty() ? "?" : version;
 }
 
-// Whether the store holds firmware for every device of the plan, when the run takes it from
-// there; what to do instead is said on err.
+}  // namespace
+
 bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan,
                        const CommandLineRequest& request, std::ostream& err) {
     if (!request.file.empty()) return true;
@@ -70,6 +70,8 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Plann
     }
     return true;
 }
+
+namespace {
 
 // Lists what is about to be written and asks; true to go on.
 bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan, const CommandLineRequest& request,
@@ -92,17 +94,19 @@ bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& pla
     return given == "y" || given == "yes" || given == wxString(_("y")).Lower() || given == wxString(_("yes")).Lower();
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
-
 void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
     out << SummaryHeadline(summary).utf8_string() << "\n";
     for (const UpdateStep& step : summary.steps)
         out << "  " << StepDeviceName(step.type, step.port).utf8_string() << ": "
             << OneLine(StepResultText(step).utf8_string()) << "\n";
+}
+
+}  // namespace
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
 }
 
 bool AllSucceeded(const UpdateSummary& summary) {
@@ -111,8 +115,6 @@ bool AllSucceeded(const UpdateSummary& summary) {
     return true;
 }
 
-// Runs the queued updates to their summary; an interrupt stops the run after the device
-// being written.
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
                   ConsoleStreams& streams) {
     InterruptRequest interrupt;
@@ -133,8 +135,6 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
         },
         kUpdateRunLimit);
 }
-
-}  // namespace
 
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     // A wrong path is told before the wait for the brain, not after it.

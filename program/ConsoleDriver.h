@@ -37,6 +37,8 @@ public:
     // update run, which asks for a new scan).
     bool BrainScanned() const { return m_brainScanned; }
     bool MultipleBrains() const { return m_multipleBrains; }
+    // Whether the last scan found a brain (in its boot loader or not).
+    bool BrainPresent() const { return m_brain.count > 0; }
     const DeviceStatus& Brain() const { return m_brain; }
     const DeviceStatus& Controller() const { return m_controller; }
     const PortTable& Ports() const { return m_ports; }
@@ -49,6 +51,8 @@ public:
 
     // The summary of the update run, once it has ended.
     const std::optional<UpdateSummary>& Summary() const { return m_summary; }
+    // Before the next run: its summary is waited for afresh.
+    void ForgetSummary() { m_summary.reset(); }
 
 private:
     bool HasQueuedEvents();

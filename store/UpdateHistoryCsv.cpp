@@ -1,5 +1,7 @@
 #include "store/UpdateHistoryCsv.h"
 
+#include <initializer_list>
+
 namespace {
 
 std::string Field(const std::string& text) {
@@ -12,22 +14,36 @@ std::string Field(const std::string& text) {
     return quoted + "\"";
 }
 
+std::string Line(std::initializer_list<std::string> fields) {
+    std::string line;
+    bool first = true;
+    for (const std::string& field : fields) {
+        if (!first) line += ',';
+        line += Field(field);
+        first = false;
+    }
+    return line + "\r\n";
+}
+
 }  // namespace
 
 std::string UpdateHistoryCsv(const std::vector<UpdateHistoryRow>& rows) {
     std::string csv =
         "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason\r\n";
-    for (const UpdateHistoryRow& row : rows) {
-        const std::string fields[] = {row.startedUtc,   row.endedUtc,   row.serialNumber, row.deviceType,
-                                      std::to_string(row.port), row.versionBefore, row.versionAfter, row.source,
-                                      row.sha256,       row.result,     row.reason};
-        bool first = true;
-        for (const std::string& field : fields) {
-            if (!first) csv += ',';
-            csv += Field(field);
-            first = false;
-        }
-        csv += "\r\n";
+    for (const UpdateHistoryRow& row : rows)
+        csv += Line({row.startedUtc, row.endedUtc, row.serialNumber, row.deviceType, std::to_string(row.port),
+                     row.versionBefore, row.versionAfter, row.source, row.sha256, row.result, row.reason});
+    return csv;
+}
+
+std::string RobotRecordsCsv(const std::vector<RobotRecord>& robots) {
+    std::string csv = "serial number,needs a second look,last updated,device,port,version,result,reason\r\n";
+    for (const RobotRecord& robot : robots) {
+        const std::string look = robot.NeedsSecondLook() ? "yes" : "no";
+        if (robot.devices.empty()) csv += Line({robot.serialNumber, look, robot.lastUpdatedUtc, "", "", "", "", ""});
+        for (const RobotDeviceRecord& device : robot.devices)
+            csv += Line({robot.serialNumber, look, robot.lastUpdatedUtc, device.deviceType,
+                         std::to_string(device.port), device.version, device.result, device.reason});
     }
     return csv;
 }

@@ -6,5 +6,9 @@
 #include <vector>
 
 #include "store/UpdateHistory.h"
+#include "store/UpdateHistoryByRobot.h"
 
 std::string UpdateHistoryCsv(const std::vector<UpdateHistoryRow>& rows);
+// One line per device of each robot, the robot's fields repeated on each; a robot with no
+// device known gets one line of its own.
+std::string RobotRecordsCsv(const std::vector<RobotRecord>& robots);

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "comm/LinkTimings.h"
 #include "program/BrainCommand.h"
 #include "store/FirmwareStore.h"
+#include "store/UpdateHistoryByRobot.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/DemoBrainClock.h"
@@ -35,6 +38,45 @@ struct CommandRun {
     std::string out;
     std::string err;
 };
+
+// Output a command writes while the test reads it from another thread.
+class SharedText : public std::streambuf {
+public:
+    std::string Text() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_text;
+    }
+    size_t Count(const std::string& part) {
+        const std::string text = Text();
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+        return count;
+    }
+
+private:
+    int overflow(int c) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (c != EOF) m_text += static_cast<char>(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_text.append(text, static_cast<size_t>(count));
+        return count;
+    }
+    std::mutex m_lock;
+    std::string m_text;
+};
+
+// Polls until done() holds; false after a minute.
+bool Eventually(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 class CommandLineBrainTest : public testing::Test {
 protected:
@@ -60,19 +102,22 @@ protected:
 
     // answer is what a user at a terminal types when asked; empty for no terminal.
     CommandRun Run(std::vector<std::string> words, const std::string& answer = "") {
+        std::ostringstream out, err;
+        CommandRun run;
+        run.exitCode = Run(std::move(words), out, err, answer);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+    int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err, const std::string& answer = "") {
         words.insert(words.begin(), "oktu-firmware-update");
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-        std::ostringstream out, err;
         std::istringstream in(answer);
         ConsoleStreams streams{out, err, in, false, !answer.empty()};
-        CommandRun run;
-        run.exitCode = RunBrainCommand(
+        return RunBrainCommand(
             request, [this](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, m_clock); }, streams);
-        run.out = out.str();
-        run.err = err.str();
-        return run;
     }
 
     // The mirror's images brought into the store by the web check.
@@ -372,6 +417,98 @@ TEST_F(CommandLineBrainTest, AKillDuringAPortDevicesWriteIsFoundAtTheNextStart) 
     EXPECT_EQ(rows[0].versionBefore, "7");
     const CommandRun after = Run({"list", "--wait", "1"});
     EXPECT_EQ(after.err.find("interrupted"), std::string::npos) << "told once";
+}
+
+// A classroom in turn: a robot needing updates, one already current, one whose port device
+// fails; each gets its line, the station waits for each to leave, and Ctrl-C ends it with
+// the tally. The history then holds one robot per serial number with the versions written.
+TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
+    PlugIn();
+    CheckTheWeb();
+    SharedText out, err;
+    std::ostream outStream(&out), errStream(&err);
+    std::thread classroom([&] {
+        const char* next = "Unplug this robot and connect the next one.";
+        const DemoRobot robots[] = {{"0000B001", true, 0}, {"0000C002", true, 1}};
+        for (size_t i = 0; i < 3; ++i) {
+            if (!Eventually([&] { return out.Count(next) > i; })) break;
+            if (i == 2) break;
+            m_brain->Unplug();
+            m_brain->PlugIn(robots[i]);
+        }
+        kill(getpid(), SIGINT);
+    });
+    const int exitCode = Run({"station"}, outStream, errStream);
+    classroom.join();
+    EXPECT_EQ(exitCode, EXIT_UPDATE_FAILED) << out.Text() << err.Text();
+    std::vector<std::string> lines;
+    std::istringstream text(out.Text());
+    for (std::string line; std::getline(text, line);)
+        if (line.find(':') != std::string::npos && line.find("Waiting") != 0 && line.find("Robots") != 0 &&
+            line.find("  ") != 0)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << out.Text();
+    EXPECT_EQ(lines[0], "0000A7C3: updated Robot Brain 1.20 -> 1.22, Controller 1.05 -> 1.06, Motor on port 1 7 -> 9, "
+                        "Motor on port 2 7 -> 9, Distance Sensor on port 6 7 -> 9");
+    EXPECT_EQ(lines[1], "0000B001: already up to date");
+    EXPECT_EQ(lines[2].rfind("0000C002: failed: Motor on port 1: Failed", 0), 0u) << lines[2];
+    EXPECT_NE(out.Text().find("Robots updated: 1, already up to date: 1, failed: 1 (0000C002)\n"), std::string::npos)
+        << out.Text();
+
+    const std::vector<RobotRecord> robots = RobotRecordsOf(History());
+    ASSERT_EQ(robots.size(), 2u) << "the robot already current left no row";
+    EXPECT_EQ(robots[0].serialNumber, "0000C002");
+    EXPECT_TRUE(robots[0].NeedsSecondLook());
+    EXPECT_EQ(robots[1].serialNumber, kDemoBrainSerialNumber);
+    EXPECT_FALSE(robots[1].NeedsSecondLook());
+    EXPECT_EQ(robots[1].Device("BRAIN", 0)->version, "1.22");
+    EXPECT_EQ(robots[1].Device("CONTROLLER", 0)->version, "1.06");
+    EXPECT_EQ(robots[1].Device("MOTOR", 2)->version, "9");
+}
+
+// Two brains at once: neither is touched and the station says why; the one left alone is
+// then updated (a JSON line of its own), and Ctrl-C while it waits to be unplugged ends the
+// station with the tally and exit code 0.
+TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
+    PlugIn();
+    CheckTheWeb();
+    m_brain->PlugInAnotherBrain("0000D003");
+    SharedText out, err;
+    std::ostream outStream(&out), errStream(&err);
+    std::thread classroom([&] {
+        if (Eventually([&] { return err.Count("Connect one robot at a time.") > 0; })) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(m_brain->DfuAppearances(), 0) << "neither brain was touched";
+            m_brain->UnplugAnotherBrain();
+            Eventually([&] { return err.Count("Unplug this robot and connect the next one.") > 0; });
+        }
+        kill(getpid(), SIGINT);
+    });
+    const int exitCode = Run({"station", "--json"}, outStream, errStream);
+    classroom.join();
+    EXPECT_EQ(exitCode, EXIT_OK) << err.Text();
+    std::istringstream lines(out.Text());
+    std::string robotLine, tallyLine, more;
+    std::getline(lines, robotLine);
+    std::getline(lines, tallyLine);
+    EXPECT_FALSE(std::getline(lines, more)) << out.Text();
+    const nlohmann::json robot = nlohmann::json::parse(robotLine);
+    EXPECT_EQ(robot["type"], "robot");
+    EXPECT_EQ(robot["serial_number"], kDemoBrainSerialNumber);
+    EXPECT_EQ(robot["result"], "updated");
+    ASSERT_EQ(robot["devices"].size(), 5u);
+    EXPECT_EQ(robot["devices"][0], nlohmann::json({{"device", "BRAIN"},
+                                                   {"port", 0},
+                                                   {"version_before", "1.20"},
+                                                   {"version_after", "1.22"},
+                                                   {"result", "succeeded"},
+                                                   {"reason", ""}}));
+    EXPECT_EQ(nlohmann::json::parse(tallyLine),
+              nlohmann::json({{"type", "tally"},
+                              {"robots_updated", 1},
+                              {"robots_current", 0},
+                              {"robots_failed", 0},
+                              {"failed_serial_numbers", nlohmann::json::array()}}));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "app/SingleInstanceLock.h"
 #include "app/UpdateSession.h"
 #include "store/FirmwareStore.h"
+#include "store/ManifestLocation.h"
 #include "store/UpdateHistory.h"
+#include "tests/demo/DemoMirror.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
@@ -74,6 +76,14 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
         {"export-mirror", 2, ""},
         {"export-mirror --json", 2, ""},
         {"export-mirror a b", 2, ""},
+        {"station --yes", 2, ""},
+        {"station --environment", 2, ""},
+        {"source set", 2, ""},
+        {"source set a b", 2, ""},
+        {"source set official --json", 2, ""},
+        {"source --yes", 2, ""},
+        {"source set ftp://mirror.example/manifest.txt", 2, ""},
+        {"source set no-such-folder", 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -118,6 +128,43 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
               "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
 }
 
+// One entry per robot, the one needing a second look first; a brain without a serial number
+// is told as such.
+TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
+    AddMotorHistory(kHistoryFailed, "The motor did not answer.");
+    {
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        UpdateHistoryRow brain;
+        brain.startedUtc = "2026-12-15T11:00:00Z";
+        brain.endedUtc = "2026-12-15T11:01:00Z";
+        brain.serialNumber = "0042A";
+        brain.deviceType = "BRAIN";
+        brain.versionBefore = "1.20";
+        brain.versionAfter = "1.22";
+        brain.result = kHistorySucceeded;
+        ASSERT_EQ(store.AddHistory(brain), STORE_OK);
+    }
+    const ProgramRun text = Start("history --by-robot");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "unknown serial  last updated 2026-12-15T10:00:00Z  needs a second look\n"
+              "  Motor on port 4  1.0  failed: The motor did not answer.\n"
+              "0042A  last updated 2026-12-15T11:01:00Z  last update succeeded\n"
+              "  Robot Brain  1.22\n");
+    const ProgramRun json = Start("history --by-robot --json --limit 1");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json robots = nlohmann::json::parse(json.out);
+    ASSERT_EQ(robots.size(), 1u);
+    EXPECT_EQ(robots[0]["serial_number"], "");
+    EXPECT_EQ(robots[0]["needs_second_look"], true);
+    EXPECT_EQ(robots[0]["devices"][0], nlohmann::json({{"device", "MOTOR"},
+                                                       {"port", 4},
+                                                       {"version", "1.0"},
+                                                       {"result", "failed"},
+                                                       {"reason", "The motor did not answer."}}));
+}
+
 // A German user reads German: a usage error (found before the language is loaded) and the
 // history's English words alike; JSON keeps the stored English.
 TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
@@ -135,6 +182,50 @@ TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["result"], kHistoryNotStarted);
     EXPECT_EQ(rows[0]["reason"], kNotStartedAfterFailureText);
+}
+
+// A station prepared without the window: a mirror folder set, shown with what chose it, and read
+// by the next check; then the other choices, each shown as it is.
+TEST_F(CommandLineTest, SourceSetToAFolderIsShownAndReadByTheCheck) {
+    const std::string mirror = m_folders.Root() + "/stick";
+    std::filesystem::create_directories(mirror);
+    WriteDemoMirror(mirror);
+    std::filesystem::rename(mirror + "/DEMO-manifest.txt", mirror + "/manifest.txt");
+
+    const ProgramRun set = Start("source set '" + m_folders.Root() + "/./stick/'");
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.out, "Update source set to the folder " + mirror + ".\n");
+    EXPECT_EQ(Start("source").out, "Update source: the folder " + mirror + "\nChosen by: your setting in " +
+                                       m_folders.Root() + "/config/Oktu Kip Firmware Update.conf\n");
+    const ProgramRun check = Start("check");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("Downloaded Robot Brain 1.22\n"), std::string::npos) << check.out;
+
+    struct Case {
+        const char* value;
+        const char* kind;
+        const char* source;
+        const char* chosenBy;
+    };
+    const Case cases[] = {
+        {"https://mirror.school.example/oktu/manifest.txt", "web", "https://mirror.school.example/oktu/manifest.txt",
+         "user setting"},
+        {"none", "none", "", "user setting"},
+    };
+    const std::string official = BuildManifestUrl();
+    const Case officialCase{"official", official.empty() ? "none" : "web", official.c_str(), "build"};
+    for (const Case& c : {cases[0], cases[1], officialCase}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Start(std::string("source set ") + c.value).exitCode, 0);
+        EXPECT_EQ(nlohmann::json::parse(Start("source --json").out),
+                  nlohmann::json({{"kind", c.kind}, {"source", c.source}, {"chosen_by", c.chosenBy}}));
+    }
+    const ProgramRun overridden = Start("source --json", "OKTU_MANIFEST_URL=http://127.0.0.1:9/m");
+    ASSERT_EQ(overridden.exitCode, 0) << overridden.err;
+    EXPECT_EQ(nlohmann::json::parse(overridden.out)["chosen_by"], "environment");
+    // A folder that is not there is refused and the setting stays as it was.
+    EXPECT_EQ(Start("source set '" + m_folders.Root() + "/gone'").exitCode, 2);
+    EXPECT_EQ(nlohmann::json::parse(Start("source --json").out)["chosen_by"], "build");
 }
 
 TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModalDialogs.h"
@@ -111,6 +114,39 @@ TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
     EXPECT_EQ(ImportedBySqlite(path), expected);
 
     EXPECT_FALSE(dialog->SaveCsv(wxString::FromUTF8(folders.Root() + "/no such folder/history.csv")));
+}
+
+// "By Robot": one line per serial number, the robot with a failed device first and marked,
+// and its own CSV.
+TEST_F(HistoryDialogTest, ByRobotListsEachRobotNeedingASecondLookFirstAndSavesItAsCsv) {
+    for (UpdateHistoryRow& row : m_rows) row.serialNumber = "A1";
+    m_rows.insert(m_rows.begin(), Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", ""));
+    m_rows.front().serialNumber = "B2";
+    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; });
+    dialog->Views()->SetSelection(1);
+    dialog->Show();
+    wxListCtrl* robots = dialog->RobotList();
+    ASSERT_EQ(robots->GetItemCount(), 2);
+    const wxString expected[2][6] = {
+        {"A1", "needs a second look", "2026-12-15 15:02:03 UTC", "1.1.0", "", "4: Motor 1.0 (failed)"},
+        {"B2", "last update succeeded", "2026-12-16 08:00:00 UTC", "", "3.1", ""},
+    };
+    for (int item = 0; item < 2; ++item)
+        for (int column = 0; column < 6; ++column)
+            EXPECT_EQ(robots->GetItemText(item, column), expected[item][column]) << item << " " << column;
+    EXPECT_EQ(robots->GetItemTextColour(0), *wxRED);
+    EXPECT_NE(robots->GetItemTextColour(1), *wxRED);
+
+    TestFolders folders;
+    const std::string path = folders.Root() + "/robots.csv";
+    ASSERT_TRUE(dialog->SaveRobotsCsv(wxString::FromUTF8(path)));
+    std::ifstream in(path, std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(csv,
+              "serial number,needs a second look,last updated,device,port,version,result,reason\r\n"
+              "A1,yes,2026-12-15T15:02:03Z,BRAIN,0,1.1.0,succeeded,\r\n"
+              "A1,yes,2026-12-15T15:02:03Z,MOTOR,4,1.0,failed,\"The motor did not answer,\n\"\"twice\"\".\"\r\n"
+              "B2,no,2026-12-16T08:00:00Z,CONTROLLER,0,3.1,succeeded,\r\n");
 }
 
 }  // namespace

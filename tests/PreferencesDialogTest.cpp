@@ -78,9 +78,17 @@ TEST_F(PreferencesDialogTest, UnusableChoicesAreNotSaved) {
         EXPECT_FALSE(dialog.Save()) << address;
     }
     dialog.m_folder->SetValue(true);
-    dialog.m_folderPicker->SetPath("");
-    EXPECT_FALSE(dialog.Save());
+    for (const std::string& folder : {std::string(), m_folders.Root() + "/no such folder"}) {
+        dialog.m_folderPicker->SetPath(wxString::FromUTF8(folder));
+        EXPECT_FALSE(dialog.Save()) << folder;
+    }
     EXPECT_EQ(ChosenUpdateSource(), "https://mirror.school.example/manifest");
+
+    // No source at all is a choice that reads back as made.
+    dialog.m_noSource->SetValue(true);
+    EXPECT_TRUE(dialog.Save());
+    EXPECT_FALSE(HasUpdateSource());
+    EXPECT_TRUE(PreferencesDialog(m_frame).m_noSource->GetValue());
 
     dialog.m_otherServer->SetValue(true);
     dialog.m_address->SetValue("  http://10.0.0.5/oktu/manifest.txt ");

@@ -12,12 +12,15 @@
 #include <string>
 
 #include <wx/button.h>
+#include <wx/listctrl.h>
 
 #include "app/Settings.h"
 #include "app/SupportCode.h"
 #include "comm/LinkTimings.h"
+#include "gui/ClassroomDialog.h"
 #include "program/WindowSignals.h"
 #include "store/FirmwareStore.h"
+#include "store/UpdateHistoryByRobot.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/demo/DemoWindow.h"
 #include "tests/support/DemoBrainClock.h"
@@ -284,6 +287,43 @@ TEST_F(ProgramEndToEndTest, FactoryCommandsReachTheBrainAndItsAnswersAreShown) {
     EXPECT_TRUE(PumpUntil([&] { return m_brain->Brain().State().selectedPort == 6; }, 20s));
     EXPECT_TRUE(PumpUntil([&] { return m_log.Contains(wxLOG_Message, "Force Port Update successful"); }, 5s));
     EXPECT_TRUE(Dialogs().TakeShown().empty());
+}
+
+// Classroom Mode with two robots in turn: each is updated by itself once it is scanned, the
+// Done state is shown until it is unplugged, the list keeps both and the history has both.
+TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
+    Start();
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
+    ClassroomDialog* station = m_frame->m_classroom;
+    ASSERT_NE(station, nullptr);
+    const auto done = [&](int robots) {
+        return station->CurrentState() == ClassroomDialog::State::Done && station->Robots()->GetItemCount() == robots;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return done(1); }, 60s)) << station->StateText() << "\n" << LogText();
+    EXPECT_EQ(station->StateText(), "Done: unplug this robot and connect the next one");
+    EXPECT_EQ(station->Robots()->GetItemText(0, 0), kDemoBrainSerialNumber);
+    EXPECT_EQ(station->Robots()->GetItemText(0, 1), "All updates finished.");
+    // The scan after the run finds the same robot: it stays done until it is unplugged.
+    ASSERT_TRUE(PumpUntil([&] { return m_demo->AllUpToDate(); }, 60s));
+    EXPECT_EQ(station->CurrentState(), ClassroomDialog::State::Done);
+
+    m_brain->Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return station->CurrentState() == ClassroomDialog::State::Waiting; }, 20s));
+    m_brain->PlugIn(DemoRobot{"0000B001", false, 0});
+    ASSERT_TRUE(PumpUntil([&] { return done(2); }, 60s)) << station->StateText() << "\n" << LogText();
+    EXPECT_EQ(station->Robots()->GetItemText(1, 0), "0000B001");
+    EXPECT_EQ(station->Robots()->GetItemText(1, 1), "All updates finished.");
+
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(m_frame->Engine().Store().ReadHistory(rows), STORE_OK);
+    const std::vector<RobotRecord> robots = RobotRecordsOf(rows);
+    ASSERT_EQ(robots.size(), 2u);
+    EXPECT_EQ(robots[0].serialNumber, "0000B001");
+    EXPECT_EQ(robots[1].serialNumber, kDemoBrainSerialNumber);
+    for (const RobotRecord& robot : robots) EXPECT_EQ(robot.devices.size(), 5u) << robot.serialNumber;
+
+    station->Close();
+    EXPECT_EQ(m_frame->m_classroom, nullptr);
 }
 
 }  // namespace

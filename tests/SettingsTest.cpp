@@ -114,6 +114,7 @@ TEST(SettingsTest, UpdateSourceFromEnvironmentThenUserThenMachineThenBuild) {
     TestFolders folders;
     ScopedVariable noVariable(kManifestUrlVariable, "");
     EXPECT_EQ(EffectiveUpdateSource().url, BuildManifestUrl());
+    EXPECT_EQ(CurrentUpdateSource().origin, UpdateSourceOrigin::Build);
     EXPECT_TRUE(CheckAtStart());
 
     const std::string machineWide = "UpdateSource=/srv/oktu mirror\nCheckForFirmwareAtStart=0\n";
@@ -122,6 +123,7 @@ TEST(SettingsTest, UpdateSourceFromEnvironmentThenUserThenMachineThenBuild) {
     EXPECT_EQ(source.kind, UpdateSource::Kind::Folder);
     EXPECT_EQ(source.folder, "/srv/oktu mirror");
     EXPECT_EQ(source.manifestName, "manifest.txt");
+    EXPECT_EQ(CurrentUpdateSource().origin, UpdateSourceOrigin::MachineWideSetting);
     EXPECT_FALSE(CheckAtStart());
 
     Settings::WriteText(Settings::kUpdateSource, "https://mirror.school.example/oktu/manifest");
@@ -129,6 +131,7 @@ TEST(SettingsTest, UpdateSourceFromEnvironmentThenUserThenMachineThenBuild) {
     source = EffectiveUpdateSource();
     EXPECT_EQ(source.kind, UpdateSource::Kind::Web);
     EXPECT_EQ(source.url, "https://mirror.school.example/oktu/manifest");
+    EXPECT_EQ(CurrentUpdateSource().origin, UpdateSourceOrigin::UserSetting);
     EXPECT_TRUE(CheckAtStart());
     EXPECT_EQ(ReadFile(folders.GlobalConfigPath()), machineWide) << "the user's choice stays in the user's file";
     EXPECT_NE(ReadFile(UserConfigFile()).find("UpdateSource=https://mirror.school.example/oktu/manifest"),
@@ -138,11 +141,17 @@ TEST(SettingsTest, UpdateSourceFromEnvironmentThenUserThenMachineThenBuild) {
     Settings::WriteText(Settings::kUpdateSource, Settings::kOfficialSource);
     EXPECT_EQ(EffectiveUpdateSource().url, BuildManifestUrl());
     EXPECT_NE(EffectiveUpdateSource().kind, UpdateSource::Kind::Folder);
+    EXPECT_EQ(CurrentUpdateSource().origin, UpdateSourceOrigin::Build);
+    // "none" is a choice too: no source at all, whatever the build names.
+    Settings::WriteText(Settings::kUpdateSource, Settings::kNoSource);
+    EXPECT_FALSE(HasUpdateSource());
+    EXPECT_EQ(CurrentUpdateSource().origin, UpdateSourceOrigin::UserSetting);
 
     ScopedVariable variable(kManifestUrlVariable, "http://127.0.0.1:9/manifest");
     source = EffectiveUpdateSource();
     EXPECT_EQ(source.kind, UpdateSource::Kind::Web);
     EXPECT_EQ(source.url, "http://127.0.0.1:9/manifest");
+    EXPECT_EQ(CurrentUpdateSource().origin, UpdateSourceOrigin::Environment);
 }
 
 TEST(SettingsTest, OnlyWebAddressesWithAServerAreAccepted) {

@@ -1,5 +1,7 @@
 #include "tests/demo/DemoBrain.h"
 
+#include <unistd.h>
+
 #include <chrono>
 
 #include "app/DeviceCatalog.h"
@@ -15,6 +17,7 @@ constexpr auto kStageHandStep = std::chrono::milliseconds(50);
 // A brain restarting after its boot loader left takes a moment to reach the serial bus.
 constexpr auto kRestartPause = std::chrono::milliseconds(300);
 constexpr int kDfuUsbPort = 9;  // clear of the serial devices' USB ports
+constexpr const char* kOtherBrainTty = "ttyACM99";
 constexpr uint8_t kPortPresent = 0x01;
 constexpr uint8_t kPortNeedsUpdate = 0x40;
 
@@ -27,20 +30,57 @@ DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults, const DemoBrainStory& stor
                m_testbed.TakeLine(TtyName(1)))),
       m_firstDfuFaults(firstDfuFaults),
       m_story(story) {
-    m_flash.Fill(0x00);
-    m_brain.Change([](BrainState& s) {
-        s.brainVersion = {1, kDemoStartBrainMinor};
-        s.controllerVersion = {1, kDemoStartControllerMinor};
-        for (const DemoPortDevice& device : kDemoPortDevices)
-            s.ports[device.port - 1] = {static_cast<uint8_t>(device.type),
-                                        static_cast<uint8_t>(kPortPresent | (device.outOfDate ? kPortNeedsUpdate : 0)),
-                                        device.outOfDate ? kDemoStartPortVersion : kDemoPortDeviceVersion};
-    });
+    SetStartState(DemoRobot{});
     if (m_story.startsInBootLoader) {
         m_flash.Fill(0xFF);  // the application area erased
         EnterDfu();
     }
     m_stageHand = std::thread(&DemoBrain::Play, this);
+}
+
+void DemoBrain::SetStartState(const DemoRobot& robot) {
+    m_serialNumber = robot.serialNumber;
+    m_flash.Fill(0x00);
+    for (int which = 0; which <= kSimPorts; ++which)
+        m_brain.WithBootloader(which, [](TextBootloader& b) { b = TextBootloader(); });
+    m_brain.Change([&](BrainState& s) {
+        s.brainVersion = {1, robot.upToDate ? kDemoBrainMinor : kDemoStartBrainMinor};
+        s.controllerVersion = {1, robot.upToDate ? kDemoControllerMinor : kDemoStartControllerMinor};
+        for (const DemoPortDevice& device : kDemoPortDevices) {
+            const bool outOfDate = robot.upToDate ? device.port == robot.failingPort : device.outOfDate;
+            s.ports[device.port - 1] = {static_cast<uint8_t>(device.type),
+                                        static_cast<uint8_t>(kPortPresent | (outOfDate ? kPortNeedsUpdate : 0)),
+                                        outOfDate ? kDemoStartPortVersion : kDemoPortDeviceVersion};
+        }
+    });
+    if (robot.failingPort > 0)
+        m_brain.WithBootloader(robot.failingPort, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
+}
+
+void DemoBrain::Unplug() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    // The device leaves sysfs as its line goes dead: a scan woken by the hang-up finds no brain.
+    m_testbed.Unplug(TtyName(m_serialPlugs));
+    m_brain.HangUp();
+}
+
+void DemoBrain::PlugIn(const DemoRobot& robot) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    SetStartState(robot);
+    const std::string tty = TtyName(++m_serialPlugs);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber);
+    m_brain.Attach(m_testbed.TakeLine(tty));
+}
+
+void DemoBrain::PlugInAnotherBrain(const std::string& serialNumber) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_testbed.AddUsbSerial(kOtherBrainTty, kSimBrainVendor, kSimBrainProduct, serialNumber);
+    m_otherBrainLine = m_testbed.TakeLine(kOtherBrainTty);
+}
+
+void DemoBrain::UnplugAnotherBrain() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_testbed.Unplug(kOtherBrainTty);
 }
 
 DemoBrain::~DemoBrain() {
@@ -50,6 +90,7 @@ DemoBrain::~DemoBrain() {
     }
     m_wake.notify_all();
     m_stageHand.join();
+    if (m_otherBrainLine >= 0) close(m_otherBrainLine);
 }
 
 TextBootloader DemoBrain::Bootloader(int which) {
@@ -93,7 +134,7 @@ void DemoBrain::ComeBack() {
     if (m_flash.Read(m_flash.AppStart(), image.size()) == image)
         m_brain.Change([](BrainState& s) { s.brainVersion = {1, kDemoBrainMinor}; });
     const std::string tty = TtyName(++m_serialPlugs);
-    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber);
     m_brain.Attach(m_testbed.TakeLine(tty));
 }
 

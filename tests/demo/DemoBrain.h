@@ -42,6 +42,13 @@ struct DemoBrainStory {
     bool staysAwayAfterDfu = false;
 };
 
+// Another robot of a classroom, for a brain plugged in after the first one left.
+struct DemoRobot {
+    std::string serialNumber = kDemoBrainSerialNumber;
+    bool upToDate = false;  // every device already at the mirror's version
+    int failingPort = 0;    // this port's device needs an update and its boot loader spoils it
+};
+
 class DemoBrain {
 public:
     // firstDfuFaults spoil the first appearance of the DFU boot loader only.
@@ -59,11 +66,20 @@ public:
     // How often the DFU boot loader has appeared so far.
     int DfuAppearances();
 
+    // The brain leaves the USB bus, as when its cable is pulled.
+    void Unplug();
+    // The brain of another robot comes on the bus where the last one was.
+    void PlugIn(const DemoRobot& robot);
+    // A second brain beside this one, which answers nothing, and its leaving.
+    void PlugInAnotherBrain(const std::string& serialNumber);
+    void UnplugAnotherBrain();
+
 private:
     void Play();
     void EnterDfu();
     void ComeBack();
     void MarkUpdatedDevices();
+    void SetStartState(const DemoRobot& robot);
 
     BrainTestbed m_testbed;
     UsbTestbed m_usb{m_testbed.Handle()};
@@ -78,5 +94,7 @@ private:
     std::unique_ptr<SimulatedDfuDevice> m_dfu;
     int m_dfuAppearances = 0;
     int m_serialPlugs = 1;
+    std::string m_serialNumber = kDemoBrainSerialNumber;
+    int m_otherBrainLine = -1;
     std::thread m_stageHand;
 };

@@ -5,10 +5,12 @@
 
 #include <wx/dialog.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
+#include "gui/ClassroomDialog.h"
 #include "gui/UpdateProgressWindow.h"
 
 #include "tests/demo/DemoWindow.h"
@@ -46,6 +48,27 @@ void ShootSummaryWhenShown(const std::string& path, bool* saved) {
     });
 }
 
+// Classroom Mode after two robots: the demo brain, up to date by now, and one whose motor
+// cannot be written, which leaves the large state red.
+bool ShootClassroom(DemoWindow& demo, const std::string& path) {
+    OpenMainFrame& frame = demo.Frame();
+    Choose(&frame, frame.m_classroomItem);
+    ClassroomDialog* station = frame.m_classroom;
+    const auto handled = [&](int robots) {
+        return station->CurrentState() != ClassroomDialog::State::Updating &&
+               station->CurrentState() != ClassroomDialog::State::Waiting && station->Robots()->GetItemCount() == robots;
+    };
+    if (!station || !PumpUntil([&] { return handled(1); }, 60s)) return false;
+    demo.Brain().Unplug();
+    if (!PumpUntil([&] { return station->CurrentState() == ClassroomDialog::State::Waiting; }, 20s)) return false;
+    demo.Brain().PlugIn(DemoRobot{"0000B001", true, 1});
+    if (!PumpUntil([&] { return handled(2); }, 60s)) {
+        std::cerr << "not reached: " << path << "\n";
+        return false;
+    }
+    return Shoot(station, path);
+}
+
 }  // namespace
 
 bool ShootDemo(const std::string& folder) {
@@ -72,5 +95,5 @@ bool ShootDemo(const std::string& folder) {
     saved = Shoot(frame.m_updateProgress, folder + "/update-progress.png") && saved;
     saved = ShootWhen(frame, [&] { return demo.AllUpToDate(); }, 120s, folder + "/demo-up-to-date.png") && saved;
     if (!summarySaved) std::cerr << "no summary was shown\n";
-    return saved && summarySaved;
+    return ShootClassroom(demo, folder + "/classroom-mode.png") && saved && summarySaved;
 }

@@ -29,6 +29,7 @@ public:
     using Frame::m_portFromFileItems;
     using Frame::m_reinstallPortItems;
     using Frame::m_checkForNewVersionsItem;
+    using Frame::m_classroomItem;
     using Frame::m_restoreBrainItem;
     using Frame::m_supportCodeItem;
     using Frame::m_saveLogFilesItem;
@@ -64,6 +65,7 @@ public:
     using MainFrame::m_initialUpdate;
     using MainFrame::m_aboutDialog;
     using MainFrame::m_historyDialog;
+    using MainFrame::m_classroom;
     using MainFrame::m_resourcesDirectory;
 
     // The folder the firmware chooser answers with when set: GTK's folder chooser takes a
