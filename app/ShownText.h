@@ -14,6 +14,12 @@
 // translated form of a sentence made by MadeSentence, or else the text itself.
 wxString ShownText(const wxString& english);
 
+// A text of several lines, or a wrapped label, on one line.
+inline wxString OneLine(wxString text) {
+    text.Replace("\n", " ");
+    return text;
+}
+
 namespace made_sentence {
 
 // Text parts are names or sentences themselves: translated as the user reads them.

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 
 namespace {
@@ -33,11 +34,6 @@ const UpdateStep* FailedStep(const UpdateSummary& summary) {
     for (const UpdateStep& step : summary.steps)
         if (step.outcome != UpdateOutcome::Succeeded) return &step;
     return nullptr;
-}
-
-wxString OneLine(wxString text) {
-    text.Replace("\n", " ");
-    return text;
 }
 
 }  // namespace
@@ -81,9 +77,7 @@ ClassroomDialog::ClassroomDialog(wxWindow* parent, Actions actions)
 }
 
 wxString ClassroomDialog::StateText() const {
-    wxString text = m_stateText->GetLabel();
-    text.Replace("\n", " ");  // the breaks of the wrapped label
-    return text;
+    return OneLine(m_stateText->GetLabel());  // without the breaks of the wrapped label
 }
 
 void ClassroomDialog::ShowState(State state, const wxString& text, const wxString& detail) {

@@ -205,8 +205,7 @@ void MainFrame::DescribeRows() {
     for (DeviceRow* row : {&m_brainRow, &m_controllerRow, &m_motorRow, &m_touchLedRow, &m_colorSensorRow,
                            &m_gyroSensorRow, &m_distanceSensorRow}) {
         // A wrapped label holds line breaks; the sentence read aloud does not.
-        wxString status = row->statusLabel->GetLabel();
-        status.Replace("\n", " ");
+        const wxString status = OneLine(row->statusLabel->GetLabel());
         // TRANSLATORS: a device row as a screen reader reads it, e.g. "Motor: 1 Update Needed".
         const wxString state = wxString::Format(_("%1$s: %2$s"), row->nameLabel->GetLabel(), status);
         SetAccessibleName(row->statusLabel, state);

@@ -51,7 +51,5 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Plann
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
                   ConsoleStreams& streams);
 bool AllSucceeded(const UpdateSummary& summary);
-// A text of several lines on one.
-std::string OneLine(std::string text);
 // What a device's row or a port says: whether the store holds something newer for it.
 bool UpdateAvailable(const DeviceStatus& status);

@@ -61,7 +61,7 @@ RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, 
     robot.result = RobotResult::Failed;
     std::ostringstream missing;
     if (!StoredFirmwareFor(driver, plan, request, missing)) {
-        robot.reason = OneLine(missing.str());
+        robot.reason = OneLine(wxString::FromUTF8(missing.str())).utf8_string();
         robot.reason.pop_back();
         return robot;
     }
@@ -95,7 +95,7 @@ std::string AsText(const RobotLine& robot) {
         for (const UpdateStep& step : robot.steps)
             if (step.outcome != UpdateOutcome::Succeeded)
                 return line + StepDeviceName(step.type, step.port).utf8_string() + ": " +
-                       OneLine(StepResultText(step).utf8_string());
+                       OneLine(StepResultText(step)).utf8_string();
     }
     line += _("updated").utf8_string();
     const char* separator = " ";

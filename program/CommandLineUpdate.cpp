@@ -98,16 +98,10 @@ void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
     out << SummaryHeadline(summary).utf8_string() << "\n";
     for (const UpdateStep& step : summary.steps)
         out << "  " << StepDeviceName(step.type, step.port).utf8_string() << ": "
-            << OneLine(StepResultText(step).utf8_string()) << "\n";
+            << OneLine(StepResultText(step)).utf8_string() << "\n";
 }
 
 }  // namespace
-
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
 
 bool AllSucceeded(const UpdateSummary& summary) {
     for (const UpdateStep& step : summary.steps)
