@@ -4,7 +4,6 @@
 
 #include "app/LogFile.h"
 #include "app/BrainLinkReports.h"
-#include "app/Settings.h"
 #include "comm/CommunicationLog.h"
 #include "comm/DFUManager.h"
 #include "comm/DeviceChangeWatcher.h"
@@ -31,8 +30,9 @@ CDC::~CDC() {
     m_hotplugWatcher.reset();
 }
 
-int CDC::Init() {
-    LogCommData = Settings::ReadBool(Settings::kLogCommData, false);
+int CDC::Init(const WorkerSettings& settings) {
+    m_settings = settings;
+    LogCommData = settings.logCommunications;
 
     m_hotplugWatcher = std::make_unique<LibUSBThread>(*this);
     m_hotplugWatcher->Init();
