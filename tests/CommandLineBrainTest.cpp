@@ -30,6 +30,7 @@
 #include "store/UpdateHistoryByRobot.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
+#include "tests/support/CommandRun.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
@@ -309,7 +310,7 @@ TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHi
         EXPECT_NE(update.out.find("  " + device + ": Failed. " + OneLine(sentence).utf8_string() + "\n"),
                   std::string::npos)
             << update.out;
-        const CommandRun history = Run({"history", "--json", "--limit", "1"});
+        const CommandRunResult history = RunCommand(m_folders, "history --json --limit 1");
         ASSERT_EQ(history.exitCode, EXIT_OK) << history.err;
         const nlohmann::json rows = nlohmann::json::parse(history.out);
         ASSERT_EQ(rows.size(), 1u);
