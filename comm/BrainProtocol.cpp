@@ -43,7 +43,7 @@ int BrainProtocol::OpenLink(const std::string& portName) {
 
 bool BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
     const size_t written = m_port.Write(bytes, count);
-    LogCommunication(kCommWritePrefix, bytes, written);
+    if (m_logCommunications) LogCommunication(kCommWritePrefix, bytes, written);
     return written == count;
 }
 
@@ -53,7 +53,7 @@ bool BrainProtocol::CommandStr(const char* text) {
 
 bool BrainProtocol::Read(uint8_t* buffer, size_t count) {
     const size_t got = m_port.Read(buffer, count);
-    LogCommunication(kCommReadPrefix, buffer, got);
+    if (m_logCommunications) LogCommunication(kCommReadPrefix, buffer, got);
     return got == count;
 }
 

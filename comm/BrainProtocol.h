@@ -5,6 +5,7 @@
 // time-outs; nothing here retries a whole command: the callers decide.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,6 +73,10 @@ public:
     // The protocol's pauses are waited on clock.
     explicit BrainProtocol(SerialPort& port, Clock& clock = SystemClock()) : m_port(port), m_clock(clock) {}
 
+    // Whether every byte written and read is logged, from the next transfer on. Any thread
+    // (the window's switch reaches the worker's transfers this way).
+    void SetLogCommunications(bool on) { m_logCommunications = on; }
+
     // The link-open step after every successful Find: opens the port and ends any
     // bootloader session left running ("q"), then drops what arrived meanwhile.
     // kBrainOk, or kBrainQueryNotSent when the port cannot be opened.
@@ -114,4 +119,5 @@ private:
 
     SerialPort& m_port;
     Clock& m_clock;
+    std::atomic<bool> m_logCommunications{false};
 };

@@ -59,7 +59,6 @@ protected:
         });
         ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
     }
-    void TearDown() override { LogCommData = false; }
 
     std::vector<Bytes> Frames() { return m_rig.brain.State().frames; }
     // Warnings and errors only: what a failing command says.
@@ -371,7 +370,7 @@ TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);
     EXPECT_EQ(m_log.Texts(wxLOG_Message), std::vector<std::string>{});
 
-    LogCommData = true;
+    m_protocol.SetLogCommunications(true);
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);
     m_rig.brain.InjectFault(CMD_QUERY1, Kind(FaultKind::kSilence));
     EXPECT_EQ(kQuery(m_protocol), kBrainBadReply);
