@@ -257,21 +257,21 @@ bool BrainProtocol::SendBootloaderStart(uint8_t code) {
 }
 
 int BrainProtocol::StartJoystickBootloader() {
-    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainBadReply;
+    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainNotSent;
     m_clock.Sleep(kBootloaderStartPauseMs);
     uint8_t answer = 0;
     if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
     wxLogWarning("StartJoystickBootloader: No response received");
-    return kBrainBadReply;
+    return kBrainNoAnswer;
 }
 
 int BrainProtocol::StartI2CBootloader() {
-    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainBadReply;
+    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainNotSent;
     for (int attempt = 0; attempt < kI2CBootloaderTries; ++attempt) {
         m_clock.Sleep(kBootloaderStartPauseMs);
         uint8_t answer = 0;
         if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
         wxLogWarning("StartI2CBootloader: No response received (%d)", attempt);
     }
-    return kBrainBadReply;
+    return kBrainNoAnswer;
 }

@@ -23,6 +23,7 @@ inline constexpr int kBrainQueryNotSent = -5; // the version query (or the link 
 inline constexpr int kBrainNotSent = -8;      // a command could not be sent
 inline constexpr int kBrainRefused = -11;     // the brain answered NACK
 inline constexpr int kBrainEepromMismatch = -12;
+inline constexpr int kBrainNoAnswer = -13;    // a bootloader start was not answered at all
 
 inline constexpr uint8_t kAck = 0x76;
 inline constexpr uint8_t kNack = 0xFF;

@@ -25,11 +25,14 @@ Error BrainCommandError(int result) {
     }
 }
 
-// A bootloader start that was not refused got no acknowledgement: the boot loader behind
-// the brain did not answer, or answered something else.
+// Why a bootloader start was not acknowledged.
 Error BootloaderStartError(int result) {
-    if (result == kBrainRefused) return Error(ErrorCode::Refused, "the boot loader answered NACK");
-    return Error(ErrorCode::BootLoaderSilent, "no acknowledgement of the boot loader's start");
+    switch (result) {
+        case kBrainRefused: return Error(ErrorCode::Refused, "the boot loader answered NACK");
+        case kBrainNoAnswer: return Error(ErrorCode::BootLoaderSilent, "the boot loader did not answer its start");
+        case kBrainBadReply: return Error(ErrorCode::BadReply, "the boot loader's start was answered with another byte");
+        default: return BrainCommandError(result);
+    }
 }
 
 std::string Formatted(const char* pattern, int number) { return wxString::Format(pattern, number).ToStdString(); }

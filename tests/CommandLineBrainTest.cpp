@@ -244,12 +244,12 @@ TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHi
     const auto bootloader = [](int which, std::function<void(TextBootloader&)> spoil) {
         return [which, spoil](DemoBrain& brain) { brain.Brain().WithBootloader(which, spoil); };
     };
-    const auto refusedThrice = [](FaultKind kind) {
+    // Every start of a port device's boot loader spoiled.
+    const auto spoiledStarts = [](FaultKind kind) {
         return [kind](DemoBrain& brain) {
             SimFault fault;
             fault.kind = kind;
             fault.times = kBootloaderStartTries;
-            fault.bytes = {0x00};
             brain.Brain().InjectFault(CMD_START_I2C_BOOTLOADER, fault);
         };
     };
@@ -272,9 +272,9 @@ TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHi
          ErrorCode::VerifyFailed},
         {"boot loader never appears", {}, staysPut, nullptr, {"update", "brain"}, BRAIN, 0,
          ErrorCode::BootLoaderNotSeen},
-        {"port device boot loader answers wrongly", {}, {}, refusedThrice(FaultKind::kWrongReply),
-         {"update", "port", "1"}, MOTOR, 1, ErrorCode::BootLoaderSilent},
-        {"port device refuses its boot loader", {}, {}, refusedThrice(FaultKind::kNack), {"update", "port", "1"},
+        {"port device boot loader stays silent", {}, {}, spoiledStarts(FaultKind::kSilence), {"update", "port", "1"},
+         MOTOR, 1, ErrorCode::BootLoaderSilent},
+        {"port device refuses its boot loader", {}, {}, spoiledStarts(FaultKind::kNack), {"update", "port", "1"},
          MOTOR, 1, ErrorCode::Refused},
         {"port device refuses the checksum", {}, {},
          bootloader(6, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; }), {"update", "port", "6"},
