@@ -17,12 +17,18 @@
 
 inline constexpr int kBrainLinkBusy = -9;
 
+// What the worker needs of the user's settings: the engine reads them and gives them at start.
+struct WorkerSettings {
+    bool verifyBrainWrites = true;   // read the brain's flash back after its write
+    bool logCommunications = false;  // log every byte of the brain link
+};
+
 class BrainLink {
 public:
     virtual ~BrainLink() = default;
 
     // 0, or -8 when the worker thread could not be created.
-    virtual int Init() = 0;
+    virtual int Init(const WorkerSettings& settings) = 0;
     virtual void RequestRescan() = 0;
     virtual int StartBrainUpdate(const uint8_t* image, size_t size) = 0;
     virtual int StartControllerUpdate(const uint8_t* image, size_t size) = 0;

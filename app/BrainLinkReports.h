@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/EngineEvents.h"
+#include "lib/error/Error.h"
 
 // The version the worker reports for a brain found only as its DFU boot loader. It never
 // reaches the user: the engine turns it into DeviceStatus::inBootLoader.
@@ -27,7 +28,8 @@ public:
     // The update of the device on port (0 for the brain and the controller) enters phase.
     virtual void ReportUpdatePhase(int type, int port, UpdatePhase phase) = 0;
     virtual void UpgradeSucceeded(int type, int port) = 0;
-    virtual void UpgradeFailed(int type, int port) = 0;
+    // error says why, with what was being done; it has not been logged.
+    virtual void UpgradeFailed(int type, int port, const Error& error) = 0;
     // The factory command that has the brain update the device of type on port itself was
     // taken by the brain (started) or refused.
     virtual void ForcedPortUpdate(int type, int port, bool started) = 0;

@@ -6,6 +6,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "app/FailureSentences.h"
 #include "app/ProblemSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
@@ -65,7 +66,9 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     Settings::CheckFile();
 
     m_brainLink = makeBrainLink(*this);
-    if (m_brainLink->Init() != 0) Tell(kWorkerNotStartedText);
+    if (m_brainLink->Init({Settings::ReadBool(Settings::kVerifyBrainWrites, true),
+                           Settings::ReadBool(Settings::kLogCommData, false)}) != 0)
+        Tell(kWorkerNotStartedText);
 
     m_dataDirectory = ::DataDirectory();
     EnsureDirectoryExists(m_dataDirectory);
@@ -217,19 +220,7 @@ void OKTUAppEngine::RememberDeviceVersion(int type, int port, bool present, cons
         Post(m_mainWindow, EVT_HISTORY_CHANGED);
 }
 
-void OKTUAppEngine::ShowInformation(const std::string& text) {
-    {
-        // While an upgrade runs, what the worker explains is why that upgrade fails; the
-        // summary at the end says it, instead of a box in the middle of the run.
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_currentUpgrade != 0) {
-            wxLogMessage("Explanation during the upgrade: %s", text);
-            m_session.Explain(text);
-            return;
-        }
-    }
-    Tell(text);
-}
+void OKTUAppEngine::ShowInformation(const std::string& text) { Tell(text); }
 
 void OKTUAppEngine::Tell(const std::string& text) {
     Post(m_mainWindow, EVT_INFORMATION,
@@ -339,10 +330,9 @@ void OKTUAppEngine::StartNextUpgrade() {
     if (HandToWorker(request) != 0) {
         // The worker should be idle whenever the engine is; if it is not, report the
         // upgrade as failed so the queue can never stay stuck behind it.
-        wxLogError("Upgrade of %d was not accepted by the brain link", request.type);
-        ShowInformation(wxTRANSLATE("The Robot Brain is busy with another task, so the update could not start.\n"
-                                    "Please try again when it has finished."));
-        UpgradeFailed(request.type, request.port);
+        UpgradeFailed(request.type, request.port,
+                      Error(ErrorCode::WorkerBusy, "the brain link did not accept the job")
+                          .Within("handing the update to the brain link"));
     }
 }
 
@@ -407,12 +397,17 @@ std::string OKTUAppEngine::UnconfirmedReason() const {
     return "";
 }
 
-void OKTUAppEngine::UpgradeFailed(int type, int port) {
+void OKTUAppEngine::UpgradeFailed(int type, int port, const Error& error) {
+    // The one place the failure is logged: the whole chain of what was being done, and what
+    // the user reads of it.
+    const std::string sentence = FailureSentence(type, port, error);
+    wxLogError("Update of the %s failed: %s. Told the user: %s", StepDeviceSentence(type, port), error.Text(),
+               OneLine(wxString::FromUTF8(sentence)));
     UpdateStep ended;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_currentUpgrade = 0;
-        ended = m_session.Fail("");
+        ended = m_session.Fail(sentence);
     }
     RecordHistory({ended});
     const UpgradeProgress progress{type, port, 0};

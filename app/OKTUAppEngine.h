@@ -80,7 +80,7 @@ public:
     void ReportUpgradeProgress(int type, int port, int percent) override;
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
     void UpgradeSucceeded(int type, int port) override;
-    void UpgradeFailed(int type, int port) override;
+    void UpgradeFailed(int type, int port, const Error& error) override;
     // Recorded in the history; the device's version after comes from the next scan.
     void ForcedPortUpdate(int type, int port, bool started) override;
     // Whether a run of the queue is under way: from the first accepted request until the
@@ -147,8 +147,7 @@ public:
 
 private:
     void ClearUpgradeQueue();
-    // Shows text to the user whatever runs (ShowInformation is the worker's explanation of a
-    // running upgrade).
+    // Shows text to the user.
     void Tell(const std::string& text);
     // runsFirmware: false for a brain present only as its boot loader.
     void RememberDeviceVersion(int type, int port, bool present, const std::string& version, bool runsFirmware = true);

@@ -24,7 +24,6 @@ bool UpdateSession::StartNext(UpdateStepStarted& started) {
         if (m_steps[i].outcome != UpdateOutcome::Waiting) continue;
         m_steps[i].outcome = UpdateOutcome::Running;
         m_steps[i].startedUtc = UtcTimestampNow();
-        m_explanation.clear();
         started = UpdateStepStarted{m_steps[i].type, m_steps[i].port, static_cast<int>(i) + 1,
                                     static_cast<int>(m_steps.size())};
         return true;
@@ -52,20 +51,13 @@ UpdateStep UpdateSession::End(UpdateOutcome outcome, const std::string& reason) 
 UpdateStep UpdateSession::Succeed() { return End(UpdateOutcome::Succeeded, ""); }
 
 UpdateStep UpdateSession::Fail(const std::string& reason) {
-    const UpdateStep ended = End(UpdateOutcome::Failed, !reason.empty()         ? reason
-                                                        : !m_explanation.empty() ? m_explanation
-                                                                                 : kUnexplainedFailureText);
-    return ended;
+    return End(UpdateOutcome::Failed, reason.empty() ? kUnexplainedFailureText : reason);
 }
 
 UpdateStep UpdateSession::Unconfirm(const std::string& reason) { return End(UpdateOutcome::Unconfirmed, reason); }
 
 void UpdateSession::RecordedAs(int64_t historyId) {
     if (UpdateStep* step = Running()) step->historyId = historyId;
-}
-
-void UpdateSession::Explain(const std::string& text) {
-    if (Running()) m_explanation = text;
 }
 
 void UpdateSession::StopAfterCurrent() {
@@ -86,7 +78,6 @@ bool UpdateSession::Finished() const {
 UpdateSummary UpdateSession::Take() {
     UpdateSummary summary{std::move(m_steps), m_stoppedByUser};
     m_steps.clear();
-    m_explanation.clear();
     m_stoppedByUser = false;
     return summary;
 }

@@ -89,13 +89,11 @@ public:
     // Ends the running step and returns what became of it (still Waiting when none ran). A failure,
     // and a write that is not confirmed, drop every waiting step.
     UpdateStep Succeed();
+    // An empty reason stands for the general one.
     UpdateStep Fail(const std::string& reason);
     UpdateStep Unconfirm(const std::string& reason);
     // The running step's history row was written with this id.
     void RecordedAs(int64_t historyId);
-    // Remembers an explanation the worker gave while the running step works; it becomes the
-    // step's reason if the step fails.
-    void Explain(const std::string& text);
     // Drops every waiting step; the running one goes on.
     void StopAfterCurrent();
     // Nothing waits and nothing runs: the session is over.
@@ -109,6 +107,5 @@ private:
     void DropWaiting(const char* reason);
 
     std::vector<UpdateStep> m_steps;
-    std::string m_explanation;
     bool m_stoppedByUser = false;
 };

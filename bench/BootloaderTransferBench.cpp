@@ -92,10 +92,10 @@ bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrai
     if (port.Open(path) != kSerialOk || protocol.StartJoystickBootloader() != kBrainOk) return false;
 
     const double wallStart = WallSeconds();
-    const int erased = download.Erase();
+    const Error erased = download.Erase();
     const double transferWallStart = WallSeconds();
     const double cpu = ThreadCpuSeconds();
-    const int sent = download.DownloadImage(image, CONTROLLER, 0, 0, 100);
+    const Error sent = download.DownloadImage(image, CONTROLLER, 0, 0, 100);
     const double transferCpu = ThreadCpuSeconds() - cpu;
     const double wallEnd = WallSeconds();
     reports.Take();
@@ -108,7 +108,7 @@ bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrai
                 "erase + transfer %.3f s wall against %.3f s imposed waits: overhead %.0f %%\n",
                 setup, run, flashed, wallEnd - transferWallStart, transferCpu * 1e6 / double(flashed), wall,
                 imposedWaits, 100.0 * (wall - imposedWaits) / imposedWaits);
-    return erased == 0 && sent == 0 && flashed == image.TotalBytes() - 2;
+    return erased.Ok() && sent.Ok() && flashed == image.TotalBytes() - 2;
 }
 
 }  // namespace

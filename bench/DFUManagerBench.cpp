@@ -41,7 +41,7 @@ void BM_Download256KiB(benchmark::State& state) {
         auto device = std::make_unique<SimulatedDfuDevice>(testbed, flash, 1, DfuDeviceDescription{}, faults);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (manager.Download(image.data(), image.size(), verify) != DFU_OK) state.SkipWithError("download failed");
+        if (manager.Download(image.data(), image.size(), verify).Failed()) state.SkipWithError("download failed");
         totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         waitSeconds += device->RequestedWaitMs() / 1000.0;

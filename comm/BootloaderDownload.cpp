@@ -19,28 +19,37 @@ const size_t kChecksumAnswerSize = 2;
 // The checksum adds both nibbles of every byte sent.
 unsigned NibbleSum(uint8_t byte) { return (byte >> 4) + (byte & 0x0F); }
 
+std::string BlockText(uint32_t start) { return wxString::Format("the block at 0x%04X", unsigned(start)).ToStdString(); }
+
+Error NotSent(const char* command) {
+    std::string shown(command);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) shown.pop_back();
+    return Error(ErrorCode::CommandNotSent, "\"" + shown + "\" could not be written");
+}
+
+Error NoChecksum(const std::string& when) { return Error(ErrorCode::NoChecksum, "no checksum answer " + when); }
+
 }  // namespace
 
-int BootloaderDownload::Erase() {
+Error BootloaderDownload::Erase() {
     for (int attempt = 0; attempt < kEraseTries; ++attempt) {
         if (m_protocol.CommandStr(kEraseCommand)) {
             m_clock.Sleep(kErasePauseMs);
-            if (m_protocol.ReadAck()) return 0;
+            if (m_protocol.ReadAck()) return Error();
         }
         wxLogWarning("Erase failed (%d)", attempt);
     }
-    return kEraseFailed;
+    return Error(ErrorCode::EraseFailed, "the erase was not acknowledged in " + std::to_string(kEraseTries) + " tries");
 }
 
-int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int port, double startPercent,
+Error BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int port, double startPercent,
                                       double spanPercent) {
     // The devices' addresses are 16 bits wide: a byte beyond would be written somewhere else.
     for (const FirmwareSegment& segment : image.segments) {
-        if (segment.address + segment.data.size() > kResetVectorHigh + size_t{1}) {
-            wxLogError("Image segment at 0x%X reaches past 0x%04X: nothing was sent", unsigned(segment.address),
-                       unsigned(kResetVectorHigh));
-            return kDownloadNotWritten;
-        }
+        if (segment.address + segment.data.size() > kResetVectorHigh + size_t{1})
+            return Error(ErrorCode::ImageRefused, wxString::Format("the segment at 0x%X reaches past 0x%04X",
+                                                                   unsigned(segment.address), unsigned(kResetVectorHigh))
+                                                      .ToStdString());
     }
     const size_t total = image.TotalBytes();
     size_t done = 0;
@@ -49,8 +58,9 @@ int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int 
     uint8_t answer[kChecksumAnswerSize];
 
     for (const FirmwareSegment& segment : image.segments) {
-        if (!m_protocol.CommandStr(kChecksumCommand)) return kDownloadNotWritten;
-        if (!m_protocol.Read(answer, sizeof answer)) return kDownloadNoChecksum;
+        const std::string sending = wxString::Format("sending the segment at 0x%04X", unsigned(segment.address)).ToStdString();
+        if (!m_protocol.CommandStr(kChecksumCommand)) return NotSent(kChecksumCommand).Within(sending);
+        if (!m_protocol.Read(answer, sizeof answer)) return NoChecksum("before the first block").Within(sending);
         std::snprintf(text, sizeof text, "@%04X\r\n", unsigned(segment.address));
         m_protocol.CommandAck(text);
 
@@ -73,28 +83,35 @@ int BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, int 
                     type, port, static_cast<int>(startPercent + spanPercent * double(done + j) / double(total)));
             }
             std::snprintf(text, sizeof text, "%02X ", unsigned(byte));
-            if (!m_protocol.CommandStr(text)) return kDownloadNotWritten;
+            if (!m_protocol.CommandStr(text)) return NotSent(text).Within(sending);
             sum += NibbleSum(byte);
 
             if (j % kDownloadBlockSize != 0) continue;
-            if (!m_protocol.ReadAck()) return kDownloadNoAck;
-            if (!m_protocol.CommandStr(kChecksumCommand)) return kDownloadNotWritten;
-            if (!m_protocol.Read(answer, sizeof answer)) return kDownloadNoChecksum;
-            if (answer[0] != ((sum >> 8) & 0xFF) || answer[1] != (sum & 0xFF)) {
-                wxLogError("Checksum failed (calculated 0x%04X, read 0x%02X%02X)", sum, unsigned(answer[0]),
-                           unsigned(answer[1]));
-                return kDownloadChecksumMismatch;
-            }
+            const uint32_t blockStart = address + 1 - kDownloadBlockSize;
+            if (!m_protocol.ReadAck())
+                return Error(ErrorCode::NoAcknowledgement, BlockText(blockStart) + " was not acknowledged").Within(sending);
+            if (!m_protocol.CommandStr(kChecksumCommand)) return NotSent(kChecksumCommand).Within(sending);
+            if (!m_protocol.Read(answer, sizeof answer)) return NoChecksum("after " + BlockText(blockStart)).Within(sending);
+            if (answer[0] != ((sum >> 8) & 0xFF) || answer[1] != (sum & 0xFF))
+                return Error(ErrorCode::ChecksumMismatch,
+                             wxString::Format("Checksum failed (calculated 0x%04X, read 0x%02X%02X) after ", sum,
+                                              unsigned(answer[0]), unsigned(answer[1]))
+                                     .ToStdString() +
+                                 BlockText(blockStart))
+                    .Within(sending);
             std::snprintf(text, sizeof text, "@%04X\r\n", unsigned(segment.address + j));
             m_protocol.CommandAck(text);
             sum = 0;
         }
         done += segment.data.size();
-        if (!m_protocol.CommandAck(kEndOfSegment)) return kDownloadNoAck;
+        if (!m_protocol.CommandAck(kEndOfSegment))
+            return Error(ErrorCode::NoAcknowledgement, "the segment's end (\"$\") was not acknowledged").Within(sending);
     }
 
     wxLogMessage("Reset vector: 0x%04X", unsigned(resetVector));
-    if (resetVector == kNoResetVector) return 0;
+    if (resetVector == kNoResetVector) return Error();
     std::snprintf(text, sizeof text, "g%04X", unsigned(resetVector));
-    return m_protocol.CommandAck(text) ? 0 : kDownloadNotWritten;
+    if (m_protocol.CommandAck(text)) return Error();
+    return Error(ErrorCode::NoAcknowledgement, std::string("the go command (\"") + text + "\") was not acknowledged")
+        .Within("starting the new program");
 }

@@ -7,19 +7,11 @@
 #include <cstdint>
 
 #include "lib/clock/Clock.h"
+#include "lib/error/Error.h"
 
 class BrainProtocol;
 class BrainLinkReports;
 struct FirmwareImage;
-
-// Result codes of DownloadImage (0 success).
-inline constexpr int kDownloadNoChecksum = -3;       // the 2-byte checksum answer did not come
-inline constexpr int kDownloadNoAck = -4;            // missing acknowledgement after a block or for "$"
-inline constexpr int kDownloadNotWritten = -6;       // a command not written, "g" not acknowledged, or
-                                                     // an image reaching past 0xFFFF (nothing sent)
-inline constexpr int kDownloadChecksumMismatch = -7;
-// Erase: three tries failed.
-inline constexpr int kEraseFailed = -4;
 
 inline constexpr int kEraseTries = 3;
 // The device acknowledges, and the checksum is compared, after each block of this many bytes.
@@ -35,11 +27,12 @@ public:
     BootloaderDownload(BrainProtocol& protocol, BrainLinkReports& reports, Clock& clock = SystemClock())
         : m_protocol(protocol), m_reports(reports), m_clock(clock) {}
 
-    // 0 erased, or kEraseFailed.
-    int Erase();
+    // EraseFailed when no try was acknowledged.
+    Error Erase();
     // Sends image; type and port only name the device in the progress reports, which run
-    // from startPercent over spanPercent.
-    int DownloadImage(const FirmwareImage& image, int type, int port, double startPercent, double spanPercent);
+    // from startPercent over spanPercent. CommandNotSent, NoChecksum, NoAcknowledgement,
+    // ChecksumMismatch, or ImageRefused for an image reaching past 0xFFFF (nothing sent).
+    Error DownloadImage(const FirmwareImage& image, int type, int port, double startPercent, double spanPercent);
 
 private:
     BrainProtocol& m_protocol;

@@ -43,7 +43,7 @@ int BrainProtocol::OpenLink(const std::string& portName) {
 
 bool BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
     const size_t written = m_port.Write(bytes, count);
-    LogCommunication(kCommWritePrefix, bytes, written);
+    if (m_logCommunications) LogCommunication(kCommWritePrefix, bytes, written);
     return written == count;
 }
 
@@ -53,7 +53,7 @@ bool BrainProtocol::CommandStr(const char* text) {
 
 bool BrainProtocol::Read(uint8_t* buffer, size_t count) {
     const size_t got = m_port.Read(buffer, count);
-    LogCommunication(kCommReadPrefix, buffer, got);
+    if (m_logCommunications) LogCommunication(kCommReadPrefix, buffer, got);
     return got == count;
 }
 
@@ -257,21 +257,21 @@ bool BrainProtocol::SendBootloaderStart(uint8_t code) {
 }
 
 int BrainProtocol::StartJoystickBootloader() {
-    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainBadReply;
+    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainNotSent;
     m_clock.Sleep(kBootloaderStartPauseMs);
     uint8_t answer = 0;
     if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
     wxLogWarning("StartJoystickBootloader: No response received");
-    return kBrainBadReply;
+    return kBrainNoAnswer;
 }
 
 int BrainProtocol::StartI2CBootloader() {
-    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainBadReply;
+    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainNotSent;
     for (int attempt = 0; attempt < kI2CBootloaderTries; ++attempt) {
         m_clock.Sleep(kBootloaderStartPauseMs);
         uint8_t answer = 0;
         if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
         wxLogWarning("StartI2CBootloader: No response received (%d)", attempt);
     }
-    return kBrainBadReply;
+    return kBrainNoAnswer;
 }

@@ -5,6 +5,7 @@
 // time-outs; nothing here retries a whole command: the callers decide.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ inline constexpr int kBrainQueryNotSent = -5; // the version query (or the link 
 inline constexpr int kBrainNotSent = -8;      // a command could not be sent
 inline constexpr int kBrainRefused = -11;     // the brain answered NACK
 inline constexpr int kBrainEepromMismatch = -12;
+inline constexpr int kBrainNoAnswer = -13;    // a bootloader start was not answered at all
 
 inline constexpr uint8_t kAck = 0x76;
 inline constexpr uint8_t kNack = 0xFF;
@@ -72,6 +74,10 @@ public:
     // The protocol's pauses are waited on clock.
     explicit BrainProtocol(SerialPort& port, Clock& clock = SystemClock()) : m_port(port), m_clock(clock) {}
 
+    // Whether every byte written and read is logged, from the next transfer on. Any thread
+    // (the window's switch reaches the worker's transfers this way).
+    void SetLogCommunications(bool on) { m_logCommunications = on; }
+
     // The link-open step after every successful Find: opens the port and ends any
     // bootloader session left running ("q"), then drops what arrived meanwhile.
     // kBrainOk, or kBrainQueryNotSent when the port cannot be opened.
@@ -114,4 +120,5 @@ private:
 
     SerialPort& m_port;
     Clock& m_clock;
+    std::atomic<bool> m_logCommunications{false};
 };

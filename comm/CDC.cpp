@@ -4,8 +4,6 @@
 
 #include "app/LogFile.h"
 #include "app/BrainLinkReports.h"
-#include "app/Settings.h"
-#include "comm/CommunicationLog.h"
 #include "comm/DFUManager.h"
 #include "comm/DeviceChangeWatcher.h"
 #include "comm/LibUSBThread.h"
@@ -31,8 +29,9 @@ CDC::~CDC() {
     m_hotplugWatcher.reset();
 }
 
-int CDC::Init() {
-    LogCommData = Settings::ReadBool(Settings::kLogCommData, false);
+int CDC::Init(const WorkerSettings& settings) {
+    m_settings = settings;
+    m_protocol.SetLogCommunications(settings.logCommunications);
 
     m_hotplugWatcher = std::make_unique<LibUSBThread>(*this);
     m_hotplugWatcher->Init();
@@ -105,7 +104,7 @@ int CDC::StartWriteDefaultEeprom() {
     return Accept(JOB_WRITE_DEFAULT_EEPROM, [] {});
 }
 
-void CDC::SetLogCommunications(bool on) { LogCommData = on; }
+void CDC::SetLogCommunications(bool on) { m_protocol.SetLogCommunications(on); }
 
 wxThread::ExitCode CDC::Entry() {
     LogFile::WriteFromThisThread();

@@ -18,6 +18,7 @@
 
 #include "app/BrainLink.h"
 #include "app/EngineEvents.h"
+#include "app/FailureSentences.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
@@ -67,13 +68,6 @@ inline constexpr const char* kPortBusyText =
                 "Close the other program, then unplug the Robot Brain\n"
                 "and plug it back in to try again.");
 
-// When the brain's DFU boot loader is there but this user may not open it.
-inline constexpr const char* kDfuPermissionProblemText =
-    wxTRANSLATE("The Robot Brain is waiting for new firmware, but this user is not allowed to use it.\n"
-                "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
-                "reinstall the program, or ask an administrator to install the rule,\n"
-                "then unplug the Robot Brain and plug it back in.");
-
 // The message for a brain that was found but could not be queried, chosen by why its
 // port could not be opened (an errno value, 0 when it opened).
 const char* ConnectionProblemText(int openError);
@@ -85,7 +79,7 @@ public:
     // Stops the thread (a running job ends at its next wait) and the watchers.
     ~CDC() override;
 
-    int Init() override;
+    int Init(const WorkerSettings& settings) override;
     void RequestRescan() override;
     int StartBrainUpdate(const uint8_t* image, size_t size) override;
     int StartControllerUpdate(const uint8_t* image, size_t size) override;
@@ -127,26 +121,28 @@ private:
 
     // Jobs (CDCUpdateJobs.cpp, CDCFactoryJobs.cpp).
     void BrainUpdateJob();
-    // Ends a brain update that wrote nothing, telling the user why when text is not empty.
-    void EndBrainUpdateUnwritten(const std::string& text);
+    // Ends a brain update that wrote nothing.
+    void EndBrainUpdateUnwritten(const Error& error);
     // The number of brains in DFU mode when the wait ended; 0 after the limit.
     int WaitForDfuDevice();
+    // Why a wait that did not find exactly one brain in DFU mode failed.
+    Error DfuWaitError(int waiting);
     void WaitForSerialPort();
     void ControllerUpdateJob();
-    int UpdateController();
+    Error UpdateController();
     void DeviceUpdateJob();
-    int UpdatePortDevice(int type, int port);
-    // Parses the device image for type, telling the user why it is refused.
-    int ParseDeviceImage(int type);
-    void RefuseImage(int type, const std::string& problem);
+    Error UpdatePortDevice(int type, int port);
+    // Parses the device image; ImageRefused saying why it cannot be used.
+    Error ParseDeviceImage();
     // Erases the device behind the started bootloader and sends it the parsed image.
-    int SendDeviceImage(int type, int port);
+    Error SendDeviceImage(int type, int port);
     void ForcePortUpdateJob();
     void FactoryJob(int job);
     void WriteDefaultEepromJob();
 
     BrainLinkReports& m_reports;
     Clock& m_clock;
+    WorkerSettings m_settings;  // given at start; read by the worker's thread only
     std::unique_ptr<DFUManager> m_dfu;
     std::unique_ptr<LibUSBThread> m_hotplugWatcher;
     std::unique_ptr<DeviceChangeWatcher> m_deviceWatcher;

@@ -1,39 +1,59 @@
 // The brain link worker's firmware update jobs: the brain over USB DFU, the controller and
 // the port devices through the brain's bootloader pass-through. Each reads the type and
 // port it reports before it clears busy, and clears busy before reporting, so that the
-// engine can hand over its next queued upgrade from within the report.
+// engine can hand over its next queued upgrade from within the report. A failure goes to
+// the engine with what was being done; the engine logs it.
 #include <wx/log.h>
 
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
-#include "app/Settings.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/FirmwareCheck.h"
 #include "comm/LinkTimings.h"
 
+namespace {
+
+const char kCheckingImage[] = "checking the image";
+
+// A brain command's result code as an error.
+Error BrainCommandError(int result) {
+    switch (result) {
+        case kBrainRefused: return Error(ErrorCode::Refused, "answered NACK");
+        case kBrainBadReply: return Error(ErrorCode::BadReply, "wrong, short or missing reply");
+        default: return Error(ErrorCode::CommandNotSent, "the command could not be sent");
+    }
+}
+
+// Why a bootloader start was not acknowledged.
+Error BootloaderStartError(int result) {
+    switch (result) {
+        case kBrainRefused: return Error(ErrorCode::Refused, "the boot loader answered NACK");
+        case kBrainNoAnswer: return Error(ErrorCode::BootLoaderSilent, "the boot loader did not answer its start");
+        case kBrainBadReply: return Error(ErrorCode::BadReply, "the boot loader's start was answered with another byte");
+        default: return BrainCommandError(result);
+    }
+}
+
+std::string Formatted(const char* pattern, int number) { return wxString::Format(pattern, number).ToStdString(); }
+
+}  // namespace
+
 std::string CDC::ImageProblem(int type, const uint8_t* image, size_t size) const {
     return FirmwareImageProblem(type, image, size);
 }
 
-void CDC::RefuseImage(int type, const std::string& problem) {
-    wxLogError("CDC Validate failed: the %s image was refused: %s", GetDeviceTypeName(type), problem);
-    m_reports.ShowInformation(RefusedImageText(type, problem));
-}
-
-void CDC::EndBrainUpdateUnwritten(const std::string& text) {
+void CDC::EndBrainUpdateUnwritten(const Error& error) {
     ClearBusy();
     PollDevices();
-    if (!text.empty()) m_reports.ShowInformation(text);
-    m_reports.UpgradeFailed(BRAIN, 0);
+    m_reports.UpgradeFailed(BRAIN, 0, error);
 }
 
 void CDC::BrainUpdateJob() {
     // Everything that can refuse the update does so while the brain still runs its firmware.
     const std::string problem = BrainImageProblem(m_brainImage.data(), m_brainImage.size());
     if (!problem.empty()) {
-        RefuseImage(BRAIN, problem);
-        EndBrainUpdateUnwritten("");
+        EndBrainUpdateUnwritten(Error(ErrorCode::ImageRefused, problem).Within(kCheckingImage));
         return;
     }
     // A brain already waiting in DFU mode beside the connected one could be written in its
@@ -41,8 +61,9 @@ void CDC::BrainUpdateJob() {
     m_dfu->Poll();
     const int brains = m_dfu->GetDeviceCount() + (m_portName.empty() ? 0 : 1);
     if (brains > 1) {
-        wxLogError("%d Robot Brains are connected, one of them in DFU mode: none is updated", brains);
-        EndBrainUpdateUnwritten(kSeveralDfuBrainsText);
+        EndBrainUpdateUnwritten(Error(ErrorCode::SeveralBrains,
+                                      Formatted("%d Robot Brains are connected, one of them in DFU mode: none is updated",
+                                                brains)));
         return;
     }
 
@@ -58,22 +79,12 @@ void CDC::BrainUpdateJob() {
 
     const int waiting = WaitForDfuDevice();
     if (waiting != 1) {
-        if (waiting > 1) {
-            wxLogError("%d Robot Brains are waiting in DFU mode: none is updated", waiting);
-            EndBrainUpdateUnwritten(kSeveralDfuBrainsText);
-            return;
-        }
-        if (m_dfu->AccessDenied())
-            ShowDfuPermissionProblem();
-        else
-            wxLogError("Timeout while waiting for DFU");
-        EndBrainUpdateUnwritten("");
+        EndBrainUpdateUnwritten(DfuWaitError(waiting).Within("waiting for the DFU boot loader"));
         return;
     }
     m_reports.BrainReappeared();
     Pause(kDfuDownloadPauseMs);
-    const DfuError downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size(),
-                                                Settings::ReadBool(Settings::kVerifyBrainWrites, true));
+    const Error downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size(), m_settings.verifyBrainWrites);
     // The boot loader was closed with a reset whatever the outcome: the brain starts again.
     m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::Restarting);
     m_reports.ShowUpgradeWait();
@@ -82,7 +93,7 @@ void CDC::BrainUpdateJob() {
     m_dfu->Poll();
     ClearBusy();
 
-    if (downloaded == DFU_OK) {
+    if (downloaded.Ok()) {
         wxLogMessage("DFU update successful");
         // The scan first: whether the brain came back (not as its boot loader), and with what,
         // decides what is reported.
@@ -90,9 +101,20 @@ void CDC::BrainUpdateJob() {
         m_reports.UpgradeSucceeded(BRAIN, 0);
     } else {
         PollDevices();
-        if (!m_dfu->FailureText().empty()) m_reports.ShowInformation(m_dfu->FailureText());
-        m_reports.UpgradeFailed(BRAIN, 0);
+        m_reports.UpgradeFailed(BRAIN, 0, downloaded);
     }
+}
+
+Error CDC::DfuWaitError(int waiting) {
+    if (waiting > 1)
+        return Error(ErrorCode::SeveralBrains, Formatted("%d Robot Brains are waiting in DFU mode: none is updated", waiting));
+    if (m_dfu->AccessDenied()) {
+        // The update's failure says it: the next scan need not say it again.
+        m_dfuPermissionMessageShown = true;
+        return Error(ErrorCode::AccessDenied, "the DFU boot loader is there, but this user may not open it");
+    }
+    const Deadline& limit = m_dfuDriverFound ? kDfuWaitLimitMs : kDfuWaitLimitNoDriverMs;
+    return Error(ErrorCode::BootLoaderNotSeen, Formatted("Timeout while waiting for DFU (%d ms)", static_cast<int>(limit.ms)));
 }
 
 int CDC::WaitForDfuDevice() {
@@ -122,88 +144,77 @@ void CDC::WaitForSerialPort() {
     wxLogError("Timeout while waiting for CDC after DFU update");
 }
 
-int CDC::SendDeviceImage(int type, int port) {
+Error CDC::SendDeviceImage(int type, int port) {
     m_reports.ReportUpdatePhase(type, port, UpdatePhase::Erasing);
-    int result = m_download.Erase();
-    if (result != 0) {
-        wxLogError("CDC Erase failed");
-        return result;
-    }
+    Error result = m_download.Erase();
+    if (result.Failed()) return std::move(result.Within("erasing the device"));
     m_reports.ReportUpdatePhase(type, port, UpdatePhase::Writing);
     result = m_download.DownloadImage(m_parsedImage, type, port, 0, 100);
-    if (result != 0) {
-        wxLogError("CDC Download failed");
-        return result;
-    }
+    if (result.Failed()) return std::move(result.Within("writing the image"));
     // The go command has started the new program; the bootloader is left next.
     m_reports.ReportUpdatePhase(type, port, UpdatePhase::Restarting);
-    return 0;
+    return result;
 }
 
-int CDC::ParseDeviceImage(int type) {
+Error CDC::ParseDeviceImage() {
     ImageFault fault;
-    if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage, fault) == kImageParsed) return 0;
-    RefuseImage(type, fault.Text());
-    return kImageInvalid;
+    if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage, fault) == kImageParsed) return Error();
+    return Error(ErrorCode::ImageRefused, fault.Text()).Within(kCheckingImage);
 }
 
-int CDC::UpdateController() {
-    if (ParseDeviceImage(CONTROLLER) != 0) return kImageInvalid;
-    const int result = m_protocol.StartJoystickBootloader();
-    if (result != kBrainOk) {
-        wxLogError("CDC StartJoystickBootloader failed");
-        return result;
-    }
+Error CDC::UpdateController() {
+    Error result = ParseDeviceImage();
+    if (result.Failed()) return result;
+    const int started = m_protocol.StartJoystickBootloader();
+    if (started != kBrainOk) return BootloaderStartError(started).Within("starting the controller's boot loader");
     return SendDeviceImage(CONTROLLER, 0);
 }
 
 void CDC::ControllerUpdateJob() {
-    const int result = UpdateController();
+    const Error result = UpdateController();
     // The controller's bootloader is left whatever step failed.
     m_protocol.CommandAck("q");
     Pause(kControllerEndPauseMs);
-    if (result == 0) ReportControllerAfterWrite();
+    if (result.Ok()) ReportControllerAfterWrite();
     ClearBusy();
-    if (result == 0) {
+    if (result.Ok()) {
         wxLogMessage("CDC download successful");
         m_reports.UpgradeSucceeded(CONTROLLER, 0);
     } else {
-        wxLogError("CDC controller download failed: %d", result);
-        m_reports.UpgradeFailed(CONTROLLER, 0);
+        m_reports.UpgradeFailed(CONTROLLER, 0, result);
     }
 }
 
-int CDC::UpdatePortDevice(int type, int port) {
+Error CDC::UpdatePortDevice(int type, int port) {
     // A refused image must not even select the port.
-    if (ParseDeviceImage(type) != 0) return kImageInvalid;
-    int result = m_protocol.SetPortToUpdate(port, type);
-    if (result != kBrainOk) {
-        wxLogError("CDC SetPortToUpdate failed");
-        return result;
-    }
+    Error parsed = ParseDeviceImage();
+    if (parsed.Failed()) return parsed;
+    const int selected = m_protocol.SetPortToUpdate(port, type);
+    if (selected != kBrainOk) return BrainCommandError(selected).Within(Formatted("selecting port %d for the update", port));
+    int started = kBrainOk;
     for (int attempt = 0; attempt < kBootloaderStartTries; ++attempt) {
-        result = m_protocol.StartI2CBootloader();
-        if (result == kBrainOk) return SendDeviceImage(type, port);
+        started = m_protocol.StartI2CBootloader();
+        if (started == kBrainOk) return SendDeviceImage(type, port);
         // A refusal is the device's own answer, not a fault of the link.
-        if (result != kBrainRefused) wxLogError("CDC StartI2CBootloader failed (%d)", attempt);
+        if (started != kBrainRefused) wxLogError("CDC StartI2CBootloader failed (%d)", attempt);
     }
-    return result;
+    return BootloaderStartError(started).Within(
+        Formatted("starting the device's boot loader (%d tries)", kBootloaderStartTries));
 }
 
 void CDC::DeviceUpdateJob() {
     const int port = m_jobPort;
     const int type = m_portTable[port].type;
-    const int result = UpdatePortDevice(type, port);
+    const Error result = UpdatePortDevice(type, port);
     // A device that refused never entered its bootloader, so there is none to leave.
-    if (result != kBrainRefused) m_protocol.CommandAck("q");
+    if (result.Code() != ErrorCode::Refused) m_protocol.CommandAck("q");
     Pause(kPortDeviceEndPauseMs);
-    if (result == 0) ReportPortAfterWrite(port);
+    if (result.Ok()) ReportPortAfterWrite(port);
     ClearBusy();
-    if (result == 0) {
+    if (result.Ok()) {
         wxLogMessage("CDC download successful");
         m_reports.UpgradeSucceeded(type, port);
     } else {
-        wxLogError("CDC motor download failed: %d", result);
-        m_reports.UpgradeFailed(type, port);
+        m_reports.UpgradeFailed(type, port, result);
     }
 }

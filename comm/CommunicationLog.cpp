@@ -5,8 +5,7 @@
 #include <wx/log.h>
 
 void LogCommunication(const char* prefix, const uint8_t* bytes, size_t count) {
-    if (!LogCommData.load(std::memory_order_relaxed) || !wxLog::IsLevelEnabled(wxLOG_Message, wxLOG_COMPONENT))
-        return;
+    if (!wxLog::IsLevelEnabled(wxLOG_Message, wxLOG_COMPONENT)) return;
     static const char kHex[] = "0123456789ABCDEF";
     std::string line(prefix);
     line.reserve(line.size() + 5 * count);

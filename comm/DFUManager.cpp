@@ -10,6 +10,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/ShownText.h"
 #include "lib/dfu/DfuImageFile.h"
+#include "lib/dfu/DfuNames.h"
 
 namespace {
 int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
@@ -77,143 +78,99 @@ DfuError DFUManager::Poll() {
     return result;
 }
 
-DfuError DFUManager::Open() {
+Error DFUManager::Open() {
     DfuDeviceInfo info;
-    DfuError result = OpenDfuDevice(0, &info, &m_device);
-    if (result != DFU_OK) {
-        wxLogWarning("Open: %s", DfuErrorName(result));
-        return result;
+    const DfuError opened = OpenDfuDevice(0, &info, &m_device);
+    if (opened != DFU_OK) {
+        Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
+                                        : DfuFailure(opened, nullptr);
+        return std::move(error.Within("opening the DFU boot loader"));
     }
     m_device->clock = &m_clock;
     m_device->transferTimeout = m_transferTimeout;
-    result = ReadDfuParams(m_device, &m_params);
-    if (result != DFU_OK) {
-        wxLogError("ParamsGet: %s", DfuErrorName(result));
-        return result;
-    }
+    const DfuError read = ReadDfuParams(m_device, &m_params);
+    if (read != DFU_OK) return DfuFailure(read, m_device).Within("reading the boot loader's flash layout");
     wxLogMessage("App Start 0x%04lx top 0x%04lx", static_cast<unsigned long>(m_params.appStart),
                  static_cast<unsigned long>(m_params.flashTop));
-    return DFU_OK;
+    return Error();
 }
 
 // Erasing wipes the brain's firmware, so an image that cannot be written afterwards, or
 // that the brain could not start, must be refused before the erase, not after it.
-DfuError DFUManager::CheckImage(const uint8_t* image, size_t size) {
-    std::string problem = BrainImageProblem(image, size);
-    DfuError result = size < kVectorTableHead ? DFU_ERR_INVALID_SIZE : DFU_ERR_INVALID_FORMAT;
-    if (!problem.empty()) {
-        m_failureText = RefusedImageText(BRAIN, problem);
-    } else {
-        // The image is linked for kBrainImageAddress; written anywhere else it could not run.
-        if (m_params.appStart != kBrainImageAddress) {
-            problem = MadeSentence(wxTRANSLATE("its application area starts at %1$s, not at %2$s"),
-                                   Hex(m_params.appStart), Hex(kBrainImageAddress));
-            result = DFU_ERR_UNSUPPORTED;
-        } else if (kBrainImageAddress + uint64_t{size} > m_params.flashTop) {
-            problem = MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"),
-                                   static_cast<unsigned long>(size), Hex(kBrainImageAddress), Hex(m_params.flashTop));
-            result = DFU_ERR_INVALID_ADDR;
-        } else {
-            return DFU_OK;
-        }
-        m_failureText = MadeSentence(wxTRANSLATE("The Robot Brain's boot loader cannot take this firmware: %s.\n"
-                                                 "The Robot Brain was not changed and restarts with its old firmware."),
-                                     problem);
-    }
-    wxLogWarning("Image check: %s", problem);
-    return result;
+Error DFUManager::CheckImage(const uint8_t* image, size_t size) {
+    const std::string problem = BrainImageProblem(image, size);
+    if (!problem.empty()) return Error(ErrorCode::ImageRefused, problem);
+    // The image is linked for kBrainImageAddress; written anywhere else it could not run.
+    if (m_params.appStart != kBrainImageAddress)
+        return Error(ErrorCode::ImageDoesNotFit,
+                     MadeSentence(wxTRANSLATE("its application area starts at %1$s, not at %2$s"),
+                                  Hex(m_params.appStart), Hex(kBrainImageAddress)));
+    if (kBrainImageAddress + uint64_t{size} > m_params.flashTop)
+        return Error(ErrorCode::ImageDoesNotFit,
+                     MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"),
+                                  static_cast<unsigned long>(size), Hex(kBrainImageAddress), Hex(m_params.flashTop)));
+    return Error();
 }
 
-DfuError DFUManager::Write(const uint8_t* image, size_t size, bool verify) {
+Error DFUManager::Write(const uint8_t* image, size_t size, bool verify) {
     for (int attempt = 1;; ++attempt) {
         m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Erasing);
-        DfuError result = Erase();
-        if (result != DFU_OK) {
-            wxLogError("DFU Erase failed: %s", DfuErrorName(result));
-            return result;
-        }
+        const DfuError erased = EraseFlash(m_device, m_params.appStart, m_params.flashTop - m_params.appStart, true);
+        if (erased != DFU_OK) return DfuFailure(erased, m_device).Within("erasing the application area");
         m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Writing);
-        if ((result = DownloadImage(image, size)) != DFU_OK) {
-            wxLogError("DFU Download failed: %s", DfuErrorName(result));
-            return result;
-        }
-        if (!verify) return DFU_OK;
-        std::string difference;
+        const DfuError written = DownloadBinary(m_device, image, static_cast<uint32_t>(size), kBrainImageAddress, false,
+                                                ForwardProgress, this);
+        if (written != DFU_OK) return DfuFailure(written, m_device).Within("writing the image");
+        if (!verify) return Error();
         m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Verifying);
-        result = ReadBack(image, size, difference);
-        if (result == DFU_OK) {
+        Error checked = ReadBack(image, size);
+        if (checked.Ok()) {
             wxLogMessage("DFU write verified");
-            return DFU_OK;
+            return checked;
         }
         // Flash only clears bits when programmed: writing again needs the erase again.
-        if (result == DFU_ERR_VERIFY_FAIL && attempt < kBrainWriteAttempts) {
-            wxLogWarning("Verify: %s; writing the image once more", difference);
+        if (checked.Code() == ErrorCode::VerifyFailed && attempt < kBrainWriteAttempts) {
+            wxLogWarning("Verify: %s; writing the image once more", checked.Detail());
             continue;
         }
-        if (result == DFU_ERR_VERIFY_FAIL)
-            wxLogError("DFU Verify failed: %s after %d writes", difference, attempt);
-        else
-            wxLogError("DFU Verify failed: the flash could not be read back: %s", DfuErrorName(result));
-        m_failureText = kBrainNotVerifiedText;
-        return result;
+        return std::move(checked.Within(wxString::Format("verifying the write (%d of %d)", attempt, kBrainWriteAttempts)
+                                            .ToStdString()));
     }
 }
 
-DfuError DFUManager::ReadBack(const uint8_t* image, size_t size, std::string& difference) {
+Error DFUManager::ReadBack(const uint8_t* image, size_t size) {
     std::vector<uint8_t> flash(size);
-    const DfuError result =
+    const DfuError read =
         UploadFlash(m_device, flash.data(), kBrainImageAddress, static_cast<uint32_t>(size), true, ForwardProgress, this);
-    if (result != DFU_OK) {
-        wxLogWarning("Read back: %s", DfuErrorName(result));
-        return result;
-    }
+    if (read != DFU_OK) return DfuFailure(read, m_device).Within("reading the flash back");
     const auto differs = std::mismatch(flash.begin(), flash.end(), image);
-    if (differs.first == flash.end()) return DFU_OK;
-    difference = wxString::Format("the flash differs from the image first at 0x%08lX (written 0x%02X, read 0x%02X)",
+    if (differs.first == flash.end()) return Error();
+    return Error(ErrorCode::VerifyFailed,
+                 wxString::Format("the flash differs from the image first at 0x%08lX (written 0x%02X, read 0x%02X)",
                                   static_cast<unsigned long>(kBrainImageAddress + (differs.first - flash.begin())),
                                   unsigned(*differs.second), unsigned(*differs.first))
-                     .ToStdString();
-    return DFU_ERR_VERIFY_FAIL;
+                     .ToStdString());
 }
 
-DfuError DFUManager::Erase() {
-    const DfuError result = EraseFlash(m_device, m_params.appStart, m_params.flashTop - m_params.appStart, true);
-    if (result != DFU_OK) wxLogWarning("Erase: %s", DfuErrorName(result));
-    return result;
-}
-
-DfuError DFUManager::DownloadImage(const uint8_t* image, size_t size) {
-    const DfuError result = DownloadBinary(m_device, image, static_cast<uint32_t>(size), kBrainImageAddress, false,
-                                           ForwardProgress, this);
-    if (result != DFU_OK) wxLogWarning("Download: %s", DfuErrorName(result));
-    return result;
-}
-
-DfuError DFUManager::Close(bool reset) {
-    const DfuError result = CloseDfuDevice(m_device, reset);
+void DFUManager::Close(bool reset) {
+    if (m_device) CloseDfuDevice(m_device, reset);
     m_device = nullptr;
-    if (result != DFU_OK) wxLogWarning("Close: %s", DfuErrorName(result));
-    return result;
 }
 
-DfuError DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
+Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
-    m_failureText.clear();
     DfuError ignored = DFU_OK;
     bool accessDenied = false;
     const int brains = CountBrains(ignored, accessDenied);
-    if (brains > 1) {
-        wxLogError("DFU Open refused: %d Robot Brains are in DFU mode, none was written", brains);
-        m_failureText = kSeveralDfuBrainsText;
-        return DFU_ERR_UNSUPPORTED;
+    if (brains > 1)
+        return Error(ErrorCode::SeveralBrains,
+                     wxString::Format("%d Robot Brains are in DFU mode, none was written", brains).ToStdString());
+    Error result = Open();
+    if (result.Ok()) {
+        result = CheckImage(image, size);
+        if (result.Failed()) result.Within("checking the image before the erase");
     }
-    DfuError result = Open();
-    if (result != DFU_OK)
-        wxLogError("DFU Open failed: %s", DfuErrorName(result));
-    else if ((result = CheckImage(image, size)) != DFU_OK)
-        wxLogError("DFU image rejected, the brain was not erased: %s", DfuErrorName(result));
-    else
-        result = Write(image, size, verify);
+    if (result.Ok()) result = Write(image, size, verify);
     Close(true);
     return result;
 }

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include <wx/translation.h>
-
 #include "comm/FirmwareCheck.h"
 #include "lib/clock/Clock.h"
 #include "lib/dfu/DfuDevice.h"
 #include "lib/dfu/DfuFlash.h"
+#include "lib/error/Error.h"
 
 class BrainLinkReports;
 
@@ -21,14 +20,6 @@ class BrainLinkReports;
 inline constexpr int kMaxDfuDevices = 16;
 // A written image that reads back wrong is written this many times in all.
 inline constexpr int kBrainWriteAttempts = 2;
-
-// Which brain would be written cannot be told apart when several wait in DFU mode.
-inline constexpr const char* kSeveralDfuBrainsText =
-    wxTRANSLATE("More than one Robot Brain is waiting for new firmware: unplug all but one and try again.");
-inline constexpr const char* kBrainNotVerifiedText =
-    wxTRANSLATE("The Robot Brain's firmware could not be verified: what was read back from its flash\n"
-                "differs from the firmware that was written. Turn the Robot Brain off and on,\n"
-                "then update it again. If this happens again, contact support.");
 
 class DFUManager {
 public:
@@ -49,11 +40,9 @@ public:
     // area, writes the image, with verify reads it back (writing it once more on a
     // difference) and restarts it. Nothing is erased when there are several brains or the
     // image does not fit the boot loader's layout. The device is always closed with a reset
-    // request before this returns.
-    DfuError Download(const uint8_t* image, size_t size, bool verify);
-    // What the user should read about the last Download's failure beyond "it failed":
-    // a refusal before the erase or a failed verification; "" otherwise.
-    const std::string& FailureText() const { return m_failureText; }
+    // request before this returns. The error says which step failed and how; nothing of it
+    // is logged here.
+    Error Download(const uint8_t* image, size_t size, bool verify);
     // Replaces the time-out of each control transfer; tests use a short one.
     void SetTransferTimeout(const Deadline& timeout) { m_transferTimeout = timeout; }
     // Checks a DFU image file against the open device; nothing in the program calls it.
@@ -64,14 +53,12 @@ public:
 private:
     // Opens and closes every brain in DFU mode in turn; result is the last open's.
     int CountBrains(DfuError& result, bool& accessDenied);
-    DfuError Open();
-    DfuError CheckImage(const uint8_t* image, size_t size);
-    DfuError Write(const uint8_t* image, size_t size, bool verify);
-    DfuError Erase();
-    DfuError DownloadImage(const uint8_t* image, size_t size);
-    // DFU_ERR_VERIFY_FAIL with difference naming the first differing byte.
-    DfuError ReadBack(const uint8_t* image, size_t size, std::string& difference);
-    DfuError Close(bool reset);
+    Error Open();
+    Error CheckImage(const uint8_t* image, size_t size);
+    Error Write(const uint8_t* image, size_t size, bool verify);
+    // VerifyFailed naming the first differing byte.
+    Error ReadBack(const uint8_t* image, size_t size);
+    void Close(bool reset);
 
     BrainLinkReports* m_reports;
     Clock& m_clock;
@@ -83,5 +70,4 @@ private:
     bool m_initialised = false;
     int m_progressEvent = 0;
     int m_progressTotal = 0;
-    std::string m_failureText;
 };

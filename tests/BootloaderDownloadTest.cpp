@@ -62,7 +62,7 @@ protected:
         m_reports.Take();
     }
 
-    int Download(const FirmwareImage& image) { return m_download.DownloadImage(image, CONTROLLER, 0, 0, 100); }
+    Error Download(const FirmwareImage& image) { return m_download.DownloadImage(image, CONTROLLER, 0, 0, 100); }
     void Bootloader(const std::function<void(TextBootloader&)>& change) { m_rig.brain.WithBootloader(0, change); }
     std::string Received() {
         std::string text;
@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(BootloaderDownloadTest, ThreeByteSegment) {
-    EXPECT_EQ(Download(Image("@F000\n01 02 03\nq\n")), 0);
+    EXPECT_TRUE(Download(Image("@F000\n01 02 03\nq\n")).Ok());
     EXPECT_EQ(Received(), "s@F000\r\n01 02 03 $");
     EXPECT_EQ(Written(), (Flash{{0xF000, 1}, {0xF001, 2}, {0xF002, 3}}));
     EXPECT_EQ(Progress(), std::vector<int>{33});
@@ -101,7 +101,7 @@ TEST_F(BootloaderDownloadTest, ThreeByteSegment) {
 }
 
 TEST_F(BootloaderDownloadTest, ResetVectorIsGivenToTheGoCommandNotWritten) {
-    EXPECT_EQ(Download(Image("@FFFE\n00 F0\n")), 0);
+    EXPECT_TRUE(Download(Image("@FFFE\n00 F0\n")).Ok());
     EXPECT_EQ(Received(), "s@FFFE\r\n$gF000");
     EXPECT_TRUE(Written().empty());
     int started = 0;
@@ -113,13 +113,13 @@ TEST_F(BootloaderDownloadTest, ResetVectorIsGivenToTheGoCommandNotWritten) {
 
 TEST_F(BootloaderDownloadTest, FullBlockHasOneChecksumExchangeThenTheNextAddress) {
     const Bytes data = Pattern(64, 1);
-    EXPECT_EQ(Download(Image("@F000\n" + HexLine(data))), 0);
+    EXPECT_TRUE(Download(Image("@F000\n" + HexLine(data))).Ok());
     EXPECT_EQ(Received(), "s@F000\r\n" + DataText(data) + "s@F040\r\n$");
     EXPECT_EQ(Progress(), std::vector<int>{1});
 }
 
 TEST_F(BootloaderDownloadTest, EmptyImageSendsNothing) {
-    EXPECT_EQ(Download(FirmwareImage{}), 0);
+    EXPECT_TRUE(Download(FirmwareImage{}).Ok());
     EXPECT_EQ(Received(), "");
     EXPECT_EQ(m_log.Texts(wxLOG_Message), std::vector<std::string>{"Reset vector: 0xFFFF"});
 }
@@ -128,16 +128,15 @@ TEST_F(BootloaderDownloadTest, EmptyImageSendsNothing) {
 TEST_F(BootloaderDownloadTest, ImageReachingPastTheAddressSpaceIsNotSentAtAll) {
     FirmwareImage image;
     image.segments = {{0xF000, {1, 2}}, {0xFFFF, {3, 4}}};
-    EXPECT_EQ(Download(image), kDownloadNotWritten);
+    EXPECT_EQ(Download(image).Text(), "the segment at 0xFFFF reaches past 0xFFFF (ImageRefused)");
     EXPECT_EQ(Received(), "");
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Image segment at 0xFFFF reaches past 0xFFFF: nothing was sent"));
 }
 
 TEST_F(BootloaderDownloadTest, DeviceFlashEqualsTheImageAfterATransfer) {
     const Bytes low = Pattern(300, 2), high = Pattern(128, 3);
     const FirmwareImage image = Image("@E000\n" + HexLine(low) + "@FF80\n" + HexLine(high) + "q\n");
-    ASSERT_EQ(m_download.Erase(), 0);
-    EXPECT_EQ(Download(image), 0);
+    ASSERT_TRUE(m_download.Erase().Ok());
+    EXPECT_TRUE(Download(image).Ok());
 
     Flash expected;
     for (size_t i = 0; i < low.size(); ++i) expected[0xE000 + i] = low[i];
@@ -159,21 +158,21 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
     struct Case {
         const char* name;
         std::function<void(TextBootloader&)> fault;
-        int result;
+        ErrorCode result;
     };
     const Case cases[] = {
         {"no acknowledgement after a block", [](TextBootloader& b) { b.Blocks().silentAckAfterBlock = 1; },
-         kDownloadNoAck},
+         ErrorCode::NoAcknowledgement},
         {"no checksum answer", [](TextBootloader& b) { b.Faults().Inject('s', Kind(FaultKind::kSilence)); },
-         kDownloadNoChecksum},
+         ErrorCode::NoChecksum},
         {"end of segment refused", [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); },
-         kDownloadNoAck},
+         ErrorCode::NoAcknowledgement},
         {"go unanswered", [](TextBootloader& b) { b.Faults().Inject('g', Kind(FaultKind::kSilence)); },
-         kDownloadNotWritten},
+         ErrorCode::NoAcknowledgement},
         {"unplugged instead of acknowledging a block",
-         [](TextBootloader& b) { b.Blocks().hangUpAfterDataBytes = 64; }, kDownloadNoAck},
+         [](TextBootloader& b) { b.Blocks().hangUpAfterDataBytes = 64; }, ErrorCode::NoAcknowledgement},
         {"unplugged instead of the checksum answer",
-         [](TextBootloader& b) { b.Faults().Inject('s', Kind(FaultKind::kHangUp)); }, kDownloadNoChecksum},
+         [](TextBootloader& b) { b.Faults().Inject('s', Kind(FaultKind::kHangUp)); }, ErrorCode::NoChecksum},
     };
     const FirmwareImage image = Image("@F000\n" + HexLine(Pattern(100, 4)) + "@FFFE\n00 F0\n");
     for (const Case& c : cases) {
@@ -184,30 +183,33 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
         BrainProtocol protocol(port);
         ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
         rig.brain.WithBootloader(0, c.fault);
-        EXPECT_EQ(BootloaderDownload(protocol, m_reports).DownloadImage(image, CONTROLLER, 0, 0, 100), c.result);
+        const Error error = BootloaderDownload(protocol, m_reports).DownloadImage(image, CONTROLLER, 0, 0, 100);
+        EXPECT_EQ(error.Code(), c.result) << error.Text();
+        EXPECT_FALSE(error.Context().empty()) << "says which segment or step it was in";
     }
 }
 
 TEST_F(BootloaderDownloadTest, UnpluggedDeviceCannotBeWritten) {
     m_rig.brain.HangUp();
-    EXPECT_EQ(Download(Image("@F000\n01\n")), kDownloadNotWritten);
+    EXPECT_EQ(Download(Image("@F000\n01\n")).Text(), "sending the segment at 0xF000: \"s\" could not be written (CommandNotSent)");
 }
 
 // FF 0F 00 ... sums to 15 + 15 + 0 + 15 = 0x002D; the device answers one more.
-TEST_F(BootloaderDownloadTest, ChecksumMismatchStopsWithTheErrorLine) {
+TEST_F(BootloaderDownloadTest, ChecksumMismatchStopsNamingBothSums) {
     Bytes data(64, 0x00);
     data[0] = 0xFF;
     data[1] = 0x0F;
     Bootloader([](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
-    EXPECT_EQ(Download(Image("@F000\n" + HexLine(data) + HexLine(Pattern(64, 5)))), kDownloadChecksumMismatch);
-    EXPECT_EQ(m_log.Texts(wxLOG_Error),
-              std::vector<std::string>{"Checksum failed (calculated 0x002D, read 0x002E)"});
+    EXPECT_EQ(Download(Image("@F000\n" + HexLine(data) + HexLine(Pattern(64, 5)))).Text(),
+              "sending the segment at 0xF000: Checksum failed (calculated 0x002D, read 0x002E) after the block at 0xF000 "
+              "(ChecksumMismatch)");
+    EXPECT_TRUE(m_log.Texts(wxLOG_Error).empty()) << "the caller logs it";
     EXPECT_EQ(Received(), "s@F000\r\n" + DataText(data) + "s");
 }
 
 TEST_F(BootloaderDownloadTest, UnacknowledgedAddressIsOnlyLogged) {
     Bootloader([](TextBootloader& b) { b.Faults().Inject('@', Kind(FaultKind::kNack)); });
-    EXPECT_EQ(Download(Image("@F000\n01 02\n")), 0);
+    EXPECT_TRUE(Download(Image("@F000\n01 02\n")).Ok());
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd @F000\r\n failed"));
     EXPECT_EQ(Written(), (Flash{{0xF000, 1}, {0xF001, 2}}));
 }
@@ -218,7 +220,7 @@ TEST_F(BootloaderDownloadTest, EraseTriesThreeTimes) {
         refused.times = 2;
         b.Faults().Inject('z', refused);
     });
-    EXPECT_EQ(m_download.Erase(), 0);
+    EXPECT_TRUE(m_download.Erase().Ok());
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), (std::vector<std::string>{"Erase failed (0)", "Erase failed (1)"}));
     EXPECT_EQ(m_clock.Waits(Deadline{"kErasePauseMs", 1000}), 3) << "each erase is given its second";
 
@@ -228,7 +230,7 @@ TEST_F(BootloaderDownloadTest, EraseTriesThreeTimes) {
         b.Faults().Inject('z', refused);
     });
     m_log.Take();
-    EXPECT_EQ(m_download.Erase(), kEraseFailed);
+    EXPECT_EQ(m_download.Erase().Code(), ErrorCode::EraseFailed);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning),
               (std::vector<std::string>{"Erase failed (0)", "Erase failed (1)", "Erase failed (2)"}));
     EXPECT_EQ(Received(), "zzzzzz");

@@ -59,7 +59,6 @@ protected:
         });
         ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
     }
-    void TearDown() override { LogCommData = false; }
 
     std::vector<Bytes> Frames() { return m_rig.brain.State().frames; }
     // Warnings and errors only: what a failing command says.
@@ -235,7 +234,7 @@ TEST_F(BrainProtocolTest, RejectedRepliesGiveTheirResultAndLogLine) {
                      1, 4, 1, 1, 0, 0, 1, 1, 0, 0x11, 2, 0, 0, 0, 0, 0}),
          validate, kBrainBadReply, {{wxLOG_Warning, "ValidateDefaultEepromConfig command failed: 0x55aa 0x22 0x1f"}}},
         {"controller bootloader unanswered", CMD_START_JOYSTICK_BOOTLOADER, Kind(FaultKind::kSilence), joystick,
-         kBrainBadReply, {{wxLOG_Warning, "StartJoystickBootloader: No response received"}}},
+         kBrainNoAnswer, {{wxLOG_Warning, "StartJoystickBootloader: No response received"}}},
         {"controller bootloader refused", CMD_START_JOYSTICK_BOOTLOADER, Kind(FaultKind::kNack), joystick,
          kBrainRefused, {{wxLOG_Warning, "StartJoystickBootloader: Received NACK"}}},
         {"controller bootloader other byte", CMD_START_JOYSTICK_BOOTLOADER, Wrong({0x41}), joystick, kBrainBadReply,
@@ -282,8 +281,8 @@ TEST_F(BrainProtocolTest, ClosedPortSendsNothing) {
         {"serial number", [](BrainProtocol& p) { return p.WriteBrainSerialNumber(7); }, kBrainNotSent},
         {"default EEPROM", [](BrainProtocol& p) { return p.WriteDefaultEepromConfig(); }, kBrainNotSent},
         {"validate", [](BrainProtocol& p) { return p.ValidateDefaultEepromConfig(0); }, kBrainNotSent},
-        {"controller bootloader", [](BrainProtocol& p) { return p.StartJoystickBootloader(); }, kBrainBadReply},
-        {"port bootloader", [](BrainProtocol& p) { return p.StartI2CBootloader(); }, kBrainBadReply},
+        {"controller bootloader", [](BrainProtocol& p) { return p.StartJoystickBootloader(); }, kBrainNotSent},
+        {"port bootloader", [](BrainProtocol& p) { return p.StartI2CBootloader(); }, kBrainNotSent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +343,7 @@ TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
 TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     m_rig.brain.InjectFault(CMD_START_I2C_BOOTLOADER, Kind(FaultKind::kSilence));
-    EXPECT_EQ(m_protocol.StartI2CBootloader(), kBrainBadReply);
+    EXPECT_EQ(m_protocol.StartI2CBootloader(), kBrainNoAnswer);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning).size(), 5u);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning).back(), "StartI2CBootloader: No response received (4)");
 }
@@ -371,7 +370,7 @@ TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);
     EXPECT_EQ(m_log.Texts(wxLOG_Message), std::vector<std::string>{});
 
-    LogCommData = true;
+    m_protocol.SetLogCommunications(true);
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);
     m_rig.brain.InjectFault(CMD_QUERY1, Kind(FaultKind::kSilence));
     EXPECT_EQ(kQuery(m_protocol), kBrainBadReply);

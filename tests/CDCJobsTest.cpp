@@ -95,6 +95,20 @@ protected:
         }
         return phases;
     }
+    // The engine's lines for failed updates, each whole: what was being done, the cause, and
+    // what the user was told.
+    std::vector<std::string> FailureLines() {
+        std::vector<std::string> lines;
+        for (const std::string& line : m_log.Texts(wxLOG_Error))
+            if (line.rfind("Update of the ", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    std::string OnlyFailureLine() {
+        const std::vector<std::string> lines = FailureLines();
+        EXPECT_EQ(lines.size(), 1u) << "a failure is logged once";
+        return lines.empty() ? "" : lines.back();
+    }
+    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
     std::string InformationAfter(const std::function<int()>& start) {
         const size_t before = Texts(EVT_INFORMATION).size();
         EXPECT_EQ(start(), 0);
@@ -160,7 +174,10 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
     EXPECT_EQ(FramesOf(CMD_START_I2C_BOOTLOADER), 3 * kBootloaderStartRepeats);
     EXPECT_EQ(m_log.Count("CDC StartI2CBootloader failed"), 0) << "a refusal is not logged per try";
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC motor download failed: -11"));
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Motor on port 3 failed: starting the device's boot loader (3 tries): "
+                                 "the boot loader answered NACK (Refused). Told the user: The Motor on port 3 refused "
+                                 "to take new firmware, so nothing was written. Check that the right device is on its "
+                                 "port, turn the Robot Brain off and on, then try again.");
     EXPECT_EQ(m_log.Count("CDC WRITE: 0x71"), 0) << "no closing q";
     EXPECT_TRUE(Bootloader(3).transcript.empty());
 }
@@ -186,9 +203,10 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
               0);
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, CONTROLLER, 0);
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the CONTROLLER image was refused: line 1: data "
-                                            "before the first address line"));
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC controller download failed: -1"));
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Controller failed: checking the image: line 1: data before the first "
+                                 "address line (ImageRefused). Told the user: The firmware for the Controller is not a "
+                                 "valid firmware image: line 1: data before the first address line. Nothing was written "
+                                 "to the Controller.");
     EXPECT_EQ(FramesOf(CMD_START_JOYSTICK_BOOTLOADER), 0);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd q failed")) << "the closing q went to the brain";
 
@@ -196,11 +214,17 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     ASSERT_TRUE(WaitForScans(2));
     m_window.Take();
     Brain().WithBootloader(3, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
+    m_log.Take();
     ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Download failed"));
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC motor download failed: " + std::to_string(kDownloadChecksumMismatch)));
+    const std::string failure = OnlyFailureLine();
+    EXPECT_TRUE(Has(failure, "Update of the Motor on port 3 failed: writing the image: sending the segment at 0xF000: "
+                             "Checksum failed (calculated 0x"))
+        << failure;
+    EXPECT_TRUE(Has(failure, ") after the block at 0xF000 (ChecksumMismatch). Told the user: The Motor on port 3 "
+                             "received the firmware damaged"))
+        << failure;
     EXPECT_EQ(Bootloader(3).transcript.back(), 'q');
     EXPECT_EQ(Phases(MOTOR, 3), (std::vector<UpdatePhase>{UpdatePhase::Erasing, UpdatePhase::Writing}))
         << "a device whose write failed is not said to restart";
@@ -226,18 +250,19 @@ TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(c.image.data());
         for (int port : {0, 3}) {
             m_window.Take();
+            m_log.Take();
             ASSERT_EQ(port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
                                 : Worker().StartDeviceUpdate(bytes, c.image.size(), port),
                       0);
             ASSERT_TRUE(WaitForOutcome());
             const int type = port == 0 ? CONTROLLER : MOTOR;
             ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
-            EXPECT_EQ(Texts(EVT_INFORMATION),
-                      std::vector<std::string>{"The firmware for the " + GetDeviceDisplayName(type) +
-                                               " is not a valid firmware image: " + c.text +
-                                               ".\nNothing was written to the " + GetDeviceDisplayName(type) + "."});
-            EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the " + GetDeviceTypeName(type) +
-                                                        " image was refused: " + c.text));
+            EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "the reason goes with the failure";
+            const std::string device = port == 0 ? "Controller" : "Motor on port 3";
+            EXPECT_EQ(OnlyFailureLine(), "Update of the " + device + " failed: checking the image: " + c.text +
+                                             " (ImageRefused). Told the user: The firmware for the " +
+                                             GetDeviceDisplayName(type) + " is not a valid firmware image: " + c.text +
+                                             ". Nothing was written to the " + GetDeviceDisplayName(type) + ".");
         }
     }
     EXPECT_EQ(FramesOf(CMD_START_JOYSTICK_BOOTLOADER), 0);
@@ -437,7 +462,10 @@ TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
     EXPECT_EQ(m_clock.Limits(kDfuWaitLimitNoDriverMs), 0) << "the USB library was there at start";
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Timeout while waiting for DFU"));
+    EXPECT_EQ(OnlyFailureLine(),
+              "Update of the Robot Brain failed: waiting for the DFU boot loader: Timeout while waiting for DFU (30000 ms) "
+              "(BootLoaderNotSeen). Told the user: The Robot Brain did not switch to its update mode in time, so nothing "
+              "was written. Unplug it, turn it off and on, plug it back in, then try again.");
     EXPECT_EQ(Events(EVT_BRAIN_REAPPEARED).size(), 0u);
     // The brain stayed on the serial bus; the scan after the failure finds it.
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
@@ -468,6 +496,9 @@ TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
+    EXPECT_TRUE(Has(OnlyFailureLine(), "Update of the Robot Brain failed: writing the image: DFU_ERR_UNKNOWN, "
+                                       "state(10) = dfuERROR, status(10) = errFIRMWARE (DeviceReportedError)"))
+        << OnlyFailureLine();
     // The scan comes before the failure is reported.
     const std::vector<RecordedEvent>& events = m_window.Deliver();
     const auto isLastPort = [](const RecordedEvent& e) { return e.type == EVT_PORT_STATE && e.port.port == kBrainPorts; };
@@ -488,10 +519,9 @@ TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
     const std::string problem =
         "its initial stack pointer 0x00008000 does not lie in the Robot Brain's RAM (0x20000000 to 0x20100000, word "
         "aligned)";
-    EXPECT_EQ(Texts(EVT_INFORMATION),
-              std::vector<std::string>{"The firmware for the Robot Brain is not a valid firmware image: " + problem +
-                                       ".\nNothing was written to the Robot Brain."});
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "CDC Validate failed: the BRAIN image was refused: " + problem));
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Robot Brain failed: checking the image: " + problem +
+                                     " (ImageRefused). Told the user: The firmware for the Robot Brain is not a valid "
+                                     "firmware image: " + problem + ". Nothing was written to the Robot Brain.");
 }
 
 // Which of two brains in DFU mode is the one being updated cannot be told, so neither is written.
@@ -504,7 +534,9 @@ TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitc
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_EQ(FramesOf(CMD_SWITCH_TO_DFU), 0);
-    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kSeveralDfuBrainsText});
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Robot Brain failed: 2 Robot Brains are connected, one of them in DFU "
+                                 "mode: none is updated (SeveralBrains). Told the user: " +
+                                     std::string(kSeveralDfuBrainsText));
     EXPECT_EQ(m_flash.Read(m_flash.AppStart(), 16), std::vector<uint8_t>(16, 0x00));
     EXPECT_EQ(m_dfuDevice->Resets(), 0);
 }
@@ -526,9 +558,9 @@ TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) 
     ASSERT_TRUE(WaitForOutcome());
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
-    const std::vector<std::string> texts = Texts(EVT_INFORMATION);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), kSeveralDfuBrainsText), texts.end());
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "2 Robot Brains are waiting in DFU mode: none is updated"));
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Robot Brain failed: waiting for the DFU boot loader: 2 Robot Brains are "
+                                 "waiting in DFU mode: none is updated (SeveralBrains). Told the user: " +
+                                     std::string(kSeveralDfuBrainsText));
     for (const FlashModel* flash : {&m_flash, &otherFlash})
         EXPECT_EQ(flash->Read(flash->AppStart(), 16), std::vector<uint8_t>(16, 0x00));
     for (const SimulatedDfuDevice* device : {m_dfuDevice.get(), &other})
@@ -546,19 +578,27 @@ DfuFaults CorruptingFlash() {
 TEST_F(BrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
     UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
-    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kBrainNotVerifiedText});
     // Written twice: the second write erases again first.
     EXPECT_EQ(Phases(BRAIN, 0),
               (std::vector<UpdatePhase>{UpdatePhase::WaitingForBootLoader, UpdatePhase::Erasing, UpdatePhase::Writing,
                                         UpdatePhase::Verifying, UpdatePhase::Erasing, UpdatePhase::Writing,
                                         UpdatePhase::Verifying, UpdatePhase::Restarting}));
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "DFU Verify failed: the flash differs from the image first at 0x00002864 "
-                                            "(written 0x1C, read 0xE3) after 2 writes"));
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Robot Brain failed: verifying the write (2 of 2): the flash differs from "
+                                 "the image first at 0x00002864 (written 0x1C, read 0xE3) (VerifyFailed). Told the user: " +
+                                     OneLine(kBrainNotVerifiedText).utf8_string());
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
 }
 
-TEST_F(BrainUpdateTest, VerificationCanBeTurnedOff) {
-    Settings::WriteBool(Settings::kVerifyBrainWrites, false);
+// The setting is given to the worker when the engine starts it.
+class UnverifiedBrainUpdateTest : public BrainUpdateTest {
+protected:
+    void SetUp() override {
+        Settings::WriteBool(Settings::kVerifyBrainWrites, false);
+        BrainUpdateTest::SetUp();
+    }
+};
+
+TEST_F(UnverifiedBrainUpdateTest, VerificationCanBeTurnedOff) {
     UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, BRAIN, 0);
     EXPECT_EQ(m_log.Count("UPLOAD"), 0) << "nothing was read back";
@@ -585,8 +625,10 @@ TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMi
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     EXPECT_EQ(FramesOf(CMD_SWITCH_TO_DFU), 1);
-    EXPECT_EQ(Texts(EVT_INFORMATION), std::vector<std::string>{kDfuPermissionProblemText});
-    EXPECT_FALSE(m_log.Contains(wxLOG_Error, "Timeout while waiting for DFU"));
+    EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "said with the failure, not again by a scan";
+    EXPECT_EQ(OnlyFailureLine(), "Update of the Robot Brain failed: waiting for the DFU boot loader: the DFU boot loader "
+                                 "is there, but this user may not open it (AccessDenied). Told the user: " +
+                                     OneLine(kDfuPermissionProblemText).utf8_string());
     EXPECT_EQ(m_flash.Read(m_flash.AppStart(), 16), std::vector<uint8_t>(16, 0x00)) << "nothing was written";
 }
 

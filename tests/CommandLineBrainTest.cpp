@@ -20,6 +20,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "app/FailureSentences.h"
+#include "app/UpdateSummaryText.h"
+#include "comm/BootloaderDownload.h"
 #include "comm/CDC.h"
 #include "comm/LinkTimings.h"
 #include "program/BrainCommand.h"
@@ -27,6 +30,7 @@
 #include "store/UpdateHistoryByRobot.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
+#include "tests/support/CommandRun.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFolders.h"
@@ -223,10 +227,97 @@ TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {
               std::string::npos)
         << update.out;
     EXPECT_NE(update.out.find("  Controller: Not started, because an earlier update failed.\n"), std::string::npos);
+    EXPECT_NE(update.out.find("  Robot Brain: Failed. " +
+                              OneLine(FailureSentence(BRAIN, 0, Error(ErrorCode::DeviceGone))).utf8_string() + "\n"),
+              std::string::npos)
+        << update.out;
     const std::vector<UpdateHistoryRow> rows = History();
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows.back().result, kHistoryFailed);
-    EXPECT_FALSE(rows.back().reason.empty());
+    EXPECT_EQ(rows.back().reason, "The Robot Brain was disconnected while its firmware was written, so it may not "
+                                  "start.\nPlug it back in and update it again.");
+}
+
+// Each cause of a failure, made by the simulated hardware, reaches the summary on the command
+// line and the history (as history --json shows it) as its own sentence.
+TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHistory) {
+    const auto bootloader = [](int which, std::function<void(TextBootloader&)> spoil) {
+        return [which, spoil](DemoBrain& brain) { brain.Brain().WithBootloader(which, spoil); };
+    };
+    // Every start of a port device's boot loader spoiled.
+    const auto spoiledStarts = [](FaultKind kind) {
+        return [kind](DemoBrain& brain) {
+            SimFault fault;
+            fault.kind = kind;
+            fault.times = kBootloaderStartTries;
+            brain.Brain().InjectFault(CMD_START_I2C_BOOTLOADER, fault);
+        };
+    };
+    struct Case {
+        const char* name;
+        DfuFaults dfu;
+        DemoBrainStory story;
+        std::function<void(DemoBrain&)> spoil;
+        std::vector<std::string> command;
+        int type;
+        int port;
+        ErrorCode cause;
+    };
+    DfuFaults corrupting;
+    corrupting.corruptAddress = 0x2800 + 100;
+    DemoBrainStory staysPut;
+    staysPut.ignoresDfuSwitch = true;
+    const Case cases[] = {
+        {"brain flash reads back wrong", corrupting, {}, nullptr, {"update", "brain"}, BRAIN, 0,
+         ErrorCode::VerifyFailed},
+        {"boot loader never appears", {}, staysPut, nullptr, {"update", "brain"}, BRAIN, 0,
+         ErrorCode::BootLoaderNotSeen},
+        {"port device boot loader stays silent", {}, {}, spoiledStarts(FaultKind::kSilence), {"update", "port", "1"},
+         MOTOR, 1, ErrorCode::BootLoaderSilent},
+        {"port device refuses its boot loader", {}, {}, spoiledStarts(FaultKind::kNack), {"update", "port", "1"},
+         MOTOR, 1, ErrorCode::Refused},
+        {"port device refuses the checksum", {}, {},
+         bootloader(6, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; }), {"update", "port", "6"},
+         SONAR_SENSOR, 6, ErrorCode::ChecksumMismatch},
+        {"controller does not confirm its erase", {}, {},
+         bootloader(0, [](TextBootloader& b) {
+             SimFault refused;
+             refused.kind = FaultKind::kNack;
+             refused.times = kEraseTries;
+             b.Faults().Inject('z', refused);
+         }),
+         {"update", "controller"}, CONTROLLER, 0, ErrorCode::EraseFailed},
+    };
+    CheckTheWeb();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A boot loader that never comes need not be looked for in real time; one that comes
+        // is, as the demo brain takes its time.
+        if (c.story.ignoresDfuSwitch)
+            m_clock.RunInRealTime(kDfuWaitStepMs, std::chrono::milliseconds(0));
+        else
+            m_clock.RunInRealTime(kDfuWaitStepMs);
+        m_brain.reset();
+        PlugIn(c.dfu, c.story);
+        if (c.spoil) c.spoil(*m_brain);
+        std::vector<std::string> words = c.command;
+        words.push_back("--yes");
+        const CommandRun update = Run(words);
+        EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+
+        const std::string sentence = FailureSentence(c.type, c.port, Error(c.cause));
+        const std::string device = StepDeviceName(c.type, c.port).utf8_string();
+        EXPECT_NE(update.out.find("  " + device + ": Failed. " + OneLine(sentence).utf8_string() + "\n"),
+                  std::string::npos)
+            << update.out;
+        const CommandRunResult history = RunCommand(m_folders, "history --json --limit 1");
+        ASSERT_EQ(history.exitCode, EXIT_OK) << history.err;
+        const nlohmann::json rows = nlohmann::json::parse(history.out);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["port"], c.port);
+        EXPECT_EQ(rows[0]["result"], kHistoryFailed);
+        EXPECT_EQ(rows[0]["reason"], sentence);
+    }
 }
 
 TEST_F(CommandLineBrainTest, InterruptStopsAfterTheDeviceBeingWritten) {

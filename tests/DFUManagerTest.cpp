@@ -52,7 +52,7 @@ TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderReadsItBackAndRestartsThe
     m_bed.flash.Fill(0x00);  // the old firmware
     const std::vector<uint8_t> image = Image(100 * 1024);
 
-    EXPECT_EQ(m_manager.Download(image.data(), image.size(), true), DFU_OK);
+    EXPECT_TRUE(m_manager.Download(image.data(), image.size(), true).Ok());
 
     EXPECT_TRUE(m_bed.flash.Read(0x2800, image.size()) == image);
     EXPECT_TRUE(m_bed.flash.IsBlank(0x2800 + image.size(), kTop - 0x2800 - image.size())) << "erased beyond the image";
@@ -67,7 +67,6 @@ TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderReadsItBackAndRestartsThe
     EXPECT_EQ(Percentages(), expected);
     EXPECT_EQ(expected.front(), 0);
     EXPECT_EQ(expected.back(), 99);
-    EXPECT_EQ(m_manager.FailureText(), "");
 }
 
 TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
@@ -75,14 +74,14 @@ TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
         const char* name;
         int corruptTimes;
         bool verify;
-        DfuError result;
+        ErrorCode result;
         int erases;
         bool flashHoldsImage;
     };
     const Case cases[] = {
-        {"wrong once", 1, true, DFU_OK, 2, true},
-        {"wrong every time", -1, true, DFU_ERR_VERIFY_FAIL, 2, false},
-        {"wrong once, unverified", 1, false, DFU_OK, 1, false},
+        {"wrong once", 1, true, ErrorCode::None, 2, true},
+        {"wrong every time", -1, true, ErrorCode::VerifyFailed, 2, false},
+        {"wrong once, unverified", 1, false, ErrorCode::None, 1, false},
     };
     const std::vector<uint8_t> image = Image(10 * 1024);
     const uint32_t corrupt = 0x2800 + 5000;
@@ -95,7 +94,8 @@ TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
         Inject(faults);
         m_log.Take();
 
-        EXPECT_EQ(m_manager.Download(image.data(), image.size(), c.verify), c.result);
+        const Error error = m_manager.Download(image.data(), image.size(), c.verify);
+        EXPECT_EQ(error.Code(), c.result);
 
         EXPECT_EQ(m_bed.flash.Read(0x2800, image.size()) == image, c.flashHoldsImage);
         int erases = 0;
@@ -106,14 +106,13 @@ TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
         std::snprintf(difference, sizeof difference,
                       "the flash differs from the image first at 0x%08X (written 0x%02X, read 0x%02X)", corrupt,
                       unsigned(image[5000]), unsigned(uint8_t(~image[5000])));
-        if (c.result == DFU_OK) {
+        if (error.Ok()) {
             EXPECT_EQ(m_log.Count("DFU write verified"), c.verify ? 1 : 0);
             EXPECT_EQ(m_log.Count(std::string("Warning: Verify: ") + difference + "; writing the image once more"),
                       c.erases - 1);
-            EXPECT_EQ(m_manager.FailureText(), "");
         } else {
-            EXPECT_EQ(m_log.Count(std::string("Error: DFU Verify failed: ") + difference + " after 2 writes"), 1);
-            EXPECT_EQ(m_manager.FailureText(), kBrainNotVerifiedText);
+            EXPECT_EQ(error.Text(), std::string("verifying the write (2 of 2): ") + difference + " (VerifyFailed)");
+            EXPECT_EQ(m_log.Count("Error:"), 0) << "the failure is logged where it ends, once";
         }
     }
 }
@@ -125,20 +124,20 @@ TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
     m_bed.flash.Fill(0x00);
     const std::vector<uint8_t> image = Image(4096);
 
-    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_UNSUPPORTED);
-
-    EXPECT_EQ(m_log.Count("Warning: Erase: DFU_ERR_UNSUPPORTED"), 1);
-    EXPECT_EQ(m_log.Count("Error: DFU Erase failed: DFU_ERR_UNSUPPORTED"), 1);
+    const Error error = m_manager.Download(image.data(), image.size(), false);
+    EXPECT_EQ(error.Code(), ErrorCode::Unsupported);
+    EXPECT_EQ(error.Context(), std::vector<std::string>{"erasing the application area"});
+    EXPECT_EQ(error.Detail().rfind("DFU_ERR_UNSUPPORTED", 0), 0u) << error.Detail();
     EXPECT_EQ(m_bed.device->Resets(), 0);
     EXPECT_EQ(m_bed.flash.Read(0x2800, 16), std::vector<uint8_t>(16, 0x00));
 }
 
-TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
+TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRestarts) {
     struct Case {
         const char* name;
         DfuFaults faults;
-        DfuError result;
-        std::vector<std::string> lines;
+        std::string text;
+        std::string progress;
     };
     DfuFaults eraseFails, blockFails, unplugged;
     eraseFails.failCommand = CMD_ERASE;
@@ -147,12 +146,15 @@ TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
     blockFails.dataStatus = STATUS_ERR_PROG;
     unplugged.unplugAtDataBlock = 3;
     const Case cases[] = {
-        {"erase fails", eraseFails, DFU_ERR_DNLOAD_FAIL,
-         {"Warning: Erase: DFU_ERR_DNLOAD_FAIL", "Error: DFU Erase failed: DFU_ERR_DNLOAD_FAIL"}},
-        {"block fails", blockFails, DFU_ERR_DNLOAD_FAIL,
-         {"ERROR 5", "Warning: Download: DFU_ERR_DNLOAD_FAIL", "Error: DFU Download failed: DFU_ERR_DNLOAD_FAIL"}},
-        {"unplugged mid-transfer", unplugged, DFU_ERR_UNKNOWN,
-         {"ERROR 3", "Warning: Download: DFU_ERR_UNKNOWN", "Error: DFU Download failed: DFU_ERR_UNKNOWN"}},
+        {"erase fails", eraseFails,
+         "erasing the application area: DFU_ERR_DNLOAD_FAIL, state(10) = dfuERROR, status(4) = errERASE "
+         "(DeviceReportedError)",
+         ""},
+        {"block fails", blockFails,
+         "writing the image: DFU_ERR_DNLOAD_FAIL, state(10) = dfuERROR, status(6) = errPROG (DeviceReportedError)",
+         "ERROR 5"},
+        {"unplugged mid-transfer", unplugged,
+         "writing the image: DFU_ERR_DISCONNECTED, state(5) = dfuDNLOAD-IDLE, status(0) = OK (DeviceGone)", "ERROR 3"},
     };
     const std::vector<uint8_t> image = Image(10 * 1024);
     for (const Case& c : cases) {
@@ -160,21 +162,23 @@ TEST_F(DFUManagerTest, FailedStepsAreLoggedAndTheBrainStillRestarts) {
         m_bed.Plug();
         Inject(c.faults);
         m_log.Take();
-        EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), c.result);
-        for (const std::string& line : c.lines) EXPECT_EQ(m_log.Count(line), 1) << line;
+        const Error error = m_manager.Download(image.data(), image.size(), false);
+        EXPECT_EQ(error.Text(), c.text);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(m_log.Count(c.progress), 1);
+        }
+        // The USB transport logs a failed transfer; the failure itself is logged where it ends, once.
+        EXPECT_EQ(m_log.Count("Error:") + m_log.Count("Warning:"), m_log.Count("Error: lmusb: "));
         // A device that has gone cannot be restarted; every other one is.
-        EXPECT_EQ(m_bed.device->Resets(), c.result == DFU_ERR_UNKNOWN ? 0 : 1);
-        EXPECT_EQ(m_log.Count("Close:"), 0);
+        EXPECT_EQ(m_bed.device->Resets(), error.Code() == ErrorCode::DeviceGone ? 0 : 1);
     }
 }
 
 TEST_F(DFUManagerTest, DeviceGoneBeforeOpen) {
     const std::vector<uint8_t> image = Image(1024);
-    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_NOT_FOUND);
-    const std::vector<std::string> expected = {"DFU data length 1024", "Warning: Open: DFU_ERR_NOT_FOUND",
-                                               "Error: DFU Open failed: DFU_ERR_NOT_FOUND",
-                                               "Warning: Close: DFU_ERR_HANDLE"};
-    EXPECT_EQ(m_log.Lines(), expected);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false).Text(),
+              "opening the DFU boot loader: DFU_ERR_NOT_FOUND (DeviceNotFound)");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"DFU data length 1024"});
 }
 
 // Erasing first used to leave the brain with no firmware when the image could not be
@@ -184,7 +188,7 @@ TEST_F(DFUManagerTest, ImageOrLayoutThatCannotWorkIsRefusedBeforeTheErase) {
         const char* name;
         std::vector<uint8_t> image;
         uint32_t appStart;
-        DfuError result;
+        ErrorCode result;
         std::string reason;
     };
     const auto withWord = [](size_t offset, uint32_t value) {
@@ -193,21 +197,21 @@ TEST_F(DFUManagerTest, ImageOrLayoutThatCannotWorkIsRefusedBeforeTheErase) {
         return image;
     };
     const Case cases[] = {
-        {"one byte too large", Image(kTop - 0x2800 + 1), 0x2800, DFU_ERR_INVALID_ADDR,
+        {"one byte too large", Image(kTop - 0x2800 + 1), 0x2800, ErrorCode::ImageDoesNotFit,
          std::to_string(kTop - 0x2800 + 1) + " bytes do not fit between 0x2800 and 0x40000"},
-        {"empty", Image(0), 0x2800, DFU_ERR_INVALID_SIZE, "it is only 0 bytes long"},
-        {"seven bytes", Image(7), 0x2800, DFU_ERR_INVALID_SIZE, "it is only 7 bytes long"},
-        {"stack pointer outside RAM", withWord(0, 0x10008000), 0x2800, DFU_ERR_INVALID_FORMAT,
+        {"empty", Image(0), 0x2800, ErrorCode::ImageRefused, "it is only 0 bytes long"},
+        {"seven bytes", Image(7), 0x2800, ErrorCode::ImageRefused, "it is only 7 bytes long"},
+        {"stack pointer outside RAM", withWord(0, 0x10008000), 0x2800, ErrorCode::ImageRefused,
          "its initial stack pointer 0x10008000 does not lie in the Robot Brain's RAM"},
-        {"stack pointer not word aligned", withWord(0, 0x20008002), 0x2800, DFU_ERR_INVALID_FORMAT,
+        {"stack pointer not word aligned", withWord(0, 0x20008002), 0x2800, ErrorCode::ImageRefused,
          "its initial stack pointer 0x20008002"},
-        {"even reset handler", withWord(4, 0x00002900), 0x2800, DFU_ERR_INVALID_FORMAT,
+        {"even reset handler", withWord(4, 0x00002900), 0x2800, ErrorCode::ImageRefused,
          "its reset handler 0x00002900 is not a Thumb address"},
-        {"reset handler past the image", withWord(4, 0x2800 + 4096 + 1), 0x2800, DFU_ERR_INVALID_FORMAT,
+        {"reset handler past the image", withWord(4, 0x2800 + 4096 + 1), 0x2800, ErrorCode::ImageRefused,
          "its reset handler 0x00003801 lies outside the image (0x00002800 to 0x000037FF)"},
-        {"reset handler below the image", withWord(4, 0x00000101), 0x2800, DFU_ERR_INVALID_FORMAT,
+        {"reset handler below the image", withWord(4, 0x00000101), 0x2800, ErrorCode::ImageRefused,
          "its reset handler 0x00000101 lies outside the image"},
-        {"boot loader's application area elsewhere", Image(4096), 0x4000, DFU_ERR_UNSUPPORTED,
+        {"boot loader's application area elsewhere", Image(4096), 0x4000, ErrorCode::ImageDoesNotFit,
          "its application area starts at 0x4000, not at 0x2800"},
     };
     for (const Case& c : cases) {
@@ -217,19 +221,19 @@ TEST_F(DFUManagerTest, ImageOrLayoutThatCannotWorkIsRefusedBeforeTheErase) {
         flash.Fill(0x00);
         SimulatedDfuDevice device(m_bed.usb, flash, 1);
         m_log.Take();
-        EXPECT_EQ(m_manager.Download(c.image.data(), c.image.size(), true), c.result);
+        const Error error = m_manager.Download(c.image.data(), c.image.size(), true);
+        EXPECT_EQ(error.Code(), c.result);
         EXPECT_TRUE(flash.Read(0, kTop) == std::vector<uint8_t>(kTop, 0x00)) << "the old firmware must be intact";
         for (const std::vector<uint8_t>& command : device.Commands()) EXPECT_NE(command[0], CMD_ERASE);
-        EXPECT_EQ(m_log.Count("Warning: Image check: " + c.reason), 1);
-        EXPECT_EQ(m_log.Count("Error: DFU image rejected, the brain was not erased"), 1);
-        EXPECT_NE(m_manager.FailureText().find(c.reason), std::string::npos) << m_manager.FailureText();
+        EXPECT_EQ(error.Context(), std::vector<std::string>{"checking the image before the erase"});
+        EXPECT_EQ(error.Detail().rfind(c.reason, 0), 0u) << error.Detail();
         EXPECT_EQ(device.Resets(), 1) << "the brain goes back to its old firmware";
     }
 
     // The largest image that fits is written.
     m_bed.Plug();
     const std::vector<uint8_t> largest = Image(kTop - 0x2800);
-    EXPECT_EQ(m_manager.Download(largest.data(), largest.size(), false), DFU_OK);
+    EXPECT_TRUE(m_manager.Download(largest.data(), largest.size(), false).Ok());
     EXPECT_TRUE(m_bed.flash.Read(0x2800, largest.size()) == largest);
 }
 
@@ -242,14 +246,13 @@ TEST_F(DFUManagerTest, TwoBrainsInDfuModeAreNeitherWritten) {
     SimulatedDfuDevice other(m_bed.usb, otherFlash, 2);
     const std::vector<uint8_t> image = Image(4096);
 
-    EXPECT_EQ(m_manager.Download(image.data(), image.size(), true), DFU_ERR_UNSUPPORTED);
+    EXPECT_EQ(m_manager.Download(image.data(), image.size(), true).Text(),
+              "2 Robot Brains are in DFU mode, none was written (SeveralBrains)");
 
     for (const FlashModel* flash : {&m_bed.flash, &otherFlash})
         EXPECT_TRUE(flash->Read(0, kTop) == std::vector<uint8_t>(kTop, 0x00));
     for (const SimulatedDfuDevice* device : {m_bed.device.get(), &other})
         for (const std::vector<uint8_t>& command : device->Commands()) EXPECT_NE(command[0], CMD_ERASE);
-    EXPECT_EQ(m_manager.FailureText(), kSeveralDfuBrainsText);
-    EXPECT_EQ(m_log.Count("Error: DFU Open refused: 2 Robot Brains are in DFU mode, none was written"), 1);
 }
 
 // A brain that stops answering used to hang the worker behind the modal progress dialog.
@@ -261,8 +264,9 @@ TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
     // libusb's own time-out, real and short here; the program waits kControlTransferTimeoutMs.
     m_manager.SetTransferTimeout(Deadline{"a short transfer time-out", 1000});
     const std::vector<uint8_t> image = Image(8 * 1024);
-    EXPECT_EQ(m_manager.Download(image.data(), image.size(), false), DFU_ERR_TIMEOUT);
-    EXPECT_EQ(m_log.Count("Error: DFU Download failed: DFU_ERR_TIMEOUT"), 1);
+    const Error error = m_manager.Download(image.data(), image.size(), false);
+    EXPECT_EQ(error.Code(), ErrorCode::NoAnswer);
+    EXPECT_EQ(error.Detail().rfind("DFU_ERR_TIMEOUT, state(", 0), 0u) << error.Detail();
     EXPECT_EQ(m_bed.device->Resets(), 1) << "once it answers again it is restarted";
 }
 

@@ -12,6 +12,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/OKTUAppEngine.h"
 #include "app/Translations.h"
+#include "app/FailureSentences.h"
 #include "comm/DFUManager.h"
 #include "comm/FirmwareCheck.h"
 #include "tests/support/EventLoop.h"

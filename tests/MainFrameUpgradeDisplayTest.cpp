@@ -6,6 +6,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include "app/ShownText.h"
 #include "gui/MessageDialog.h"
 #include "gui/UpdateProgressWindow.h"
 #include "gui/WindowTimings.h"
@@ -82,16 +83,20 @@ TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWh
 
     std::vector<std::string> summary;
     Dialogs().ExpectSummary(&summary);
-    Engine().ShowInformation("The motor did not answer.");
-    Engine().UpgradeFailed(MOTOR, 3);
+    const Error silent(ErrorCode::BootLoaderSilent);
+    Engine().UpgradeFailed(MOTOR, 3, silent);
     PumpEvents();
     EXPECT_EQ(HandedPorts(), (std::vector<int>{1, 3})) << "nothing after the failure, nothing twice";
     EXPECT_FALSE(Progress()->IsShown());
     EXPECT_TRUE(m_frame->IsEnabled());
+    // The summary wraps its long lines as it likes.
+    for (std::string& line : summary) line = OneLine(wxString::FromUTF8(line)).utf8_string();
     EXPECT_EQ(summary, (std::vector<std::string>{
                            "Not every update finished. What happened to each device:",
                            "Motor on port 1", "Updated to version 12.",
-                           "Motor on port 3", "Failed. The motor did not answer.",
+                           "Motor on port 3",
+                           "Failed. The boot loader of the Motor on port 3 did not answer, so nothing was written. "
+                           "Check its cable, turn the Robot Brain off and on, then try again.",
                            "Motor on port 5", "Not started, because an earlier update failed."}));
     EXPECT_EQ(m_calls.names.back(), "RequestRescan") << "the rows are read again";
     EXPECT_TRUE(Dialogs().TakeShown().size() == 1u) << "no other box than the summary";

@@ -74,7 +74,7 @@ protected:
 
     std::vector<std::string> WorkerNames() {
         std::vector<std::string> names = m_calls.names;
-        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}, m_calls.initAnswer, m_calls.imageProblem};
+        m_calls = WorkerCalls{{}, {}, {}, m_calls.answer, {}, m_calls.initAnswer, m_calls.imageProblem, m_calls.settings};
         return names;
     }
 
@@ -104,6 +104,17 @@ TEST_F(EngineTest, StartsWorkerOpensStoreAndReportsStoredVersionsInCatalogueOrde
     for (const RecordedEvent& event : m_window.OfType(EVT_STORED_VERSION_CHANGED)) types.push_back(event.number);
     EXPECT_EQ(types, (std::vector<int>{BRAIN, CONTROLLER, MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR}));
     EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "");
+}
+
+// The worker reads no settings itself: what it needs comes with its start.
+TEST_F(EngineTest, GivesTheWorkerTheSettingsItNeedsAtItsStart) {
+    EXPECT_TRUE(m_calls.settings.verifyBrainWrites);
+    EXPECT_FALSE(m_calls.settings.logCommunications);
+    Settings::WriteBool(Settings::kVerifyBrainWrites, false);
+    Settings::WriteBool(Settings::kLogCommData, true);
+    StartEngine();
+    EXPECT_FALSE(m_calls.settings.verifyBrainWrites);
+    EXPECT_TRUE(m_calls.settings.logCommunications);
 }
 
 TEST_F(EngineTest, DeviceStatusJudgesBrainAndControllerByExactText) {
@@ -266,7 +277,7 @@ TEST_F(EngineTest, FailureDiscardsTheRestOfTheQueueAndPolls) {
     WorkerNames();
     m_window.Take();
 
-    m_engine->UpgradeFailed(MOTOR, 1);
+    m_engine->UpgradeFailed(MOTOR, 1, Error(ErrorCode::NoAnswer));
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
     EXPECT_TRUE(m_window.OfType(EVT_UPGRADE_STARTED).empty());
     const auto failed = m_window.OfType(EVT_DEVICE_UPGRADE_FAILED);
@@ -335,28 +346,34 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
     EXPECT_EQ(rows[0].sha256, "62c66a7a5dd70c3146618063c344e531e6d4b59e379808443ce962b3abd63c5a");  // of "m"
 }
 
-TEST_F(EngineTest, FailureCarriesTheWorkersExplanationAndTheRestIsNotStarted) {
+TEST_F(EngineTest, FailureCarriesItsCauseToSummaryHistoryAndLogAndTheRestIsNotStarted) {
     StoreImage("MOTOR", "12", "blocko", "m");
     for (int port : {1, 2, 3}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
     m_window.Take();
     m_engine->UpgradeSucceeded(MOTOR, 1);
-    m_engine->ShowInformation("The motor did not answer.");
-    m_engine->UpgradeFailed(MOTOR, 2);
+    LogCapture log;
+    m_engine->UpgradeFailed(MOTOR, 2,
+                            Error(ErrorCode::ChecksumMismatch, "after the block at 0xF040")
+                                .Within("sending the segment at 0xF000")
+                                .Within("writing the image"));
 
-    EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "the explanation goes to the summary, not a box";
+    EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "the reason goes to the summary, not a box";
+    const std::string reason = "The Motor on port 2 received the firmware damaged (a checksum did not match).\n"
+                               "Check its cable, then update it again.";
     const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(Lines(finished[0].summary),
-              (Names{"2@1 " + kDone + " ->12", "2@2 " + kFailed + " ->12 (The motor did not answer.)",
+              (Names{"2@1 " + kDone + " ->12", "2@2 " + kFailed + " ->12 (" + reason + ")",
                      "2@3 " + kNotStarted + " ->12 (" + kNotStartedAfterFailureText + ")"}));
 
     EXPECT_EQ(HistoryLines(), (Names{"MOTOR@3 not started -> web store 12 (" + std::string(kNotStartedAfterFailureText) + ")",
-                                     "MOTOR@2 failed -> web store 12 (The motor did not answer.)",
+                                     "MOTOR@2 failed -> web store 12 (" + reason + ")",
                                      "MOTOR@1 succeeded -> web store 12"}));
-
-    // Outside a run, information is shown as before.
-    m_engine->ShowInformation("Hello");
-    EXPECT_EQ(m_window.OfType(EVT_INFORMATION).size(), 1u);
+    // Logged once, whole: what was being done, the cause, and what the user was told.
+    EXPECT_EQ(log.Texts(wxLOG_Error),
+              std::vector<std::string>{"Update of the Motor on port 2 failed: writing the image: sending the segment at "
+                                       "0xF000: after the block at 0xF040 (ChecksumMismatch). Told the user: " +
+                                       OneLine(reason).utf8_string()});
 }
 
 TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
@@ -368,7 +385,7 @@ TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
     m_engine->StopAfterCurrentUpgrade();
     EXPECT_TRUE(m_engine->UpgradeInProgress()) << "port 5 is still being written";
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
-    m_engine->UpgradeFailed(MOTOR, 5);
+    m_engine->UpgradeFailed(MOTOR, 5, Error(ErrorCode::Unsupported));
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"}) << "nothing more is handed to the worker";
 
     const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);

@@ -12,7 +12,7 @@ enum DfuError : int {
     DFU_ERR_INVALID_FORMAT = -6,
     DFU_ERR_INVALID_ADDR = -7,
     DFU_ERR_INVALID_SIZE = -8,
-    DFU_ERR_DISCONNECTED = -9,  // not produced by the library
+    DFU_ERR_DISCONNECTED = -9,  // the device left the bus during a request
     DFU_ERR_TIMEOUT = -10,  // a request went unanswered, or a block kept the device busy too long
     DFU_ERR_STALL = -11,
     DFU_ERR_DNLOAD_FAIL = -12,

@@ -54,6 +54,7 @@ DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint1
         Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count,
                           handle->transferTimeout);
     if (result == UsbTransferResult::TimedOut) return DFU_ERR_TIMEOUT;
+    if (result == UsbTransferResult::Gone) return DFU_ERR_DISCONNECTED;
     if (result != UsbTransferResult::Ok) return DFU_ERR_UNKNOWN;
     if (moved) {
         *moved = count;
@@ -100,7 +101,12 @@ DfuError ReadDescriptor(DfuHandle* handle, uint16_t value, uint16_t languageId, 
 }
 
 DfuError GetStatus(DfuHandle* handle, DfuStatusReply* reply) {
-    return IssueRequest(handle, REQUEST_GETSTATUS, reply->bytes, sizeof(reply->bytes));
+    const DfuError result = IssueRequest(handle, REQUEST_GETSTATUS, reply->bytes, sizeof(reply->bytes));
+    if (result == DFU_OK) {
+        handle->lastStatus = *reply;
+        handle->statusKnown = true;
+    }
+    return result;
 }
 
 void WaitPollTimeout(Clock& clock, const DfuStatusReply& reply) {

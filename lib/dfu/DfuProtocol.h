@@ -103,6 +103,9 @@ struct DfuHandle {
     Deadline transferTimeout = kControlTransferTimeoutMs;
     // The device's poll waits and the busy limit run on this clock.
     Clock* clock = &SystemClock();
+    // The device's last answer to GETSTATUS, which names its state and status in an error.
+    DfuStatusReply lastStatus;
+    bool statusKnown = false;
 };
 
 // The information reply to CMD_INFO.
@@ -122,7 +125,8 @@ enum DfuRequest {
 
 // Issues a request on the DFU interface; DNLOAD and UPLOAD carry the block number, which
 // advances whether or not the request succeeds. With moved null a short transfer fails.
-// DFU_OK, DFU_ERR_TIMEOUT when the device did not answer, otherwise DFU_ERR_UNKNOWN.
+// DFU_OK, DFU_ERR_TIMEOUT when the device did not answer, DFU_ERR_DISCONNECTED when it left
+// the bus, otherwise DFU_ERR_UNKNOWN.
 DfuError IssueRequest(DfuHandle* handle, DfuRequest request, uint8_t* data, uint16_t length,
                       uint16_t* moved = nullptr);
 // GET_DESCRIPTOR (standard, device to host); value = type * 256 + index.

@@ -88,7 +88,8 @@ UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType,
         return UsbTransferResult::Ok;
     }
     wxLogError("lmusb: control transfer failed: %d", rc);
-    return rc == LIBUSB_ERROR_TIMEOUT ? UsbTransferResult::TimedOut : UsbTransferResult::Failed;
+    if (rc == LIBUSB_ERROR_TIMEOUT) return UsbTransferResult::TimedOut;
+    return rc == LIBUSB_ERROR_NO_DEVICE ? UsbTransferResult::Gone : UsbTransferResult::Failed;
 }
 
 bool ReleaseDevice(UsbDeviceHandle handle) {

@@ -13,7 +13,8 @@ using UsbDeviceHandle = libusb_device_handle*;
 
 enum class UsbTransferResult {
     Ok,        // the transfer completed; the moved count may be short
-    Failed,    // refused, stalled or the device is gone
+    Failed,    // refused or stalled
+    Gone,      // the device left the bus
     TimedOut,  // no answer within the transfer's time-out
 };
 

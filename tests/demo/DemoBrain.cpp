@@ -107,7 +107,7 @@ int DemoBrain::DfuAppearances() {
 void DemoBrain::Play() {
     std::unique_lock<std::mutex> hold(m_lock);
     while (!m_wake.wait_for(hold, kStageHandStep, [this] { return m_stop; })) {
-        if (!m_dfu && m_brain.State().dfuRequested)
+        if (!m_dfu && m_brain.State().dfuRequested && !m_story.ignoresDfuSwitch)
             EnterDfu();
         else if (m_dfu && m_dfu->Gone() && m_story.staysAwayAfterDfu)
             m_dfu.reset();

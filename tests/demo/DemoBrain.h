@@ -40,6 +40,8 @@ struct DemoBrainStory {
     bool startsInBootLoader = false;
     // The boot loader's reset does not bring the brain back onto the serial bus.
     bool staysAwayAfterDfu = false;
+    // The brain answers the switch to its DFU boot loader but stays where it is.
+    bool ignoresDfuSwitch = false;
 };
 
 // Another robot of a classroom, for a brain plugged in after the first one left.

@@ -2,7 +2,10 @@
 
 #include "app/BrainLinkReports.h"
 
-int RecordingBrainLink::Init() { return Record("Init"); }
+int RecordingBrainLink::Init(const WorkerSettings& settings) {
+    m_calls.settings = settings;
+    return Record("Init");
+}
 void RecordingBrainLink::RequestRescan() { Record("RequestRescan"); }
 int RecordingBrainLink::StartBrainUpdate(const uint8_t* image, size_t size) { return Record("Brain", image, size); }
 int RecordingBrainLink::StartControllerUpdate(const uint8_t* image, size_t size) {

@@ -17,6 +17,7 @@ struct WorkerCalls {
     std::string information;  // shown after each service job, when not empty
     int initAnswer = 0;       // what Init returns
     std::string imageProblem;  // what ImageProblem answers for every image
+    WorkerSettings settings;   // as given to Init
 };
 
 class BrainLinkReports;
@@ -25,7 +26,7 @@ class RecordingBrainLink : public BrainLink {
 public:
     explicit RecordingBrainLink(WorkerCalls& calls, BrainLinkReports* reports = nullptr)
         : m_calls(calls), m_reports(reports) {}
-    int Init() override;
+    int Init(const WorkerSettings& settings) override;
     void RequestRescan() override;
     int StartBrainUpdate(const uint8_t* image, size_t size) override;
     int StartControllerUpdate(const uint8_t* image, size_t size) override;

@@ -16,6 +16,7 @@ public:
         int port = 0;
         int value = 0;     // percent, count or UpdatePhase
         std::string text;  // information text or device version
+        Error error;       // why an upgrade failed
     };
 
     void SetDeviceStatus(int type, int count, const std::string& version) override {
@@ -37,7 +38,10 @@ public:
         Add("ReportUpdatePhase", type, port, static_cast<int>(phase));
     }
     void UpgradeSucceeded(int type, int port) override { Add("UpgradeSucceeded", type, port); }
-    void UpgradeFailed(int type, int port) override { Add("UpgradeFailed", type, port); }
+    void UpgradeFailed(int type, int port, const Error& error) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_reports.push_back(Report{"UpgradeFailed", type, port, 0, "", error});
+    }
 
     // The reports made since the last call.
     std::vector<Report> Take() {
@@ -58,7 +62,7 @@ public:
 private:
     void Add(const char* name, int type = 0, int port = 0, int value = 0, const std::string& text = "") {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_reports.push_back(Report{name, type, port, value, text});
+        m_reports.push_back(Report{name, type, port, value, text, Error()});
     }
     std::mutex m_lock;
     std::vector<Report> m_reports;

@@ -12,7 +12,7 @@
 
 class RescanCounter : public BrainLink {
 public:
-    int Init() override { return 0; }
+    int Init(const WorkerSettings&) override { return 0; }
     void RequestRescan() override { ++rescans; }
     int StartBrainUpdate(const uint8_t*, size_t) override { return Unexpected(); }
     int StartControllerUpdate(const uint8_t*, size_t) override { return Unexpected(); }

@@ -1,0 +1,77 @@
+#include "app/FailureSentences.h"
+
+#include "app/BrainLink.h"
+#include "app/ShownText.h"
+#include "app/UpdateSession.h"
+
+namespace {
+
+// Sentences naming the device (%s) that failed.
+struct DeviceSentence {
+    ErrorCode code;
+    const char* pattern;
+};
+
+// The text boot loader of a controller or port device went quiet in the middle of its write.
+const char* const kStoppedDuringWriteText =
+    wxTRANSLATE("The %s stopped answering while its firmware was written.\n"
+                "Check its cable, turn the Robot Brain off and on, then update it again.");
+// A request on USB went unanswered or failed.
+const char* const kStoppedAnsweringText =
+    wxTRANSLATE("The %s stopped answering during the update.\n"
+                "Check the USB cable, turn the Robot Brain off and on, then update it again.");
+
+const DeviceSentence kDeviceSentences[] = {
+    {ErrorCode::BootLoaderNotSeen,
+     wxTRANSLATE("The %s did not switch to its update mode in time, so nothing was written.\n"
+                 "Unplug it, turn it off and on, plug it back in, then try again.")},
+    {ErrorCode::DeviceGone,
+     wxTRANSLATE("The %s was disconnected while its firmware was written, so it may not start.\n"
+                 "Plug it back in and update it again.")},
+    {ErrorCode::BootLoaderSilent,
+     wxTRANSLATE("The boot loader of the %s did not answer, so nothing was written.\n"
+                 "Check its cable, turn the Robot Brain off and on, then try again.")},
+    {ErrorCode::Refused,
+     wxTRANSLATE("The %s refused to take new firmware, so nothing was written.\n"
+                 "Check that the right device is on its port, turn the Robot Brain off and on, then try again.")},
+    {ErrorCode::EraseFailed,
+     wxTRANSLATE("The %s did not confirm that its old firmware was erased.\n"
+                 "Turn the Robot Brain off and on, then update it again.")},
+    {ErrorCode::ChecksumMismatch,
+     wxTRANSLATE("The %s received the firmware damaged (a checksum did not match).\n"
+                 "Check its cable, then update it again.")},
+    {ErrorCode::NoChecksum, kStoppedDuringWriteText},
+    {ErrorCode::NoAcknowledgement, kStoppedDuringWriteText},
+    {ErrorCode::DeviceReportedError,
+     wxTRANSLATE("The %s reported an error while its firmware was written.\n"
+                 "Turn the Robot Brain off and on, then update it again. If this happens again, contact support.")},
+    {ErrorCode::NoAnswer, kStoppedAnsweringText},
+    {ErrorCode::TransferFailed, kStoppedAnsweringText},
+    {ErrorCode::CannotVerify, kStoppedAnsweringText},
+    {ErrorCode::BadReply,
+     wxTRANSLATE("The Robot Brain did not answer as expected while the %s was updated.\n"
+                 "Check the USB cable, turn the Robot Brain off and on, then try again.")},
+    {ErrorCode::CommandNotSent,
+     wxTRANSLATE("The Robot Brain could not be reached while the %s was updated.\n"
+                 "Check the USB cable, turn the Robot Brain off and on, then try again.")},
+};
+
+}  // namespace
+
+std::string FailureSentence(int type, int port, const Error& error) {
+    switch (error.Code()) {
+        case ErrorCode::ImageRefused: return RefusedImageText(type, error.Detail());
+        case ErrorCode::ImageDoesNotFit:
+            return MadeSentence(wxTRANSLATE("The Robot Brain's boot loader cannot take this firmware: %s.\n"
+                                            "The Robot Brain was not changed and restarts with its old firmware."),
+                                error.Detail());
+        case ErrorCode::SeveralBrains: return kSeveralDfuBrainsText;
+        case ErrorCode::VerifyFailed: return kBrainNotVerifiedText;
+        case ErrorCode::AccessDenied: return kDfuPermissionProblemText;
+        case ErrorCode::WorkerBusy: return kWorkerBusyText;
+        default: break;
+    }
+    for (const DeviceSentence& sentence : kDeviceSentences)
+        if (sentence.code == error.Code()) return MadeSentence(sentence.pattern, StepDeviceSentence(type, port));
+    return kUnexplainedFailureText;
+}

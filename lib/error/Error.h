@@ -1,0 +1,71 @@
+#pragma once
+// What went wrong, and what was being done when it did. An Error holds a code naming the
+// cause (one enum for every layer, so no two causes share a value), the detail from where it
+// happened (a device's state, the bytes that differed) and the context each layer adds as the
+// error passes up ("erasing the application area", "updating the Motor on port 3"). Layers
+// add context instead of logging; only the top logs the error, once, whole.
+
+#include <string>
+#include <vector>
+
+enum class ErrorCode {
+    None,
+    // USB and the DFU boot loader.
+    UsbUnavailable,       // USB devices cannot be reached on this machine
+    DeviceNotFound,       // the device is not (or no longer) there
+    AccessDenied,         // the device is there, but this user may not open it
+    DeviceGone,           // the device left the bus while it was used
+    NoAnswer,             // a request went unanswered, or a block kept the device busy too long
+    TransferFailed,       // a request was refused or could not be carried out
+    DeviceReportedError,  // the device finished a block with an error status
+    Unsupported,          // the device cannot do what was asked
+    InvalidArgument,      // a handle, address or size the operation cannot take
+    OutOfMemory,
+    CannotVerify,         // the device was not ready to be read back
+    VerifyFailed,         // what was read back differs from what was written
+    SeveralBrains,        // more than one brain could be written: none is
+    BootLoaderNotSeen,    // the DFU boot loader did not appear within its wait
+    // The brain's serial link and the text boot loaders behind it.
+    CommandNotSent,       // a command could not be written to the brain
+    BadReply,             // a reply was missing, short or wrong
+    Refused,              // the brain or the device answered NACK
+    BootLoaderSilent,     // the device's boot loader never answered its start
+    EraseFailed,          // the device's boot loader did not confirm its erase
+    NoAcknowledgement,    // the boot loader did not acknowledge a block
+    NoChecksum,           // the boot loader's checksum answer did not come
+    ChecksumMismatch,     // the boot loader's checksum differs from what was sent
+    // Images and the engine.
+    ImageRefused,         // the image is not right for the device: nothing was written
+    ImageDoesNotFit,      // the DFU boot loader's layout cannot take the image: nothing was erased
+    WorkerBusy,           // the brain link worker was busy with another job
+};
+
+// The code's name as the log shows it ("VerifyFailed").
+const char* ErrorCodeName(ErrorCode code);
+
+class Error {
+public:
+    // Success.
+    Error() = default;
+    explicit Error(ErrorCode code, std::string detail = "") : m_code(code), m_detail(std::move(detail)) {}
+
+    bool Ok() const { return m_code == ErrorCode::None; }
+    bool Failed() const { return !Ok(); }
+    ErrorCode Code() const { return m_code; }
+    const std::string& Detail() const { return m_detail; }
+    // What was being done, the outermost first.
+    const std::vector<std::string>& Context() const { return m_context; }
+
+    // Adds what the caller was doing (a short text, no final stop); nothing on success.
+    Error& Within(const std::string& doing) &;
+    Error&& Within(const std::string& doing) &&;
+
+    // "updating the Robot Brain: erasing its flash: state(10) = dfuERROR, status(4) = errERASE
+    // (DeviceReportedError)"; "" on success.
+    std::string Text() const;
+
+private:
+    ErrorCode m_code = ErrorCode::None;
+    std::string m_detail;
+    std::vector<std::string> m_context;
+};
