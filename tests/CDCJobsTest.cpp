@@ -231,39 +231,38 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
 }
 
 // A file that is not firmware text, or holds no data, once erased the device and wrote
-// nothing (or wrong bytes) while the update reported success.
-TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
-    struct Case {
-        const char* name;
-        std::string image;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"empty", "", "the file holds no data bytes"},
-        {"only q", "q\r\n", "the file holds no data bytes"},
-        {"a lone digit", "@F000\n01 02 0\nq\n", "line 2: \"0\" is not a byte of two hex digits"},
-        {"data above 0xFFFF", "@10000\n01\n", "line 1: the address 0x10000 lies above 0xFFFF, the device's last address"},
-    };
+// nothing (or wrong bytes) while the update reported success. One test per kind of file: the
+// closing "q" each refusal still sends waits out the serial link's real answer time-out.
+struct RefusedImage {
+    const char* name;
+    std::string image;
+    std::string text;
+};
+
+// ctest's test names show the case by its name.
+void PrintTo(const RefusedImage& c, std::ostream* out) { *out << c.name; }
+
+class CDCRefusedImageTest : public CDCJobsTest, public testing::WithParamInterface<RefusedImage> {};
+
+TEST_P(CDCRefusedImageTest, NeverReachesTheDeviceAndTheUserIsToldWhy) {
+    const RefusedImage& c = GetParam();
     StartWithBrain();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(c.image.data());
-        for (int port : {0, 3}) {
-            m_window.Take();
-            m_log.Take();
-            ASSERT_EQ(port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
-                                : Worker().StartDeviceUpdate(bytes, c.image.size(), port),
-                      0);
-            ASSERT_TRUE(WaitForOutcome());
-            const int type = port == 0 ? CONTROLLER : MOTOR;
-            ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
-            EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "the reason goes with the failure";
-            const std::string device = port == 0 ? "Controller" : "Motor on port 3";
-            EXPECT_EQ(OnlyFailureLine(), "Update of the " + device + " failed: checking the image: " + c.text +
-                                             " (ImageRefused). Told the user: The firmware for the " +
-                                             GetDeviceDisplayName(type) + " is not a valid firmware image: " + c.text +
-                                             ". Nothing was written to the " + GetDeviceDisplayName(type) + ".");
-        }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.image.data());
+    for (int port : {0, 3}) {
+        m_window.Take();
+        m_log.Take();
+        ASSERT_EQ(port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
+                            : Worker().StartDeviceUpdate(bytes, c.image.size(), port),
+                  0);
+        ASSERT_TRUE(WaitForOutcome());
+        const int type = port == 0 ? CONTROLLER : MOTOR;
+        ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
+        EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "the reason goes with the failure";
+        const std::string device = port == 0 ? "Controller" : "Motor on port 3";
+        EXPECT_EQ(OnlyFailureLine(), "Update of the " + device + " failed: checking the image: " + c.text +
+                                         " (ImageRefused). Told the user: The firmware for the " +
+                                         GetDeviceDisplayName(type) + " is not a valid firmware image: " + c.text +
+                                         ". Nothing was written to the " + GetDeviceDisplayName(type) + ".");
     }
     EXPECT_EQ(FramesOf(CMD_START_JOYSTICK_BOOTLOADER), 0);
     EXPECT_EQ(FramesOf(CMD_SET_PORT_TO_UPDATE), 0);
@@ -273,6 +272,15 @@ TEST_F(CDCJobsTest, RefusedImagesNeverReachTheDeviceAndTheUserIsToldWhy) {
         EXPECT_TRUE(Bootloader(which).flash.empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, CDCRefusedImageTest,
+    testing::Values(RefusedImage{"Empty", "", "the file holds no data bytes"},
+                    RefusedImage{"OnlyQ", "q\r\n", "the file holds no data bytes"},
+                    RefusedImage{"ALoneDigit", "@F000\n01 02 0\nq\n", "line 2: \"0\" is not a byte of two hex digits"},
+                    RefusedImage{"DataAbove0xFFFF", "@10000\n01\n",
+                                 "line 1: the address 0x10000 lies above 0xFFFF, the device's last address"}),
+    [](const testing::TestParamInfo<RefusedImage>& info) { return std::string(info.param.name); });
 
 TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
     StartWithBrain();

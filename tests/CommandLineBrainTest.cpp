@@ -239,8 +239,23 @@ TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {
 }
 
 // Each cause of a failure, made by the simulated hardware, reaches the summary on the command
-// line and the history (as history --json shows it) as its own sentence.
-TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHistory) {
+// line and the history (as history --json shows it) as its own sentence. One test per cause:
+// some causes take the serial link's real answer time-outs.
+struct FaultCase {
+    const char* name;
+    DfuFaults dfu;
+    DemoBrainStory story;
+    std::function<void(DemoBrain&)> spoil;
+    std::vector<std::string> command;
+    int type;
+    int port;
+    ErrorCode cause;
+};
+
+// ctest's test names show the case by its name.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<FaultCase> FaultCases() {
     const auto bootloader = [](int which, std::function<void(TextBootloader&)> spoil) {
         return [which, spoil](DemoBrain& brain) { brain.Brain().WithBootloader(which, spoil); };
     };
@@ -253,33 +268,22 @@ TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHi
             brain.Brain().InjectFault(CMD_START_I2C_BOOTLOADER, fault);
         };
     };
-    struct Case {
-        const char* name;
-        DfuFaults dfu;
-        DemoBrainStory story;
-        std::function<void(DemoBrain&)> spoil;
-        std::vector<std::string> command;
-        int type;
-        int port;
-        ErrorCode cause;
-    };
     DfuFaults corrupting;
     corrupting.corruptAddress = 0x2800 + 100;
     DemoBrainStory staysPut;
     staysPut.ignoresDfuSwitch = true;
-    const Case cases[] = {
-        {"brain flash reads back wrong", corrupting, {}, nullptr, {"update", "brain"}, BRAIN, 0,
-         ErrorCode::VerifyFailed},
-        {"boot loader never appears", {}, staysPut, nullptr, {"update", "brain"}, BRAIN, 0,
+    return {
+        {"BrainFlashReadsBackWrong", corrupting, {}, nullptr, {"update", "brain"}, BRAIN, 0, ErrorCode::VerifyFailed},
+        {"BootLoaderNeverAppears", {}, staysPut, nullptr, {"update", "brain"}, BRAIN, 0,
          ErrorCode::BootLoaderNotSeen},
-        {"port device boot loader stays silent", {}, {}, spoiledStarts(FaultKind::kSilence), {"update", "port", "1"},
+        {"PortDeviceBootLoaderStaysSilent", {}, {}, spoiledStarts(FaultKind::kSilence), {"update", "port", "1"},
          MOTOR, 1, ErrorCode::BootLoaderSilent},
-        {"port device refuses its boot loader", {}, {}, spoiledStarts(FaultKind::kNack), {"update", "port", "1"},
-         MOTOR, 1, ErrorCode::Refused},
-        {"port device refuses the checksum", {}, {},
+        {"PortDeviceRefusesItsBootLoader", {}, {}, spoiledStarts(FaultKind::kNack), {"update", "port", "1"}, MOTOR,
+         1, ErrorCode::Refused},
+        {"PortDeviceRefusesTheChecksum", {}, {},
          bootloader(6, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; }), {"update", "port", "6"},
          SONAR_SENSOR, 6, ErrorCode::ChecksumMismatch},
-        {"controller does not confirm its erase", {}, {},
+        {"ControllerDoesNotConfirmItsErase", {}, {},
          bootloader(0, [](TextBootloader& b) {
              SimFault refused;
              refused.kind = FaultKind::kNack;
@@ -288,37 +292,42 @@ TEST_F(CommandLineBrainTest, EachFaultEndsWithItsOwnSentenceInTheSummaryAndTheHi
          }),
          {"update", "controller"}, CONTROLLER, 0, ErrorCode::EraseFailed},
     };
-    CheckTheWeb();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A boot loader that never comes need not be looked for in real time; one that comes
-        // is, as the demo brain takes its time.
-        if (c.story.ignoresDfuSwitch)
-            m_clock.RunInRealTime(kDfuWaitStepMs, std::chrono::milliseconds(0));
-        else
-            m_clock.RunInRealTime(kDfuWaitStepMs);
-        m_brain.reset();
-        PlugIn(c.dfu, c.story);
-        if (c.spoil) c.spoil(*m_brain);
-        std::vector<std::string> words = c.command;
-        words.push_back("--yes");
-        const CommandRun update = Run(words);
-        EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
-
-        const std::string sentence = FailureSentence(c.type, c.port, Error(c.cause));
-        const std::string device = StepDeviceName(c.type, c.port).utf8_string();
-        EXPECT_NE(update.out.find("  " + device + ": Failed. " + OneLine(sentence).utf8_string() + "\n"),
-                  std::string::npos)
-            << update.out;
-        const CommandRunResult history = RunCommand(m_folders, "history --json --limit 1");
-        ASSERT_EQ(history.exitCode, EXIT_OK) << history.err;
-        const nlohmann::json rows = nlohmann::json::parse(history.out);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0]["port"], c.port);
-        EXPECT_EQ(rows[0]["result"], kHistoryFailed);
-        EXPECT_EQ(rows[0]["reason"], sentence);
-    }
 }
+
+class CommandLineFaultTest : public CommandLineBrainTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CommandLineFaultTest, EndsWithItsOwnSentenceInTheSummaryAndTheHistory) {
+    const FaultCase& c = GetParam();
+    CheckTheWeb();
+    // A boot loader that never comes need not be looked for in real time; one that comes
+    // is, as the demo brain takes its time.
+    if (c.story.ignoresDfuSwitch)
+        m_clock.RunInRealTime(kDfuWaitStepMs, std::chrono::milliseconds(0));
+    else
+        m_clock.RunInRealTime(kDfuWaitStepMs);
+    PlugIn(c.dfu, c.story);
+    if (c.spoil) c.spoil(*m_brain);
+    std::vector<std::string> words = c.command;
+    words.push_back("--yes");
+    const CommandRun update = Run(words);
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+
+    const std::string sentence = FailureSentence(c.type, c.port, Error(c.cause));
+    const std::string device = StepDeviceName(c.type, c.port).utf8_string();
+    EXPECT_NE(update.out.find("  " + device + ": Failed. " + OneLine(sentence).utf8_string() + "\n"),
+              std::string::npos)
+        << update.out;
+    const CommandRunResult history = RunCommand(m_folders, "history --json --limit 1");
+    ASSERT_EQ(history.exitCode, EXIT_OK) << history.err;
+    const nlohmann::json rows = nlohmann::json::parse(history.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["port"], c.port);
+    EXPECT_EQ(rows[0]["result"], kHistoryFailed);
+    EXPECT_EQ(rows[0]["reason"], sentence);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, CommandLineFaultTest, testing::ValuesIn(FaultCases()),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineBrainTest, InterruptStopsAfterTheDeviceBeingWritten) {
     PlugIn();
