@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "app/Settings.h"
