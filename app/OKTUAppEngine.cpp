@@ -6,11 +6,11 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "app/EnginePost.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
-#include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
-#include "store/WebDownloader.h"
+#include "store/WebDownloader.h"  // the engine's destructor stops a running check
 
 namespace {
 
@@ -24,17 +24,6 @@ const char kWorkerNotStartedText[] = wxTRANSLATE(
 // Why the desktop may not sleep, shut down or log out: shown by the desktop, so in the user's language.
 const char kWritingFirmwareText[] = wxTRANSLATE("Writing firmware to the %s");
 
-template <typename Fill>
-void Post(wxEvtHandler* window, const wxEventType& type, Fill fill) {
-    auto* event = new wxThreadEvent(type, 0);
-    fill(*event);
-    wxQueueEvent(window, event);
-}
-
-void Post(wxEvtHandler* window, const wxEventType& type) {
-    Post(window, type, [](wxThreadEvent&) {});
-}
-
 }  // namespace
 
 OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock)
@@ -43,11 +32,11 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
       m_storedVersions(
           m_store,
           [this](int type) {
-              Post(m_mainWindow, EVT_STORED_VERSION_CHANGED, [&](wxThreadEvent& event) { event.SetInt(type); });
+              PostEvent(m_mainWindow, EVT_STORED_VERSION_CHANGED, [&](wxThreadEvent& event) { event.SetInt(type); });
           },
           [this] { RequestPoll(); },  // the window's statuses compare against the versions just read
           clock),
-      m_history(m_store, [this] { Post(m_mainWindow, EVT_HISTORY_CHANGED); }) {
+      m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }) {
     // Set before the worker starts: its start reads the settings.
     Settings::SetDamageListener([this](const std::string& keptAs) {
         Tell(MadeSentence(wxTRANSLATE("The settings file could not be read, so the program's settings are back to "
@@ -132,12 +121,12 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     // An update is only offered against a version that was really read from the store.
     status.needsUpdate = (type == BRAIN || type == CONTROLLER) && status.storeVersionKnown &&
                          (status.inBootLoader || status.deviceVersion != status.storeVersion);
-    Post(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
+    PostEvent(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
 }
 
 void OKTUAppEngine::PostPortState(const PortState& portState) {
     DeviceSeen(portState.type, portState.port, portState.present, portState.version);
-    Post(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
+    PostEvent(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
 }
 
 void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
@@ -146,11 +135,11 @@ void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
 
 std::string OKTUAppEngine::BrainSerialNumber() { return m_history.BrainSerialNumber(); }
 
-void OKTUAppEngine::ReportMultipleBrains() { Post(m_mainWindow, EVT_MULTIPLE_BRAINS); }
+void OKTUAppEngine::ReportMultipleBrains() { PostEvent(m_mainWindow, EVT_MULTIPLE_BRAINS); }
 
-void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }
+void OKTUAppEngine::ShowUpgradeWait() { PostEvent(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }
 
-void OKTUAppEngine::BrainReappeared() { Post(m_mainWindow, EVT_BRAIN_REAPPEARED); }
+void OKTUAppEngine::BrainReappeared() { PostEvent(m_mainWindow, EVT_BRAIN_REAPPEARED); }
 
 void OKTUAppEngine::DeviceSeen(int type, int port, bool present, const std::string& version, bool runsFirmware) {
     m_run.DeviceSeen(type, port, present, runsFirmware, version);
@@ -168,7 +157,7 @@ void OKTUAppEngine::ShowInformation(const std::string& text) {
 }
 
 void OKTUAppEngine::Tell(const std::string& text) {
-    Post(m_mainWindow, EVT_INFORMATION,
+    PostEvent(m_mainWindow, EVT_INFORMATION,
          [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
@@ -209,7 +198,7 @@ void OKTUAppEngine::StartNextUpgrade() {
     m_inhibitor.Hold(ShownText(wxString::FromUTF8(MadeSentence(kWritingFirmwareText,
                                                                StepDeviceSentence(request.type, request.port))))
                          .utf8_string());
-    Post(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
+    PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
 
     if (HandToWorker(request) != 0) {
         // The worker should be idle whenever the engine is; if it is not, report the
@@ -235,12 +224,12 @@ int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
 
 void OKTUAppEngine::ReportUpgradeProgress(int type, int port, int percent) {
     const UpgradeProgress progress{type, port, percent};
-    Post(m_mainWindow, EVT_UPGRADE_PROGRESS, [&](wxThreadEvent& event) { event.SetPayload(progress); });
+    PostEvent(m_mainWindow, EVT_UPGRADE_PROGRESS, [&](wxThreadEvent& event) { event.SetPayload(progress); });
 }
 
 void OKTUAppEngine::ReportUpdatePhase(int type, int port, UpdatePhase phase) {
     const UpdatePhaseReport report{type, port, phase};
-    Post(m_mainWindow, EVT_UPDATE_PHASE, [&](wxThreadEvent& event) { event.SetPayload(report); });
+    PostEvent(m_mainWindow, EVT_UPDATE_PHASE, [&](wxThreadEvent& event) { event.SetPayload(report); });
 }
 
 void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
@@ -248,7 +237,7 @@ void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
     m_history.Record({ended});
     const bool confirmed = ended.outcome != UpdateOutcome::Unconfirmed;
     const UpgradeProgress progress{type, port, confirmed ? 100 : 0};
-    Post(m_mainWindow, confirmed ? EVT_DEVICE_UPGRADE_COMPLETE : EVT_DEVICE_UPGRADE_FAILED,
+    PostEvent(m_mainWindow, confirmed ? EVT_DEVICE_UPGRADE_COMPLETE : EVT_DEVICE_UPGRADE_FAILED,
          [&](wxThreadEvent& event) { event.SetPayload(progress); });
     StartNextUpgrade();
 }
@@ -258,7 +247,7 @@ void OKTUAppEngine::UpgradeFailed(int type, int port) { EndFailedStep(type, port
 void OKTUAppEngine::EndFailedStep(int type, int port, const std::string& reason) {
     m_history.Record({m_run.Fail(reason)});
     const UpgradeProgress progress{type, port, 0};
-    Post(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
+    PostEvent(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
     StartNextUpgrade();
 }
 
@@ -296,7 +285,7 @@ void OKTUAppEngine::FinishSession() {
     // The scan is asked for first, so the rows show the new versions by the time the
     // summary has been read.
     RequestPoll();
-    Post(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
+    PostEvent(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
 }
 
 void OKTUAppEngine::RequestPoll() {
@@ -334,48 +323,6 @@ void OKTUAppEngine::SetLogCommunications(bool on) {
     });
 }
 
-void OKTUAppEngine::SetApplicationUpdate(const std::string& url, const std::string& version) {
-    m_webResults.SetApplicationUpdate(url, version);
-}
-
-std::string OKTUAppEngine::GetApplicationUpdateVersion() { return m_webResults.ApplicationUpdateVersion(); }
-
-std::string OKTUAppEngine::GetApplicationUpdateUrl() { return m_webResults.ApplicationUpdateUrl(); }
-
-void OKTUAppEngine::SetUpdatedDeviceTypes(const std::vector<std::string>& types) {
-    m_webResults.SetUpdatedDeviceTypes(types);
-}
-
-std::vector<std::string> OKTUAppEngine::GetUpdatedDeviceTypes() { return m_webResults.UpdatedDeviceTypes(); }
-
-void OKTUAppEngine::SetFailedDownloads(const std::vector<std::string>& types) {
-    m_webResults.SetFailedDownloads(types);
-}
-
-std::vector<std::string> OKTUAppEngine::GetFailedDownloads() { return m_webResults.FailedDownloads(); }
-
-void OKTUAppEngine::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
-    m_webResults.SetRefusedLines(first, total);
-}
-
-std::vector<ManifestRefusal> OKTUAppEngine::GetRefusedLines(int& total) { return m_webResults.RefusedLines(total); }
-
-void OKTUAppEngine::ListRead() { Post(m_mainWindow, EVT_WEB_DOWNLOADER_MANIFEST_OK); }
-
-void OKTUAppEngine::CheckProgress(int percent) {
-    Post(m_mainWindow, EVT_WEB_DOWNLOADER_PROGRESS, [&](wxThreadEvent& event) { event.SetInt(percent); });
-}
-
-void OKTUAppEngine::ListFailed(int status, long httpStatus, const ListFailure& failure) {
-    Post(m_mainWindow, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, [&](wxThreadEvent& event) {
-        event.SetInt(status);
-        event.SetExtraLong(httpStatus);
-        event.SetPayload(failure);
-    });
-}
-
-void OKTUAppEngine::CheckCompleted() { Post(m_mainWindow, EVT_WEB_DOWNLOADER_COMPLETE); }
-
 void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
     Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
                                   "one;\nfirmware is downloaded again at the next check for new versions.\n"
@@ -386,29 +333,3 @@ void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&)
 void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
     Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }
-
-bool OKTUAppEngine::CheckForNewVersions() {
-    if (m_webDownloader) return false;
-    auto downloader =
-        std::make_unique<WebDownloader>(wxLog::GetActiveTarget(), m_queuedReports, m_store, m_clock);
-    downloader->SetSource(UpdateSourceForCheck());
-    if (!downloader->Start()) return false;
-    m_webDownloader = std::move(downloader);
-    return true;
-}
-
-void OKTUAppEngine::CancelWebCheck() {
-    if (!m_webDownloader) return;
-    wxLogMessage("Web check cancelled");
-    m_webDownloader->Stop();
-    ForgetWebCheck();
-}
-
-void OKTUAppEngine::WebDownloaderFinished() { ForgetWebCheck(); }
-
-void OKTUAppEngine::WebDownloaderComplete() {
-    RequestPoll();
-    ForgetWebCheck();
-}
-
-void OKTUAppEngine::ForgetWebCheck() { m_webDownloader.reset(); }

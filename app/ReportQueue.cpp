@@ -2,7 +2,7 @@
 
 #include <utility>
 
-ReportQueue::ReportQueue() : m_thread(&ReportQueue::Run, this) { m_threadId = m_thread.get_id(); }
+ReportQueue::ReportQueue() : m_thread(&ReportQueue::Run, this) {}
 
 ReportQueue::~ReportQueue() { Stop(); }
 

@@ -27,8 +27,6 @@ public:
     void Drain();
     // Handles what is queued, then ends the thread; later posts are dropped.
     void Stop();
-    // Whether the caller is the queue's thread.
-    bool OnQueueThread() const { return std::this_thread::get_id() == m_threadId; }
 
 private:
     void Run();
@@ -40,6 +38,5 @@ private:
     uint64_t m_postedCount = 0;
     uint64_t m_handledCount = 0;
     bool m_stop = false;
-    std::thread m_thread;
-    std::thread::id m_threadId;
+    std::thread m_thread;  // declared last: it starts once everything above exists
 };
