@@ -86,6 +86,15 @@ UpdateStep Step(int type, int port, const std::string& versionAfter = "2") {
 
 UpgradeRequest Request(int type, int port) { return UpgradeRequest{type, {1, 2, 3}, port}; }
 
+// Queues a step for each device and starts the first.
+void StartFirstOfTwo(UpdateRun& run, int firstType, int firstPort, int secondType, int secondPort) {
+    run.Add(Step(firstType, firstPort), Request(firstType, firstPort));
+    run.Add(Step(secondType, secondPort), Request(secondType, secondPort));
+    UpgradeRequest request;
+    UpdateStepStarted started;
+    ASSERT_EQ(run.StartNext(request, started), UpdateRun::Next::Started);
+}
+
 TEST(UpdateRunTest, HandsOutOneRequestAtATimeAndEndsWhenAllEnded) {
     UpdateRun run;
     UpgradeRequest request;
@@ -130,26 +139,22 @@ TEST(UpdateRunTest, WriteIsUnconfirmedWhenTheDeviceCameBackWrongAndTheRestIsDrop
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateRun run;
-        run.Add(Step(MOTOR, 3), Request(MOTOR, 3));
-        run.Add(Step(MOTOR, 4), Request(MOTOR, 4));
-        UpgradeRequest request;
-        UpdateStepStarted started;
-        ASSERT_EQ(run.StartNext(request, started), UpdateRun::Next::Started);
+        ASSERT_NO_FATAL_FAILURE(StartFirstOfTwo(run, MOTOR, 3, MOTOR, 4));
         for (const Seen& seen : c.seen) run.DeviceSeen(seen.type, seen.port, seen.present, seen.runsFirmware, seen.version);
         EXPECT_EQ(run.Succeed().outcome, c.outcome);
         const bool dropped = c.outcome != UpdateOutcome::Succeeded;
+        UpgradeRequest request;
+        UpdateStepStarted started;
         EXPECT_EQ(run.StartNext(request, started), dropped ? UpdateRun::Next::Finished : UpdateRun::Next::Started);
     }
 }
 
 TEST(UpdateRunTest, StopAfterCurrentLetsTheWriteFinishAndDropsTheRest) {
     UpdateRun run;
-    run.Add(Step(BRAIN, 0), Request(BRAIN, 0));
-    run.Add(Step(CONTROLLER, 0), Request(CONTROLLER, 0));
+    ASSERT_NO_FATAL_FAILURE(StartFirstOfTwo(run, BRAIN, 0, CONTROLLER, 0));
+    run.StopAfterCurrent();
     UpgradeRequest request;
     UpdateStepStarted started;
-    ASSERT_EQ(run.StartNext(request, started), UpdateRun::Next::Started);
-    run.StopAfterCurrent();
     EXPECT_EQ(run.StartNext(request, started), UpdateRun::Next::Writing);
     EXPECT_EQ(run.Succeed().outcome, UpdateOutcome::Succeeded);
     ASSERT_EQ(run.StartNext(request, started), UpdateRun::Next::Finished);
