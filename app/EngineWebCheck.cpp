@@ -20,8 +20,13 @@ bool OKTUAppEngine::CheckForNewVersions() {
 void OKTUAppEngine::CancelWebCheck() {
     if (!m_webDownloader) return;
     wxLogMessage("Web check cancelled");
+    // What the check reported before it stopped may still wait in the report queue: it is
+    // handled now, and tells the window nothing.
+    m_webCheckAbandoned = true;
     m_webDownloader->Stop();
     ForgetWebCheck();
+    m_reportQueue.Drain();
+    m_webCheckAbandoned = false;
 }
 
 void OKTUAppEngine::WebDownloaderFinished() { ForgetWebCheck(); }
@@ -59,13 +64,17 @@ void OKTUAppEngine::SetRefusedLines(const std::vector<ManifestRefusal>& first, i
 
 std::vector<ManifestRefusal> OKTUAppEngine::GetRefusedLines(int& total) { return m_webResults.RefusedLines(total); }
 
-void OKTUAppEngine::ListRead() { PostEvent(m_mainWindow, EVT_WEB_DOWNLOADER_MANIFEST_OK); }
+void OKTUAppEngine::ListRead() {
+    if (!m_webCheckAbandoned) PostEvent(m_mainWindow, EVT_WEB_DOWNLOADER_MANIFEST_OK);
+}
 
 void OKTUAppEngine::CheckProgress(int percent) {
+    if (m_webCheckAbandoned) return;
     PostEvent(m_mainWindow, EVT_WEB_DOWNLOADER_PROGRESS, [&](wxThreadEvent& event) { event.SetInt(percent); });
 }
 
 void OKTUAppEngine::ListFailed(int status, long httpStatus, const ListFailure& failure) {
+    if (m_webCheckAbandoned) return;
     PostEvent(m_mainWindow, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, [&](wxThreadEvent& event) {
         event.SetInt(status);
         event.SetExtraLong(httpStatus);
@@ -73,4 +82,6 @@ void OKTUAppEngine::ListFailed(int status, long httpStatus, const ListFailure& f
     });
 }
 
-void OKTUAppEngine::CheckCompleted() { PostEvent(m_mainWindow, EVT_WEB_DOWNLOADER_COMPLETE); }
+void OKTUAppEngine::CheckCompleted() {
+    if (!m_webCheckAbandoned) PostEvent(m_mainWindow, EVT_WEB_DOWNLOADER_COMPLETE);
+}

@@ -6,6 +6,7 @@
 // beside it: the run of upgrades (UpdateRun), the stored versions (StoredVersions), the
 // history (HistoryRecorder) and what the last web check learned (WebCheckResults).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -181,6 +182,8 @@ private:
     // The registered check, from its start until the window has handled its last event.
     // Declared after everything its thread uses, so that it goes first.
     std::unique_ptr<WebDownloader> m_webDownloader;
+    // Set while a cancelled check's last reports are handled: they tell the window nothing.
+    std::atomic<bool> m_webCheckAbandoned{false};
     // The worker; taken out (under the lock, exclusively) and stopped before the report
     // queue, so a report being handled never calls into a worker being destroyed.
     std::shared_mutex m_workerLock;
