@@ -1,7 +1,8 @@
 #pragma once
 // What the brain link worker and its helpers (bootloader transfer, DFU manager) report
-// back. The engine implements it and turns each report into an event for the window;
-// tests put a recording sink in its place. Reports come from the worker's thread.
+// back. The engine implements it and turns each report into an event for the window; the
+// worker is given the engine's QueuedReports, which hands each report to the engine on its
+// report thread. Tests put a recording sink in its place. Reports come from the worker's thread.
 
 #include <string>
 

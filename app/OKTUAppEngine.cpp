@@ -1,62 +1,44 @@
 #include "app/OKTUAppEngine.h"
 
+#include <mutex>
 #include <utility>
 
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "app/EnginePost.h"
 #include "app/FailureSentences.h"
 #include "app/ProblemSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
-#include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
-#include "store/OutsideText.h"
-#include "store/RegularFile.h"
-#include "store/Sha256.h"
-#include "store/WebDownloader.h"
+#include "store/WebDownloader.h"  // the engine's destructor stops a running check
 
 namespace {
 
 // What the engine tells travels in English (the log and the history keep it); the window and
 // the console show it in the user's language.
-const char kNoFirmwareText[] = wxTRANSLATE(
-    "No firmware is currently available for this device type.\n"
-    "Use the Update->Check for New Versions menu option\n"
-    "to see if new firmware is available.");
-
 const char kWorkerNotStartedText[] = wxTRANSLATE(
     "The connection to the Robot Brain could not be started,\n"
     "so no Robot Brain can be found or updated.\n"
     "Please close the program and start it again.");
-const char kStoreBusyText[] = wxTRANSLATE(
-    "The store of downloaded firmware is in use by another program,\n"
-    "so the update could not start. Please try again in a moment.");
 
 // Why the desktop may not sleep, shut down or log out: shown by the desktop, so in the user's language.
 const char kWritingFirmwareText[] = wxTRANSLATE("Writing firmware to the %s");
 
-template <typename Fill>
-void Post(wxEvtHandler* window, const wxEventType& type, Fill fill) {
-    auto* event = new wxThreadEvent(type, 0);
-    fill(*event);
-    wxQueueEvent(window, event);
-}
-
-void Post(wxEvtHandler* window, const wxEventType& type) {
-    Post(window, type, [](wxThreadEvent&) {});
-}
-
 }  // namespace
 
 OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock)
-    : m_mainWindow(mainWindow), m_clock(clock), m_storeRetry(kStoreRetryMs, [this] {
-          if (!ReadStoredVersions()) return false;
-          RequestPoll();  // the window's statuses compare against the versions just read
-          return true;
-      }, clock) {
-    for (const CatalogEntry& entry : kCatalog) m_storedVersions.push_back({entry.key, "", true});
+    : m_mainWindow(mainWindow),
+      m_clock(clock),
+      m_storedVersions(
+          m_store,
+          [this](int type) {
+              PostEvent(m_mainWindow, EVT_STORED_VERSION_CHANGED, [&](wxThreadEvent& event) { event.SetInt(type); });
+          },
+          [this] { RequestPoll(); },  // the window's statuses compare against the versions just read
+          clock),
+      m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }) {
     // Set before the worker starts: its start reads the settings.
     Settings::SetDamageListener([this](const std::string& keptAs) {
         Tell(MadeSentence(wxTRANSLATE("The settings file could not be read, so the program's settings are back to "
@@ -65,7 +47,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     });
     Settings::CheckFile();
 
-    m_brainLink = makeBrainLink(*this);
+    m_brainLink = makeBrainLink(m_queuedReports);
     if (m_brainLink->Init({Settings::ReadBool(Settings::kVerifyBrainWrites, true),
                            Settings::ReadBool(Settings::kLogCommData, false)}) != 0)
         Tell(kWorkerNotStartedText);
@@ -75,7 +57,8 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     // A store that is busy now opens at a later read. Its pages are checked once the window
     // is up: reading them all would hold up the start by as much as the store holds.
     m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
-    ReportInterruptedUpdates();
+    const std::string interrupted = m_history.MarkInterrupted();
+    if (!interrupted.empty()) Tell(interrupted);
 
     m_store.SetEnvironment(Settings::LastEnvironment());
     RefreshStoredVersions();
@@ -84,27 +67,29 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
 OKTUAppEngine::~OKTUAppEngine() {
     m_store.StopIntegrityCheck();
     if (m_storeCheck.joinable()) m_storeCheck.join();
-    m_storeRetry.Stop();
+    m_storedVersions.Stop();
     Settings::SetDamageListener(nullptr);
-    // The worker threads call back into the engine and the store: stop them while
-    // everything exists.
+    // The downloader and the worker report into the queue: they stop while it still
+    // handles reports, and the queue stops last, once it has handled their last ones.
     m_webDownloader.reset();
-    // Until its thread has stopped, the worker may report an ended upgrade, which calls
-    // back into it (RequestPoll): it stays reachable while it is destroyed, and nothing
-    // queued is handed over meanwhile.
-    ClearUpgradeQueue();
-    delete m_brainLink.get();
-    m_brainLink.release();
+    m_run.DropQueuedImages();  // nothing more is handed to the worker
+    std::unique_ptr<BrainLink> worker;
+    {
+        std::unique_lock<std::shared_mutex> hold(m_workerLock);
+        worker = std::move(m_brainLink);
+    }
+    worker.reset();
+    m_reportQueue.Stop();
+}
+
+template <typename Call>
+int OKTUAppEngine::CallWorker(Call call, int ifStopped) {
+    std::shared_lock<std::shared_mutex> hold(m_workerLock);
+    return m_brainLink ? call(*m_brainLink) : ifStopped;
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {
-    bool known;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        known = m_storedVersionsEnvironment == key;
-    }
-    m_store.SetEnvironment(key);
-    if (!known) RefreshStoredVersions();
+    m_storedVersions.ChooseEnvironment(key);
     RequestPoll();
 }
 
@@ -117,50 +102,15 @@ void OKTUAppEngine::CheckStoreInBackground() {
     });
 }
 
-void OKTUAppEngine::RefreshStoredVersions() {
-    if (!ReadStoredVersions() && m_storeRetry.Start())
-        wxLogWarning("The firmware store is locked by another program: stored versions are unknown until it is free");
-}
-
-bool OKTUAppEngine::ReadStoredVersions() {
-    const std::string environment = m_store.GetEnvironment();
-    std::map<std::string, std::string> versions;
-    const bool busy = m_store.ReadLatestVersions(environment, versions) == STORE_BUSY;
-    for (const CatalogEntry& entry : kCatalog) {
-        const auto found = versions.find(entry.key);
-        SetStoredVersion(entry.key, found == versions.end() ? "" : found->second, !busy);
-    }
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_storedVersionsEnvironment = busy ? "" : environment;
-    return !busy;
-}
+void OKTUAppEngine::RefreshStoredVersions() { m_storedVersions.Refresh(); }
 
 void OKTUAppEngine::SetStoredVersion(const std::string& name, const std::string& version, bool known) {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        for (auto& stored : m_storedVersions)
-            if (stored.key == name) {
-                stored.version = version;
-                stored.known = known;
-            }
-    }
-    Post(m_mainWindow, EVT_STORED_VERSION_CHANGED,
-         [&](wxThreadEvent& event) { event.SetInt(GetDeviceType(name)); });
+    m_storedVersions.Set(name, version, known);
 }
 
-std::string OKTUAppEngine::GetStoredVersion(const std::string& name) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& stored : m_storedVersions)
-        if (stored.key == name) return stored.version;
-    return "";
-}
+std::string OKTUAppEngine::GetStoredVersion(const std::string& name) { return m_storedVersions.Version(name); }
 
-bool OKTUAppEngine::IsStoredVersionKnown(const std::string& name) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& stored : m_storedVersions)
-        if (stored.key == name) return stored.known;
-    return true;
-}
+bool OKTUAppEngine::IsStoredVersionKnown(const std::string& name) { return m_storedVersions.Known(name); }
 
 void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& deviceVersion) {
     DeviceStatus status;
@@ -169,61 +119,41 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     status.inBootLoader = type == BRAIN && count > 0 && deviceVersion == kBrainInBootLoaderVersion;
     // A brain in its boot loader runs no firmware: it has no version, and any stored image is an update.
     status.deviceVersion = status.inBootLoader ? "" : deviceVersion;
-    RememberDeviceVersion(type, 0, count > 0, status.deviceVersion, !status.inBootLoader);
+    DeviceSeen(type, 0, count > 0, status.deviceVersion, !status.inBootLoader);
     status.storeVersion = GetStoredVersion(GetDeviceTypeName(type));
     status.storeVersionKnown = IsStoredVersionKnown(GetDeviceTypeName(type));
     // An update is only offered against a version that was really read from the store.
     status.needsUpdate = (type == BRAIN || type == CONTROLLER) && status.storeVersionKnown &&
                          (status.inBootLoader || status.deviceVersion != status.storeVersion);
-    Post(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
+    PostEvent(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
 }
 
 void OKTUAppEngine::PostPortState(const PortState& portState) {
-    RememberDeviceVersion(portState.type, portState.port, portState.present, portState.version);
-    Post(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
+    DeviceSeen(portState.type, portState.port, portState.present, portState.version);
+    PostEvent(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
 }
 
 void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_brainSerialNumber = serialNumber;
+    m_history.BrainSerialNumberSeen(serialNumber);
 }
 
-std::string OKTUAppEngine::BrainSerialNumber() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_brainSerialNumber;
-}
+std::string OKTUAppEngine::BrainSerialNumber() { return m_history.BrainSerialNumber(); }
 
-void OKTUAppEngine::ReportMultipleBrains() { Post(m_mainWindow, EVT_MULTIPLE_BRAINS); }
+void OKTUAppEngine::ReportMultipleBrains() { PostEvent(m_mainWindow, EVT_MULTIPLE_BRAINS); }
 
-void OKTUAppEngine::ShowUpgradeWait() { Post(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }
+void OKTUAppEngine::ShowUpgradeWait() { PostEvent(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }
 
-void OKTUAppEngine::BrainReappeared() { Post(m_mainWindow, EVT_BRAIN_REAPPEARED); }
+void OKTUAppEngine::BrainReappeared() { PostEvent(m_mainWindow, EVT_BRAIN_REAPPEARED); }
 
-void OKTUAppEngine::RememberDeviceVersion(int type, int port, bool present, const std::string& version,
-                                          bool runsFirmware) {
-    int64_t historyRow = 0;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (present) m_deviceVersions[{type, port}] = version;
-        else m_deviceVersions.erase({type, port});
-        const UpdateStep* current = m_session.Current();
-        // A port that lost its device reports no type: the port alone names it.
-        if (current && current->port == port && (port > 0 || current->type == type))
-            m_currentDeviceSeen = {true, present && runsFirmware, version};
-        const auto awaiting = m_historyAwaitingVersion.find({type, port});
-        if (present && awaiting != m_historyAwaitingVersion.end()) {
-            historyRow = awaiting->second;
-            m_historyAwaitingVersion.erase(awaiting);
-        }
-    }
-    if (historyRow != 0 && m_store.SetHistoryVersionAfter(historyRow, version) == STORE_OK)
-        Post(m_mainWindow, EVT_HISTORY_CHANGED);
+void OKTUAppEngine::DeviceSeen(int type, int port, bool present, const std::string& version, bool runsFirmware) {
+    m_run.DeviceSeen(type, port, present, runsFirmware, version);
+    m_history.DeviceSeen(type, port, present, version);
 }
 
 void OKTUAppEngine::ShowInformation(const std::string& text) { Tell(text); }
 
 void OKTUAppEngine::Tell(const std::string& text) {
-    Post(m_mainWindow, EVT_INFORMATION,
+    PostEvent(m_mainWindow, EVT_INFORMATION,
          [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
@@ -232,64 +162,21 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
     UpdateStep step;
     step.type = type;
     step.port = port;
-    const bool fromFile = mode == UPGRADE_FROM_FILE || mode == UPGRADE_FROM_RESTORE_IMAGE;
-    step.source = fromFile ? path : kStoreSource;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_session.Holds(type, port, step.source)) {
-            wxLogMessage("Upgrade of %d on port %d is already queued", type, port);
-            return;
-        }
+    step.source = mode == UPGRADE_FROM_FILE || mode == UPGRADE_FROM_RESTORE_IMAGE ? path : kStoreSource;
+    if (m_run.Holds(type, port, step.source)) {
+        wxLogMessage("Upgrade of %d on port %d is already queued", type, port);
+        return;
     }
-    UpgradeRequest request;
-    request.type = type;
-    request.port = port;
-    bool queue = false;
-    if (fromFile) {
-        // Opened as what it is: a FIFO or a device node named by mistake never blocks the program.
-        const FileReadResult read = ReadRegularFile(path, kImageMaxBytes, request.image);
-        queue = read.Ok();
-        if (!queue) {
-            wxLogError("Upgrade file %s could not be used: %s", LogText(path), FileProblemLogText(read));
-            Tell(MadeSentence(wxTRANSLATE("%s\nNo update was started."), FileProblemSentence(read, path)));
-        }
-    } else if (mode == UPGRADE_FROM_STORE) {
-        const int found = m_store.GetLatestFirmware(GetDeviceTypeName(type), &step.versionAfter, request.image);
-        queue = found == STORE_OK;
-        step.origin = "web store " + step.versionAfter;
-        if (found == STORE_BUSY)
-            Tell(kStoreBusyText);
-        else if (!queue)
-            Tell(kNoFirmwareText);
-    }
-    if (queue) {
-        // Refused here, the user learns which file is wrong and nothing is started at all.
-        const std::string problem = m_brainLink->ImageProblem(type, request.image.data(), request.image.size());
-        if (!problem.empty()) {
-            const std::string device = GetDeviceDisplayName(type);
-            wxLogError("%s was refused: %s",
-                       fromFile ? "The firmware file " + path : "The stored firmware for the " + device, problem);
-            Tell(fromFile ? MadeSentence(wxTRANSLATE("The firmware file %1$s is not a valid firmware image: %2$s.\n"
-                                                     "Nothing was written to the %3$s."),
-                                         path, problem, device)
-                          : MadeSentence(wxTRANSLATE("The stored firmware for the %1$s is not a valid firmware image: "
-                                                     "%2$s.\nNothing was written to the %3$s."),
-                                         device, problem, device));
-            queue = false;
-        }
-    }
-    if (queue) {
-        if (fromFile) {
-            step.versionAfter = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
-            step.origin = (mode == UPGRADE_FROM_RESTORE_IMAGE ? "restore image " : "file ") + step.versionAfter;
-        }
-        step.sha256 = Sha256Hex(request.image);
-        std::lock_guard<std::mutex> hold(m_lock);
-        const auto known = m_deviceVersions.find({type, port});
-        if (known != m_deviceVersions.end()) step.versionBefore = known->second;
-        step.serialNumber = m_brainSerialNumber;
-        m_session.Add(std::move(step));
-        m_upgradeQueue.push_back(std::move(request));
+    LoadedImage image;
+    CallWorker([&](BrainLink& worker) {
+        image = LoadUpdateImage(mode, path, m_store, worker, step);
+        return 0;
+    });
+    if (image.usable) {
+        m_history.FillFromLastScan(step);
+        m_run.Add(std::move(step), UpgradeRequest{type, std::move(image.bytes), port});
+    } else if (!image.problem.empty()) {
+        Tell(image.problem);
     }
     StartNextUpgrade();
 }
@@ -297,36 +184,18 @@ void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, in
 void OKTUAppEngine::StartNextUpgrade() {
     UpgradeRequest request;
     UpdateStepStarted started;
-    bool haveRequest = false;
-    bool sessionFinished = false;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_currentUpgrade != 0) return;
-        haveRequest = !m_upgradeQueue.empty();
-        if (haveRequest) {
-            request = std::move(m_upgradeQueue.front());
-            m_upgradeQueue.pop_front();
-            m_currentUpgrade = request.type;
-            m_session.StartNext(started);
-            m_currentDeviceSeen = DeviceSeen{};
-        }
-        sessionFinished = !haveRequest && m_session.Finished();
+    switch (m_run.StartNext(request, started)) {
+        case UpdateRun::Next::Writing: return;
+        case UpdateRun::Next::Finished: FinishSession(); return;
+        case UpdateRun::Next::Idle: RequestPoll(); return;
+        case UpdateRun::Next::Started: break;
     }
-    if (sessionFinished) {
-        FinishSession();
-        return;
-    }
-    if (!haveRequest) {
-        RequestPoll();
-        return;
-    }
-    WriteRunningStep();
+    m_run.RecordedAs(m_history.WriteRunning(m_run.Current()));
     m_inhibitor.Hold(ShownText(wxString::FromUTF8(MadeSentence(kWritingFirmwareText,
                                                                StepDeviceSentence(request.type, request.port))))
                          .utf8_string());
-    Post(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
+    PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
 
-    // The engine lock is not held here: the worker reports back from its own thread.
     if (HandToWorker(request) != 0) {
         // The worker should be idle whenever the engine is; if it is not, report the
         // upgrade as failed so the queue can never stay stuck behind it.
@@ -339,62 +208,33 @@ void OKTUAppEngine::StartNextUpgrade() {
 int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
     const uint8_t* bytes = request.image.data();
     const size_t size = request.image.size();
-    switch (request.type) {
-        case BRAIN: return m_brainLink->StartBrainUpdate(bytes, size);
-        case CONTROLLER: return m_brainLink->StartControllerUpdate(bytes, size);
-        default: return m_brainLink->StartDeviceUpdate(bytes, size, request.port);
-    }
+    return CallWorker([&](BrainLink& worker) {
+        switch (request.type) {
+            case BRAIN: return worker.StartBrainUpdate(bytes, size);
+            case CONTROLLER: return worker.StartControllerUpdate(bytes, size);
+            default: return worker.StartDeviceUpdate(bytes, size, request.port);
+        }
+    });
 }
 
 void OKTUAppEngine::ReportUpgradeProgress(int type, int port, int percent) {
     const UpgradeProgress progress{type, port, percent};
-    Post(m_mainWindow, EVT_UPGRADE_PROGRESS, [&](wxThreadEvent& event) { event.SetPayload(progress); });
+    PostEvent(m_mainWindow, EVT_UPGRADE_PROGRESS, [&](wxThreadEvent& event) { event.SetPayload(progress); });
 }
 
 void OKTUAppEngine::ReportUpdatePhase(int type, int port, UpdatePhase phase) {
     const UpdatePhaseReport report{type, port, phase};
-    Post(m_mainWindow, EVT_UPDATE_PHASE, [&](wxThreadEvent& event) { event.SetPayload(report); });
+    PostEvent(m_mainWindow, EVT_UPDATE_PHASE, [&](wxThreadEvent& event) { event.SetPayload(report); });
 }
 
 void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
-    bool confirmed = true;
-    UpdateStep ended;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_currentUpgrade = 0;
-        const std::string unconfirmed = UnconfirmedReason();
-        confirmed = unconfirmed.empty();
-        if (confirmed) {
-            ended = m_session.Succeed();
-        } else {
-            wxLogError("The %s was written but is not confirmed: %s", GetDeviceTypeName(type), unconfirmed);
-            ended = m_session.Unconfirm(unconfirmed);
-        }
-    }
-    RecordHistory({ended});
-    if (!confirmed) {
-        // Nothing more is written through a device that may not run.
-        ClearUpgradeQueue();
-        const UpgradeProgress progress{type, port, 0};
-        Post(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
-        StartNextUpgrade();
-        return;
-    }
-    const UpgradeProgress progress{type, port, 100};
-    Post(m_mainWindow, EVT_DEVICE_UPGRADE_COMPLETE,
+    const UpdateStep ended = m_run.Succeed();
+    m_history.Record({ended});
+    const bool confirmed = ended.outcome != UpdateOutcome::Unconfirmed;
+    const UpgradeProgress progress{type, port, confirmed ? 100 : 0};
+    PostEvent(m_mainWindow, confirmed ? EVT_DEVICE_UPGRADE_COMPLETE : EVT_DEVICE_UPGRADE_FAILED,
          [&](wxThreadEvent& event) { event.SetPayload(progress); });
     StartNextUpgrade();
-}
-
-std::string OKTUAppEngine::UnconfirmedReason() const {
-    const UpdateStep* step = m_session.Current();
-    if (!step || !m_currentDeviceSeen.reported) return "";
-    const std::string device = StepDeviceSentence(step->type, step->port);
-    if (!m_currentDeviceSeen.present) return MadeSentence(kNotBackAfterWriteText, device);
-    // A file's name says nothing of its version: then only the return counts.
-    if (step->source == kStoreSource && m_currentDeviceSeen.version != step->versionAfter)
-        return MadeSentence(kOtherVersionAfterWriteText, device, m_currentDeviceSeen.version, step->versionAfter);
-    return "";
 }
 
 void OKTUAppEngine::UpgradeFailed(int type, int port, const Error& error) {
@@ -403,17 +243,9 @@ void OKTUAppEngine::UpgradeFailed(int type, int port, const Error& error) {
     const std::string sentence = FailureSentence(type, port, error);
     wxLogError("Update of the %s failed: %s. Told the user: %s", StepDeviceSentence(type, port), error.Text(),
                OneLine(wxString::FromUTF8(sentence)));
-    UpdateStep ended;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_currentUpgrade = 0;
-        ended = m_session.Fail(sentence);
-    }
-    RecordHistory({ended});
+    m_history.Record({m_run.Fail(sentence)});
     const UpgradeProgress progress{type, port, 0};
-    Post(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED,
-         [&](wxThreadEvent& event) { event.SetPayload(progress); });
-    ClearUpgradeQueue();
+    PostEvent(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
     StartNextUpgrade();
 }
 
@@ -426,134 +258,67 @@ void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
     step.outcome = started ? UpdateOutcome::Succeeded : UpdateOutcome::Failed;
     if (!started) step.reason = "The Robot Brain did not take the command to update the device on port " +
                                 std::to_string(port) + ".";
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        const auto known = m_deviceVersions.find({type, port});
-        if (known != m_deviceVersions.end()) step.versionBefore = known->second;
-        step.serialNumber = m_brainSerialNumber;
-    }
-    RecordHistory({step});
+    m_history.FillFromLastScan(step);
+    m_history.Record({step});
 }
 
-bool OKTUAppEngine::UpgradeInProgress() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_session.Active();
-}
+bool OKTUAppEngine::UpgradeInProgress() { return m_run.Active(); }
 
-int OKTUAppEngine::UpgradeRunLength() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_session.Length();
-}
+int OKTUAppEngine::UpgradeRunLength() { return m_run.Length(); }
 
 void OKTUAppEngine::StopAfterCurrentUpgrade() {
     wxLogMessage("The queued upgrades were stopped by the user");
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_upgradeQueue.clear();
-        m_session.StopAfterCurrent();
-    }
+    m_run.StopAfterCurrent();
     StartNextUpgrade();  // ends the run at once when nothing is being written
 }
 
 void OKTUAppEngine::FinishSession() {
-    UpdateSummary summary;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        summary = m_session.Take();
-    }
+    const UpdateSummary summary = m_run.Take();
     // The steps that ran were recorded as they ended; those dropped are recorded now.
     std::vector<UpdateStep> dropped;
     for (const UpdateStep& step : summary.steps)
         if (step.outcome == UpdateOutcome::NotStarted) dropped.push_back(step);
-    RecordHistory(dropped);
+    m_history.Record(dropped);
     m_inhibitor.Release();
     // The scan is asked for first, so the rows show the new versions by the time the
     // summary has been read.
     RequestPoll();
-    Post(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
-}
-
-void OKTUAppEngine::ClearUpgradeQueue() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_upgradeQueue.clear();
+    PostEvent(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
 }
 
 void OKTUAppEngine::RequestPoll() {
-    m_brainLink->RequestRescan();
+    CallWorker([](BrainLink& worker) {
+        worker.RequestRescan();
+        return 0;
+    });
 }
 
 int OKTUAppEngine::ForcePortUpdate(int port) {
-    return m_brainLink->StartForcePortUpdate(port);
+    return CallWorker([port](BrainLink& worker) { return worker.StartForcePortUpdate(port); });
 }
 
 int OKTUAppEngine::SetBrainSerialNumber(int number) {
-    return m_brainLink->StartSetSerialNumber(number);
+    return CallWorker([number](BrainLink& worker) { return worker.StartSetSerialNumber(number); });
 }
 
 int OKTUAppEngine::EraseCatalog() {
-    return m_brainLink->StartEraseCatalog();
+    return CallWorker([](BrainLink& worker) { return worker.StartEraseCatalog(); });
 }
 
 int OKTUAppEngine::EraseEntireEeprom() {
-    return m_brainLink->StartEraseEeprom();
+    return CallWorker([](BrainLink& worker) { return worker.StartEraseEeprom(); });
 }
 
 int OKTUAppEngine::WriteDefaultEeprom() {
-    return m_brainLink->StartWriteDefaultEeprom();
+    return CallWorker([](BrainLink& worker) { return worker.StartWriteDefaultEeprom(); });
 }
 
 void OKTUAppEngine::SetLogCommunications(bool on) {
     Settings::WriteBool(Settings::kLogCommData, on);
-    m_brainLink->SetLogCommunications(on);
-}
-
-void OKTUAppEngine::SetApplicationUpdate(const std::string& url, const std::string& version) {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    m_applicationUpdate = version != kApplicationVersion;
-    m_applicationUpdateUrl = m_applicationUpdate ? url : "";
-    m_applicationUpdateVersion = m_applicationUpdate ? version : "";
-}
-
-std::string OKTUAppEngine::GetApplicationUpdateVersion() {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    return m_applicationUpdate ? m_applicationUpdateVersion : "";
-}
-
-std::string OKTUAppEngine::GetApplicationUpdateUrl() {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    return m_applicationUpdate ? m_applicationUpdateUrl : "";
-}
-
-void OKTUAppEngine::SetUpdatedDeviceTypes(const std::vector<std::string>& types) {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    m_updatedTypes = types;
-}
-
-std::vector<std::string> OKTUAppEngine::GetUpdatedDeviceTypes() {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    return m_updatedTypes;
-}
-
-void OKTUAppEngine::SetFailedDownloads(const std::vector<std::string>& types) {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    m_failedDownloads = types;
-}
-
-std::vector<std::string> OKTUAppEngine::GetFailedDownloads() {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    return m_failedDownloads;
-}
-
-void OKTUAppEngine::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    m_refusedLines = first;
-    m_refusedLineCount = total;
-}
-
-std::vector<ManifestRefusal> OKTUAppEngine::GetRefusedLines(int& total) {
-    std::lock_guard<std::mutex> hold(m_webLock);
-    total = m_refusedLineCount;
-    return m_refusedLines;
+    CallWorker([on](BrainLink& worker) {
+        worker.SetLogCommunications(on);
+        return 0;
+    });
 }
 
 void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
@@ -566,28 +331,3 @@ void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&)
 void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
     Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }
-
-bool OKTUAppEngine::CheckForNewVersions() {
-    if (m_webDownloader) return false;
-    auto downloader = std::make_unique<WebDownloader>(m_mainWindow, wxLog::GetActiveTarget(), *this, m_store, m_clock);
-    downloader->SetSource(UpdateSourceForCheck());
-    if (!downloader->Start()) return false;
-    m_webDownloader = std::move(downloader);
-    return true;
-}
-
-void OKTUAppEngine::CancelWebCheck() {
-    if (!m_webDownloader) return;
-    wxLogMessage("Web check cancelled");
-    m_webDownloader->Stop();
-    ForgetWebCheck();
-}
-
-void OKTUAppEngine::WebDownloaderFinished() { ForgetWebCheck(); }
-
-void OKTUAppEngine::WebDownloaderComplete() {
-    RequestPoll();
-    ForgetWebCheck();
-}
-
-void OKTUAppEngine::ForgetWebCheck() { m_webDownloader.reset(); }

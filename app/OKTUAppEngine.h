@@ -1,24 +1,32 @@
 #pragma once
-// The one object between the main window and everything that does work: it owns the
-// brain link worker and the firmware store, keeps the stored-version table and the
-// upgrade queue, and turns every report of the workers into an event for the window.
-// Its operations are called from the GUI thread and from the worker threads.
+// The one object between the window (or the console) and everything that does work: it owns
+// the brain link worker, the firmware store and the web check, and routes. What the worker
+// and the web downloader report arrives on one queue and is handled on its one thread; each
+// report becomes an event for the window, and only the engine posts to it. The models live
+// beside it: the run of upgrades (UpdateRun), the stored versions (StoredVersions), the
+// history (HistoryRecorder) and what the last web check learned (WebCheckResults).
 
-#include <deque>
+#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/BackgroundRetry.h"
 #include "app/BrainLink.h"
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
+#include "app/HistoryRecorder.h"
+#include "app/QueuedReports.h"
+#include "app/ReportQueue.h"
+#include "app/StoredVersions.h"
+#include "app/UpdateImageLoad.h"
+#include "app/UpdateRun.h"
 #include "app/UpdateSession.h"
+#include "app/WebCheckEvents.h"
+#include "app/WebCheckResults.h"
 #include "app/WriteInhibitor.h"
 #include "store/FirmwareStore.h"
 #include "store/FirmwareStoreReports.h"
@@ -27,28 +35,13 @@
 class WebDownloader;
 class wxEvtHandler;
 
-// How often stored versions are read again while another program holds the store locked.
-inline constexpr Deadline kStoreRetryMs{"kStoreRetryMs", 2000};
-
-enum UpgradeMode : int {
-    UPGRADE_FROM_STORE = 1,
-    UPGRADE_FROM_FILE = 2,
-    UPGRADE_FROM_RESTORE_IMAGE = 3,  // a file too: the brain's recovery image installed with the program
-};
-
-struct UpgradeRequest {
-    int type = 0;
-    std::vector<uint8_t> image;
-    int port = 0;
-};
-
 class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
-    // null); the engine owns it and calls its Init at once. The store's retries and the web
-    // check's pauses are waited on clock.
+    // null) with what it reports to; the engine owns it and calls its Init at once. The
+    // store's retries and the web check's pauses are waited on clock.
     OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;
@@ -65,7 +58,8 @@ public:
     std::string GetStoredVersion(const std::string& name);
     bool IsStoredVersionKnown(const std::string& name);
 
-    // Device status and messages (worker threads and the window).
+    // The handling of the worker's reports: the worker's own reports arrive through the
+    // report queue and are handled on its thread.
     void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
     void PostPortState(const PortState& portState) override;
     void ReportBrainSerialNumber(const std::string& serialNumber) override;
@@ -92,6 +86,9 @@ public:
     std::string BrainSerialNumber();
     // Drops every queued upgrade; the one being written finishes (a write is never cut).
     void StopAfterCurrentUpgrade();
+    // Returns once every report the worker and the web downloader made before the call has
+    // been handled (its events posted). Not from a report's handling.
+    void WaitUntilReportsHandled() { m_reportQueue.Drain(); }
 
     // Jobs forwarded to the brain link worker; each returns what the worker returns.
     void RequestPoll();
@@ -104,20 +101,20 @@ public:
     void SetLogCommunications(bool on);
 
     // Web check (GUI thread). CheckForNewVersions starts the web downloader: false while
-    // a check is registered, or when its thread could not start. The window calls
-    // WebDownloaderFinished after a manifest failure and WebDownloaderComplete after
-    // completion; both forget the check (its thread has posted its last event, so the
-    // wait for it to end is short). Destroying the engine stops a running check and waits
-    // for its thread.
+    // a check is registered, or when its thread could not start. The engine posts how the
+    // check goes (app/WebCheckEvents.h). The window calls WebDownloaderFinished after a
+    // manifest failure and WebDownloaderComplete after completion; both forget the check
+    // (it has reported its end, so the wait for its thread is short). Destroying the
+    // engine stops a running check and waits for its thread.
     bool CheckForNewVersions();
-    // Abandons a running check: nothing more of it is posted, and the wait for its thread
+    // Abandons a running check: nothing more of it is reported, and the wait for its thread
     // is at most about a second (a transfer notices within that time).
     void CancelWebCheck();
     bool WebCheckRunning() const { return m_webDownloader != nullptr; }
     void WebDownloaderFinished();
     void WebDownloaderComplete();
 
-    // What the last web check learned (written by the downloader thread).
+    // What the last web check learned (handed over on the report thread).
     void SetApplicationUpdate(const std::string& url, const std::string& version) override;
     std::string GetApplicationUpdateVersion();
     std::string GetApplicationUpdateUrl();
@@ -131,6 +128,11 @@ public:
     bool UsesFirmware(const std::string& deviceType, const std::string& environment) const override {
         return IsKnownFirmware(deviceType, environment);
     }
+    // How the check goes, posted to the window.
+    void ListRead() override;
+    void CheckProgress(int percent) override;
+    void ListFailed(int status, long httpStatus, const ListFailure& failure) override;
+    void CheckCompleted() override;
 
     // What the store says about its file, told to the user.
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
@@ -146,76 +148,41 @@ public:
     const std::string& DataDirectory() const { return m_dataDirectory; }
 
 private:
-    void ClearUpgradeQueue();
     // Shows text to the user.
     void Tell(const std::string& text);
     // runsFirmware: false for a brain present only as its boot loader.
-    void RememberDeviceVersion(int type, int port, bool present, const std::string& version, bool runsFirmware = true);
+    void DeviceSeen(int type, int port, bool present, const std::string& version, bool runsFirmware = true);
     // Ends a finished run of the queue: records it in the history, asks for a scan, then
     // posts its summary.
     void FinishSession();
-    // Writes each step's history row, or completes the row written when it started.
-    void RecordHistory(const std::vector<UpdateStep>& steps);
-    // The running step's row, written before the worker touches the device.
-    void WriteRunningStep();
-    // Rows left running by a program that ended in the middle of a write become interrupted,
-    // and the user is told once which devices may be without firmware.
-    void ReportInterruptedUpdates();
-    // Why the running step's device, reported written, is not known to run what was written;
-    // "" when it is (or when the worker said nothing of it after the write). Under m_lock.
-    std::string UnconfirmedReason() const;
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
-    bool ReadStoredVersions();
-
-    struct StoredVersion {
-        std::string key;
-        std::string version;
-        bool known = true;
-    };
+    // Runs call on the worker unless it has been stopped; returns ifStopped then.
+    template <typename Call>
+    int CallWorker(Call call, int ifStopped = kBrainLinkBusy);
 
     wxEvtHandler* m_mainWindow;
-    std::mutex m_lock;  // stored versions, upgrade queue, current upgrade
-    std::vector<StoredVersion> m_storedVersions;
-    std::string m_storedVersionsEnvironment;  // whose versions m_storedVersions holds; empty: none
-    std::deque<UpgradeRequest> m_upgradeQueue;
-    int m_currentUpgrade = 0;
-    // What the worker last reported of the running step's device: after a write, whether
-    // it came back and with which version.
-    struct DeviceSeen {
-        bool reported = false;
-        bool present = false;
-        std::string version;
-    };
-    DeviceSeen m_currentDeviceSeen;
-    UpdateSession m_session;  // the same requests as the queue, and what became of them
-    std::string m_brainSerialNumber;  // of the brain last scanned
-    // The version each present device last reported, by (type, port).
-    std::map<std::pair<int, int>, std::string> m_deviceVersions;
-    // History rows of devices written in the last run, by (type, port): their version after
-    // the update is what the next scan reports.
-    std::map<std::pair<int, int>, int64_t> m_historyAwaitingVersion;
-
-    std::mutex m_webLock;  // what the web downloader thread hands over
-    bool m_applicationUpdate = false;
-    std::string m_applicationUpdateUrl;
-    std::string m_applicationUpdateVersion;
-    std::vector<std::string> m_updatedTypes;
-    std::vector<std::string> m_failedDownloads;
-    std::vector<ManifestRefusal> m_refusedLines;
-    int m_refusedLineCount = 0;
-
-    // Held from the first device's write until the run's end.
-    WriteInhibitor m_inhibitor;
+    Clock& m_clock;
     std::string m_dataDirectory;
     FirmwareStore m_store;
-    Clock& m_clock;
-    BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
-    std::thread m_storeCheck;      // the same
+    StoredVersions m_storedVersions;  // its retry thread is stopped first thing in the destructor
+    HistoryRecorder m_history;
+    UpdateRun m_run;
+    WebCheckResults m_webResults;
+    // Held from the first device's write until the run's end.
+    WriteInhibitor m_inhibitor;
+    std::thread m_storeCheck;  // stopped first thing in the destructor: it calls into the worker
+    // Every report is handled on its thread; it stops after the worker, handling what the
+    // worker reported last.
+    ReportQueue m_reportQueue;
+    QueuedReports m_queuedReports{m_reportQueue, *this, *this};
     // The registered check, from its start until the window has handled its last event.
-    // Declared after the store and the web results so that it goes first: its thread
-    // uses them.
+    // Declared after everything its thread uses, so that it goes first.
     std::unique_ptr<WebDownloader> m_webDownloader;
-    // Declared last so it is destroyed first: its thread calls into everything above.
+    // Set while a cancelled check's last reports are handled: they tell the window nothing.
+    std::atomic<bool> m_webCheckAbandoned{false};
+    // The worker; taken out (under the lock, exclusively) and stopped before the report
+    // queue, so a report being handled never calls into a worker being destroyed.
+    std::shared_mutex m_workerLock;
     std::unique_ptr<BrainLink> m_brainLink;
 };

@@ -17,11 +17,6 @@
 #include "store/WebTransfer.h"
 #include "store/WebUpdateReceiver.h"
 
-wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_OK, wxThreadEvent);
-wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, wxThreadEvent);
-wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_PROGRESS, wxThreadEvent);
-wxDEFINE_EVENT(EVT_WEB_DOWNLOADER_COMPLETE, wxThreadEvent);
-
 namespace {
 
 // The thread's log target for as long as the check runs.
@@ -52,9 +47,8 @@ void AddOnce(std::vector<std::string>& types, const std::string& type) {
 
 }  // namespace
 
-WebDownloader::WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine,
-                             FirmwareStore& store, Clock& clock)
-    : m_mainWindow(mainWindow), m_logTarget(logTarget), m_engine(engine), m_store(store), m_clock(clock) {}
+WebDownloader::WebDownloader(wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store, Clock& clock)
+    : m_logTarget(logTarget), m_engine(engine), m_store(store), m_clock(clock) {}
 
 WebDownloader::~WebDownloader() {
     Stop();
@@ -102,13 +96,14 @@ void WebDownloader::Run() {
     ManifestChoice choice;
     if (manifest.status != MANIFEST_OK || !Choose(manifest, choice)) {
         wxLogMessage("Failed to download manifest <%d>", manifest.status);
-        if (Pause()) PostFailure(manifest);
+        if (Pause()) m_engine.ListFailed(manifest.status, manifest.httpStatus, manifest.failure);
         return;
     }
-    Post(EVT_WEB_DOWNLOADER_MANIFEST_OK);
+    if (m_stop) return;  // a stopped check tells the engine nothing more
+    m_engine.ListRead();
     if (!Pause()) return;
     DownloadFiles(choice.chosen);
-    if (Pause()) Post(EVT_WEB_DOWNLOADER_COMPLETE);
+    if (Pause()) m_engine.CheckCompleted();
 }
 
 ListFailure WebDownloader::Failure(int status) const {
@@ -119,15 +114,6 @@ ListFailure WebDownloader::Failure(int status) const {
     if (failure.where.empty()) failure.where = m_source.url;
     failure.listName = m_source.manifestName;
     return failure;
-}
-
-void WebDownloader::PostFailure(const ManifestResult& manifest) {
-    if (m_stop) return;
-    auto* event = new wxThreadEvent(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, 0);
-    event->SetInt(manifest.status);
-    event->SetExtraLong(manifest.httpStatus);
-    event->SetPayload(manifest.failure);
-    wxQueueEvent(m_mainWindow, event);
 }
 
 bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
@@ -287,7 +273,7 @@ void WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
         if (stored != entry.version && DownloadAndStore(entry, failed)) AddOnce(updated, entry.deviceType);
         ++done;
         // Never 100 before the end: a progress dialog that hides itself at 100 would go too early.
-        Post(EVT_WEB_DOWNLOADER_PROGRESS, done * 100 / (total + 1));
+        if (!m_stop) m_engine.CheckProgress(done * 100 / (total + 1));
     }
     m_engine.SetFailedDownloads(failed);
     m_engine.SetUpdatedDeviceTypes(updated);
@@ -324,12 +310,4 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std
     m_file.clear();
     m_file.shrink_to_fit();
     return stored;
-}
-
-void WebDownloader::Post(const wxEventType& type, int value, long extra) {
-    if (m_stop) return;  // a stopped check tells the window nothing more
-    auto* event = new wxThreadEvent(type, 0);
-    event->SetInt(value);
-    event->SetExtraLong(extra);
-    wxQueueEvent(m_mainWindow, event);
 }

@@ -2,10 +2,9 @@
 // One check for new versions on a thread of its own: fetch the manifest (from the web or a
 // mirror folder), take its highest version per device type and environment, download each
 // one whose version differs from the latest one in the firmware store, store it, note
-// an application update, and report to the main window only through the four events
-// below. Results go to the engine through WebUpdateReceiver before the last event is
-// posted. The object owns its thread: destroying it stops the check and waits for the
-// thread, so nothing the thread uses can go away under it.
+// an application update, and report all of it to the engine through WebUpdateReceiver: the
+// results first, then the end of the check. The object owns its thread: destroying it stops
+// the check and waits for the thread, so nothing the thread uses can go away under it.
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include <wx/event.h>
+#include <wx/string.h>
 
 #include "lib/clock/Clock.h"
 #include "store/ListFailure.h"
@@ -29,16 +28,6 @@
 class FirmwareStore;
 class WebUpdateReceiver;
 class wxLog;
-
-// No payload: the manifest was read and parsed.
-wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_OK, wxThreadEvent);
-// Int: the manifest status (a ManifestStatus), extra long: the HTTP status of the answer (0
-// when none came), payload: the ListFailure; the thread ends right after posting it.
-wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, wxThreadEvent);
-// Int: percent (below 100), after each chosen device line of the manifest was dealt with.
-wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_PROGRESS, wxThreadEvent);
-// No payload: every entry was dealt with; the thread ends right after posting it.
-wxDECLARE_EVENT(EVT_WEB_DOWNLOADER_COMPLETE, wxThreadEvent);
 
 struct ManifestResult {
     int status = MANIFEST_CONNECTION_ERROR;  // of the last attempt
@@ -67,8 +56,7 @@ class WebDownloader {
 public:
     // None of the arguments is owned. logTarget becomes the thread's log target, so its
     // records are written at once. The pauses between the check's steps run on clock.
-    WebDownloader(wxEvtHandler* mainWindow, wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store,
-                  Clock& clock = SystemClock());
+    WebDownloader(wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store, Clock& clock = SystemClock());
     // Stops the check and waits for its thread.
     ~WebDownloader();
     WebDownloader(const WebDownloader&) = delete;
@@ -81,7 +69,7 @@ public:
     // Starts the check; false when its thread could not be started.
     bool Start();
     // Asks the check to stop: a pause ends at once, a transfer within about a second, and
-    // nothing more is posted or handed to the engine.
+    // nothing more is handed to the engine.
     void Stop();
     // Waits until the thread has ended; returns at once when it never started.
     void Wait();
@@ -111,10 +99,7 @@ private:
     void RefuseLine(int line, const wxString& logText, const std::string& reason);
     // A failure of the list itself, as the window and the command line tell it.
     ListFailure Failure(int status) const;
-    void PostFailure(const ManifestResult& manifest);
-    void Post(const wxEventType& type, int value = 0, long extra = 0);
 
-    wxEvtHandler* m_mainWindow;
     wxLog* m_logTarget;
     WebUpdateReceiver& m_engine;
     FirmwareStore& m_store;

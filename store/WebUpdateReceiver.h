@@ -1,10 +1,12 @@
 #pragma once
-// What the web downloader hands to the update engine. The engine sits above the store,
-// so the downloader knows it only through this interface.
+// What the web downloader hands to the update engine, and how its check goes. The engine
+// sits above the store, so the downloader knows it only through this interface; the engine
+// tells the window. Called from the downloader's thread, never after the check was stopped.
 
 #include <string>
 #include <vector>
 
+#include "store/ListFailure.h"
 #include "store/ManifestParser.h"
 
 class WebUpdateReceiver {
@@ -23,6 +25,16 @@ public:
     // Whether firmware of this device type and environment is of any use here: lines for
     // others are refused, so a list cannot fill the store with images no device takes.
     virtual bool UsesFirmware(const std::string& deviceType, const std::string& environment) const = 0;
+
+    // The list was read and parsed; its lines are dealt with next.
+    virtual void ListRead() = 0;
+    // percent (below 100) of the chosen lines dealt with, after each of them.
+    virtual void CheckProgress(int percent) = 0;
+    // The list could not be used (status a ManifestStatus, httpStatus 0 when no answer came);
+    // the check ends with this.
+    virtual void ListFailed(int status, long httpStatus, const ListFailure& failure) = 0;
+    // Every chosen line was dealt with, the results above handed over; the check ends with this.
+    virtual void CheckCompleted() = 0;
 
 protected:
     ~WebUpdateReceiver() = default;

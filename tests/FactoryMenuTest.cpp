@@ -109,6 +109,7 @@ TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
         const size_t before = m_calls.names.size();
         Dialogs().ExpectMessageBox();
         ASSERT_TRUE(Choose(m_frame, Item(c.label)));
+        Engine().WaitUntilReportsHandled();  // the worker's answer reaches the window through the engine's queue
         PumpEvents();
         ASSERT_EQ(m_calls.names.size(), before + 1);
         EXPECT_EQ(m_calls.names.back(), c.job);

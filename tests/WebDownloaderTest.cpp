@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/LogFile.h"
+#include "app/WebCheckEvents.h"
 #include "store/FirmwareStore.h"
 #include "store/MirrorExport.h"
 #include "store/WebUpdateReceiver.h"
@@ -34,9 +35,11 @@ using Texts = std::vector<std::string>;
 const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                        "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
-// Stands in for the engine: records what the downloader hands over.
+// Stands in for the engine: records what the downloader hands over, and posts how the check
+// goes to the recorder as the engine posts it to the window.
 class RecordingReceiver : public WebUpdateReceiver {
 public:
+    explicit RecordingReceiver(wxEvtHandler& window) : m_window(window) {}
     void SetApplicationUpdate(const std::string& url, const std::string& version) override {
         std::lock_guard<std::mutex> hold(m_lock);
         applicationUpdates.emplace_back(url, version);
@@ -56,6 +59,16 @@ public:
     }
     // The catalogue's filter is the engine's business; here every line is of use.
     bool UsesFirmware(const std::string&, const std::string&) const override { return true; }
+    void ListRead() override { Post(EVT_WEB_DOWNLOADER_MANIFEST_OK); }
+    void CheckProgress(int percent) override { Post(EVT_WEB_DOWNLOADER_PROGRESS, percent); }
+    void ListFailed(int status, long httpStatus, const ListFailure& failure) override {
+        auto* event = new wxThreadEvent(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
+        event->SetInt(status);
+        event->SetExtraLong(httpStatus);
+        event->SetPayload(failure);
+        wxQueueEvent(&m_window, event);
+    }
+    void CheckCompleted() override { Post(EVT_WEB_DOWNLOADER_COMPLETE); }
 
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
@@ -64,6 +77,13 @@ public:
     int refusedTotal = 0;
 
 private:
+    void Post(wxEventType type, int value = 0) {
+        auto* event = new wxThreadEvent(type);
+        event->SetInt(value);
+        wxQueueEvent(&m_window, event);
+    }
+
+    wxEvtHandler& m_window;
     std::mutex m_lock;
 };
 
@@ -99,7 +119,7 @@ protected:
     // Runs one whole check against the manifest at source (an address or a mirror folder,
     // written as in the settings); the events it posted, in order.
     std::vector<RecordedEvent> RunCheck(const std::string& source, const TransferLimits& limits = {}) {
-        WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store, m_clock);
+        WebDownloader downloader(wxLog::GetActiveTarget(), m_receiver, m_store, m_clock);
         downloader.SetSource(SourceFromText(source));
         downloader.SetLimits(limits);
         EXPECT_TRUE(downloader.Start());
@@ -109,7 +129,7 @@ protected:
 
     // A downloader that is never run, to call its transfers directly.
     std::unique_ptr<WebDownloader> IdleDownloader() {
-        return std::make_unique<WebDownloader>(&m_window, wxLog::GetActiveTarget(), m_receiver, m_store);
+        return std::make_unique<WebDownloader>(wxLog::GetActiveTarget(), m_receiver, m_store);
     }
 
     std::string Stored(const std::string& type, const std::string& environment = "blocko") {
@@ -126,7 +146,7 @@ protected:
     TestFolders m_folders;
     FirmwareStore m_store;
     EventRecorder m_window;
-    RecordingReceiver m_receiver;
+    RecordingReceiver m_receiver{m_window};
     FakeClock m_clock;  // the pauses between a check's steps take no time
 };
 
@@ -546,7 +566,7 @@ TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
     LoopbackHttpServer server;
     server.Serve("/brain", {200, "brain", {}});
     server.Serve("/manifest", {200, "BRAIN," + server.Url("/brain") + ",1.21\n", {}});
-    WebDownloader downloader(&m_window, wxLog::GetActiveTarget(), m_receiver, unopened);
+    WebDownloader downloader(wxLog::GetActiveTarget(), m_receiver, unopened);
     downloader.SetSource(SourceFromText(server.Url("/manifest")));
     ASSERT_TRUE(downloader.Start());
     downloader.Wait();

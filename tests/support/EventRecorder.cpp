@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/WebCheckEvents.h"
 #include "store/WebDownloader.h"
 
 namespace {

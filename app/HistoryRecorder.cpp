@@ -1,10 +1,10 @@
-// The engine's part of the update history: each device's row written ahead of its write and
-// completed at its end, and rows a crash left running found at the next start.
+#include "app/HistoryRecorder.h"
+
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/OKTUAppEngine.h"
 #include "app/ShownText.h"
+#include "store/FirmwareStore.h"
 
 namespace {
 
@@ -25,13 +25,14 @@ std::string InterruptedSentence(const UpdateHistoryRow& row) {
     return MadeSentence(kInterruptedOnBrainText, StepDeviceSentence(type, row.port), row.serialNumber);
 }
 
-void PostHistoryChanged(wxEvtHandler* window) { wxQueueEvent(window, new wxThreadEvent(EVT_HISTORY_CHANGED, 0)); }
-
 }  // namespace
 
-void OKTUAppEngine::ReportInterruptedUpdates() {
+HistoryRecorder::HistoryRecorder(FirmwareStore& store, std::function<void()> changed)
+    : m_store(store), m_changed(std::move(changed)) {}
+
+std::string HistoryRecorder::MarkInterrupted() {
     std::vector<UpdateHistoryRow> rows;
-    if (m_store.InterruptRunningHistory(rows, kInterruptedReason) != STORE_OK || rows.empty()) return;
+    if (m_store.InterruptRunningHistory(rows, kInterruptedReason) != STORE_OK || rows.empty()) return "";
     std::string english;
     wxString shown;
     for (const UpdateHistoryRow& row : rows) {
@@ -41,28 +42,20 @@ void OKTUAppEngine::ReportInterruptedUpdates() {
         shown += (shown.empty() ? "" : "\n") + ShownText(wxString::FromUTF8(sentence));
     }
     made_sentence::Keep(wxString::FromUTF8(english), shown);
-    Tell(english);
-    PostHistoryChanged(m_mainWindow);
+    m_changed();
+    return english;
 }
 
-void OKTUAppEngine::WriteRunningStep() {
-    UpdateStep step;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (const UpdateStep* current = m_session.Current()) step = *current;
-    }
-    if (step.outcome != UpdateOutcome::Running) return;
+int64_t HistoryRecorder::WriteRunning(const UpdateStep& step) {
+    if (step.outcome != UpdateOutcome::Running) return 0;
     UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
     // Committed before the device is touched: after a crash it tells what was being written.
-    if (m_store.AddHistory(row) != STORE_OK) return;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_session.RecordedAs(row.id);
-    }
-    PostHistoryChanged(m_mainWindow);
+    if (m_store.AddHistory(row) != STORE_OK) return 0;
+    m_changed();
+    return row.id;
 }
 
-void OKTUAppEngine::RecordHistory(const std::vector<UpdateStep>& steps) {
+void HistoryRecorder::Record(const std::vector<UpdateStep>& steps) {
     bool recorded = false;
     for (const UpdateStep& step : steps) {
         if (step.outcome == UpdateOutcome::Waiting) continue;  // no step had ended
@@ -73,7 +66,39 @@ void OKTUAppEngine::RecordHistory(const std::vector<UpdateStep>& steps) {
         recorded = true;
         if (step.outcome == UpdateOutcome::NotStarted) continue;
         std::lock_guard<std::mutex> hold(m_lock);
-        m_historyAwaitingVersion[{step.type, step.port}] = row.id;
+        m_awaitingVersion[{step.type, step.port}] = row.id;
     }
-    if (recorded) PostHistoryChanged(m_mainWindow);
+    if (recorded) m_changed();
+}
+
+void HistoryRecorder::DeviceSeen(int type, int port, bool present, const std::string& version) {
+    int64_t awaitingRow = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (present) m_deviceVersions[{type, port}] = version;
+        else m_deviceVersions.erase({type, port});
+        const auto awaiting = m_awaitingVersion.find({type, port});
+        if (present && awaiting != m_awaitingVersion.end()) {
+            awaitingRow = awaiting->second;
+            m_awaitingVersion.erase(awaiting);
+        }
+    }
+    if (awaitingRow != 0 && m_store.SetHistoryVersionAfter(awaitingRow, version) == STORE_OK) m_changed();
+}
+
+void HistoryRecorder::BrainSerialNumberSeen(const std::string& serialNumber) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_brainSerialNumber = serialNumber;
+}
+
+std::string HistoryRecorder::BrainSerialNumber() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_brainSerialNumber;
+}
+
+void HistoryRecorder::FillFromLastScan(UpdateStep& step) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto known = m_deviceVersions.find({step.type, step.port});
+    if (known != m_deviceVersions.end()) step.versionBefore = known->second;
+    step.serialNumber = m_brainSerialNumber;
 }
