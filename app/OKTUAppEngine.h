@@ -18,6 +18,7 @@
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
+#include "app/ScanPicture.h"
 #include "app/UpdateSession.h"
 #include "app/WriteInhibitor.h"
 #include "store/FirmwareStore.h"
@@ -70,12 +71,14 @@ public:
     void PostPortState(const PortState& portState) override;
     void ReportBrainSerialNumber(const std::string& serialNumber) override;
     void ReportMultipleBrains() override;
+    // Posts the picture of the scan: EVT_SCAN_COMPLETED.
+    void ScanFinished() override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
     void ShowInformation(const std::string& text) override;
 
     // Upgrades.
-    void QueueUpgrade(int mode, int type, const std::string& path, int port);
+    void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     void StartNextUpgrade();
     void ReportUpgradeProgress(int type, int port, int percent) override;
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
@@ -168,6 +171,8 @@ private:
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     bool ReadStoredVersions();
+    // What the worker has reported so far, judged against the stored versions.
+    ScanPicture ScanSoFar();
 
     struct StoredVersion {
         std::string key;
@@ -191,6 +196,7 @@ private:
     DeviceSeen m_currentDeviceSeen;
     UpdateSession m_session;  // the same requests as the queue, and what became of them
     std::string m_brainSerialNumber;  // of the brain last scanned
+    ScanAssembly m_scan;
     // The version each present device last reported, by (type, port).
     std::map<std::pair<int, int>, std::string> m_deviceVersions;
     // History rows of devices written in the last run, by (type, port): their version after

@@ -94,7 +94,7 @@ HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
                                {_("Result"), 100}});
     m_views->AddPage(m_list, _("Every Update"));
     m_robotList = NewList(m_views, {{_("Serial Number"), 100}, {_("State"), 150}, {_("Last Updated"), 170},
-                                    {_("Robot Brain"), 80}, {_("Controller"), 80}, {_("Ports"), 260}});
+                                    {ShownDeviceName(BRAIN), 80}, {ShownDeviceName(CONTROLLER), 80}, {_("Ports"), 260}});
     m_views->AddPage(m_robotList, _("By Robot"));
     sizer->Add(m_views, 1, wxEXPAND | wxALL, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");

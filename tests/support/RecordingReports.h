@@ -2,6 +2,7 @@
 // Stands in for the engine where a part of the worker is tested on its own (the bootloader
 // transfer, the DFU manager): records every report, in order, from any thread.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     }
     void PostPortState(const PortState& state) override { Add("PostPortState", state.type, state.port, 0, state.version); }
     void ReportMultipleBrains() override { Add("ReportMultipleBrains"); }
+    // Counted apart, so the sequences tests compare stay those of the devices.
+    void ScanFinished() override { ++scansFinished; }
     void ReportBrainSerialNumber(const std::string&) override {}
     void ForcedPortUpdate(int type, int port, bool started) override {
         Add("ForcedPortUpdate", type, port, started ? 1 : 0);
@@ -38,6 +41,8 @@ public:
     }
     void UpgradeSucceeded(int type, int port) override { Add("UpgradeSucceeded", type, port); }
     void UpgradeFailed(int type, int port) override { Add("UpgradeFailed", type, port); }
+
+    std::atomic<int> scansFinished{0};
 
     // The reports made since the last call.
     std::vector<Report> Take() {
