@@ -190,6 +190,7 @@ void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
 
 void OKTUAppEngine::ScanFinished() {
     const ScanPicture picture = ScanSoFar();
+    if (m_sightings.Record(picture)) Post(m_mainWindow, EVT_HISTORY_CHANGED);
     Post(m_mainWindow, EVT_SCAN_COMPLETED, [&](wxThreadEvent& event) { event.SetPayload(picture); });
 }
 

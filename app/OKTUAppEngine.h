@@ -18,6 +18,7 @@
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
+#include "app/RobotSightings.h"
 #include "app/ScanPicture.h"
 #include "app/UpdateSession.h"
 #include "app/WriteInhibitor.h"
@@ -216,6 +217,7 @@ private:
     WriteInhibitor m_inhibitor;
     std::string m_dataDirectory;
     FirmwareStore m_store;
+    RobotSightings m_sightings{m_store};
     Clock& m_clock;
     BackgroundRetry m_storeRetry;  // stopped first thing in the destructor: it calls into the worker
     std::thread m_storeCheck;      // the same
