@@ -72,7 +72,7 @@ public:
     void PostPortState(const PortState& portState) override;
     void ReportBrainSerialNumber(const std::string& serialNumber) override;
     void ReportMultipleBrains() override;
-    // Posts the picture of the scan: EVT_SCAN_COMPLETED.
+    // Records the robot seen (RobotSightings) and posts the picture of the scan: EVT_SCAN_COMPLETED.
     void ScanFinished() override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
