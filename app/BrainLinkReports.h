@@ -21,6 +21,9 @@ public:
     // The serial number of the brain the scan found ("" when its USB device has none).
     virtual void ReportBrainSerialNumber(const std::string& serialNumber) = 0;
     virtual void ReportMultipleBrains() = 0;
+    // A scan has reported everything it found: the brain (or its absence), the controller
+    // and every port.
+    virtual void ScanFinished() = 0;
     virtual void ShowInformation(const std::string& text) = 0;
     // The brain was asked to switch to its DFU boot loader and is being waited for.
     virtual void ShowUpgradeWait() = 0;

@@ -24,7 +24,10 @@ std::string GetDeviceDisplayName(int type) {
     return entry ? entry->displayName : "";
 }
 
+bool IsKnownEnvironment(const std::string& key) {
+    return key == kEnvironmentBlocko || key == kEnvironmentScriba || key == kEnvironmentOther;
+}
+
 bool IsKnownFirmware(const std::string& deviceType, const std::string& environment) {
-    return GetDeviceType(deviceType) != DEVICE_NONE &&
-           (environment == kEnvironmentBlocko || environment == kEnvironmentScriba || environment == kEnvironmentOther);
+    return GetDeviceType(deviceType) != DEVICE_NONE && IsKnownEnvironment(environment);
 }

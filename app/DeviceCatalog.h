@@ -40,10 +40,18 @@ inline constexpr std::array<CatalogEntry, 7> kCatalog{{
     {SONAR_SENSOR, "SONAR_SENSOR", wxTRANSLATE("Distance Sensor")},
 }};
 
-// Port devices are addressed through a brain port; the brain and controller are not.
+// The brain's ports are numbered 1 to kPortCount.
+inline constexpr int kPortCount = 12;
+constexpr bool IsValidPort(int port) { return port >= 1 && port <= kPortCount; }
+
+// The devices addressed through a brain port (the brain and the controller are not), in the
+// order "Update All" takes them.
+inline constexpr std::array<DeviceType, 5> kPortDeviceTypes{MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR};
+
 constexpr bool IsPortDevice(int type) {
-    return type == MOTOR || type == LED_SENSOR || type == RGB_SENSOR || type == GYRO_SENSOR ||
-           type == SONAR_SENSOR;
+    for (DeviceType portDevice : kPortDeviceTypes)
+        if (portDevice == type) return true;
+    return false;
 }
 
 // "" for a code outside the catalogue.
@@ -57,6 +65,9 @@ std::string GetDeviceDisplayName(int type);
 inline constexpr const char* kEnvironmentBlocko = "blocko";
 inline constexpr const char* kEnvironmentScriba = "scriba";
 inline constexpr const char* kEnvironmentOther = "other";
+
+// Whether key names one of the environments above (exactly: "Blocko" does not).
+bool IsKnownEnvironment(const std::string& key);
 
 // Whether firmware for this device type key and environment can be installed on anything.
 bool IsKnownFirmware(const std::string& deviceType, const std::string& environment);

@@ -60,6 +60,8 @@ struct PortState {
 wxDECLARE_EVENT(EVT_DEVICE_STATUS, wxThreadEvent);
 // Payload: PortState.
 wxDECLARE_EVENT(EVT_PORT_STATE, wxThreadEvent);
+// Payload: ScanPicture, once a whole scan has been reported.
+wxDECLARE_EVENT(EVT_SCAN_COMPLETED, wxThreadEvent);
 // Payload: UpdateStepStarted, the upgrade handed to the worker.
 wxDECLARE_EVENT(EVT_UPGRADE_STARTED, wxThreadEvent);
 // Payload: UpdateSummary, once the last upgrade of a run of the queue has ended.

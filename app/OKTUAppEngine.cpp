@@ -120,21 +120,37 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     // A brain in its boot loader runs no firmware: it has no version, and any stored image is an update.
     status.deviceVersion = status.inBootLoader ? "" : deviceVersion;
     DeviceSeen(type, 0, count > 0, status.deviceVersion, !status.inBootLoader);
+    m_scan.Device(type, count > 0, status.deviceVersion, status.inBootLoader);
     status.storeVersion = GetStoredVersion(GetDeviceTypeName(type));
     status.storeVersionKnown = IsStoredVersionKnown(GetDeviceTypeName(type));
-    // An update is only offered against a version that was really read from the store.
-    status.needsUpdate = (type == BRAIN || type == CONTROLLER) && status.storeVersionKnown &&
-                         (status.inBootLoader || status.deviceVersion != status.storeVersion);
+    status.needsUpdate = NeedsUpdate(ScanSoFar(), type);
     PostEvent(m_mainWindow, EVT_DEVICE_STATUS, [&](wxThreadEvent& event) { event.SetPayload(status); });
 }
 
 void OKTUAppEngine::PostPortState(const PortState& portState) {
     DeviceSeen(portState.type, portState.port, portState.present, portState.version);
-    PostEvent(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(portState); });
+    m_scan.Port(portState);
+    PortState judged = portState;  // the brain's own flag becomes the program's one judgement
+    judged.updateNeeded = NeedsUpdate(ScanSoFar(), portState.type, portState.port);
+    PostEvent(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(judged); });
 }
 
 void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
+    m_scan.SerialNumber(serialNumber);
     m_history.BrainSerialNumberSeen(serialNumber);
+}
+
+void OKTUAppEngine::ScanFinished() {
+    const ScanPicture picture = ScanSoFar();
+    if (m_sightings.Record(picture)) PostEvent(m_mainWindow, EVT_HISTORY_CHANGED);
+    PostEvent(m_mainWindow, EVT_SCAN_COMPLETED, [&](wxThreadEvent& event) { event.SetPayload(picture); });
+}
+
+ScanPicture OKTUAppEngine::ScanSoFar() {
+    std::map<int, ScanPicture::Stored> stored;
+    for (const CatalogEntry& entry : kCatalog)
+        stored[entry.type] = {GetStoredVersion(entry.key), IsStoredVersionKnown(entry.key)};
+    return m_scan.Picture(stored);
 }
 
 std::string OKTUAppEngine::BrainSerialNumber() { return m_history.BrainSerialNumber(); }
@@ -157,14 +173,14 @@ void OKTUAppEngine::Tell(const std::string& text) {
          [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
-void OKTUAppEngine::QueueUpgrade(int mode, int type, const std::string& path, int port) {
-    wxLogMessage("Queued upgrade of %d, mode %d", type, mode);
+void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
+    wxLogMessage("Queued upgrade of %d, mode %d", static_cast<int>(type), static_cast<int>(mode));
     UpdateStep step;
     step.type = type;
     step.port = port;
     step.source = mode == UPGRADE_FROM_FILE || mode == UPGRADE_FROM_RESTORE_IMAGE ? path : kStoreSource;
     if (m_run.Holds(type, port, step.source)) {
-        wxLogMessage("Upgrade of %d on port %d is already queued", type, port);
+        wxLogMessage("Upgrade of %d on port %d is already queued", static_cast<int>(type), port);
         return;
     }
     LoadedImage image;

@@ -21,6 +21,8 @@
 #include "app/HistoryRecorder.h"
 #include "app/QueuedReports.h"
 #include "app/ReportQueue.h"
+#include "app/RobotSightings.h"
+#include "app/ScanPicture.h"
 #include "app/StoredVersions.h"
 #include "app/UpdateImageLoad.h"
 #include "app/UpdateRun.h"
@@ -64,12 +66,14 @@ public:
     void PostPortState(const PortState& portState) override;
     void ReportBrainSerialNumber(const std::string& serialNumber) override;
     void ReportMultipleBrains() override;
+    // Records the robot seen (RobotSightings) and posts the picture of the scan: EVT_SCAN_COMPLETED.
+    void ScanFinished() override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
     void ShowInformation(const std::string& text) override;
 
     // Upgrades.
-    void QueueUpgrade(int mode, int type, const std::string& path, int port);
+    void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     void StartNextUpgrade();
     void ReportUpgradeProgress(int type, int port, int percent) override;
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
@@ -160,6 +164,8 @@ private:
     // Runs call on the worker unless it has been stopped; returns ifStopped then.
     template <typename Call>
     int CallWorker(Call call, int ifStopped = kBrainLinkBusy);
+    // What the worker has reported so far, judged against the stored versions.
+    ScanPicture ScanSoFar();
 
     wxEvtHandler* m_mainWindow;
     Clock& m_clock;
@@ -167,6 +173,8 @@ private:
     FirmwareStore m_store;
     StoredVersions m_storedVersions;  // its retry thread is stopped first thing in the destructor
     HistoryRecorder m_history;
+    RobotSightings m_sightings{m_store};
+    ScanAssembly m_scan;
     UpdateRun m_run;
     WebCheckResults m_webResults;
     // Held from the first device's write until the run's end.

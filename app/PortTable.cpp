@@ -2,9 +2,9 @@
 
 #include "app/DeviceCatalog.h"
 
-int PortTable::TypeOfPort(int port) const {
+DeviceType PortTable::TypeOfPort(int port) const {
     const auto found = m_ports.find(port);
-    return found == m_ports.end() ? 0 : found->second.type;
+    return found == m_ports.end() ? DEVICE_NONE : static_cast<DeviceType>(found->second.type);
 }
 
 PortState PortTable::StateOf(int port) const {
@@ -36,13 +36,4 @@ std::vector<int> PortTable::PortsNeedingUpdate(int type) const {
     for (const auto& [port, state] : m_ports)
         if (state.present && state.type == type && state.updateNeeded) ports.push_back(port);
     return ports;
-}
-
-std::vector<PortTable::Planned> PortTable::UpdateAllPlan(bool brainNeedsUpdate, bool controllerNeedsUpdate) const {
-    std::vector<Planned> plan;
-    if (brainNeedsUpdate) plan.push_back({BRAIN, 0});
-    if (controllerNeedsUpdate) plan.push_back({CONTROLLER, 0});
-    for (int type : {MOTOR, LED_SENSOR, RGB_SENSOR, GYRO_SENSOR, SONAR_SENSOR})
-        for (int port : PortsNeedingUpdate(type)) plan.push_back({type, port});
-    return plan;
 }

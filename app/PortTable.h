@@ -5,18 +5,15 @@
 #include <map>
 #include <vector>
 
+#include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 
 class PortTable {
 public:
-    static constexpr int kFirstPort = 1;
-    static constexpr int kLastPort = 12;
-    static bool IsValidPort(int port) { return port >= kFirstPort && port <= kLastPort; }
-
     // Replaces what was known of the record's port.
     void Store(const PortState& state) { m_ports[state.port] = state; }
     // The device type last reported on the port; 0 when the port never reported.
-    int TypeOfPort(int port) const;
+    DeviceType TypeOfPort(int port) const;
     // What the port last reported; a cleared state when it never reported.
     PortState StateOf(int port) const;
 
@@ -28,14 +25,6 @@ public:
     std::vector<int> PresentPorts(int type) const;
     // ...and those of them whose device asks for an update.
     std::vector<int> PortsNeedingUpdate(int type) const;
-
-    // What "Update All" queues, in order: the brain and the controller when they need an
-    // update, then every port device that asks for one, kind by kind.
-    struct Planned {
-        int type;
-        int port;  // 0 for the brain and the controller
-    };
-    std::vector<Planned> UpdateAllPlan(bool brainNeedsUpdate, bool controllerNeedsUpdate) const;
 
 private:
     std::map<int, PortState> m_ports;

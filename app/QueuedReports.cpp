@@ -19,6 +19,10 @@ void QueuedReports::ReportMultipleBrains() {
     m_queue.Post([this] { m_brainLink.ReportMultipleBrains(); });
 }
 
+void QueuedReports::ScanFinished() {
+    m_queue.Post([this] { m_brainLink.ScanFinished(); });
+}
+
 void QueuedReports::ShowInformation(const std::string& text) {
     m_queue.Post([this, text] { m_brainLink.ShowInformation(text); });
 }

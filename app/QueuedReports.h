@@ -21,6 +21,7 @@ public:
     void PostPortState(const PortState& portState) override;
     void ReportBrainSerialNumber(const std::string& serialNumber) override;
     void ReportMultipleBrains() override;
+    void ScanFinished() override;
     void ShowInformation(const std::string& text) override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;

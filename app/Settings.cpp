@@ -99,7 +99,7 @@ bool UserFileHas(const char* key) {
 std::string LastEnvironment() {
     const std::string last = ReadText(kLastEnvironment, kEnvironmentBlocko);
     // Exact comparisons: anything not written by this program counts as "Other".
-    return last == kEnvironmentScriba || last == kEnvironmentBlocko ? last : kEnvironmentOther;
+    return IsKnownEnvironment(last) ? last : kEnvironmentOther;
 }
 
 void CheckFile() { OpenSettings(); }

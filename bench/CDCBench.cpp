@@ -63,7 +63,7 @@ bool WaitForScan(EventRecorder& window) {
     const SteadyClock::time_point end = SteadyClock::now() + std::chrono::seconds(15);
     while (SteadyClock::now() < end) {
         for (const RecordedEvent& e : window.Take())
-            if (e.type == EVT_PORT_STATE && e.port.port == kBrainPorts) return true;
+            if (e.type == EVT_PORT_STATE && e.port.port == kPortCount) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -168,7 +168,7 @@ bool WindowCallDuringSlowCheck() {
     std::vector<double> calls;
     for (int run = 0; run < kSlowCheckCalls; ++run) {
         const int queried = FramesOf(brain, CMD_GET_COMPONENT);
-        for (int port = 1; port <= kBrainPorts; ++port) brain.InjectComponentFault(port, late);
+        for (int port = 1; port <= kPortCount; ++port) brain.InjectComponentFault(port, late);
         // The next idle check has sent its first (late) port query.
         const SteadyClock::time_point end = SteadyClock::now() + std::chrono::milliseconds(kIdleWaitMs.ms + 5000);
         while (FramesOf(brain, CMD_GET_COMPONENT) == queried && SteadyClock::now() < end)

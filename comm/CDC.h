@@ -17,6 +17,7 @@
 #include <wx/translation.h>
 
 #include "app/BrainLink.h"
+#include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "app/FailureSentences.h"
 #include "comm/BootloaderDownload.h"
@@ -42,9 +43,6 @@ enum CdcJob : int {
     JOB_ERASE_EEPROM = 8,
     JOB_WRITE_DEFAULT_EEPROM = 9,
 };
-
-// The brain's device ports are numbered 1 to kBrainPorts.
-inline constexpr int kBrainPorts = 12;
 
 // The worker thread's name, as debuggers and /proc show it.
 inline constexpr const char* kWorkerThreadName = "brain-link";

@@ -57,6 +57,7 @@ void CDC::Poll() {
         }
         if (m_dfu->AccessDenied()) ShowDfuPermissionProblem();
     }
+    m_reports.ScanFinished();
 }
 
 void CDC::ShowDfuPermissionProblem() {
@@ -114,7 +115,7 @@ void CDC::PollDevices() {
     wxLogMessage("CDC device not found");
     m_reports.SetDeviceStatus(CONTROLLER, 0, "");
     m_portTable.clear();
-    for (int port = 1; port <= kBrainPorts; ++port) m_reports.PostPortState(PortState::Cleared(port));
+    for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
     if (query == kBrainQueryNotSent && !m_connectionMessageShown) {
         m_connectionMessageShown = true;
         m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
@@ -124,7 +125,7 @@ void CDC::PollDevices() {
 bool CDC::ScanPorts() {
     m_portTable.clear();
     bool lastAnswered = false;
-    for (int port = 1; port <= kBrainPorts; ++port) {
+    for (int port = 1; port <= kPortCount; ++port) {
         uint8_t reply[kComponentReplySize];
         PortState state = PortState::Cleared(port);
         lastAnswered = m_protocol.GetComponentResponse(reply, port) == kBrainOk;
@@ -175,7 +176,7 @@ void CDC::PollForChanges() {
         wxLogMessage("Joystick presence status changed");
         changed = true;
     }
-    for (int port = 1; port <= kBrainPorts; ++port) {
+    for (int port = 1; port <= kPortCount; ++port) {
         uint8_t reply[kComponentReplySize];
         if (m_protocol.GetComponentResponse(reply, port) != kBrainOk) {
             changed = true;

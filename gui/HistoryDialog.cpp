@@ -21,7 +21,7 @@
 namespace {
 
 enum Column { DATE, DEVICE, PORT, VERSIONS, RESULT };
-enum RobotColumn { SERIAL, STATE, LAST_UPDATED, BRAIN_VERSION, CONTROLLER_VERSION, PORTS };
+enum RobotColumn { SERIAL, STATE, LAST_UPDATED, LAST_SEEN, BRAIN_VERSION, CONTROLLER_VERSION, PORTS };
 
 wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 
@@ -42,6 +42,13 @@ wxString VersionsText(const UpdateHistoryRow& row) {
     return shown(row.versionBefore) + wxString::FromUTF8(" \u2192 ") + shown(row.versionAfter);
 }
 
+// " (failed)" after a device whose last update did not succeed; nothing after one that
+// succeeded or was only seen.
+wxString ResultNote(const RobotDeviceRecord& device) {
+    if (device.result.empty() || device.result == kHistorySucceeded) return "";
+    return " (" + ShownText(Text(device.result)) + ")";
+}
+
 // The port devices of a robot: "1: Motor 9, 6: Distance Sensor 7 (failed)".
 wxString PortsText(const RobotRecord& robot) {
     wxString text;
@@ -50,7 +57,7 @@ wxString PortsText(const RobotRecord& robot) {
         if (!text.empty()) text += ", ";
         text += wxString::Format("%d: %s %s", device.port, DeviceText(device.deviceType),
                                  device.version.empty() ? wxString("?") : Text(device.version));
-        if (device.result != kHistorySucceeded) text += " (" + ShownText(Text(device.result)) + ")";
+        text += ResultNote(device);
     }
     return text;
 }
@@ -59,8 +66,7 @@ wxString VersionOf(const RobotRecord& robot, const char* deviceType) {
     const RobotDeviceRecord* device = robot.Device(deviceType, 0);
     if (!device) return "";
     wxString text = device->version.empty() ? wxString("?") : Text(device->version);
-    if (device->result != kHistorySucceeded) text += " (" + ShownText(Text(device->result)) + ")";
-    return text;
+    return text + ResultNote(*device);
 }
 
 // A list with these columns (title, width).
@@ -84,17 +90,18 @@ bool WriteText(const wxString& path, const std::string& text) {
 
 }  // namespace
 
-HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows)
+HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows, SeenReader readSeen)
     : wxDialog(parent, wxID_ANY, _("Update History"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_readRows(std::move(readRows)) {
+      m_readRows(std::move(readRows)),
+      m_readSeen(std::move(readSeen)) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_views = new wxNotebook(this, wxID_ANY);
     m_list = NewList(m_views, {{_("Date"), 170}, {_("Device"), 130}, {_("Port"), 50}, {_("Version"), 170},
                                {_("Result"), 100}});
     m_views->AddPage(m_list, _("Every Update"));
     m_robotList = NewList(m_views, {{_("Serial Number"), 100}, {_("State"), 150}, {_("Last Updated"), 170},
-                                    {_("Robot Brain"), 80}, {_("Controller"), 80}, {_("Ports"), 260}});
+                                    {_("Last Seen"), 170}, {ShownDeviceName(BRAIN), 80}, {ShownDeviceName(CONTROLLER), 80}, {_("Ports"), 260}});
     m_views->AddPage(m_robotList, _("By Robot"));
     sizer->Add(m_views, 1, wxEXPAND | wxALL, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");
@@ -129,14 +136,15 @@ void HistoryDialog::Reload() {
 }
 
 void HistoryDialog::ShowRobots() {
-    m_robots = RobotRecordsOf(m_rows);
+    m_robots = RobotRecordsOf(m_rows, m_readSeen ? m_readSeen() : std::vector<RobotSeen>{});
     m_robotList->DeleteAllItems();
     for (size_t i = 0; i < m_robots.size(); ++i) {
         const RobotRecord& robot = m_robots[i];
         const long item = m_robotList->InsertItem(
             static_cast<long>(i), robot.serialNumber.empty() ? _("unknown serial") : Text(robot.serialNumber));
-        m_robotList->SetItem(item, STATE, robot.NeedsSecondLook() ? _("needs a second look") : _("last update succeeded"));
+        m_robotList->SetItem(item, STATE, wxGetTranslation(RobotStateText(robot)));
         m_robotList->SetItem(item, LAST_UPDATED, DateText(robot.lastUpdatedUtc));
+        m_robotList->SetItem(item, LAST_SEEN, DateText(robot.lastSeenUtc));
         m_robotList->SetItem(item, BRAIN_VERSION, VersionOf(robot, "BRAIN"));
         m_robotList->SetItem(item, CONTROLLER_VERSION, VersionOf(robot, "CONTROLLER"));
         m_robotList->SetItem(item, PORTS, PortsText(robot));

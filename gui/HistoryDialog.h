@@ -1,6 +1,7 @@
 #pragma once
 // "Update History": every recorded update, newest first, with the reason of the selected
-// one; and "By Robot", one line per brain serial number, those needing a second look first.
+// one; and "By Robot", one line per brain serial number updated or seen, those needing a
+// second look first.
 // Each view is saved as CSV. Modeless; the main window reloads it when the history changes.
 
 #include <functional>
@@ -20,8 +21,10 @@ class wxStaticText;
 class HistoryDialog : public wxDialog {
 public:
     using RowReader = std::function<std::vector<UpdateHistoryRow>()>;
+    using SeenReader = std::function<std::vector<RobotSeen>()>;
 
-    HistoryDialog(wxWindow* parent, RowReader readRows);
+    // readSeen: the robots seen, for "By Robot"; none when not given.
+    HistoryDialog(wxWindow* parent, RowReader readRows, SeenReader readSeen = nullptr);
 
     void Reload();
     // Writes the rows shown as CSV: false, with the reason logged, when the file cannot be written.
@@ -40,6 +43,7 @@ private:
     void ShowRobots();
 
     RowReader m_readRows;
+    SeenReader m_readSeen;
     std::vector<UpdateHistoryRow> m_rows;
     std::vector<RobotRecord> m_robots;
     wxNotebook* m_views;

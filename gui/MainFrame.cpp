@@ -61,6 +61,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Bind(EVT_MULTIPLE_BRAINS, &MainFrame::OnMultipleBrains, this);
     Bind(EVT_INFORMATION, &MainFrame::OnInformationEvent, this);
     Bind(EVT_PORT_STATE, &MainFrame::OnPortStateEvent, this);
+    Bind(EVT_SCAN_COMPLETED, &MainFrame::OnScanCompleted, this);
     Bind(EVT_WEB_DOWNLOADER_MANIFEST_OK, &MainFrame::OnWebDownloaderManifestOk, this);
     Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &MainFrame::OnWebDownloaderManifestFailure, this);
     Bind(EVT_WEB_DOWNLOADER_PROGRESS, &MainFrame::OnWebDownloaderProgress, this);
@@ -230,11 +231,7 @@ void MainFrame::OnChooseSourceButton(wxCommandEvent&) {
     Raise();
 }
 
-void MainFrame::RefreshUpdateAllButton() {
-    bool any = false;
-    for (const auto& [type, panel] : m_panels) any = any || panel->IsUpdateAvailable();
-    m_updateAllButton->Enable(any);
-}
+void MainFrame::RefreshUpdateAllButton() { m_updateAllButton->Enable(!UpdateAllPlan(m_scan).empty()); }
 
 void MainFrame::OnMultipleBrains(wxThreadEvent&) {
     if (m_classroom) {  // the station says it in its own large words

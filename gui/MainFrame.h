@@ -85,12 +85,12 @@ protected:
     void OnSaveLogFilesMenuItem(wxCommandEvent& event) override;
     void OnHistoryMenuItem(wxCommandEvent& event) override;
     void OnClassroomMenuItem(wxCommandEvent& event) override;
-    // A scan of the brain ended: Classroom Mode may start "Update All".
-    void ClassroomScanEnded();
+    // A whole scan was reported: "Update All" follows it, and Classroom Mode may start it.
+    void OnScanCompleted(wxThreadEvent& event);
     void OnHistoryChanged(wxThreadEvent& event);
     void OnAboutMenuItem(wxCommandEvent& event) override;
 
-    virtual void UpdateDevicesOfType(int type);
+    virtual void UpdateDevicesOfType(DeviceType type);
     virtual void OnClose(wxCloseEvent& event);
     virtual void OnPortStateEvent(wxThreadEvent& event);
     // Factory commands (FactoryMenu.cpp).
@@ -101,8 +101,8 @@ protected:
     virtual void OnEraseCatalog(wxCommandEvent& event);
     virtual void OnEraseEeprom(wxCommandEvent& event);
     virtual void OnWriteDefaultEeprom(wxCommandEvent& event);
-    virtual void OnI2CDeviceFromFileMenuItem(int type);
-    virtual void OnReinstallI2CDeviceMenuItem(int type);
+    virtual void OnI2CDeviceFromFileMenuItem(DeviceType type);
+    virtual void OnReinstallI2CDeviceMenuItem(DeviceType type);
     // Web downloader events (MainFrameWebCheck.cpp).
     virtual void OnWebDownloaderManifestOk(wxThreadEvent&) {}
     virtual void OnWebDownloaderManifestFailure(wxThreadEvent& event);
@@ -149,6 +149,7 @@ protected:
     std::unique_ptr<OKTUAppEngine> m_engine;
     std::map<int, std::unique_ptr<Component>> m_panels;
     PortTable m_portTable;
+    ScanPicture m_scan;  // the last whole scan: what "Update All" updates
     UpdateProgressWindow* m_updateProgress = nullptr;
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
@@ -178,7 +179,7 @@ private:
     void DescribeRows();
     void OnChooseSourceButton(wxCommandEvent& event);
     // Store upgrade of a device not addressed by port (brain, controller).
-    void QueueFromStore(int type, int port = 0);
+    void QueueFromStore(DeviceType type, int port = 0);
     // An existing firmware file chosen by the user and confirmed for target ("the
     // Controller"); empty when cancelled.
     wxString ChooseFirmwareFile(const wxString& title, const wxString& filter, const wxString& target);
@@ -187,7 +188,7 @@ private:
     // The ports with a device of the type; when there is none, the user is told so.
     std::vector<int> PresentPortsOrSayNone(int type);
     // Queues an upgrade in the engine and, when a run is under way, shows its progress.
-    void Queue(int mode, int type, const std::string& path, int port);
+    void Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     UpdateProgressWindow& UpdateProgress();
     void BeginUpdateProgress();
     void HideTurnOnPrompt();

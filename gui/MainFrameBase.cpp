@@ -11,6 +11,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "app/UpdateSummaryText.h"
 #include "gui/AccessibleText.h"
 #include "gui/Component.h"
 #include "gui/Pictures.h"
@@ -26,31 +27,31 @@ wxFont DefaultFont(int points) {
 const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
     // The initial version and status texts stand until the first report replaces them.
     static const std::array<RowSpec, 7> rows{{
-        {&MainFrameBase::m_brainRow, BrainPicture, wxTRANSLATE("Robot Brain"), wxTRANSLATE("Current Version: N/A"),
+        {&MainFrameBase::m_brainRow, BrainPicture, BRAIN, wxTRANSLATE("Current Version: N/A"),
          UpToDateIcon, &MainFrameBase::OnUpdateBrainButton, wxTRANSLATE("Update the Robot Brain"),
          wxTRANSLATE("&Robot Brain"), &MainFrameBase::OnBrainFromFileMenuItem,
          &MainFrameBase::OnReinstallBrainMenuItem},
-        {&MainFrameBase::m_controllerRow, ControllerPicture, wxTRANSLATE("Controller"),
+        {&MainFrameBase::m_controllerRow, ControllerPicture, CONTROLLER,
          wxTRANSLATE("Current Version: N/A"), UpdateAvailableIcon, &MainFrameBase::OnUpdateControllerButton,
          wxTRANSLATE("Update the Controller"), wxTRANSLATE("&Controller"),
          &MainFrameBase::OnControllerFromFileMenuItem, &MainFrameBase::OnReinstallControllerMenuItem},
-        {&MainFrameBase::m_motorRow, MotorPicture, wxTRANSLATE("Motor"), wxTRANSLATE("Updates Needed: 0"),
+        {&MainFrameBase::m_motorRow, MotorPicture, MOTOR, wxTRANSLATE("Updates Needed: 0"),
          NotConnectedIcon, &MainFrameBase::OnUpdateMotorButton, wxTRANSLATE("Update the Motor"),
          wxTRANSLATE("All &Motors"), &MainFrameBase::OnMotorsFromFileMenuItem,
          &MainFrameBase::OnReinstallMotorsMenuItem},
-        {&MainFrameBase::m_touchLedRow, TouchLedPicture, wxTRANSLATE("Touch LED"), wxTRANSLATE("Updates Needed: 0"),
+        {&MainFrameBase::m_touchLedRow, TouchLedPicture, LED_SENSOR, wxTRANSLATE("Updates Needed: 0"),
          UpdateAvailableIcon, &MainFrameBase::OnUpdateTouchLedButton, wxTRANSLATE("Update the Touch LED"),
          wxTRANSLATE("All &Touch LEDs"), &MainFrameBase::OnTouchLedsFromFileMenuItem,
          &MainFrameBase::OnReinstallTouchLedsMenuItem},
-        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, wxTRANSLATE("Color Sensor"),
+        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, RGB_SENSOR,
          wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateColorSensorButton,
          wxTRANSLATE("Update the Color Sensor"), wxTRANSLATE("All C&olor Sensors"),
          &MainFrameBase::OnColorSensorsFromFileMenuItem, &MainFrameBase::OnReinstallColorSensorsMenuItem},
-        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, wxTRANSLATE("Gyro Sensor"),
+        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, GYRO_SENSOR,
          wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateGyroSensorButton,
          wxTRANSLATE("Update the Gyro Sensor"), wxTRANSLATE("All &Gyro Sensors"),
          &MainFrameBase::OnGyroSensorsFromFileMenuItem, &MainFrameBase::OnReinstallGyroSensorsMenuItem},
-        {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, wxTRANSLATE("Distance Sensor"),
+        {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, SONAR_SENSOR,
          wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateDistanceSensorButton,
          wxTRANSLATE("Update the Distance Sensor"), wxTRANSLATE("All &Distance Sensors"),
          &MainFrameBase::OnDistanceSensorsFromFileMenuItem, &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
@@ -175,7 +176,7 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
 
         wxBoxSizer* textSizer = new wxBoxSizer(wxVERTICAL);
         textSizer->SetMinSize(wxSize(200, -1));
-        row.nameLabel = new wxStaticText(parent, wxID_ANY, wxGetTranslation(spec.name));
+        row.nameLabel = new wxStaticText(parent, wxID_ANY, ShownDeviceName(spec.device));
         row.nameLabel->SetFont(DefaultFont(10));
         textSizer->Add(row.nameLabel, 0, wxEXPAND, 0);
         row.versionLabel = new wxStaticText(parent, wxID_ANY, wxGetTranslation(spec.versionText));

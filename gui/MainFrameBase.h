@@ -9,6 +9,8 @@
 #include <wx/frame.h>
 #include <wx/translation.h>
 
+#include "app/DeviceCatalog.h"
+
 class wxBitmapBundle;
 class wxBoxSizer;
 class wxButton;
@@ -31,7 +33,6 @@ struct DeviceRow {
     wxMenuItem* reinstallItem = nullptr;
 };
 
-inline constexpr int kPortCount = 12;
 // What the window says while no brain is connected.
 inline constexpr const char* kConnectBrainHint = wxTRANSLATE("Connect the Robot Brain with its USB cable and turn it on.");
 // The width, in pixels at 1x, that the connect hint wraps at.
@@ -129,7 +130,7 @@ private:
     struct RowSpec {
         DeviceRow MainFrameBase::*row;
         const wxBitmapBundle& (*picture)();
-        const char* name;
+        DeviceType device;  // named as the catalogue names it
         const char* versionText;
         const wxBitmap& (*statusIcon)();
         CommandHandler updateButton;

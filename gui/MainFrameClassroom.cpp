@@ -1,4 +1,5 @@
-// "Update" > "Classroom Mode...": the station dialog, fed with what the engine reports.
+// "Update" > "Classroom Mode...": the station dialog, fed with what the engine reports, and
+// the whole scans it acts on.
 
 #include "gui/MainFrame.h"
 
@@ -26,10 +27,8 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
     m_engine->RequestPoll();
 }
 
-void MainFrame::ClassroomScanEnded() {
-    if (!m_classroom) return;
-    const bool needsUpdate =
-        !m_portTable.UpdateAllPlan(m_panels[BRAIN]->IsUpdateAvailable(), m_panels[CONTROLLER]->IsUpdateAvailable())
-             .empty();
-    m_classroom->ScanEnded(m_engine->BrainSerialNumber(), needsUpdate);
+void MainFrame::OnScanCompleted(wxThreadEvent& event) {
+    m_scan = event.GetPayload<ScanPicture>();
+    RowsChanged();
+    if (m_classroom) m_classroom->ScanEnded(m_scan.serialNumber, !UpdateAllPlan(m_scan).empty());
 }

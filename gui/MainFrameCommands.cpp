@@ -43,7 +43,7 @@ std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
     return ports;
 }
 
-void MainFrame::QueueFromStore(int type, int port) { Queue(UPGRADE_FROM_STORE, type, "", port); }
+void MainFrame::QueueFromStore(DeviceType type, int port) { Queue(UPGRADE_FROM_STORE, type, "", port); }
 
 wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& filter, const wxString& target) {
     // The last folder a file came from, or the user's home: never the program's own folder.
@@ -80,15 +80,10 @@ void MainFrame::OnUpdateGyroSensorButton(wxCommandEvent&) { UpdateDevicesOfType(
 void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfType(SONAR_SENSOR); }
 
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
-    // Asked of the panels, not the buttons: once the first request is queued the progress
-    // window holds the main window, and its buttons no longer count as enabled.
-    const bool brain = m_panels[BRAIN]->IsUpdateAvailable();
-    const bool controller = m_panels[CONTROLLER]->IsUpdateAvailable();
-    for (const PortTable::Planned& update : m_portTable.UpdateAllPlan(brain, controller))
-        QueueFromStore(update.type, update.port);
+    for (const PlannedUpdate& update : UpdateAllPlan(m_scan)) QueueFromStore(update.type, update.port);
 }
 
-void MainFrame::UpdateDevicesOfType(int type) {
+void MainFrame::UpdateDevicesOfType(DeviceType type) {
     for (int port : m_portTable.PortsNeedingUpdate(type)) QueueFromStore(type, port);
 }
 
@@ -102,7 +97,7 @@ void MainFrame::OnReinstallColorSensorsMenuItem(wxCommandEvent&) { OnReinstallI2
 void MainFrame::OnReinstallGyroSensorsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(GYRO_SENSOR); }
 void MainFrame::OnReinstallDistanceSensorsMenuItem(wxCommandEvent&) { OnReinstallI2CDeviceMenuItem(SONAR_SENSOR); }
 
-void MainFrame::OnReinstallI2CDeviceMenuItem(int type) {
+void MainFrame::OnReinstallI2CDeviceMenuItem(DeviceType type) {
     wxLogMessage("GUI: OnReinstallI2CDeviceMenuItem (type %d)", type);
     for (int port : PresentPortsOrSayNone(type)) QueueFromStore(type, port);
 }
@@ -134,7 +129,7 @@ void MainFrame::OnColorSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFro
 void MainFrame::OnGyroSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(GYRO_SENSOR); }
 void MainFrame::OnDistanceSensorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(SONAR_SENSOR); }
 
-void MainFrame::OnI2CDeviceFromFileMenuItem(int type) {
+void MainFrame::OnI2CDeviceFromFileMenuItem(DeviceType type) {
     wxLogMessage("GUI: OnI2CDeviceFromFileMenuItem (type %d)", type);
     const std::vector<int> ports = PresentPortsOrSayNone(type);
     if (ports.empty()) return;
@@ -148,7 +143,7 @@ void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     const int port = PortOfItem(m_portFromFileItems, event.GetId());
     if (port == 0) return;
     wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
-    const int type = m_portTable.TypeOfPort(port);
+    const DeviceType type = m_portTable.TypeOfPort(port);
     const wxString path = ChooseFirmwareFile(wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, {port}));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);

@@ -3,14 +3,22 @@
 #include "gui/MainFrame.h"
 
 #include "gui/HistoryDialog.h"
+#include "store/FirmwareStore.h"
 
 void MainFrame::OnHistoryMenuItem(wxCommandEvent&) {
     if (!m_historyDialog) {
-        m_historyDialog = new HistoryDialog(this, [this] {
-            std::vector<UpdateHistoryRow> rows;
-            m_engine->Store().ReadHistory(rows);
-            return rows;
-        });
+        m_historyDialog = new HistoryDialog(
+            this,
+            [this] {
+                std::vector<UpdateHistoryRow> rows;
+                m_engine->Store().ReadHistory(rows);
+                return rows;
+            },
+            [this] {
+                std::vector<RobotSeen> seen;
+                m_engine->Store().ReadRobotsSeen(seen);
+                return seen;
+            });
     } else {
         m_historyDialog->Reload();
     }

@@ -11,7 +11,7 @@
 
 void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
     const PortState state = event.GetPayload<PortState>();
-    if (!PortTable::IsValidPort(state.port)) {
+    if (!IsValidPort(state.port)) {
         wxLogWarning("OnPortStateEvent: Invalid port %d", state.port);
         return;
     }
@@ -28,8 +28,6 @@ void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
 
     RefreshPortComponents();
     RowsChanged();
-    // The worker reports the ports in order after the brain: the last one ends the scan.
-    if (state.port == PortTable::kLastPort) ClassroomScanEnded();
 }
 
 void MainFrame::RefreshPortComponents() {

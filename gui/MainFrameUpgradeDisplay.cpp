@@ -15,7 +15,7 @@
 #include "gui/UpdateSummaryDialog.h"
 #include "gui/WindowTimings.h"
 
-void MainFrame::Queue(int mode, int type, const std::string& path, int port) {
+void MainFrame::Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
     m_engine->QueueUpgrade(mode, type, path, port);
     // Shown at once, in the same turn as the click: the window is never free between an
     // accepted request and its progress.

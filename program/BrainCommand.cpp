@@ -52,7 +52,3 @@ int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, Conso
                     << "\n";
     return found ? EXIT_OK : EXIT_NO_BRAIN;
 }
-
-bool UpdateAvailable(const DeviceStatus& status) {
-    return status.count > 0 && status.needsUpdate && !status.storeVersion.empty();
-}

@@ -11,7 +11,7 @@
 #include <wx/translation.h>
 
 #include "app/OKTUAppEngine.h"
-#include "app/PortTable.h"
+#include "app/ScanPicture.h"
 #include "program/CommandLine.h"
 
 class ConsoleDriver;
@@ -44,12 +44,12 @@ inline constexpr const char* kNoBrainFirmwareStoredText =
 
 // Whether the store holds firmware for every device of the plan, when the run takes it from
 // there; what to do instead is said on err.
-bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan,
+bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan,
                        const CommandLineRequest& request, std::ostream& err);
 // Queues the plan and runs it to its summary; an interrupt stops the run after the device
 // being written.
-void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
+void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
                   ConsoleStreams& streams);
 bool AllSucceeded(const UpdateSummary& summary);
-// What a device's row or a port says: whether the store holds something newer for it.
-bool UpdateAvailable(const DeviceStatus& status);
+// What "list --json" prints for a scan.
+std::string ListAsJson(const ScanPicture& scan);

@@ -51,7 +51,7 @@ size_t ParseTarget(const std::vector<std::string>& args, size_t i, CommandLineRe
     else if (args[i] == "controller") request.target = CommandLineRequest::Controller;
     else if (args[i] == "port") {
         request.target = CommandLineRequest::Port;
-        if (i + 1 >= args.size() || !ParseCount(args[i + 1], request.port) || !PortTable::IsValidPort(request.port))
+        if (i + 1 >= args.size() || !ParseCount(args[i + 1], request.port) || !IsValidPort(request.port))
             return 0;
         return i + 2;
     } else {
@@ -80,8 +80,7 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
         if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds))
             return wxTRANSLATE("--wait needs a number of seconds from 0 to 999999999");
     } else if (option == "--environment") {
-        if (!TakeValue(args, i, value) ||
-            (value != kEnvironmentBlocko && value != kEnvironmentScriba && value != kEnvironmentOther))
+        if (!TakeValue(args, i, value) || !IsKnownEnvironment(value))
             return wxTRANSLATE("--environment needs blocko, scriba or other");
         request.environment = value;
     } else if (option == "--file") {

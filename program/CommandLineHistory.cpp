@@ -48,7 +48,7 @@ std::string HistoryDeviceName(const std::string& deviceType, int port) {
     return port > 0 ? deviceType + " " + std::to_string(port) : deviceType;
 }
 
-bool ReadStoredHistory(std::vector<UpdateHistoryRow>& rows, int limit) {
+bool ReadStoredHistory(std::vector<UpdateHistoryRow>& rows, int limit, std::vector<RobotSeen>* seen) {
     const std::string folder = DataDirectory();
     EnsureDirectoryExists(folder);
     FirmwareStore store;
@@ -57,6 +57,7 @@ bool ReadStoredHistory(std::vector<UpdateHistoryRow>& rows, int limit) {
     const int opened = store.Open(folder + "/Firmware.db", nullptr, StoreCheck::Later);
     int read = opened == STORE_OK ? store.ReadHistory(rows, limit) : opened;
     if (read == STORE_NONE && opened == STORE_OK && store.CheckIntegrity()) read = store.ReadHistory(rows, limit);
+    if (read == STORE_OK && seen) read = store.ReadRobotsSeen(*seen);
     if (read == STORE_OK) return true;
     std::fprintf(stderr, "%s\n",
                  wxString::Format(_("The update history in %s cannot be read."),

@@ -25,12 +25,16 @@ nlohmann::json AsJson(const RobotRecord& robot) {
                            {"version", device.version},
                            {"result", device.result},
                            {"reason", device.reason}});
+    const bool updated = !robot.lastUpdatedUtc.empty();
     return {{"serial_number", robot.serialNumber},
             {"brain_version", VersionOf(robot, "BRAIN")},
             {"controller_version", VersionOf(robot, "CONTROLLER")},
             {"devices", devices},
             {"last_updated", robot.lastUpdatedUtc},
-            {"last_run_succeeded", robot.lastRunSucceeded},
+            {"last_run_succeeded", updated ? nlohmann::json(robot.lastRunSucceeded) : nlohmann::json()},
+            {"last_seen", robot.lastSeenUtc},
+            {"not_brought_current", robot.notBroughtCurrent},
+            {"state", RobotStateText(robot)},
             {"needs_second_look", robot.NeedsSecondLook()}};
 }
 
@@ -38,16 +42,18 @@ std::string Shown(const std::string& english) { return ShownText(wxString::FromU
 
 void PrintRobot(const RobotRecord& robot) {
     const wxString serial = robot.serialNumber.empty() ? _("unknown serial") : wxString::FromUTF8(robot.serialNumber);
-    // A last run that failed leaves a device whose last update did not succeed.
-    const wxString state = robot.NeedsSecondLook() ? _("needs a second look") : _("last update succeeded");
-    std::printf("%s\n", wxString::Format(_("%1$s  last updated %2$s  %3$s"), serial,
-                                         wxString::FromUTF8(robot.lastUpdatedUtc), state)
-                            .utf8_string()
-                            .c_str());
+    const wxString state = wxGetTranslation(RobotStateText(robot));
+    const wxString updated = wxString::FromUTF8(robot.lastUpdatedUtc), seen = wxString::FromUTF8(robot.lastSeenUtc);
+    const wxString head =
+        seen.empty()      ? wxString::Format(_("%1$s  last updated %2$s  %3$s"), serial, updated, state)
+        : updated.empty() ? wxString::Format(_("%1$s  never updated, last seen %2$s  %3$s"), serial, seen, state)
+                          : wxString::Format(_("%1$s  last updated %2$s, last seen %3$s  %4$s"), serial, updated,
+                                             seen, state);
+    std::printf("%s\n", head.utf8_string().c_str());
     for (const RobotDeviceRecord& device : robot.devices) {
         std::string line = "  " + HistoryDeviceName(device.deviceType, device.port) + "  " +
                            (device.version.empty() ? "?" : device.version);
-        if (device.result != kHistorySucceeded) {
+        if (!device.result.empty() && device.result != kHistorySucceeded) {
             line += "  " + Shown(device.result);
             if (!device.reason.empty()) line += ": " + Shown(device.reason);
         }
@@ -59,8 +65,9 @@ void PrintRobot(const RobotRecord& robot) {
 
 int PrintHistoryByRobot(bool json, int limit) {
     std::vector<UpdateHistoryRow> rows;
-    if (!ReadStoredHistory(rows, 0)) return 1;
-    std::vector<RobotRecord> robots = RobotRecordsOf(rows);
+    std::vector<RobotSeen> seen;
+    if (!ReadStoredHistory(rows, 0, &seen)) return 1;
+    std::vector<RobotRecord> robots = RobotRecordsOf(rows, seen);
     if (limit > 0 && robots.size() > static_cast<size_t>(limit)) robots.resize(static_cast<size_t>(limit));
     if (json) {
         nlohmann::json all = nlohmann::json::array();

@@ -25,16 +25,18 @@ struct ListedDevice {
     bool inBootLoader = false;  // the brain, present only as its boot loader
 };
 
-std::vector<ListedDevice> DevicesOf(ConsoleDriver& driver) {
+std::vector<ListedDevice> DevicesOf(const ScanPicture& scan) {
     std::vector<ListedDevice> devices;
-    for (const DeviceStatus* status : {&driver.Brain(), &driver.Controller()})
-        devices.push_back({status->type, 0, status->count > 0, status->deviceVersion, status->storeVersion,
-                           UpdateAvailable(*status), status->count > 0 && status->inBootLoader});
-    for (int port = PortTable::kFirstPort; port <= PortTable::kLastPort; ++port) {
-        const PortState state = driver.Ports().StateOf(port);
+    for (int type : {BRAIN, CONTROLLER}) {
+        const ScanPicture::Device device = scan.DeviceAt(type, 0);
+        devices.push_back({type, 0, device.present, device.version, scan.StoredFor(type).version,
+                           NeedsUpdate(scan, type), type == BRAIN && scan.brainInBootLoader});
+    }
+    for (int port = 1; port <= kPortCount; ++port) {
+        const PortState& state = scan.Port(port);
         if (!state.present || state.type == 0) continue;
-        devices.push_back({state.type, port, true, state.version,
-                           driver.Engine().GetStoredVersion(GetDeviceTypeName(state.type)), state.updateNeeded});
+        devices.push_back({state.type, port, true, state.version, scan.StoredFor(state.type).version,
+                           NeedsUpdate(scan, state.type, port)});
     }
     return devices;
 }
@@ -74,9 +76,11 @@ void PrintText(const std::vector<ListedDevice>& devices, std::ostream& out) {
     }
 }
 
-void PrintJson(const std::vector<ListedDevice>& devices, std::ostream& out) {
+}  // namespace
+
+std::string ListAsJson(const ScanPicture& scan) {
     nlohmann::json list = nlohmann::json::array();
-    for (const ListedDevice& device : devices)
+    for (const ListedDevice& device : DevicesOf(scan))
         list.push_back({{"device", GetDeviceTypeName(device.type)},
                         {"name", GetDeviceDisplayName(device.type)},
                         {"port", device.port},
@@ -85,16 +89,13 @@ void PrintJson(const std::vector<ListedDevice>& devices, std::ostream& out) {
                         {"stored_version", device.storedVersion},
                         {"update_available", device.updateAvailable},
                         {"in_update_mode", device.inBootLoader}});
-    out << list.dump(2) << "\n";
+    return list.dump(2);
 }
-
-}  // namespace
 
 int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     const int waited = WaitForBrain(driver, request, streams);
     if (waited != EXIT_OK) return waited;
-    const std::vector<ListedDevice> devices = DevicesOf(driver);
-    if (request.json) PrintJson(devices, streams.out);
-    else PrintText(devices, streams.out);
+    if (request.json) streams.out << ListAsJson(driver.Scan()) << "\n";
+    else PrintText(DevicesOf(driver.Scan()), streams.out);
     return EXIT_OK;
 }

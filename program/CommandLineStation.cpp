@@ -46,17 +46,14 @@ const char* OutcomeWord(UpdateOutcome outcome) {
 // What the device reports now, after the run's scan; what was written when it was not seen.
 std::string VersionAfter(ConsoleDriver& driver, const UpdateStep& step) {
     if (!driver.BrainScanned()) return step.outcome == UpdateOutcome::Succeeded ? step.versionAfter : "";
-    if (step.type == BRAIN) return driver.Brain().deviceVersion;
-    if (step.type == CONTROLLER) return driver.Controller().deviceVersion;
-    return driver.Ports().StateOf(step.port).version;
+    return driver.Scan().DeviceAt(step.type, step.port).version;
 }
 
 RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     RobotLine robot;
-    robot.serialNumber = driver.Engine().BrainSerialNumber();
+    robot.serialNumber = driver.Scan().serialNumber;
     wxLogMessage("Station: robot %s connected", robot.serialNumber.empty() ? "without serial number" : robot.serialNumber);
-    const std::vector<PortTable::Planned> plan = driver.Ports().UpdateAllPlan(UpdateAvailable(driver.Brain()),
-                                                                              UpdateAvailable(driver.Controller()));
+    const std::vector<PlannedUpdate> plan = UpdateAllPlan(driver.Scan());
     if (plan.empty()) return robot;
     robot.result = RobotResult::Failed;
     std::ostringstream missing;

@@ -25,18 +25,17 @@ const auto kUpdateRunLimit = std::chrono::hours(2);
 
 // What the request asks for, on the devices the scan found; empty (said on err) when the
 // device asked for is not there.
-std::vector<PortTable::Planned> PlanOf(ConsoleDriver& driver, const CommandLineRequest& request, std::ostream& err) {
+std::vector<PlannedUpdate> PlanOf(ConsoleDriver& driver, const CommandLineRequest& request, std::ostream& err) {
     switch (request.target) {
-        case CommandLineRequest::All:
-            return driver.Ports().UpdateAllPlan(UpdateAvailable(driver.Brain()), UpdateAvailable(driver.Controller()));
+        case CommandLineRequest::All: return UpdateAllPlan(driver.Scan());
         case CommandLineRequest::Brain: return {{BRAIN, 0}};
         case CommandLineRequest::Controller:
-            if (driver.Controller().count > 0) return {{CONTROLLER, 0}};
+            if (driver.Scan().controller.present) return {{CONTROLLER, 0}};
             err << _("No Controller is connected to the Robot Brain.").utf8_string() << "\n";
             return {};
         case CommandLineRequest::Port: {
-            const PortState state = driver.Ports().StateOf(request.port);
-            if (state.present && state.type != 0) return {{state.type, request.port}};
+            const PortState& state = driver.Scan().Port(request.port);
+            if (state.present && state.type != 0) return {{static_cast<DeviceType>(state.type), request.port}};
             err << wxString::Format(_("No device that can be updated is connected to port %d."), request.port)
                        .utf8_string()
                 << "\n";
@@ -46,19 +45,17 @@ std::vector<PortTable::Planned> PlanOf(ConsoleDriver& driver, const CommandLineR
     return {};
 }
 
-std::string VersionNow(ConsoleDriver& driver, const PortTable::Planned& update) {
-    const std::string version = update.type == BRAIN        ? driver.Brain().deviceVersion
-                                : update.type == CONTROLLER ? driver.Controller().deviceVersion
-                                                            : driver.Ports().StateOf(update.port).version;
+std::string VersionNow(ConsoleDriver& driver, const PlannedUpdate& update) {
+    const std::string version = driver.Scan().DeviceAt(update.type, update.port).version;
     return version.empty() ? "?" : version;
 }
 
 }  // namespace
 
-bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan,
+bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan,
                        const CommandLineRequest& request, std::ostream& err) {
     if (!request.file.empty()) return true;
-    for (const PortTable::Planned& update : plan) {
+    for (const PlannedUpdate& update : plan) {
         const std::string key = GetDeviceTypeName(update.type);
         if (!driver.Engine().IsStoredVersionKnown(key) || !driver.Engine().GetStoredVersion(key).empty()) continue;
         err << wxString::Format(_("No firmware for the %1$s has been downloaded yet: run \"%2$s check\" first, or "
@@ -74,10 +71,10 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PortTable::Plann
 namespace {
 
 // Lists what is about to be written and asks; true to go on.
-bool Confirmed(ConsoleDriver& driver, const std::vector<PortTable::Planned>& plan, const CommandLineRequest& request,
+bool Confirmed(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan, const CommandLineRequest& request,
                ConsoleStreams& streams) {
     const std::string fileName = wxFileName(wxString::FromUTF8(request.file)).GetFullName().utf8_string();
-    for (const PortTable::Planned& update : plan) {
+    for (const PlannedUpdate& update : plan) {
         const std::string next =
             request.file.empty() ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type)) : fileName;
         streams.out << "  " << StepDeviceName(update.type, update.port).utf8_string() << ": "
@@ -109,11 +106,11 @@ bool AllSucceeded(const UpdateSummary& summary) {
     return true;
 }
 
-void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PortTable::Planned>& plan,
+void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
                   ConsoleStreams& streams) {
     InterruptRequest interrupt;
-    const int mode = request.file.empty() ? UPGRADE_FROM_STORE : UPGRADE_FROM_FILE;
-    for (const PortTable::Planned& update : plan) driver.Engine().QueueUpgrade(mode, update.type, request.file, update.port);
+    const UpgradeMode mode = request.file.empty() ? UPGRADE_FROM_STORE : UPGRADE_FROM_FILE;
+    for (const PlannedUpdate& update : plan) driver.Engine().QueueUpgrade(mode, update.type, request.file, update.port);
     if (!driver.Engine().UpgradeInProgress()) return;
     bool stopping = false;
     driver.RunUntil(
@@ -142,9 +139,10 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
     }
     const int waited = WaitForBrain(driver, request, streams);
     if (waited != EXIT_OK) return waited;
-    const std::vector<PortTable::Planned> plan = PlanOf(driver, request, streams.err);
+    const std::vector<PlannedUpdate> plan = PlanOf(driver, request, streams.err);
     // A brain without working firmware is never "up to date", whether or not its rescue was planned.
-    if (driver.Brain().inBootLoader && request.target == CommandLineRequest::All && !UpdateAvailable(driver.Brain())) {
+    if (driver.Scan().brainInBootLoader && request.target == CommandLineRequest::All &&
+        !NeedsUpdate(driver.Scan(), BRAIN)) {
         streams.err << wxGetTranslation(kInBootLoaderText).utf8_string() << ": "
                     << wxGetTranslation(kNoBrainFirmwareStoredText).utf8_string() << "\n";
         return EXIT_UPDATE_FAILED;

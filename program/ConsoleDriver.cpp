@@ -21,8 +21,7 @@ const int kTurnMs = 50;
 
 ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages)
     : m_messages(messages), m_loop(new wxConsoleEventLoop) {
-    Bind(EVT_DEVICE_STATUS, &ConsoleDriver::OnDeviceStatus, this);
-    Bind(EVT_PORT_STATE, &ConsoleDriver::OnPortState, this);
+    Bind(EVT_SCAN_COMPLETED, &ConsoleDriver::OnScanCompleted, this);
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
     Bind(EVT_MULTIPLE_BRAINS, [this](wxThreadEvent&) {
         m_multipleBrains = true;
@@ -45,7 +44,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
         if (m_progress) m_progress->End();
         m_summary = event.GetPayload<UpdateSummary>();
         // The devices written have restarted: what was scanned before is gone.
-        m_brainInScan = m_brainScanned = false;
+        m_brainScanned = false;
     });
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, [this](wxThreadEvent&) {
         m_webCheck = WebCheck::Completed;
@@ -86,23 +85,10 @@ bool ConsoleDriver::HasQueuedEvents() {
     return m_pendingEvents && !m_pendingEvents->IsEmpty();
 }
 
-void ConsoleDriver::OnDeviceStatus(wxThreadEvent& event) {
-    const DeviceStatus status = event.GetPayload<DeviceStatus>();
-    if (status.type == CONTROLLER) m_controller = status;
-    if (status.type != BRAIN) return;
-    m_brain = status;
-    m_brainInScan = status.count > 0;
-    // A brain in its DFU boot loader answers no port questions: its scan ends with it.
-    m_brainScanned = m_brainInScan && status.inBootLoader;
-    if (m_brainInScan) m_multipleBrains = false;
-}
-
-void ConsoleDriver::OnPortState(wxThreadEvent& event) {
-    const PortState state = event.GetPayload<PortState>();
-    if (!PortTable::IsValidPort(state.port)) return;
-    m_ports.Store(state);
-    // The worker reports the ports in order after the brain: the last one ends the scan.
-    if (state.port == PortTable::kLastPort && m_brainInScan) m_brainScanned = true;
+void ConsoleDriver::OnScanCompleted(wxThreadEvent& event) {
+    m_scan = event.GetPayload<ScanPicture>();
+    m_brainScanned = m_scan.brain.present;
+    if (m_brainScanned) m_multipleBrains = false;
 }
 
 void ConsoleDriver::OnInformation(wxThreadEvent& event) {

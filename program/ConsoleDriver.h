@@ -13,7 +13,7 @@
 #include <wx/event.h>
 
 #include "app/OKTUAppEngine.h"
-#include "app/PortTable.h"
+#include "app/ScanPicture.h"
 #include "store/ListFailure.h"
 
 class ConsoleProgress;
@@ -38,10 +38,9 @@ public:
     bool BrainScanned() const { return m_brainScanned; }
     bool MultipleBrains() const { return m_multipleBrains; }
     // Whether the last scan found a brain (in its boot loader or not).
-    bool BrainPresent() const { return m_brain.count > 0; }
-    const DeviceStatus& Brain() const { return m_brain; }
-    const DeviceStatus& Controller() const { return m_controller; }
-    const PortTable& Ports() const { return m_ports; }
+    bool BrainPresent() const { return m_scan.brain.present; }
+    // What the last whole scan found.
+    const ScanPicture& Scan() const { return m_scan; }
 
     enum class WebCheck { NotStarted, Running, Completed, Failed };
     WebCheck WebCheckState() const { return m_webCheck; }
@@ -56,17 +55,13 @@ public:
 
 private:
     bool HasQueuedEvents();
-    void OnDeviceStatus(wxThreadEvent& event);
-    void OnPortState(wxThreadEvent& event);
+    void OnScanCompleted(wxThreadEvent& event);
     void OnInformation(wxThreadEvent& event);
 
     std::ostream& m_messages;
     ConsoleProgress* m_progress = nullptr;
     std::unique_ptr<wxEventLoopBase> m_loop;
-    DeviceStatus m_brain;
-    DeviceStatus m_controller;
-    PortTable m_ports;
-    bool m_brainInScan = false;  // the scan under way found the brain
+    ScanPicture m_scan;
     bool m_brainScanned = false;
     bool m_multipleBrains = false;
     WebCheck m_webCheck = WebCheck::NotStarted;

@@ -26,6 +26,10 @@ const char kCreateHistoryTable[] =
     "CREATE TABLE IF NOT EXISTS history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, "
     "port INTEGER, version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);";
 
+const char kCreateRobotsSeenTable[] =
+    "CREATE TABLE IF NOT EXISTS robots_seen (serial_number TEXT, first_seen_utc TEXT, last_seen_utc TEXT, "
+    "devices TEXT, needed_update INTEGER);";
+
 // Every query for a latest row finds it here, and one for versions reads nothing else: in the
 // table, environment and latest come after the image, which SQLite would read past.
 const char kCreateLatestIndex[] =
@@ -112,7 +116,8 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
 int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     // A file of a newer program is left as it is (SQLite keeps its index current for us).
     if (verdict.schema > kFirmwareSchemaVersion ||
-        (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex))
+        (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex &&
+         verdict.hasRobotsSeenTable))
         return SQLITE_OK;
     std::string sql;
     if (verdict.schema <= 99)
@@ -121,9 +126,10 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     else if (verdict.schema == 100 && !verdict.hasEnvironment)
         // Every row of the older schema thereby belongs to the "blocko" environment.
         sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko';";
-    // The history came with 102, the index with 103.
+    // The history came with 102, the index with 103, the robots seen with 104.
     sql += kCreateHistoryTable;
     sql += kCreateLatestIndex;
+    sql += kCreateRobotsSeenTable;
     sql += " PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion) + ";";
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = Execute(sql.c_str());

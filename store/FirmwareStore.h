@@ -2,7 +2,8 @@
 // Every firmware image the program has downloaded, in the SQLite file "Firmware.db":
 // one table `files`, images kept per device type key and environment, exactly one row
 // of each (device_type, environment) pair marked latest; and the table `history`, one row
-// per update the program started. The index `files_latest` holds environment, latest,
+// per update the program started; and the table `robots_seen`, one row per robot scanned.
+// The index `files_latest` holds environment, latest,
 // device type and version, so that versions are read without touching an image: however
 // many images are stored, reading the versions costs the same.
 //
@@ -32,6 +33,7 @@ struct StoreFileVerdict;
 class FirmwareStoreReports;
 class SqliteStatement;
 struct UpdateHistoryRow;
+struct RobotSeen;
 
 // One (device type, environment) pair's latest image, without its bytes.
 struct LatestImageKey {
@@ -40,7 +42,7 @@ struct LatestImageKey {
     std::string version;
 };
 
-inline constexpr int kFirmwareSchemaVersion = 103;
+inline constexpr int kFirmwareSchemaVersion = 104;
 
 // Versions kept per device type and environment: the latest and the two before it.
 inline constexpr int kKeptVersions = 3;
@@ -122,6 +124,13 @@ public:
     int InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
     // The newest rows first; limit 0 for all of them.
     int ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit = 0);
+
+    // Robots seen (RobotsSeen.h). The row of robot.id when set; else the row of its serial
+    // number, made when there is none (firstSeenUtc is then read or set); a robot without a
+    // serial number gets a new row. Sets robot.id.
+    int RecordRobotSeen(RobotSeen& robot);
+    // In the order first seen.
+    int ReadRobotsSeen(std::vector<RobotSeen>& robots);
 
     // The database's user_version; 0 when it cannot be read.
     int GetUserVersion();

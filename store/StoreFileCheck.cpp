@@ -60,12 +60,13 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
         if (rc != SQLITE_DONE) return FromError(db, rc);
     }
     {
-        SqliteStatement named(db, "SELECT type, name FROM sqlite_master WHERE name IN ('history', 'files_latest')");
+        SqliteStatement named(db, "SELECT type, name FROM sqlite_master WHERE name IN ('history', 'files_latest', 'robots_seen')");
         int rc;
         while ((rc = named.Step()) == SQLITE_ROW) {
             const std::string type = named.ColumnText(0), name = named.ColumnText(1);
             if (type == "table" && name == "history") verdict.hasHistoryTable = true;
             if (type == "index" && name == "files_latest") verdict.hasLatestIndex = true;
+            if (type == "table" && name == "robots_seen") verdict.hasRobotsSeenTable = true;
         }
         if (rc != SQLITE_DONE) return FromError(db, rc);
     }

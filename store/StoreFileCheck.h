@@ -20,6 +20,7 @@ struct StoreFileVerdict {
     bool hasEnvironment = false;
     bool hasHistoryTable = false;
     bool hasLatestIndex = false;
+    bool hasRobotsSeenTable = false;
     std::string reason;  // for DAMAGED and UNUSABLE, in words for the log and the user
 };
 

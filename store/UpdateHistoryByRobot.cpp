@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include <wx/translation.h>
+
 namespace {
 
 // Seconds since the epoch of a history time; -1 when it cannot be read.
@@ -41,6 +43,37 @@ std::vector<std::vector<const UpdateHistoryRow*>> Runs(const std::vector<UpdateH
     return runs;
 }
 
+// A robot's devices brought to what a scan saw: a device seen again takes the version seen
+// and keeps its last update; a port holding another device now takes that one.
+void TakeSighting(RobotRecord& robot, const RobotSeen& seen) {
+    if (seen.lastSeenUtc > robot.lastSeenUtc) robot.lastSeenUtc = seen.lastSeenUtc;
+    // A scan before the last update knows less than the update.
+    if (!robot.lastUpdatedUtc.empty() && seen.lastSeenUtc < robot.lastUpdatedUtc) return;
+    robot.notBroughtCurrent = seen.neededUpdate;
+    auto& devices = robot.devices;
+    for (const SeenDevice& device : seen.devices) {
+        const auto known = std::find_if(devices.begin(), devices.end(), [&](const RobotDeviceRecord& record) {
+            return record.port == device.port && (device.port > 0 || record.deviceType == device.deviceType);
+        });
+        if (known != devices.end() && known->deviceType == device.deviceType) {
+            known->version = device.version;
+            continue;
+        }
+        if (known != devices.end()) devices.erase(known);
+        devices.push_back({device.deviceType, device.port, device.version, "", ""});
+    }
+}
+
+// The serial-less robot (one run) whose run started while this brain without a serial number
+// was connected; robots.size() when none did.
+size_t RunDuring(const std::vector<RobotRecord>& robots, const std::map<size_t, std::string>& serialLessStarts,
+                 const RobotSeen& seen) {
+    for (const auto& [index, started] : serialLessStarts)
+        if (robots[index].lastSeenUtc.empty() && started >= seen.firstSeenUtc && started <= seen.lastSeenUtc)
+            return index;
+    return robots.size();
+}
+
 RobotDeviceRecord DeviceOf(const UpdateHistoryRow& row) {
     // The version read back on the scan after the update, or else the one before it.
     return {row.deviceType, row.port, row.versionAfter.empty() ? row.versionBefore : row.versionAfter, row.result,
@@ -50,8 +83,21 @@ RobotDeviceRecord DeviceOf(const UpdateHistoryRow& row) {
 }  // namespace
 
 bool RobotRecord::NeedsSecondLook() const {
-    return std::any_of(devices.begin(), devices.end(),
-                       [](const RobotDeviceRecord& device) { return device.result != kHistorySucceeded; });
+    return notBroughtCurrent || std::any_of(devices.begin(), devices.end(), [](const RobotDeviceRecord& device) {
+               return !device.result.empty() && device.result != kHistorySucceeded;
+           });
+}
+
+const std::string& RobotRecord::LastActivityUtc() const {
+    return lastSeenUtc > lastUpdatedUtc ? lastSeenUtc : lastUpdatedUtc;
+}
+
+const char* RobotStateText(const RobotRecord& robot) {
+    if (robot.NeedsSecondLook() && !robot.notBroughtCurrent) return wxTRANSLATE("needs a second look");
+    if (robot.notBroughtCurrent) return wxTRANSLATE("not brought current (seen needing an update)");
+    if (!robot.lastSeenUtc.empty() && robot.lastSeenUtc >= robot.lastUpdatedUtc)
+        return wxTRANSLATE("up to date when last seen");
+    return wxTRANSLATE("last update succeeded");
 }
 
 const RobotDeviceRecord* RobotRecord::Device(const std::string& deviceType, int port) const {
@@ -60,9 +106,10 @@ const RobotDeviceRecord* RobotRecord::Device(const std::string& deviceType, int 
     return nullptr;
 }
 
-std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows) {
+std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows, const std::vector<RobotSeen>& seen) {
     std::vector<RobotRecord> robots;
     std::map<std::string, size_t> bySerial;
+    std::map<size_t, std::string> serialLessStarts;  // when each serial-less robot's run started
     for (const std::vector<const UpdateHistoryRow*>& run : Runs(rows)) {
         const std::string& serial = run.front()->serialNumber;
         size_t index = robots.size();
@@ -72,6 +119,7 @@ std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& row
             robots.emplace_back();
             robots.back().serialNumber = serial;
             if (!serial.empty()) bySerial[serial] = index;
+            else serialLessStarts[index] = run.front()->startedUtc;
         }
         RobotRecord& robot = robots[index];
         robot.lastRunSucceeded = true;
@@ -89,12 +137,24 @@ std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& row
             devices.push_back(DeviceOf(*row));
         }
     }
+    for (const RobotSeen& robotSeen : seen) {
+        const auto known = robotSeen.serialNumber.empty() ? bySerial.end() : bySerial.find(robotSeen.serialNumber);
+        size_t index = known != bySerial.end() ? known->second
+                       : robotSeen.serialNumber.empty() ? RunDuring(robots, serialLessStarts, robotSeen)
+                                                        : robots.size();
+        if (index == robots.size()) {
+            robots.emplace_back();
+            robots.back().serialNumber = robotSeen.serialNumber;
+            if (!robotSeen.serialNumber.empty()) bySerial[robotSeen.serialNumber] = index;
+        }
+        TakeSighting(robots[index], robotSeen);
+    }
     for (RobotRecord& robot : robots)
         std::stable_sort(robot.devices.begin(), robot.devices.end(),
                          [](const RobotDeviceRecord& a, const RobotDeviceRecord& b) { return DeviceOrder(a) < DeviceOrder(b); });
     std::stable_sort(robots.begin(), robots.end(), [](const RobotRecord& a, const RobotRecord& b) {
         if (a.NeedsSecondLook() != b.NeedsSecondLook()) return a.NeedsSecondLook();
-        return a.lastUpdatedUtc > b.lastUpdatedUtc;
+        return a.LastActivityUtc() > b.LastActivityUtc();
     });
     return robots;
 }

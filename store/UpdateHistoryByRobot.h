@@ -1,31 +1,40 @@
 #pragma once
-// The update history read per robot: a robot is its brain's USB serial number. What each
-// device was last known at, when the robot was last updated, and which devices need a second
-// look (their last update did not succeed). A run on a brain without a serial number is a
-// robot of its own: it is never merged with another.
+// The update history and the robots seen read per robot: a robot is its brain's USB serial
+// number. What each device was last known at, when the robot was last updated and last seen,
+// and whether it needs a second look: a device whose last update did not succeed, or a robot
+// last seen needing an update that was not brought current after. A run on a brain without a
+// serial number is a robot of its own, and so is each connection of such a brain that was
+// seen: it is never merged with another, only with the runs made while it was connected.
 
 #include <string>
 #include <vector>
 
+#include "store/RobotsSeen.h"
 #include "store/UpdateHistory.h"
 
 struct RobotDeviceRecord {
     std::string deviceType;  // the catalog key
     int port = 0;            // 0 for the brain and the controller
     std::string version;     // the last version known; empty when none is
-    std::string result;      // of its last update
+    std::string result;      // of its last update; empty when it was only seen, never updated
     std::string reason;
 };
 
 struct RobotRecord {
     std::string serialNumber;  // empty: "unknown serial", this entry is one run
-    std::string lastUpdatedUtc;
+    std::string lastUpdatedUtc;  // empty when never updated
     bool lastRunSucceeded = false;
+    std::string lastSeenUtc;  // empty when no scan recorded it
+    // Last seen, after its last update if any, with something needing an update.
+    bool notBroughtCurrent = false;
     // The brain, the controller, then the ports in order: each device's last update.
     std::vector<RobotDeviceRecord> devices;
 
-    // A device whose last update did not succeed (failed, stopped, not started, ...).
+    // A device whose last update did not succeed (failed, stopped, not started, ...), or
+    // not brought current.
     bool NeedsSecondLook() const;
+    // The later of the last update and the last sighting.
+    const std::string& LastActivityUtc() const;
     const RobotDeviceRecord* Device(const std::string& deviceType, int port) const;
 };
 
@@ -33,6 +42,12 @@ struct RobotRecord {
 // this long after the last one ended: the next robot on a station takes at least that long.
 inline constexpr int kRunGapSeconds = 60;
 
-// rows newest first, as the store reads them. The robots that need a second look come first,
-// then the most recently updated.
-std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows);
+// rows newest first, as the store reads them; seen as the store reads them. The robots that
+// need a second look come first, then the most recently updated or seen.
+std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows,
+                                        const std::vector<RobotSeen>& seen = {});
+
+// What the robot's state is called, in English (translated where shown): "needs a second
+// look", "not brought current (seen needing an update)", "up to date when last seen" or
+// "last update succeeded".
+const char* RobotStateText(const RobotRecord& robot);

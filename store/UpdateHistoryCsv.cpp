@@ -37,12 +37,15 @@ std::string UpdateHistoryCsv(const std::vector<UpdateHistoryRow>& rows) {
 }
 
 std::string RobotRecordsCsv(const std::vector<RobotRecord>& robots) {
-    std::string csv = "serial number,needs a second look,last updated,device,port,version,result,reason\r\n";
+    std::string csv =
+        "serial number,needs a second look,state,last updated,last seen,device,port,version,result,reason\r\n";
     for (const RobotRecord& robot : robots) {
         const std::string look = robot.NeedsSecondLook() ? "yes" : "no";
-        if (robot.devices.empty()) csv += Line({robot.serialNumber, look, robot.lastUpdatedUtc, "", "", "", "", ""});
+        const std::string state = RobotStateText(robot);
+        if (robot.devices.empty())
+            csv += Line({robot.serialNumber, look, state, robot.lastUpdatedUtc, robot.lastSeenUtc, "", "", "", "", ""});
         for (const RobotDeviceRecord& device : robot.devices)
-            csv += Line({robot.serialNumber, look, robot.lastUpdatedUtc, device.deviceType,
+            csv += Line({robot.serialNumber, look, state, robot.lastUpdatedUtc, robot.lastSeenUtc, device.deviceType,
                          std::to_string(device.port), device.version, device.result, device.reason});
     }
     return csv;

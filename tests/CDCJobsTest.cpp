@@ -510,7 +510,7 @@ TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
         << OnlyFailureLine();
     // The scan comes before the failure is reported.
     const std::vector<RecordedEvent>& events = m_window.Deliver();
-    const auto isLastPort = [](const RecordedEvent& e) { return e.type == EVT_PORT_STATE && e.port.port == kBrainPorts; };
+    const auto isLastPort = [](const RecordedEvent& e) { return e.type == EVT_PORT_STATE && e.port.port == kPortCount; };
     const auto isFailure = [](const RecordedEvent& e) { return e.type == EVT_DEVICE_UPGRADE_FAILED; };
     EXPECT_LT(std::find_if(events.begin(), events.end(), isLastPort) - events.begin(),
               std::find_if(events.begin(), events.end(), isFailure) - events.begin());

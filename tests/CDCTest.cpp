@@ -41,7 +41,7 @@ void ExpectPorts(const std::vector<PortState>& actual, const std::vector<PortSta
 
 std::vector<PortState> AllCleared() {
     std::vector<PortState> ports;
-    for (int port = 1; port <= kBrainPorts; ++port) ports.push_back(PortState::Cleared(port));
+    for (int port = 1; port <= kPortCount; ++port) ports.push_back(PortState::Cleared(port));
     return ports;
 }
 
@@ -96,6 +96,12 @@ TEST_F(CDCTest, ScanReportsBrainControllerAndPortsInPortOrderAndIdleChecksChange
     expected[6] = Port(7, 0, true, false, "");
     expected[11] = Port(12, SONAR_SENSOR, true, false, "2");
     ExpectPorts(LastPorts(), expected);
+    // The scan's end brings the same as one picture.
+    const ScanPicture scan = Events(EVT_SCAN_COMPLETED).back().scan;
+    EXPECT_TRUE(scan.brain.present);
+    EXPECT_EQ(scan.brain.version, "1.20");
+    EXPECT_EQ(scan.controller.version, "1.05");
+    ExpectPorts(std::vector<PortState>(scan.ports.begin(), scan.ports.end()), expected);
     for (const char* line : {"CDC device found on /dev/ttyACM0", "Brain master version 1.20",
                              "Brain bootloader version 1.02", "Joystick master version 1.05", "Brain status: 0x04",
                              "Port  3: 0x04 0x41 0x07", "Port 12: 0x07 0x01 0x02"})
@@ -107,7 +113,7 @@ TEST_F(CDCTest, ScanReportsBrainControllerAndPortsInPortOrderAndIdleChecksChange
     ASSERT_TRUE(PassIdleWait());
     ASSERT_TRUE(PassIdleWait());
     EXPECT_EQ(FramesOf(CMD_QUERY1), queries + 2);
-    EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), 3 * kBrainPorts);
+    EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), 3 * kPortCount);
     EXPECT_EQ(m_log.Count("status changed"), 0);
     EXPECT_EQ(Scans(), 1);
 }
@@ -147,11 +153,11 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
     SimFault late;
     late.kind = FaultKind::kLate;
     late.delayMs = 300;
-    for (int port = 1; port <= kBrainPorts; ++port) Brain().InjectComponentFault(port, late);
+    for (int port = 1; port <= kPortCount; ++port) Brain().InjectComponentFault(port, late);
     // The check has sent its first late port query.
     ASSERT_TRUE(WaitForIdle());
     m_clock.Pass(kIdleWaitMs);
-    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kBrainPorts; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kPortCount; }, 5s));
 
     const long boundMs = 200;
     const auto timedMs = [](const std::function<void()>& call) {
@@ -164,7 +170,7 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
     int accepted = -1;
     EXPECT_LT(timedMs([&] { accepted = m_engine->EraseCatalog(); }), boundMs);
     EXPECT_EQ(accepted, 0);
-    EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kBrainPorts) << "the calls came while the check was running";
+    EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kPortCount) << "the calls came while the check was running";
 
     ASSERT_TRUE(WaitForEvent(EVT_INFORMATION, 1, 15s));
     EXPECT_EQ(Texts(EVT_INFORMATION)[0], "Erasing the catalog data was successful!");
@@ -288,10 +294,10 @@ TEST_F(CDCTest, FailedQueryOfPort12RepeatsTheWholeScan) {
     Brain().InjectComponentFault(12, Silence(kScanAttempts));
     StartWorker();
     ASSERT_TRUE(WaitForLine("CDC device not found"));
-    ASSERT_TRUE(WaitForScans(kScanAttempts + 1));
+    ASSERT_TRUE(WaitForScans(1)) << "every attempt belongs to one scan";
     EXPECT_EQ(m_log.Count("CDC device found on"), kScanAttempts);
     EXPECT_EQ(FramesOf(CMD_QUERY1), kScanAttempts);
-    EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), kScanAttempts * kBrainPorts);
+    EXPECT_EQ(FramesOf(CMD_GET_COMPONENT), kScanAttempts * kPortCount);
     ExpectPorts(LastPorts(), AllCleared());
     EXPECT_EQ(LastStatus(CONTROLLER).count, 0);
     EXPECT_TRUE(Texts(EVT_INFORMATION).empty()) << "the brain answered its queries";

@@ -26,6 +26,7 @@
 #include "comm/CDC.h"
 #include "comm/LinkTimings.h"
 #include "program/BrainCommand.h"
+#include "program/CommandLineHistory.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistoryByRobot.h"
 #include "tests/demo/DemoBrain.h"
@@ -564,6 +565,37 @@ TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
     EXPECT_EQ(robots[1].Device("BRAIN", 0)->version, "1.22");
     EXPECT_EQ(robots[1].Device("CONTROLLER", 0)->version, "1.06");
     EXPECT_EQ(robots[1].Device("MOTOR", 2)->version, "9");
+}
+
+// A robot that was only looked at is in the record per robot too: a current one as current.
+TEST_F(CommandLineBrainTest, ACurrentBrainScannedByListIsListedByRobot) {
+    PlugIn();
+    m_brain->Unplug();
+    m_brain->PlugIn(DemoRobot{"0000D004", true, 0});
+    CheckTheWeb();
+    const CommandRun list = Run({"list", "--json"});
+    ASSERT_EQ(list.exitCode, EXIT_OK) << list.err;
+    for (const nlohmann::json& device : nlohmann::json::parse(list.out))
+        EXPECT_FALSE(device["update_available"].get<bool>()) << device;
+
+    testing::internal::CaptureStdout();
+    const int printed = PrintHistoryByRobot(true, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(printed, 0);
+    const nlohmann::json robots = nlohmann::json::parse(out);
+    ASSERT_EQ(robots.size(), 1u) << out;
+    const nlohmann::json& robot = robots[0];
+    EXPECT_EQ(robot["serial_number"], "0000D004");
+    EXPECT_EQ(robot["brain_version"], "1.22");
+    EXPECT_EQ(robot["controller_version"], "1.06");
+    EXPECT_EQ(robot["last_updated"], "");
+    EXPECT_TRUE(robot["last_run_succeeded"].is_null()) << "never updated";
+    EXPECT_NE(robot["last_seen"], "");
+    EXPECT_EQ(robot["state"], "up to date when last seen");
+    EXPECT_EQ(robot["needs_second_look"], false);
+    EXPECT_EQ(robot["devices"].size(), 2u + std::size(kDemoPortDevices)) << robot;
+    EXPECT_EQ(robot["devices"][2], nlohmann::json({{"device", "MOTOR"}, {"port", 1}, {"version", "9"}, {"result", ""},
+                                                   {"reason", ""}}));
 }
 
 // Two brains at once: neither is touched and the station says why; the one left alone is

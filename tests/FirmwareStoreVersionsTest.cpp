@@ -1,5 +1,5 @@
 // The stored versions of an environment come from the index alone, never from the pages that
-// hold the images; a file of the previous schema gains the index and keeps its rows.
+// hold the images; files of earlier schemas gain the index and the robots seen and keep their rows.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/FirmwareStore.h"
+#include "store/RobotsSeen.h"
 #include "tests/support/DamagedStore.h"
 #include "tests/support/StoredImages.h"
 #include "tests/support/TestFolders.h"
@@ -14,6 +15,11 @@
 namespace {
 
 using Versions = std::map<std::string, std::string>;
+
+const char kSchema102Tables[] =
+    "CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, environment TEXT);"
+    "CREATE TABLE history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, port INTEGER, "
+    "version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);";
 
 class FirmwareStoreVersionsTest : public testing::Test {
 protected:
@@ -39,9 +45,7 @@ protected:
 };
 
 TEST_F(FirmwareStoreVersionsTest, AFileOfThePreviousSchemaGainsTheIndexAndKeepsItsRows) {
-    Sql("CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, environment TEXT);"
-        "CREATE TABLE history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, port INTEGER, "
-        "version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);"
+    Sql(std::string(kSchema102Tables) +
         "INSERT INTO files VALUES ('BRAIN', '1.0', x'01', 0, 'blocko');"
         "INSERT INTO files VALUES ('BRAIN', '1.1', x'02', 1, 'blocko');"
         "INSERT INTO files VALUES ('MOTOR', '7', x'03', 1, 'blocko');"
@@ -62,6 +66,47 @@ TEST_F(FirmwareStoreVersionsTest, AFileOfThePreviousSchemaGainsTheIndexAndKeepsI
     EXPECT_EQ(versions, (Versions{{"MOTOR", "9"}}));
     ASSERT_EQ(store.ReadLatestVersions("other", versions), STORE_OK);
     EXPECT_TRUE(versions.empty());
+}
+
+// A file of schema 103 gains the table of robots seen; a robot with a serial number keeps one
+// row however often it is seen, one without gets a row per connection.
+TEST_F(FirmwareStoreVersionsTest, AFileOfSchema103GainsTheRobotsSeenAndKeepsOneRowPerSerialNumber) {
+    Sql(std::string(kSchema102Tables) +
+        "CREATE INDEX files_latest ON files (environment, latest, device_type, version);"
+        "INSERT INTO files VALUES ('BRAIN', '1.1', x'02', 1, 'blocko');"
+        "INSERT INTO history (device_type, result) VALUES ('MOTOR', 'succeeded');"
+        "PRAGMA user_version = 103;");
+    FirmwareStore store;
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM history"), "1");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM files"), "1");
+
+    RobotSeen first{0, "A1", "", "2026-12-15T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 4, "7"}}, true};
+    ASSERT_EQ(store.RecordRobotSeen(first), STORE_OK);
+    RobotSeen again{0, "A1", "", "2026-12-15T09:05:00Z", {{"BRAIN", 0, "1.22"}}, false};
+    ASSERT_EQ(store.RecordRobotSeen(again), STORE_OK);
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(again.firstSeenUtc, "2026-12-15T09:00:00Z");
+    for (int connection = 0; connection < 2; ++connection) {
+        RobotSeen serialLess{0, "", "", "2026-12-15T09:10:00Z", {{"BRAIN", 0, ""}}, true};
+        ASSERT_EQ(store.RecordRobotSeen(serialLess), STORE_OK);
+    }
+
+    std::vector<RobotSeen> robots;
+    ASSERT_EQ(store.ReadRobotsSeen(robots), STORE_OK);
+    ASSERT_EQ(robots.size(), 3u);
+    EXPECT_EQ(robots[0].serialNumber, "A1");
+    EXPECT_EQ(robots[0].firstSeenUtc, "2026-12-15T09:00:00Z");
+    EXPECT_EQ(robots[0].lastSeenUtc, "2026-12-15T09:05:00Z");
+    ASSERT_EQ(robots[0].devices.size(), 1u);
+    EXPECT_EQ(robots[0].devices[0].version, "1.22");
+    EXPECT_FALSE(robots[0].neededUpdate);
+    EXPECT_EQ(robots[1].serialNumber, "");
+    ASSERT_EQ(robots[1].devices.size(), 1u);
+    EXPECT_EQ(robots[1].devices[0].deviceType, "BRAIN");
+    EXPECT_EQ(robots[1].devices[0].version, "") << "a brain in its boot loader has no version";
+    EXPECT_TRUE(robots[2].neededUpdate);
 }
 
 // Every page after the roots of the tables and the index holds image bytes: with all of them

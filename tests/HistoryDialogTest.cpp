@@ -116,26 +116,34 @@ TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
     EXPECT_FALSE(dialog->SaveCsv(wxString::FromUTF8(folders.Root() + "/no such folder/history.csv")));
 }
 
-// "By Robot": one line per serial number, the robot with a failed device first and marked,
-// and its own CSV.
+// "By Robot": one line per serial number updated or seen, the robots needing a second look
+// (a failed device, or seen needing an update) first and marked, and its own CSV.
 TEST_F(HistoryDialogTest, ByRobotListsEachRobotNeedingASecondLookFirstAndSavesItAsCsv) {
     for (UpdateHistoryRow& row : m_rows) row.serialNumber = "A1";
     m_rows.insert(m_rows.begin(), Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", ""));
     m_rows.front().serialNumber = "B2";
-    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; });
+    // C3 was only seen, needing an update; B2 was seen current after its update.
+    const std::vector<RobotSeen> seen = {
+        {1, "C3", "2026-12-16T09:00:00Z", "2026-12-16T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 2, "7"}}, true},
+        {2, "B2", "2026-12-16T07:00:00Z", "2026-12-16T08:30:00Z", {{"BRAIN", 0, "1.22"}, {"CONTROLLER", 0, "3.1"}},
+         false},
+    };
+    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; }, [&] { return seen; });
     dialog->Views()->SetSelection(1);
     dialog->Show();
     wxListCtrl* robots = dialog->RobotList();
-    ASSERT_EQ(robots->GetItemCount(), 2);
-    const wxString expected[2][6] = {
-        {"A1", "needs a second look", "2026-12-15 15:02:03 UTC", "1.1.0", "", "4: Motor 1.0 (failed)"},
-        {"B2", "last update succeeded", "2026-12-16 08:00:00 UTC", "", "3.1", ""},
+    ASSERT_EQ(robots->GetItemCount(), 3);
+    const wxString expected[3][7] = {
+        {"C3", "not brought current (seen needing an update)", "", "2026-12-16 09:00:00 UTC", "1.20", "", "2: Motor 7"},
+        {"A1", "needs a second look", "2026-12-15 15:02:03 UTC", "", "1.1.0", "", "4: Motor 1.0 (failed)"},
+        {"B2", "up to date when last seen", "2026-12-16 08:00:00 UTC", "2026-12-16 08:30:00 UTC", "1.22", "3.1", ""},
     };
-    for (int item = 0; item < 2; ++item)
-        for (int column = 0; column < 6; ++column)
+    for (int item = 0; item < 3; ++item)
+        for (int column = 0; column < 7; ++column)
             EXPECT_EQ(robots->GetItemText(item, column), expected[item][column]) << item << " " << column;
     EXPECT_EQ(robots->GetItemTextColour(0), *wxRED);
-    EXPECT_NE(robots->GetItemTextColour(1), *wxRED);
+    EXPECT_EQ(robots->GetItemTextColour(1), *wxRED);
+    EXPECT_NE(robots->GetItemTextColour(2), *wxRED);
 
     TestFolders folders;
     const std::string path = folders.Root() + "/robots.csv";
@@ -143,10 +151,15 @@ TEST_F(HistoryDialogTest, ByRobotListsEachRobotNeedingASecondLookFirstAndSavesIt
     std::ifstream in(path, std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(csv,
-              "serial number,needs a second look,last updated,device,port,version,result,reason\r\n"
-              "A1,yes,2026-12-15T15:02:03Z,BRAIN,0,1.1.0,succeeded,\r\n"
-              "A1,yes,2026-12-15T15:02:03Z,MOTOR,4,1.0,failed,\"The motor did not answer,\n\"\"twice\"\".\"\r\n"
-              "B2,no,2026-12-16T08:00:00Z,CONTROLLER,0,3.1,succeeded,\r\n");
+              "serial number,needs a second look,state,last updated,last seen,device,port,version,result,reason\r\n"
+              "C3,yes,not brought current (seen needing an update),,2026-12-16T09:00:00Z,BRAIN,0,1.20,,\r\n"
+              "C3,yes,not brought current (seen needing an update),,2026-12-16T09:00:00Z,MOTOR,2,7,,\r\n"
+              "A1,yes,needs a second look,2026-12-15T15:02:03Z,,BRAIN,0,1.1.0,succeeded,\r\n"
+              "A1,yes,needs a second look,2026-12-15T15:02:03Z,,MOTOR,4,1.0,failed,"
+              "\"The motor did not answer,\n\"\"twice\"\".\"\r\n"
+              "B2,no,up to date when last seen,2026-12-16T08:00:00Z,2026-12-16T08:30:00Z,BRAIN,0,1.22,,\r\n"
+              "B2,no,up to date when last seen,2026-12-16T08:00:00Z,2026-12-16T08:30:00Z,CONTROLLER,0,3.1,succeeded,"
+              "\r\n");
 }
 
 }  // namespace

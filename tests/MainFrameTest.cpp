@@ -108,6 +108,11 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     auto* event = new wxThreadEvent(EVT_DEVICE_STATUS);
     event->SetPayload(unknown);
     wxQueueEvent(m_frame, event);
+    ScanPicture scan = m_frame->m_scan;
+    scan.stored[CONTROLLER].known = false;
+    auto* scanned = new wxThreadEvent(EVT_SCAN_COMPLETED);
+    scanned->SetPayload(scan);
+    wxQueueEvent(m_frame, scanned);
     PumpEvents();
     EXPECT_EQ(m_frame->m_controllerRow.statusLabel->GetLabel(), "Stored Version Unknown");
     EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());

@@ -128,7 +128,7 @@ TEST_F(EngineTest, DeviceStatusJudgesBrainAndControllerByExactText) {
     const Case cases[] = {
         {BRAIN, 1, "1.20", "1.20", false, "1.20"},
         {BRAIN, 1, kBrainInBootLoaderVersion, "", true, "1.20"},
-        {BRAIN, 0, "", "", true, "1.20"},
+        {BRAIN, 0, "", "", false, "1.20"},
         {CONTROLLER, 1, "1.20", "1.20", true, "1.2"},
         {CONTROLLER, 1, "0.00", "0.00", true, "1.2"},
         {CONTROLLER, 1, kBrainInBootLoaderVersion, kBrainInBootLoaderVersion, true, "1.2"},
@@ -432,7 +432,7 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
     const std::string path = m_folders.Root() + "/Brain_RestoreV1_00.bin";
     WriteFile(path, "r");
     struct Case {
-        int mode;
+        UpgradeMode mode;
         const char* serialNumber;
         const char* source;
     };

@@ -39,8 +39,8 @@ TEST(PortTableTest, CountsAndPortListsFollowTheLastReportOfEachPort) {
 }
 
 TEST(PortTableTest, OnlyPortsOneToTwelveAreValid) {
-    for (int port : {0, -1, 13, 255}) EXPECT_FALSE(PortTable::IsValidPort(port)) << port;
-    for (int port : {1, 12}) EXPECT_TRUE(PortTable::IsValidPort(port)) << port;
+    for (int port : {0, -1, 13, 255}) EXPECT_FALSE(IsValidPort(port)) << port;
+    for (int port : {1, 12}) EXPECT_TRUE(IsValidPort(port)) << port;
 }
 
 }  // namespace

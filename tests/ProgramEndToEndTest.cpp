@@ -7,10 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 
@@ -18,6 +20,7 @@
 #include "app/SupportCode.h"
 #include "comm/LinkTimings.h"
 #include "gui/ClassroomDialog.h"
+#include "program/BrainCommand.h"
 #include "program/WindowSignals.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistoryByRobot.h"
@@ -84,6 +87,16 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     EXPECT_EQ(Status(&m_frame->m_gyroSensorRow), "Not Connected");
     EXPECT_EQ(Status(&m_frame->m_distanceSensorRow), "1 Update Needed");
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+    // "list --json" of the scan the window shows says the same, device by device.
+    std::map<std::string, int> needing;
+    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_scan))) {
+        EXPECT_TRUE(device["present"].get<bool>()) << device;
+        needing[device["device"].get<std::string>()] += device["update_available"].get<bool>();
+    }
+    EXPECT_EQ(Status(&m_frame->m_brainRow), "Update Available (1.22)");
+    EXPECT_EQ(needing, (std::map<std::string, int>{{"BRAIN", 1}, {"CONTROLLER", 1}, {"MOTOR", 2}, {"LED_SENSOR", 0},
+                                                   {"RGB_SENSOR", 0}, {"SONAR_SENSOR", 1}}));
+    EXPECT_EQ(m_frame->m_scan.serialNumber, kDemoBrainSerialNumber);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
     // The check after start-up brought the mirror's seven images.
     ASSERT_EQ(m_startDialogs.size(), 1u);
@@ -131,7 +144,8 @@ TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
     }
     EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: 1.22");
     EXPECT_EQ(Version(&m_frame->m_controllerRow), "Current Version: 1.06");
-    EXPECT_FALSE(m_frame->m_updateAllButton->IsEnabled());
+    // The rows follow each device as it comes back; "Update All" the scan that ends the run.
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->m_updateAllButton->IsEnabled(); }, 20s));
     EXPECT_EQ(m_brain->DfuAppearances(), 1);
 
     EXPECT_EQ(m_log.Count("DFU update successful"), 1);

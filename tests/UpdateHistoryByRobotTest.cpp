@@ -26,8 +26,8 @@ UpdateHistoryRow Row(const std::string& serial, const std::string& started, cons
 }
 
 // rows oldest first; the store reads them newest first.
-std::vector<RobotRecord> RecordsOf(std::vector<UpdateHistoryRow> rows) {
-    return RobotRecordsOf(std::vector<UpdateHistoryRow>(rows.rbegin(), rows.rend()));
+std::vector<RobotRecord> RecordsOf(std::vector<UpdateHistoryRow> rows, const std::vector<RobotSeen>& seen = {}) {
+    return RobotRecordsOf(std::vector<UpdateHistoryRow>(rows.rbegin(), rows.rend()), seen);
 }
 
 TEST(UpdateHistoryByRobotTest, EachSerialIsOneRobotAtItsLatestVersionsFailuresFirst) {
@@ -86,6 +86,62 @@ TEST(UpdateHistoryByRobotTest, RunsWithoutSerialNumberAreNeverMerged) {
     EXPECT_EQ(serialLess, 4);
     EXPECT_EQ(robots[4].devices.size(), 2u) << "the first run: brain and controller";
     EXPECT_EQ(robots[4].lastUpdatedUtc, "2026-12-15T09:02:00Z");
+}
+
+// Scans record robots too: one only seen is listed, marked when it needed an update then; a
+// sighting after the last update brings the versions and says whether the update made it
+// current; one before it says nothing more than the update. A brain without a serial number
+// seen is joined only with the run made while it was connected.
+TEST(UpdateHistoryByRobotTest, RobotsSeenAreListedAndThoseNotBroughtCurrentComeFirst) {
+    const std::vector<UpdateHistoryRow> rows = {
+        Row("A1", "2026-12-15T09:00:00Z", "2026-12-15T09:01:00Z", "BRAIN", 0, "1.20", "1.22", kHistorySucceeded),
+        Row("B2", "2026-12-15T09:10:00Z", "2026-12-15T09:11:00Z", "BRAIN", 0, "1.20", "1.22", kHistorySucceeded),
+        Row("", "2026-12-15T09:20:00Z", "2026-12-15T09:21:00Z", "BRAIN", 0, "1.20", "1.22", kHistorySucceeded),
+    };
+    const std::vector<RobotSeen> seen = {
+        // A1 seen before its update, needing it: the update answered that.
+        {1, "A1", "2026-12-15T08:59:00Z", "2026-12-15T08:59:30Z", {{"BRAIN", 0, "1.20"}}, true},
+        // B2 seen after its update, a motor on it still out of date.
+        {2, "B2", "2026-12-15T09:09:00Z", "2026-12-15T09:12:00Z", {{"BRAIN", 0, "1.22"}, {"MOTOR", 3, "7"}}, true},
+        // Only seen: D4 current, E5 needing an update.
+        {3, "D4", "2026-12-15T09:30:00Z", "2026-12-15T09:30:00Z", {{"BRAIN", 0, "1.22"}}, false},
+        {4, "E5", "2026-12-15T09:31:00Z", "2026-12-15T09:31:00Z", {{"BRAIN", 0, "1.20"}}, true},
+        // Serial-less: connected while the serial-less run ran, then another one never updated.
+        {5, "", "2026-12-15T09:19:50Z", "2026-12-15T09:21:05Z", {{"BRAIN", 0, "1.22"}}, false},
+        {6, "", "2026-12-15T09:40:00Z", "2026-12-15T09:40:00Z", {{"BRAIN", 0, "1.20"}}, true},
+    };
+    const std::vector<RobotRecord> robots = RecordsOf(rows, seen);
+    struct Expected {
+        const char* serial;
+        const char* state;
+        const char* lastUpdated;
+        const char* lastSeen;
+        const char* brainVersion;
+    };
+    const Expected expected[] = {
+        {"", "not brought current (seen needing an update)", "", "2026-12-15T09:40:00Z", "1.20"},
+        {"E5", "not brought current (seen needing an update)", "", "2026-12-15T09:31:00Z", "1.20"},
+        {"B2", "not brought current (seen needing an update)", "2026-12-15T09:11:00Z", "2026-12-15T09:12:00Z", "1.22"},
+        {"D4", "up to date when last seen", "", "2026-12-15T09:30:00Z", "1.22"},
+        {"", "up to date when last seen", "2026-12-15T09:21:00Z", "2026-12-15T09:21:05Z", "1.22"},
+        {"A1", "last update succeeded", "2026-12-15T09:01:00Z", "2026-12-15T08:59:30Z", "1.22"},
+    };
+    ASSERT_EQ(robots.size(), std::size(expected));
+    for (size_t i = 0; i < robots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(robots[i].serialNumber, expected[i].serial);
+        EXPECT_STREQ(RobotStateText(robots[i]), expected[i].state);
+        EXPECT_EQ(robots[i].NeedsSecondLook(), i < 3);
+        EXPECT_EQ(robots[i].lastUpdatedUtc, expected[i].lastUpdated);
+        EXPECT_EQ(robots[i].lastSeenUtc, expected[i].lastSeen);
+        ASSERT_NE(robots[i].Device("BRAIN", 0), nullptr);
+        EXPECT_EQ(robots[i].Device("BRAIN", 0)->version, expected[i].brainVersion);
+    }
+    const RobotDeviceRecord* motor = robots[2].Device("MOTOR", 3);
+    ASSERT_NE(motor, nullptr) << "the port device seen on B2";
+    EXPECT_EQ(motor->version, "7");
+    EXPECT_EQ(motor->result, "") << "seen, never updated";
+    EXPECT_EQ(robots[2].Device("BRAIN", 0)->result, kHistorySucceeded);
 }
 
 }  // namespace

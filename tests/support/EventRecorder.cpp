@@ -8,7 +8,7 @@
 
 namespace {
 const wxEventTypeTag<wxThreadEvent>* const kEngineEvents[] = {
-    &EVT_DEVICE_STATUS,           &EVT_PORT_STATE,       &EVT_UPGRADE_STARTED,
+    &EVT_DEVICE_STATUS,           &EVT_PORT_STATE,       &EVT_SCAN_COMPLETED,       &EVT_UPGRADE_STARTED,
     &EVT_UPGRADE_PROGRESS,        &EVT_DEVICE_UPGRADE_COMPLETE, &EVT_DEVICE_UPGRADE_FAILED,
     &EVT_STORED_VERSION_CHANGED,  &EVT_BRAIN_REAPPEARED, &EVT_SHOW_UPGRADE_WAIT,
     &EVT_MULTIPLE_BRAINS,         &EVT_INFORMATION,      &EVT_UPDATE_SESSION_FINISHED,
@@ -29,6 +29,7 @@ void EventRecorder::OnEvent(wxThreadEvent& event) {
     recorded.text = event.GetString().utf8_string();
     if (recorded.type == EVT_DEVICE_STATUS) recorded.status = event.GetPayload<DeviceStatus>();
     if (recorded.type == EVT_PORT_STATE) recorded.port = event.GetPayload<PortState>();
+    if (recorded.type == EVT_SCAN_COMPLETED) recorded.scan = event.GetPayload<ScanPicture>();
     if (recorded.type == EVT_UPGRADE_PROGRESS || recorded.type == EVT_DEVICE_UPGRADE_COMPLETE ||
         recorded.type == EVT_DEVICE_UPGRADE_FAILED)
         recorded.progress = event.GetPayload<UpgradeProgress>();

@@ -11,6 +11,7 @@
 #include <wx/event.h>
 
 #include "app/EngineEvents.h"
+#include "app/ScanPicture.h"
 #include "app/UpdateSession.h"
 
 struct RecordedEvent {
@@ -19,6 +20,7 @@ struct RecordedEvent {
     std::string text;         // the string payload
     DeviceStatus status;      // EVT_DEVICE_STATUS
     PortState port;           // EVT_PORT_STATE
+    ScanPicture scan;         // EVT_SCAN_COMPLETED
     UpgradeProgress progress; // upgrade progress, completion and failure
     UpdateStepStarted started; // EVT_UPGRADE_STARTED
     UpdatePhaseReport phase;  // EVT_UPDATE_PHASE

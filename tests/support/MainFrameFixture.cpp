@@ -56,6 +56,7 @@ void MainFrameFixture::StoreImage(const char* key, const char* version) {
 
 void MainFrameFixture::ReportDevice(int type, int count, const std::string& version) {
     Engine().SetDeviceStatus(type, count, version);
+    Engine().ScanFinished();
     PumpEvents();
 }
 
@@ -65,6 +66,7 @@ void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateN
     state.present = present;
     state.updateNeeded = updateNeeded;
     Engine().PostPortState(state);
+    Engine().ScanFinished();
     PumpEvents();
 }
 

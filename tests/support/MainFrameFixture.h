@@ -36,6 +36,7 @@ protected:
     // Stores an image whose bytes are its key text ("MOTOR"), so what reaches the worker
     // names its kind.
     void StoreImage(const char* key, const char* version = "1");
+    // Each report ends a scan: the window gets the whole picture as the engine has it then.
     void ReportDevice(int type, int count, const std::string& version);
     void ReportPort(int port, int type, bool present, bool updateNeeded);
     // The next dialog must be the preferences, answered with OK after choosing folder as the

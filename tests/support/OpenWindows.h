@@ -51,11 +51,12 @@ public:
         // Bound before the first check can end; the window's own handlers still run.
         Bind(EVT_WEB_DOWNLOADER_COMPLETE, &OpenMainFrame::CountWebCheckEnd, this);
         Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
-        Bind(EVT_PORT_STATE, &OpenMainFrame::CountScanEnd, this);
+        Bind(EVT_SCAN_COMPLETED, &OpenMainFrame::CountScanEnd, this);
     }
     using MainFrame::Engine;
     using MainFrame::RowsChanged;
     using MainFrame::m_panels;
+    using MainFrame::m_scan;
     using MainFrame::RefreshSourceInfoBar;
     using MainFrame::m_reminderTimer;
     using MainFrame::m_updateProgress;
@@ -80,7 +81,7 @@ public:
 
     // Web checks whose outcome the window has handled.
     int webChecksEnded = 0;
-    // Scans whose port reports have all reached the window (a scan reports the last port last).
+    // Whole scans that have reached the window.
     int scansShown = 0;
 
 private:
@@ -89,7 +90,7 @@ private:
         event.Skip();
     }
     void CountScanEnd(wxThreadEvent& event) {
-        if (event.GetPayload<PortState>().port == PortTable::kLastPort) ++scansShown;
+        ++scansShown;
         event.Skip();
     }
 };

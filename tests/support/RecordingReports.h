@@ -2,6 +2,7 @@
 // Stands in for the engine where a part of the worker is tested on its own (the bootloader
 // transfer, the DFU manager): records every report, in order, from any thread.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     }
     void PostPortState(const PortState& state) override { Add("PostPortState", state.type, state.port, 0, state.version); }
     void ReportMultipleBrains() override { Add("ReportMultipleBrains"); }
+    // Counted apart, so the sequences tests compare stay those of the devices.
+    void ScanFinished() override { ++scansFinished; }
     void ReportBrainSerialNumber(const std::string&) override {}
     void ForcedPortUpdate(int type, int port, bool started) override {
         Add("ForcedPortUpdate", type, port, started ? 1 : 0);
@@ -42,6 +45,8 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_reports.push_back(Report{"UpgradeFailed", type, port, 0, "", error});
     }
+
+    std::atomic<int> scansFinished{0};
 
     // The reports made since the last call.
     std::vector<Report> Take() {

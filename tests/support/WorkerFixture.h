@@ -72,13 +72,8 @@ protected:
         return WaitUntil([&] { return m_clock.Waiting(kIdleWaitMs) == 1; }, 15s);
     }
 
-    // Scans whose port reports have all been delivered (a scan reports port 12 last).
-    int Scans() {
-        int scans = 0;
-        for (const RecordedEvent& e : m_window.Deliver())
-            if (e.type == EVT_PORT_STATE && e.port.port == kBrainPorts) ++scans;
-        return scans;
-    }
+    // Scans the worker has reported whole.
+    int Scans() { return static_cast<int>(Events(EVT_SCAN_COMPLETED).size()); }
     bool WaitForScans(int count, std::chrono::milliseconds timeout = 15s) {
         return WaitUntil([&] { return Scans() >= count; }, timeout);
     }
@@ -96,7 +91,7 @@ protected:
     std::vector<PortState> LastPorts() {
         std::vector<PortState> ports;
         for (const RecordedEvent& e : Events(EVT_PORT_STATE)) ports.push_back(e.port);
-        if (ports.size() > size_t(kBrainPorts)) ports.erase(ports.begin(), ports.end() - kBrainPorts);
+        if (ports.size() > size_t(kPortCount)) ports.erase(ports.begin(), ports.end() - kPortCount);
         return ports;
     }
     DeviceStatus LastStatus(int type) {
