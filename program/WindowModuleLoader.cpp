@@ -42,8 +42,10 @@ WindowEntry LoadWindowModule(std::string& problem) {
             if (problem.empty()) problem = place.string() + ": " + std::strerror(errno);
             continue;
         }
-        // The module stays loaded until the program ends.
-        void* module = dlopen(place.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        // The module stays loaded until the program ends. Its libraries join the global scope,
+        // as they would linked into the program: GTK's own plug-ins (image loaders, input
+        // methods) are made to find them there. The module exports only its entry.
+        void* module = dlopen(place.c_str(), RTLD_LAZY | RTLD_GLOBAL);
         void* entry = module ? dlsym(module, kWindowEntryName) : nullptr;
         if (entry) return reinterpret_cast<WindowEntry>(entry);
         problem = dlerror();
