@@ -31,8 +31,8 @@ WindowEntry LoadWindowModule(std::string& problem) {
         problem = "/proc/self/exe cannot be read";
         return nullptr;
     }
-    // The installed place first: a copy of a build tree's module beside an installed program
-    // is never picked up. OKTU_WINDOW_MODULE_FOLDER is that place, relative to the program's.
+    // The installed place first, so that an installed program never takes a module lying beside
+    // it; OKTU_WINDOW_MODULE_FOLDER is that place, relative to the program's folder.
     const std::filesystem::path places[] = {
         (folder / OKTU_WINDOW_MODULE_FOLDER / OKTU_WINDOW_MODULE).lexically_normal(),
         folder / OKTU_WINDOW_MODULE,
