@@ -1,6 +1,7 @@
 // Cold starts of the program against its floor, a bare frame of the same widget kinds
 // (bench/BareFrame.cpp): the time from starting the process to its main window being mapped on
-// the display, and its resident memory once it has settled; the program once with an empty store
+// the display, the processor time its threads used until then (which a load elsewhere on the
+// machine moves far less than the wall time), and its resident memory once it has settled; the program once with an empty store
 // and once with a store of 800 images of 256 KiB (200 MiB), each in a data folder it has started in
 // before. The three are started in
 // turn, round after round, so that a load elsewhere on the machine falls on all of them alike;
@@ -91,8 +92,23 @@ private:
     std::vector<char*> m_pointers;
 };
 
+// The processor time all threads of a process have used so far, in ms (the scheduler's own
+// account, in ns): unlike the wall time, other work on the machine hardly moves it.
+double ProcessorMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double ns = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0;
+        if (schedstat >> running) ns += running;
+    }
+    return ns / 1e6;
+}
+
 struct Sample {
     double ms = -1;
+    double cpuMs = -1;  // processor time until the window showed
     double residentMiB = -1;
 };
 
@@ -109,6 +125,7 @@ Sample StartWindow(Display* display, const std::string& program, const std::stri
     while (Clock::now() - started < kShowDeadline) {
         if (WindowShown(display, title)) {
             sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+            sample.cpuMs = ProcessorMs(pid);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -187,14 +204,16 @@ double Median(std::vector<double> values) {
 }
 
 struct Series {
-    std::vector<double> ms, mib, msRatio, mibRatio;
+    std::vector<double> ms, cpuMs, mib, msRatio, cpuRatio, mibRatio;
     void Add(const Sample& sample) {
         ms.push_back(sample.ms);
+        cpuMs.push_back(sample.cpuMs);
         mib.push_back(sample.residentMiB);
     }
     void Add(const Sample& sample, const Sample& floor) {
         Add(sample);
         msRatio.push_back(sample.ms / floor.ms);
+        cpuRatio.push_back(sample.cpuMs / floor.cpuMs);
         mibRatio.push_back(sample.residentMiB / floor.residentMiB);
     }
 };
@@ -272,13 +291,17 @@ int main(int argc, char** argv) {
     std::printf("\n%d interleaved rounds, medians; ratios to the frame: median of the rounds' ratios / ratio of "
                 "the medians\n",
                 runs);
-    std::printf("%-24s %9s %9s %15s %15s\n", "", "start ms", "RSS MiB", "start ratio", "memory ratio");
+    std::printf("%-24s %9s %9s %9s %15s %15s %15s\n", "", "start ms", "CPU ms", "RSS MiB", "start ratio",
+                "CPU ratio", "memory ratio");
     const auto line = [&](const char* what, const Series& series) {
-        std::printf("%-24s %9.1f %9.1f %7.2f / %5.2f %7.2f / %5.2f\n", what, Median(series.ms), Median(series.mib),
-                    Median(series.msRatio), Median(series.ms) / Median(frames.ms), Median(series.mibRatio),
+        std::printf("%-24s %9.1f %9.1f %9.1f %7.2f / %5.2f %7.2f / %5.2f %7.2f / %5.2f\n", what, Median(series.ms),
+                    Median(series.cpuMs), Median(series.mib), Median(series.msRatio),
+                    Median(series.ms) / Median(frames.ms), Median(series.cpuRatio),
+                    Median(series.cpuMs) / Median(frames.cpuMs), Median(series.mibRatio),
                     Median(series.mib) / Median(frames.mib));
     };
-    std::printf("%-24s %9.1f %9.1f\n", "bare frame", Median(frames.ms), Median(frames.mib));
+    std::printf("%-24s %9.1f %9.1f %9.1f\n", "bare frame", Median(frames.ms), Median(frames.cpuMs),
+                Median(frames.mib));
     line("window, empty store", empty);
     line("window, 200 MiB store", big);
     std::printf("%-24s %9s %9s\n", "command line", "wall ms", "peak MiB");

@@ -5,26 +5,17 @@
 #include <iostream>
 #include <memory>
 
-#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "app/DeviceCatalog.h"
-#include "app/LogFile.h"
-#include "app/SingleInstanceLock.h"
-#include "app/UserFolders.h"
 #include "comm/CDC.h"
 #include "program/BrainCommand.h"
+#include "program/ProgramStart.h"
 
 int RunBrainCommandAsOnlyCopy(const CommandLineRequest& request) {
-    // The settings and folders are the window's.
-    wxAppConsole::GetInstance()->SetAppName(kApplicationName);
-    EnsureDirectoryExists(DataDirectory());
-    // The lock comes before the log is trimmed: trimming replaces the file another copy writes.
-    SingleInstanceLock lock(InstanceLockFolder());
-    const InstanceLockResult held = lock.Acquire();
-    if (held == InstanceLockResult::HeldByAnother) {
-        if (lock.HolderNote() == kCommandLineHolder)
+    ProgramStart start(StartedFrom::CommandLine);
+    if (start.Held() == InstanceLockResult::HeldByAnother) {
+        if (start.Lock().HolderNote() == kCommandLineHolder)
             std::cerr << _("Another run of this program from the command line is working with the Robot Brain.\n"
                            "Wait until it has finished, then try again.")
                              .utf8_string()
@@ -36,12 +27,6 @@ int RunBrainCommandAsOnlyCopy(const CommandLineRequest& request) {
                       << "\n";
         return EXIT_ANOTHER_COPY;
     }
-    lock.NoteHolder(kCommandLineHolder);
-    TrimLog(LogFilePath());
-    LogFile::Install(LogFilePath());
-    wxLogMessage("%s version %s, run from the command line", kApplicationName, kApplicationVersion);
-    if (held == InstanceLockResult::Unavailable)
-        wxLogWarning("The single-instance lock %s cannot be used: %s", lock.LockPath(), lock.Error());
 
     ConsoleStreams streams{std::cout, std::cerr, std::cin, isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) == 1};
     const int exitCode = RunBrainCommand(

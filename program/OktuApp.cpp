@@ -7,15 +7,13 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
-#include "app/DeviceCatalog.h"
 #include "app/InstanceRaiseRequest.h"
-#include "app/LogFile.h"
 #include "app/OKTUAppEngine.h"
 #include "app/SingleInstanceLock.h"
 #include "app/Translations.h"
-#include "app/UserFolders.h"
 #include "comm/CDC.h"
 #include "gui/MainFrame.h"
+#include "program/ProgramStart.h"
 #include "program/WindowRaiseServer.h"
 #include "program/WindowSignals.h"
 
@@ -30,30 +28,15 @@ OktuApp::OktuApp() = default;
 OktuApp::~OktuApp() = default;
 
 bool OktuApp::OnInit() {
-    SetAppName(kApplicationName);
-    SetAppDisplayName(kApplicationName);
+    ProgramStart start(StartedFrom::Window);
     UseUserLanguage();
-
-    const std::string dataDirectory = DataDirectory();
-    EnsureDirectoryExists(dataDirectory);
-    const std::string logPath = LogFilePath();
-    // The lock comes before the log is trimmed: trimming replaces Log.txt, and a running
-    // copy would go on writing into the replaced file, where nobody sees it.
-    m_instanceLock = std::make_unique<SingleInstanceLock>(InstanceLockFolder());
-    const InstanceLockResult lock = m_instanceLock->Acquire();
-    if (lock != InstanceLockResult::HeldByAnother) TrimLog(logPath);
-    LogFile::Install(logPath);
-    wxLogMessage("%s version %s", kApplicationName, kApplicationVersion);
-
-    if (lock == InstanceLockResult::HeldByAnother) {
+    m_instanceLock = start.TakeLock();
+    if (start.Held() == InstanceLockResult::HeldByAnother) {
         wxLogWarning("Another copy of the program is running");
         ReferToRunningCopy();
         return false;
     }
-    if (lock == InstanceLockResult::Unavailable) {
-        wxLogWarning("The single-instance lock %s cannot be used: %s", m_instanceLock->LockPath(),
-                     m_instanceLock->Error());
-    } else {
+    if (start.Held() == InstanceLockResult::Acquired) {
         m_raiseServer =
             std::make_unique<WindowRaiseServer>(m_instanceLock->SocketPath(), [this] { BringWindowToFront(); });
         if (!m_raiseServer->Listening())

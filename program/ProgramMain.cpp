@@ -1,25 +1,26 @@
-// The program's entry point. Without a command the toolkit starts the application object and
-// its window; a command runs on the toolkit's base alone, so it needs no display.
+// The program's entry point. Without a command it loads the window's module, which starts the
+// application object and its window; a command runs on the toolkit's base alone, so it needs no
+// display and loads no GTK.
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include "app/Translations.h"
 #include "program/CommandLine.h"
-#include "program/OktuApp.h"
-
-wxIMPLEMENT_APP_NO_MAIN(OktuApp);
+#include "program/WindowModule.h"
 
 int main(int argc, char** argv) {
     const CommandLineRequest request = ParseCommandLine(argc, argv);
-    if (request.command == CommandLineRequest::Window) return wxEntry(argc, argv);
-    // A console application object stands in for the window's, which would open the display.
-    wxApp::SetInstance(new wxAppConsole);
+    std::string windowProblem;
+    if (request.command == CommandLineRequest::Window)
+        if (const WindowEntry window = LoadWindowModule(windowProblem)) return window(argc, argv);
+    wxAppConsole::SetInstance(new wxAppConsole);
     // The command is parsed from the bytes themselves: the toolkit gets only the program's name,
     // or it would warn about (and drop) an argument that is not valid UTF-8, a file name say.
     int toolkitArgc = 1;
     wxInitializer toolkit(toolkitArgc, argv);
     if (!toolkit.IsOk()) return EXIT_USAGE;
     UseUserLanguage();
+    if (request.command == CommandLineRequest::Window) return TellWindowMissing(windowProblem);
     // Parsed again in the user's language, which is known only now: a usage error reads in it.
     return RunCommandLine(ParseCommandLine(argc, argv));
 }

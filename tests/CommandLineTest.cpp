@@ -96,17 +96,42 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrorsWithoutADisplay) {
     }
 }
 
-// A script pays for what it uses: these commands never load the network library (the dynamic
-// loader lists every library it loads on standard error when asked to).
-TEST_F(CommandLineTest, VersionAndHistoryLoadNoNetworkLibrary) {
+// A script pays for what it uses: these commands load neither the toolkit's window part (GTK and
+// wxWidgets' own library on it) nor the network library. The dynamic loader lists every library
+// it loads on standard error when asked to.
+TEST_F(CommandLineTest, VersionAndHistoryLoadNoWindowOrNetworkLibrary) {
     AddMotorHistory("succeeded", "");
     for (const char* arguments : {"--version", "history --json"}) {
         SCOPED_TRACE(arguments);
         const ProgramRun run = Start(arguments, "LD_DEBUG=files");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("file=libsqlite3"), std::string::npos) << "the loader said what it loaded";
-        EXPECT_EQ(run.err.find("libcurl"), std::string::npos);
+        EXPECT_NE(run.err.find("file=libwx_baseu-"), std::string::npos);
+        for (const char* library : {"libcurl", "libgtk", "libgdk", "libwx_gtk", "oktu-firmware-update-window"})
+            EXPECT_EQ(run.err.find(library), std::string::npos) << library;
     }
+}
+
+// The window is a module of its own: a program without it says so when asked for the window,
+// and its commands still run.
+TEST_F(CommandLineTest, WithoutItsWindowModuleTheProgramSaysSoAndItsCommandsStillRun) {
+    const std::string program = m_folders.Root() + "/bin/oktu-firmware-update";
+    std::filesystem::create_directories(m_folders.Root() + "/bin");
+    std::filesystem::copy_file(OKTU_PROGRAM, program);
+
+    const ProgramRun window = RunCommand(m_folders, "", "", program);
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_EQ(window.out, "");
+    // Named where an installed program keeps it, in the library folder beside its own.
+    EXPECT_NE(window.err.find("The window cannot be opened: " + m_folders.Root() + "/lib"), std::string::npos)
+        << window.err;
+    EXPECT_NE(window.err.find("/oktu-firmware-update/oktu-firmware-update-window.so: No such file"), std::string::npos)
+        << window.err;
+    EXPECT_NE(window.err.find("\"oktu-firmware-update --help\""), std::string::npos) << window.err;
+
+    const ProgramRun version = RunCommand(m_folders, "--version", "", program);
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "oktu-firmware-update 1.20\n");
 }
 
 TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {

@@ -6,11 +6,12 @@
 
 #include "tests/support/TestFolders.h"
 
-CommandRunResult RunCommand(const TestFolders& folders, const std::string& arguments, const std::string& environment) {
+CommandRunResult RunCommand(const TestFolders& folders, const std::string& arguments, const std::string& environment,
+                            const std::string& program) {
     const std::string errorPath = folders.Root() + "/stderr.txt";
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + folders.Root() + "' XDG_DATA_HOME='" +
                                 folders.Root() + "/data' XDG_CONFIG_HOME='" + folders.Root() + "/config' XDG_RUNTIME_DIR='" +
-                                folders.RuntimeDirectory() + "' " + environment + " " + OKTU_PROGRAM + " " + arguments +
+                                folders.RuntimeDirectory() + "' " + environment + " '" + program + "' " + arguments +
                                 " 2>'" + errorPath + "'";
     CommandRunResult run;
     const auto start = std::chrono::steady_clock::now();

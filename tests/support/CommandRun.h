@@ -15,6 +15,6 @@ struct CommandRunResult {
 };
 
 // arguments are pasted into a shell command line as they are (quote what needs it);
-// environment is put before the program ("NAME='value' ...").
+// environment is put before the program ("NAME='value' ..."); program is the one built, or a copy.
 CommandRunResult RunCommand(const TestFolders& folders, const std::string& arguments,
-                            const std::string& environment = "");
+                            const std::string& environment = "", const std::string& program = OKTU_PROGRAM);
