@@ -91,11 +91,6 @@ void HistoryRecorder::BrainSerialNumberSeen(const std::string& serialNumber) {
     m_brainSerialNumber = serialNumber;
 }
 
-std::string HistoryRecorder::BrainSerialNumber() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_brainSerialNumber;
-}
-
 void HistoryRecorder::FillFromLastScan(UpdateStep& step) const {
     std::lock_guard<std::mutex> hold(m_lock);
     const auto known = m_deviceVersions.find({step.type, step.port});

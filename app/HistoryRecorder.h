@@ -35,8 +35,6 @@ public:
     // What a scan found: the device of type on port (0 for the brain and the controller).
     void DeviceSeen(int type, int port, bool present, const std::string& version);
     void BrainSerialNumberSeen(const std::string& serialNumber);
-    // The USB serial number of the brain last scanned; empty when it has none.
-    std::string BrainSerialNumber() const;
     // Fills in the step's version before and its brain's serial number, from the last scan.
     void FillFromLastScan(UpdateStep& step) const;
 

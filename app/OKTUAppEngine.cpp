@@ -153,8 +153,6 @@ ScanPicture OKTUAppEngine::ScanSoFar() {
     return m_scan.Picture(stored);
 }
 
-std::string OKTUAppEngine::BrainSerialNumber() { return m_history.BrainSerialNumber(); }
-
 void OKTUAppEngine::ReportMultipleBrains() { PostEvent(m_mainWindow, EVT_MULTIPLE_BRAINS); }
 
 void OKTUAppEngine::ShowUpgradeWait() { PostEvent(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }

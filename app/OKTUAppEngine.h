@@ -86,8 +86,6 @@ public:
     bool UpgradeInProgress();
     // How many upgrades the run under way holds, done ones included (0 when none runs).
     int UpgradeRunLength();
-    // The USB serial number of the brain last scanned; empty when it has none.
-    std::string BrainSerialNumber();
     // Drops every queued upgrade; the one being written finishes (a write is never cut).
     void StopAfterCurrentUpgrade();
     // Returns once every report the worker and the web downloader made before the call has
