@@ -49,7 +49,10 @@ bool IsNamedEntry(const std::string& line, size_t start) {
 
 std::string LineProblem(const std::string& contents) {
     std::set<std::string> groups;
-    size_t lineStart = contents.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0;
+    // The reader drops a byte order mark when it decodes the file and one more at the start
+    // of the first line: a name after two marks is what it sees.
+    size_t lineStart = 0;
+    for (int mark = 0; mark < 2 && contents.compare(lineStart, 3, kUtf8Mark) == 0; ++mark) lineStart += 3;
     for (int number = 1; lineStart <= contents.size(); ++number) {
         // The reader ends a line at a CR as well as at an LF.
         size_t lineEnd = contents.find_first_of("\r\n", lineStart);

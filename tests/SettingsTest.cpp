@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/debug.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,20 @@
 #include "tests/support/TestFolders.h"
 
 namespace {
+
+// The toolkit's assertions that fire while it lives; a tripped one would show the user a
+// message box about the toolkit's internals.
+class AssertionCount {
+public:
+    AssertionCount() : m_previous(wxSetAssertHandler(&AssertionCount::Count)) { s_count = 0; }
+    ~AssertionCount() { wxSetAssertHandler(m_previous); }
+    int Fired() const { return s_count; }
+
+private:
+    static void Count(const wxString&, int, const wxString&, const wxString&, const wxString&) { ++s_count; }
+    static inline int s_count = 0;
+    wxAssertHandler_t m_previous;
+};
 
 TEST(SettingsTest, DefaultsThenValuesWrittenAtOnce) {
     TestFolders folders;
@@ -47,6 +63,7 @@ TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
         {"UTF-16 little-endian mark", std::string("\xFF\xFE", 2) + "LastEnvironment=scriba\n"},
         {"UTF-16 big-endian mark", std::string("\xFE\xFF", 2) + "LastEnvironment=scriba\n"},
         {"a line that is only =", "LastEnvironment=scriba\n=\n"},
+        {"two byte order marks, then a line that is only =", "\xEF\xBB\xBF\xEF\xBB\xBF=\nLastEnvironment=scriba\n"},
         {"a value without a name", " = x\n"},
         {"an escaped blank as the name", "\\ =x\n"},
         {"a NUL byte", std::string("LastEnvironment=scr\0iba\n", 24)},
@@ -58,6 +75,7 @@ TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
         SCOPED_TRACE(c.name);
         TestFolders folders;
         WriteFile(UserConfigFile(), c.contents);
+        const AssertionCount assertions;
         std::vector<std::string> told;
         Settings::SetDamageListener([&told](const std::string& keptAs) { told.push_back(keptAs); });
 
@@ -71,6 +89,7 @@ TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(ReadFile(copies[0]), c.contents);
         EXPECT_EQ(told, copies);
+        EXPECT_EQ(assertions.Fired(), 0) << "the toolkit's reader was handed what trips its checks";
     }
 }
 
