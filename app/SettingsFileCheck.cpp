@@ -49,10 +49,7 @@ bool IsNamedEntry(const std::string& line, size_t start) {
 
 std::string LineProblem(const std::string& contents) {
     std::set<std::string> groups;
-    // The reader drops a byte order mark when it decodes the file and one more at the start
-    // of the first line: a name after two marks is what it sees.
-    size_t lineStart = 0;
-    for (int mark = 0; mark < 2 && contents.compare(lineStart, 3, kUtf8Mark) == 0; ++mark) lineStart += 3;
+    size_t lineStart = contents.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0;
     for (int number = 1; lineStart <= contents.size(); ++number) {
         // The reader ends a line at a CR as well as at an LF.
         size_t lineEnd = contents.find_first_of("\r\n", lineStart);
@@ -95,6 +92,9 @@ std::string SettingsFileProblem(const std::string& contents) {
     if (contents.find('\0') != std::string::npos) return "it contains a NUL byte";
     if (wxConvUTF8.ToWChar(nullptr, 0, contents.data(), contents.size()) == wxCONV_FAILED)
         return "it is not UTF-8 text";
+    // The reader drops one byte order mark when it decodes the file and another where the
+    // first line starts, but does not write the file back as it read it: no program writes two.
+    if (contents.compare(0, 6, std::string(kUtf8Mark) + kUtf8Mark) == 0) return "it starts with two byte order marks";
     const std::string line = LineProblem(contents);
     if (!line.empty()) return line;
     if (!ValuesReadBack(contents)) return "a value written to it does not read back";

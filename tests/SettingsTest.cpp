@@ -64,6 +64,7 @@ TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
         {"UTF-16 big-endian mark", std::string("\xFE\xFF", 2) + "LastEnvironment=scriba\n"},
         {"a line that is only =", "LastEnvironment=scriba\n=\n"},
         {"two byte order marks, then a line that is only =", "\xEF\xBB\xBF\xEF\xBB\xBF=\nLastEnvironment=scriba\n"},
+        {"two byte order marks before a comment", "\xEF\xBB\xBF\xEF\xBB\xBF# note\nLastEnvironment=scriba\n"},
         {"a value without a name", " = x\n"},
         {"an escaped blank as the name", "\\ =x\n"},
         {"a NUL byte", std::string("LastEnvironment=scr\0iba\n", 24)},
