@@ -51,7 +51,7 @@ UpdateStep UpdateSession::End(UpdateOutcome outcome, const std::string& reason) 
 UpdateStep UpdateSession::Succeed() { return End(UpdateOutcome::Succeeded, ""); }
 
 UpdateStep UpdateSession::Fail(const std::string& reason) {
-    return End(UpdateOutcome::Failed, reason.empty() ? kUnexplainedFailureText : reason);
+    return End(UpdateOutcome::Failed, reason);
 }
 
 UpdateStep UpdateSession::Unconfirm(const std::string& reason) { return End(UpdateOutcome::Unconfirmed, reason); }

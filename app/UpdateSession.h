@@ -89,7 +89,7 @@ public:
     // Ends the running step and returns what became of it (still Waiting when none ran). A failure,
     // and a write that is not confirmed, drop every waiting step.
     UpdateStep Succeed();
-    // An empty reason stands for the general one.
+    // reason: the failure table's sentence, which is never empty.
     UpdateStep Fail(const std::string& reason);
     UpdateStep Unconfirm(const std::string& reason);
     // The running step's history row was written with this id.
