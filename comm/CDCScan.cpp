@@ -57,7 +57,9 @@ void CDC::Poll() {
         }
         if (m_dfu->AccessDenied()) ShowDfuPermissionProblem();
     }
-    m_reports.ScanFinished();
+    // A scan cut short by the worker's end looked at nothing: it is no picture of the robot,
+    // and recording it would overwrite what the last whole scan saw.
+    if (!Stopping()) m_reports.ScanFinished();
 }
 
 void CDC::ShowDfuPermissionProblem() {
