@@ -1,10 +1,11 @@
 // The floor the start-up benchmark compares the program with: a frame with the same kinds of
-// widget as the main window (menu bar, status bar with two fields, static boxes, seven rows of
-// picture, texts and button, three radio buttons, a static line), and nothing behind it: no
+// widget as the main window (menu bar, status bar with two fields, an info bar with a button,
+// static boxes, seven rows of picture, texts and button, three radio buttons, a static line), and nothing behind it: no
 // store, no worker, no pictures to decode, no catalogues, no network library.
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -33,6 +34,10 @@ public:
 
         auto* panel = new wxPanel(this);
         auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+        // Showing a message with a button, as the window's does when no update source is set.
+        auto* infoBar = new wxInfoBar(panel);
+        infoBar->AddButton(wxID_ANY, "Act");
+        panelSizer->Add(infoBar, 0, wxEXPAND);
         auto* devices = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, "Devices"), wxVERTICAL);
         for (int i = 0; i < kRows; ++i) {
             auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -61,6 +66,7 @@ public:
         frameSizer->Add(panel, 1, wxEXPAND);
         SetSizer(frameSizer);
 
+        infoBar->ShowMessage("Something to act on", wxICON_INFORMATION);
         CreateStatusBar(2);
         SetStatusText("Connect a device");
         Fit();

@@ -10,10 +10,12 @@ packages=(
   locales
   # GTK's accessible objects, named for screen readers where wxWidgets has no interface
   libgtk-3-dev
-  libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  libwxgtk3.2-dev libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libudev-dev
   nlohmann-json3-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the tests' https server, with a certificate it signs itself
+  libssl-dev
   umockdev libumockdev-dev zlib1g-dev
   # the inhibitor lock taken during a write (GIO's D-Bus, with GTK's GLib), tested against
   # python3-dbusmock's logind on a private bus (dbus-daemon)

@@ -1,19 +1,16 @@
 #include "store/Sha256.h"
 
-#include <openssl/evp.h>
+#include <glib.h>
 
 #include "store/UrlParts.h"
 
+// GLib's checksum rather than libcrypto's: GLib is in the program already, while linking
+// libcrypto for one digest cost every start 1.4 MiB of resident relocated pages.
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return "";
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size());
+    if (digest == nullptr) return "";
+    std::string hex(digest);
+    g_free(digest);
     return hex;
 }
 
