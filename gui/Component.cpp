@@ -53,10 +53,21 @@ void Component::SetState(int state, int, const std::string& firstText, const std
 
 void Component::Show(const wxString& versionText, const wxBitmap& icon, const wxString& statusText,
                      bool updateAvailable, bool itemsEnabled) {
-    m_versionLabel->SetLabel(versionText);
-    m_statusIcon->SetBitmap(icon);
-    m_statusLabel->SetLabel(statusText);
-    m_statusLabel->Wrap(m_statusLabel->FromDIP(kStatusTextWidth));
+    // A scan reports every row, most of them as they were: setting a text again and wrapping
+    // it costs the toolkit a text layout each, a dozen times over at every scan.
+    if (versionText != m_shownVersion) {
+        m_versionLabel->SetLabel(versionText);
+        m_shownVersion = versionText;
+    }
+    if (&icon != m_shownIcon) {
+        m_statusIcon->SetBitmap(icon);
+        m_shownIcon = &icon;
+    }
+    if (statusText != m_shownStatus) {
+        m_statusLabel->SetLabel(statusText);
+        m_statusLabel->Wrap(m_statusLabel->FromDIP(kStatusTextWidth));
+        m_shownStatus = statusText;
+    }
     m_updateAvailable = updateAvailable;
     m_fromFileItem->Enable(itemsEnabled);
     m_reinstallItem->Enable(itemsEnabled);

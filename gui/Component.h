@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include <wx/string.h>
+
 class wxBitmap;
 class wxButton;
 class wxMenuItem;
 class wxStaticBitmap;
 class wxStaticText;
-class wxString;
 
 // The width, in pixels at 1x, of a row's state: a longer text wraps onto another line.
 inline constexpr int kStatusTextWidth = 170;
@@ -52,4 +53,8 @@ private:
     wxMenuItem* m_fromFileItem;
     wxMenuItem* m_reinstallItem;
     bool m_updateAvailable = false;
+    // What the row shows now; the icons are the program's shared pictures.
+    wxString m_shownVersion;
+    wxString m_shownStatus;
+    const wxBitmap* m_shownIcon = nullptr;
 };

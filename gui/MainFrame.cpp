@@ -177,6 +177,18 @@ void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
 
 void MainFrame::RowsChanged() {
     RefreshUpdateAllButton();
+    // A scan reports the brain, the controller and twelve ports one by one, usually queued
+    // together: the rows are described and the window laid out once after them, not
+    // fourteen times.
+    if (m_rowsChangePending) return;
+    m_rowsChangePending = true;
+    CallAfter([this] {
+        m_rowsChangePending = false;
+        DescribeAndFitRows();
+    });
+}
+
+void MainFrame::DescribeAndFitRows() {
     DescribeRows();
     // A button that had the keyboard may just have been disabled (its device is up to date):
     // the keyboard must not be left nowhere.

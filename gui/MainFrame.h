@@ -142,6 +142,7 @@ protected:
     // After a row's state changed: the Update All button, what assistive technology reads,
     // and a window large enough for every text.
     void RowsChanged();
+    void DescribeAndFitRows();
     // Shows the info bar while no update source is set, and hides it once one is.
     void RefreshSourceInfoBar();
 
@@ -155,6 +156,7 @@ protected:
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
+    bool m_rowsChangePending = false;  // a description and layout of the rows is queued
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;

@@ -18,9 +18,8 @@
 
 namespace {
 
-wxFont DefaultFont(int points) {
-    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString);
-}
+// A font a fifth larger than the desktop's, for the texts that tell the next step.
+wxFont Prominent(const wxWindow* window) { return window->GetFont().Scaled(1.2f); }
 
 }  // namespace
 
@@ -63,11 +62,9 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
                              const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame") {
     SetSizeHints(wxSize(600, 350), wxDefaultSize);
-    SetFont(DefaultFont(10));
 
     wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     m_panel = panel;
-    panel->SetFont(DefaultFont(10));
     wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
 
     // Hidden until there is something to say about where new firmware comes from.
@@ -83,7 +80,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     BuildComponentsBox(panel, panelSizer);
 
     m_updateAllButton = new wxButton(panel, wxID_ANY, _("Update &All Components"));
-    m_updateAllButton->SetFont(DefaultFont(12));
+    m_updateAllButton->SetFont(Prominent(m_updateAllButton));
     m_updateAllButton->Disable();
     panelSizer->Add(m_updateAllButton, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 15);
 
@@ -153,7 +150,7 @@ void MainFrameBase::BuildConnectBand(wxWindow* panel, wxSizer* panelSizer) {
     m_connectBand = new wxBoxSizer(wxHORIZONTAL);
     m_connectBand->Add(new wxStaticBitmap(panel, wxID_ANY, BrainPicture()), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_connectHint = new wxStaticText(panel, wxID_ANY, wxGetTranslation(kConnectBrainHint));
-    m_connectHint->SetFont(DefaultFont(12).Bold());
+    m_connectHint->SetFont(Prominent(m_connectHint).Bold());
     // Wrapped, so that a longer translation takes another line instead of widening the window.
     m_connectHint->Wrap(FromDIP(kConnectHintWidth));
     m_connectBand->Add(m_connectHint, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
@@ -177,10 +174,8 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
         wxBoxSizer* textSizer = new wxBoxSizer(wxVERTICAL);
         textSizer->SetMinSize(wxSize(200, -1));
         row.nameLabel = new wxStaticText(parent, wxID_ANY, ShownDeviceName(spec.device));
-        row.nameLabel->SetFont(DefaultFont(10));
         textSizer->Add(row.nameLabel, 0, wxEXPAND, 0);
         row.versionLabel = new wxStaticText(parent, wxID_ANY, wxGetTranslation(spec.versionText));
-        row.versionLabel->SetFont(DefaultFont(10));
         textSizer->Add(row.versionLabel, 0, wxEXPAND, 0);
         rowSizer->Add(textSizer, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
 
@@ -188,7 +183,6 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
         rowSizer->Add(row.statusIcon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
         row.statusLabel = new wxStaticText(parent, wxID_ANY, _("Not Connected"));
-        row.statusLabel->SetFont(DefaultFont(10));
         row.statusLabel->SetMinSize(wxSize(FromDIP(kStatusTextWidth), -1));
         rowSizer->Add(row.statusLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 

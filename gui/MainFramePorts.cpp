@@ -23,7 +23,7 @@ void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
                                  : wxString::Format(_("Port %d"), state.port);
     for (wxMenuItem* item : {m_portFromFileItems[state.port - 1], m_reinstallPortItems[state.port - 1]}) {
         item->Enable(named);
-        item->SetItemLabel(label);
+        if (item->GetItemLabel() != label) item->SetItemLabel(label);
     }
 
     RefreshPortComponents();

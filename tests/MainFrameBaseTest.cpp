@@ -9,6 +9,8 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OpenWindows.h"
 
@@ -108,3 +110,24 @@ TEST_F(MainFrameBaseTest, UnhandledEventsPassOn) {
 }
 
 }  // namespace
+
+// A teacher who made the desktop's texts larger gets them larger here too: the rows take the
+// desktop's font, and the texts that tell the next step stay larger than the rest.
+TEST_F(GuiTest, TextsFollowTheDesktopsFontSize) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* before = nullptr;
+    g_object_get(settings, "gtk-font-name", &before, nullptr);
+    g_object_set(settings, "gtk-font-name", "Sans 17", nullptr);
+    auto* frame = new BareFrame(nullptr);
+    for (DeviceRow* row : frame->Rows()) {
+        SCOPED_TRACE(row->nameLabel->GetLabel().utf8_string());
+        for (wxStaticText* text : {row->nameLabel, row->versionLabel, row->statusLabel})
+            EXPECT_EQ(text->GetFont().GetPointSize(), 17);
+    }
+    EXPECT_GT(frame->m_updateAllButton->GetFont().GetPointSize(), 17);
+    EXPECT_GT(frame->m_connectHint->GetFont().GetPointSize(), 17);
+    EXPECT_EQ(frame->m_connectHint->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    frame->Destroy();
+    g_object_set(settings, "gtk-font-name", before, nullptr);
+    g_free(before);
+}
