@@ -118,7 +118,9 @@ void CDC::PollDevices() {
     m_reports.SetDeviceStatus(CONTROLLER, 0, "");
     m_portTable.clear();
     for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
-    if (query == kBrainQueryNotSent && !m_connectionMessageShown) {
+    // A brain unplugged while it was scanned cannot be opened either: that is no problem to
+    // tell the user about, the brain is simply gone.
+    if (query == kBrainQueryNotSent && !m_connectionMessageShown && SerialPort::Find() == kSerialOk) {
         m_connectionMessageShown = true;
         m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
     }

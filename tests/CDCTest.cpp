@@ -221,6 +221,24 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     EXPECT_EQ(Texts(EVT_INFORMATION)[1], kConnectionProblemText);
 }
 
+// A brain unplugged in the middle of its scan cannot be opened again: it is gone, and the
+// user, who just unplugged it, is told of no connection problem.
+TEST_F(CDCTest, BrainUnpluggedDuringItsScanIsNotAConnectionProblem) {
+    PlugBrain();
+    SimFault unplugged;
+    unplugged.kind = FaultKind::kHangUp;
+    Brain().InjectFault(CMD_QUERY1, unplugged);
+    m_clock.Hold(kScanRetryPauseMs);
+    StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return m_clock.Waiting(kScanRetryPauseMs) == 1; }, 15s));
+    m_testbed.Unplug("ttyACM0");
+    for (int attempt = 0; attempt < kScanAttempts; ++attempt) m_clock.Pass(kScanRetryPauseMs);
+    ASSERT_TRUE(WaitForScans(1));
+    EXPECT_GE(m_log.Count("Error opening serial port /dev/ttyACM0"), 1) << "the brain was gone when it was opened";
+    EXPECT_EQ(LastStatus(BRAIN).count, 0);
+    EXPECT_TRUE(Texts(EVT_INFORMATION).empty());
+}
+
 // Without the udev rule the brain's nodes are there but cannot be opened: the user is told
 // the fix, once, rather than only that something went wrong.
 TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
