@@ -9,8 +9,12 @@
 #include "comm/LibUSBThread.h"
 #include "comm/LinkTimings.h"
 
-CDC::CDC(BrainLinkReports& reports, Clock& clock)
-    : wxThread(wxTHREAD_JOINABLE), m_reports(reports), m_clock(clock), m_download(m_protocol, reports, clock) {}
+CDC::CDC(BrainLinkReports& reports, Clock& clock, const SerialTimeouts& timeouts)
+    : wxThread(wxTHREAD_JOINABLE),
+      m_reports(reports),
+      m_clock(clock),
+      m_port(timeouts),
+      m_download(m_protocol, reports, clock) {}
 
 CDC::~CDC() {
     if (m_running) {

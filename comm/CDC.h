@@ -72,8 +72,10 @@ const char* ConnectionProblemText(int openError);
 
 class CDC : public BrainLink, private wxThread {
 public:
-    // Every pause and limit of the worker and its jobs runs on clock.
-    explicit CDC(BrainLinkReports& reports, Clock& clock = SystemClock());
+    // Every pause and limit of the worker and its jobs runs on clock; every read and write
+    // on the brain's serial port ends within timeouts.
+    explicit CDC(BrainLinkReports& reports, Clock& clock = SystemClock(),
+                 const SerialTimeouts& timeouts = kBrainLinkTimeouts);
     // Stops the thread (a running job ends at its next wait) and the watchers.
     ~CDC() override;
 

@@ -15,6 +15,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
+#include "tests/support/SimulatedLinkTimeouts.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
     LogCapture m_log;
     RecordingReports m_reports;
     BrainRig m_rig;
-    SerialPort m_port;
+    SerialPort m_port{kSimulatedLinkTimeouts};
     FakeClock m_clock;  // the pauses take no time; the serial time-outs are real
     BrainProtocol m_protocol{m_port, m_clock};
     BootloaderDownload m_download{m_protocol, m_reports, m_clock};
@@ -178,12 +179,13 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BrainRig rig;
-        SerialPort port;
+        SerialPort port(kSimulatedLinkTimeouts);
         ASSERT_EQ(port.Open(rig.path), kSerialOk);
-        BrainProtocol protocol(port);
+        BrainProtocol protocol(port, m_clock);
         ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
         rig.brain.WithBootloader(0, c.fault);
-        const Error error = BootloaderDownload(protocol, m_reports).DownloadImage(image, CONTROLLER, 0, 0, 100);
+        const Error error =
+            BootloaderDownload(protocol, m_reports, m_clock).DownloadImage(image, CONTROLLER, 0, 0, 100);
         EXPECT_EQ(error.Code(), c.result) << error.Text();
         EXPECT_FALSE(error.Context().empty()) << "says which segment or step it was in";
     }

@@ -15,6 +15,7 @@
 #include "tests/sim/BrainRig.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedLinkTimeouts.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
 
     LogCapture m_log;
     BrainRig m_rig;
-    SerialPort m_port;
+    SerialPort m_port{kSimulatedLinkTimeouts};
     // The protocol's pauses take no time, but for the settle after opening the link, in which
     // the simulated brain ends a leftover session in real time; the serial time-outs are real.
     FakeClock m_clock;
@@ -332,7 +333,8 @@ TEST_F(BrainProtocolTest, ValidationComparesAllButTheLastByte) {
 TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     SimFault late = Kind(FaultKind::kLate);
-    late.delayMs = 1350;  // tries end at about 550 and 1100 ms, the third reads until 1650 ms
+    // Each try reads one byte until its time-out: the answer comes half-way through the third.
+    late.delayMs = static_cast<int>(5 * SilentReadMs(1) / 2);
     m_rig.brain.InjectFault(CMD_START_I2C_BOOTLOADER, late);
     EXPECT_EQ(m_protocol.StartI2CBootloader(), kBrainOk);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), (std::vector<std::string>{"StartI2CBootloader: No response received (0)",
@@ -354,7 +356,8 @@ TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_protocol.CommandAck("$"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SilentReadMs(1)))
+        << "no read waited for its time-out";
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), std::vector<std::string>{});
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd $ failed"));
 

@@ -551,19 +551,16 @@ TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitc
 }
 
 TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) {
-    // The switch's answer comes late, so both boot loaders are there before the worker looks.
-    SimFault late = Fault(FaultKind::kLate);
-    late.delayMs = 600;
-    Brain().InjectFault(CMD_SWITCH_TO_DFU, late);
+    // The worker's look for the boot loader waits until both are there.
+    m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Brain().State().dfuRequested; }, 10s));
-    PlugDfuDevice();
+    WaitForSwitch();
+    m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort);
     FlashModel otherFlash;
     otherFlash.Fill(0x00);
     SimulatedDfuDevice other(*m_usb, otherFlash, kDfuPort + 1);
-    Brain().HangUp();
-    m_testbed.Unplug("ttyACM0");
+    m_clock.Pass(kDfuWaitStepMs);
     ASSERT_TRUE(WaitForOutcome());
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);

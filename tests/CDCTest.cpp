@@ -18,6 +18,14 @@ SimFault Silence(int times) {
     return fault;
 }
 
+// A port's answer that comes late, yet well within the time-out of the read waiting for it.
+SimFault LateComponentAnswer() {
+    SimFault fault;
+    fault.kind = FaultKind::kLate;
+    fault.delayMs = static_cast<int>(SilentReadMs(kComponentReplySize) / 2);
+    return fault;
+}
+
 PortState Port(int port, int type, bool present, bool updateNeeded, const std::string& version) {
     PortState state = PortState::Cleared(port);
     state.type = type;
@@ -150,16 +158,14 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
     PlugBrain();
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
-    SimFault late;
-    late.kind = FaultKind::kLate;
-    late.delayMs = 300;
+    const SimFault late = LateComponentAnswer();
     for (int port = 1; port <= kPortCount; ++port) Brain().InjectComponentFault(port, late);
     // The check has sent its first late port query.
     ASSERT_TRUE(WaitForIdle());
     m_clock.Pass(kIdleWaitMs);
     ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_GET_COMPONENT) > kPortCount; }, 5s));
 
-    const long boundMs = 200;
+    const long boundMs = late.delayMs;  // less than one port's late answer
     const auto timedMs = [](const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
         call();
@@ -323,10 +329,7 @@ TEST_F(CDCTest, FailedQueryOfPort12RepeatsTheWholeScan) {
 
 TEST_F(CDCTest, RescanRequestedAfterTheScanListedThePortsGetsAScanOfItsOwn) {
     PlugBrain();
-    SimFault late;
-    late.kind = FaultKind::kLate;
-    late.delayMs = 300;
-    Brain().InjectComponentFault(6, late);
+    Brain().InjectComponentFault(6, LateComponentAnswer());
     StartWorker();
     // The scan has listed the ports once the brain is queried; it then waits for port 6.
     ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) == 1; }, 10s));

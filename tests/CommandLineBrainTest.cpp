@@ -1,7 +1,8 @@
 // The command-line commands in this process, beside the demo's simulated Robot Brain and its
 // mirror of demo images: the real engine, brain link worker, DFU update and store, driven from
 // the console. The worker's clock runs its looks for the brain in real time and its other
-// pauses at once (tests/support/DemoBrainClock.h).
+// pauses at once (tests/support/DemoBrainClock.h); its serial port has the simulated link's
+// short time-outs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,6 +35,7 @@
 #include "tests/support/CommandRun.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -121,8 +123,10 @@ protected:
         const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         std::istringstream in(answer);
         ConsoleStreams streams{out, err, in, false, !answer.empty()};
-        return RunBrainCommand(
-            request, [this](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, m_clock); }, streams);
+        const auto makeLink = [this](BrainLinkReports& reports) {
+            return std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
+        };
+        return RunBrainCommand(request, makeLink, streams);
     }
 
     // The mirror's images brought into the store by the web check.

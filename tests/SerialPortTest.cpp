@@ -14,11 +14,15 @@
 
 #include "tests/sim/BrainTestbed.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A clock's tick of leeway for a time-out found to end a little early.
+const long kEarlyMs = 5;
 
 long MillisecondsSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -124,53 +128,64 @@ protected:
     BrainTestbed m_testbed;
     std::string m_path;
     int m_line = -1;
-    SerialPort m_port;
+    SerialPort m_port{kSimulatedLinkTimeouts};
 };
 
 TEST_F(SerialPortTest, ReadOfSilentBrainGivesUpAfterTheTotalTimeout) {
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(ReadFromPort(5), "");
     const long elapsed = MillisecondsSince(start);
-    EXPECT_GE(elapsed, 745);  // 500 + 5 x 50
-    EXPECT_LT(elapsed, 1000);
+    EXPECT_GE(elapsed, SilentReadMs(5) - kEarlyMs);  // the total and 5 bytes' share
+    EXPECT_LT(elapsed, 2 * SilentReadMs(5));
 }
 
 TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesCame) {
     Send("abc");
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(ReadFromPort(3), "abc");
-    EXPECT_LT(MillisecondsSince(start), 200);
+    EXPECT_LT(MillisecondsSince(start), SilentReadMs(3)) << "it did not wait for the time-out";
 }
 
 TEST_F(SerialPortTest, GapOfMoreThanTheIntervalEndsTheRead) {
-    std::thread brain([this] {
+    const int interval = kSimulatedLinkTimeouts.readIntervalMs;
+    const size_t count = 200;
+    const int gap = 3 * interval;
+    ASSERT_LT(gap, SilentReadMs(count)) << "the total alone would wait for the third byte";
+    std::thread brain([&] {
         Send("ab");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
         Send("c");
     });
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(ReadFromPort(10), "ab");  // the total would allow 1000 ms
+    EXPECT_EQ(ReadFromPort(count), "ab");
     const long elapsed = MillisecondsSince(start);
     brain.join();
-    EXPECT_GE(elapsed, 495);
-    EXPECT_LT(elapsed, 750);
+    EXPECT_GE(elapsed, interval - kEarlyMs);
+    EXPECT_LT(elapsed, 2 * interval);
 }
 
 // Bytes that keep coming within the interval do not stretch the total time-out.
 TEST_F(SerialPortTest, TotalTimeoutHoldsWhileBytesTrickleIn) {
-    std::thread brain([this] {
+    const int interval = kSimulatedLinkTimeouts.readIntervalMs;
+    const long total = SilentReadMs(4);
+    // The second byte comes within the interval, late enough that the interval it restarts
+    // would end well after the total; the third comes after both.
+    const int second = total - interval + interval / 2;
+    ASSERT_LT(second, interval);
+    const long intervalEnd = second + interval;
+    std::thread brain([&] {
         Send("a");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(second));
         Send("b");
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * interval));
         Send("c");
     });
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(ReadFromPort(4), "ab");  // 700 ms in all, though "b" restarted the 500 ms interval at 300
+    EXPECT_EQ(ReadFromPort(4), "ab");
     const long elapsed = MillisecondsSince(start);
     brain.join();
-    EXPECT_GE(elapsed, 695);
-    EXPECT_LT(elapsed, 850);
+    EXPECT_GE(elapsed, total - kEarlyMs);
+    EXPECT_LT(elapsed, (total + intervalEnd) / 2) << "the interval from the second byte ends at " << intervalEnd;
 }
 
 TEST_F(SerialPortTest, LineIsRawBothWays) {
@@ -255,7 +270,7 @@ TEST_F(SerialPortTest, HangUpEndsReadsAndWritesAtOnce) {
     EXPECT_EQ(ReadFromPort(13), "");
     uint8_t byte = 'x';
     EXPECT_EQ(m_port.Write(&byte, 1), 0u);
-    EXPECT_LT(MillisecondsSince(start), 200);
+    EXPECT_LT(MillisecondsSince(start), SilentReadMs(13)) << "neither waited for its time-out";
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ bool IsBrainTty(const std::string& tty) {
            strcasecmp(ReadAttribute(usbDevice + "idProduct").c_str(), kBrainProductId) == 0;
 }
 
+// When a transfer of n bytes must be over, starting now.
+Clock::time_point TransferDeadline(int totalMs, int perByteMs, size_t n) {
+    return Clock::now() + std::chrono::milliseconds(totalMs + perByteMs * static_cast<long>(n));
+}
+
 int RemainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -159,15 +164,14 @@ int SerialPort::Purge() {
 
 size_t SerialPort::Read(uint8_t* buffer, size_t n) {
     if (m_fd < 0) return 0;
-    const Clock::time_point total =
-        Clock::now() + std::chrono::milliseconds(kReadTotalMs + kReadPerByteMs * static_cast<long>(n));
+    const Clock::time_point total = TransferDeadline(m_timeouts.readTotalMs, m_timeouts.readPerByteMs, n);
     Clock::time_point deadline = total;
     size_t got = 0;
     while (got < n) {
         const ssize_t moved = ::read(m_fd, buffer + got, n - got);
         if (moved > 0) {
             got += static_cast<size_t>(moved);
-            deadline = std::min(total, Clock::now() + std::chrono::milliseconds(kReadIntervalMs));
+            deadline = std::min(total, Clock::now() + std::chrono::milliseconds(m_timeouts.readIntervalMs));
             continue;
         }
         if (moved == 0) break;  // hang-up: the brain is gone
@@ -181,8 +185,7 @@ size_t SerialPort::Read(uint8_t* buffer, size_t n) {
 
 size_t SerialPort::Write(const uint8_t* bytes, size_t n) {
     if (m_fd < 0) return 0;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(kWriteTotalMs + kWritePerByteMs * static_cast<long>(n));
+    const Clock::time_point deadline = TransferDeadline(m_timeouts.writeTotalMs, m_timeouts.writePerByteMs, n);
     size_t sent = 0;
     while (sent < n) {
         const ssize_t moved = ::write(m_fd, bytes + sent, n - sent);

@@ -1,6 +1,6 @@
 #pragma once
 // The Robot Brain's USB CDC serial port: finding it among the system's ttys, opening it
-// for our exclusive use, and moving bytes with the brain link's fixed time-outs. Only the
+// for our exclusive use, and moving bytes within the time-outs it was given. Only the
 // brain link worker's thread uses a SerialPort; it takes no locks.
 
 #include <cstddef>
@@ -12,14 +12,25 @@ inline constexpr const char* kBrainVendorId = "6b3d";
 inline constexpr const char* kBrainProductId = "0002";
 
 // Time-outs of every read and write, in milliseconds. A read of n bytes ends when n bytes
-// came, when kReadTotalMs + kReadPerByteMs * n passed in all, or when more than
-// kReadIntervalMs pass between two bytes; a write of n bytes gets kWriteTotalMs +
-// kWritePerByteMs * n.
-inline constexpr int kReadIntervalMs = 500;
-inline constexpr int kReadPerByteMs = 50;
-inline constexpr int kReadTotalMs = 500;
-inline constexpr int kWritePerByteMs = 50;
-inline constexpr int kWriteTotalMs = 500;
+// came, when readTotalMs + readPerByteMs * n passed in all, or when more than
+// readIntervalMs pass between two bytes; a write of n bytes gets writeTotalMs +
+// writePerByteMs * n.
+struct SerialTimeouts {
+    int readIntervalMs;
+    int readPerByteMs;
+    int readTotalMs;
+    int writePerByteMs;
+    int writeTotalMs;
+};
+
+// The brain link's time-outs, as the program uses them.
+inline constexpr SerialTimeouts kBrainLinkTimeouts{
+    500,  // readIntervalMs
+    50,   // readPerByteMs
+    500,  // readTotalMs
+    50,   // writePerByteMs
+    500,  // writeTotalMs
+};
 
 // Results of Find, Open, Close and Purge.
 inline constexpr int kSerialOk = 0;
@@ -34,7 +45,7 @@ inline constexpr int kSerialClassUnreadable = -1;
 
 class SerialPort {
 public:
-    SerialPort() = default;
+    explicit SerialPort(const SerialTimeouts& timeouts = kBrainLinkTimeouts) : m_timeouts(timeouts) {}
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -67,6 +78,7 @@ public:
     size_t Write(const uint8_t* bytes, size_t n);
 
 private:
+    SerialTimeouts m_timeouts;
     int m_fd = -1;
     int m_lastOpenError = 0;
 };

@@ -26,6 +26,10 @@ UsbControlEndpoint::~UsbControlEndpoint() {
     umockdev_testbed_detach_ioctl(m_testbed.Get(), m_node.c_str(), nullptr);
     g_signal_handlers_disconnect_by_data(m_handler, this);
     g_object_unref(m_handler);
+    // Detaching waits for the test bed's thread to finish with this node, through GLib's
+    // futex-based locks that ThreadSanitizer cannot see. The handlers take this lock, so
+    // taking it here shows their last use as ordered before the endpoint goes.
+    std::lock_guard<std::mutex> hold(m_lock);
     for (UMockdevIoctlData* urb : m_done) umockdev_ioctl_data_unref(urb);
     if (m_held) umockdev_ioctl_data_unref(m_held);
 }

@@ -5,7 +5,7 @@
 // and every libusb user, goes first. The worker's pauses and limits run on a fake clock
 // and take no time, except the settle after opening the link, which lets the simulated brain
 // end a leftover bootloader session in real time; its idle wait is held: an idle check runs
-// when a test lets one pass.
+// when a test lets one pass. Its serial port has the simulated link's short time-outs.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/TestFolders.h"
 
 using namespace std::chrono_literals;
@@ -50,7 +51,7 @@ protected:
         m_engine = std::make_unique<OKTUAppEngine>(
             &m_window,
             [this](BrainLinkReports& reports) {
-                auto worker = std::make_unique<CDC>(reports, m_clock);
+                auto worker = std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
                 m_worker = worker.get();
                 return worker;
             },
