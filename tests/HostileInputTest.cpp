@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -101,52 +103,74 @@ TEST_F(HostileInputTest, FileThatIsNoFirmwareFileIsNamedBeforeTheWaitForTheBrain
     }
 }
 
-TEST_F(HostileInputTest, MirrorFolderThatIsNoGoodSourceIsNamedAsAFolderWithItsCause) {
+// A mirror folder that is no good source, one case a test so the program's runs go side by
+// side: what to make of the folder (given the folder, its list and the test's root), the
+// source named, the first line of standard error.
+struct MirrorCase {
+    const char* name;
+    std::function<void(const std::string& list, const std::string& root)> prepare;
+    std::string source;  // relative to the test's root
+    std::string sentence;  // with {root} and {list} for the test's paths
+};
+
+void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<MirrorCase> MirrorCases() {
+    return {
+        {"StickNotPluggedIn", [](const std::string&, const std::string&) {}, "stick",
+         "The folder {root}/stick does not exist: is the USB stick plugged in, or the network share connected?"},
+        {"NoList", [](const std::string& list, const std::string&) { fs::remove(list); }, "mirror",
+         "The folder {root}/mirror holds no firmware list (manifest.txt)."},
+        {"ListIsAFolder", [](const std::string& list, const std::string&) { fs::create_directory(list); }, "mirror",
+         "The firmware list {list} is a folder, not a file."},
+        {"ListIsAFifo", [](const std::string& list, const std::string&) { ASSERT_EQ(mkfifo(list.c_str(), 0600), 0); },
+         "mirror", "The firmware list {list} is a FIFO (named pipe), not a file."},
+        {"ListTooLarge",
+         [](const std::string& list, const std::string&) { WriteFile(list, "#" + std::string(1u << 20, 'x')); },
+         "mirror", "The firmware list {list} is larger than 1 MiB, so it was not read."},
+        {"NotAList",
+         [](const std::string& list, const std::string&) {
+             WriteFile(list, "<html>Sign in to the school network</html>\n");
+         },
+         "mirror", "The file {list} is not a firmware list."},
+        {"EveryImageLineRefused",
+         [](const std::string& list, const std::string& root) {
+             WriteFile(list, "MOTOR,../outside.txt,9\nMOTOR," + root + "/outside.txt,8\nMOTOR,images/out/outside.txt,7\n"
+                             "MOTOR,pipe.txt,6\nMOTOR,images,5\nWIDGET,images/a.txt,4\n");
+         },
+         "mirror",
+         "The firmware list from {root}/mirror has no usable line: 6 refused, the first (line 1) because the name "
+         "leaves the mirror folder."},
+    };
+}
+
+std::string WithPaths(std::string text, const std::string& root, const std::string& list) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{root}", root}, {"{list}", list}})
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    return text;
+}
+
+class HostileMirrorTest : public HostileInputTest, public testing::WithParamInterface<MirrorCase> {};
+
+TEST_P(HostileMirrorTest, IsNamedAsAFolderWithItsCause) {
+    const MirrorCase& c = GetParam();
     WriteFile(Path("outside.txt"), kMotorImage);
     fs::create_directories(Mirror() + "/images");
     fs::create_directory_symlink(m_folders.Root(), Mirror() + "/images/out");
     ASSERT_EQ(mkfifo((Mirror() + "/pipe.txt").c_str(), 0600), 0);
     const std::string list = Mirror() + "/manifest.txt";
-    struct Case {
-        const char* name;
-        std::function<void()> prepare;  // makes the mirror's list
-        std::string source;
-        std::string sentence;  // the first line of standard error
-    };
-    const Case cases[] = {
-        {"stick not plugged in", [] {}, Path("stick"),
-         "The folder " + Path("stick") + " does not exist: is the USB stick plugged in, or the network share connected?"},
-        {"no list", [&] { fs::remove(list); }, Mirror(),
-         "The folder " + Mirror() + " holds no firmware list (manifest.txt)."},
-        {"list is a folder", [&] { fs::create_directory(list); }, Mirror(),
-         "The firmware list " + list + " is a folder, not a file."},
-        {"list is a FIFO", [&] { ASSERT_EQ(mkfifo(list.c_str(), 0600), 0); }, Mirror(),
-         "The firmware list " + list + " is a FIFO (named pipe), not a file."},
-        {"list too large", [&] { WriteFile(list, "#" + std::string(1u << 20, 'x')); }, Mirror(),
-         "The firmware list " + list + " is larger than 1 MiB, so it was not read."},
-        {"not a list", [&] { WriteFile(list, "<html>Sign in to the school network</html>\n"); }, Mirror(),
-         "The file " + list + " is not a firmware list."},
-        {"every image line refused",
-         [&] {
-             WriteFile(list, "MOTOR,../outside.txt,9\nMOTOR," + Path("outside.txt") + ",8\nMOTOR,images/out/outside.txt,7\n"
-                             "MOTOR,pipe.txt,6\nMOTOR,images,5\nWIDGET,images/a.txt,4\n");
-         },
-         Mirror(),
-         "The firmware list from " + Mirror() + " has no usable line: 6 refused, the first (line 1) because the name "
-         "leaves the mirror folder."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(list);
-        c.prepare();
-        const CommandRunResult run = Check(c.source);
-        EXPECT_EQ(run.exitCode, kWebCheckFailed);
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.sentence);
-        EXPECT_EQ(run.out, "") << "never \"No new firmware was available.\"";
-        EXPECT_EQ(StoredRows(), 0);
-    }
+    c.prepare(list, m_folders.Root());
+    const CommandRunResult run = Check(Path(c.source));
+    EXPECT_EQ(run.exitCode, kWebCheckFailed);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), WithPaths(c.sentence, m_folders.Root(), list));
+    EXPECT_EQ(run.out, "") << "never \"No new firmware was available.\"";
+    EXPECT_EQ(StoredRows(), 0);
     EXPECT_FALSE(fs::exists(Path("stick"))) << "a missing folder is not created";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachMirror, HostileMirrorTest, testing::ValuesIn(MirrorCases()),
+                         [](const testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostileInputTest, ServerThatIsNoGoodSourceIsNamedAsAServerWithItsCause) {
     LoopbackHttpServer server;
