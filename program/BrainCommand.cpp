@@ -19,8 +19,8 @@ std::string EnvironmentOf(const CommandLineRequest& request) {
 }  // namespace
 
 int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::BrainLinkFactory& makeBrainLink,
-                    ConsoleStreams& streams) {
-    ConsoleDriver driver(makeBrainLink, streams.err);
+                    ConsoleStreams& streams, Clock& clock) {
+    ConsoleDriver driver(makeBrainLink, streams.err, clock);
     driver.Engine().SetEnvironment(EnvironmentOf(request));
     switch (request.command) {
         case CommandLineRequest::List: return RunList(driver, request, streams);

@@ -24,9 +24,9 @@ struct ConsoleStreams {
     bool inIsTerminal = false;   // the user can be asked before an update
 };
 
-// The exit code.
+// The exit code. The clock times the engine's waits (a test's clock lets them pass at once).
 int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::BrainLinkFactory& makeBrainLink,
-                    ConsoleStreams& streams);
+                    ConsoleStreams& streams, Clock& clock = SystemClock());
 
 // The commands, on a driver whose environment is chosen.
 int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);

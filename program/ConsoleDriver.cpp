@@ -19,7 +19,8 @@ const int kTurnMs = 50;
 
 }  // namespace
 
-ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages)
+ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages,
+                             Clock& clock)
     : m_messages(messages), m_loop(new wxConsoleEventLoop) {
     Bind(EVT_SCAN_COMPLETED, &ConsoleDriver::OnScanCompleted, this);
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
@@ -56,7 +57,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
         m_webFailure = event.GetPayload<ListFailure>();
         m_engine->WebDownloaderFinished();
     });
-    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink);
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock);
     m_engine->CheckStoreInBackground();
 }
 

@@ -22,7 +22,8 @@ class wxEventLoopBase;
 class ConsoleDriver : public wxEvtHandler {
 public:
     // Messages the window would show in a box go to messages.
-    ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages);
+    ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages,
+                  Clock& clock = SystemClock());
     // The engine, and with it the worker and any web check, stop before the handler goes.
     ~ConsoleDriver() override;
 

@@ -1,8 +1,8 @@
 // The command-line commands in this process, beside the demo's simulated Robot Brain and its
 // mirror of demo images: the real engine, brain link worker, DFU update and store, driven from
-// the console. The worker's clock runs its looks for the brain in real time and its other
-// pauses at once (tests/support/DemoBrainClock.h); its serial port has the simulated link's
-// short time-outs.
+// the console. The worker's clock, which the engine shares, runs its looks for the brain in
+// real time and its other pauses at once (tests/support/DemoBrainClock.h), the web check's
+// pauses too; its serial port has the simulated link's short time-outs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -126,7 +126,7 @@ protected:
         const auto makeLink = [this](BrainLinkReports& reports) {
             return std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
         };
-        return RunBrainCommand(request, makeLink, streams);
+        return RunBrainCommand(request, makeLink, streams, m_clock);
     }
 
     // The mirror's images brought into the store by the web check.
