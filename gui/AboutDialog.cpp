@@ -13,8 +13,11 @@
 #include "gui/Pictures.h"
 
 namespace {
-wxFont AboutFont(int points, wxFontWeight weight) {
-    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight, false, wxEmptyString);
+// Sizes relative to the desktop's font, so texts made larger there are larger here too.
+wxFont AboutFont(const wxWindow* text, float scale, wxFontWeight weight) {
+    wxFont font = text->GetFont().Scaled(scale);
+    font.SetWeight(weight);
+    return font;
 }
 }  // namespace
 
@@ -33,13 +36,12 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
 
     m_applicationNameText = new wxStaticText(panel, wxID_ANY, "{{Application Name}}", wxDefaultPosition,
                                              wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
-    m_applicationNameText->SetFont(AboutFont(12, wxFONTWEIGHT_BOLD));
+    m_applicationNameText->SetFont(AboutFont(m_applicationNameText, 1.2f, wxFONTWEIGHT_BOLD));
     sizer->Add(m_applicationNameText, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
     m_versionText = new wxStaticText(panel, wxID_ANY, "Version {{VERSION}}", wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
-    m_versionText->SetFont(AboutFont(10, wxFONTWEIGHT_NORMAL));
-    m_versionText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        m_versionText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     sizer->Add(m_versionText, 0, wxEXPAND | wxALL, 5);
 
     sizer->AddStretchSpacer();
@@ -50,19 +52,18 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
 
     wxStaticText* caption = new wxStaticText(panel, wxID_ANY, _("Product Website:"), wxDefaultPosition, wxDefaultSize,
                                              wxALIGN_CENTER_HORIZONTAL);
-    caption->SetFont(AboutFont(10, wxFONTWEIGHT_BOLD));
+    caption->SetFont(AboutFont(caption, 1.0f, wxFONTWEIGHT_BOLD));
     sizer->Add(caption, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
     wxHyperlinkCtrl* link = new wxHyperlinkCtrl(panel, wxID_ANY, OKTU_PRODUCT_WEBSITE, OKTU_PRODUCT_WEBSITE,
                                                 wxDefaultPosition, wxDefaultSize,
                                                 wxHL_ALIGN_CENTRE | wxHL_CONTEXTMENU | wxBORDER_NONE);
-    link->SetFont(AboutFont(10, wxFONTWEIGHT_NORMAL));
     sizer->Add(link, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
     sizer->AddStretchSpacer();
     wxStaticText* notice = new wxStaticText(panel, wxID_ANY, OKTU_NOTICE, wxDefaultPosition, wxDefaultSize,
                                             wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
-    notice->SetFont(AboutFont(9, wxFONTWEIGHT_BOLD));
+    notice->SetFont(AboutFont(notice, 0.9f, wxFONTWEIGHT_BOLD));
     sizer->Add(notice, 0, wxEXPAND | wxALL, 5);
 
     panel->SetSizer(sizer);

@@ -28,16 +28,13 @@ BrainRestoreDialog::BrainRestoreDialog(wxWindow* parent, wxWindowID id, const wx
                                        const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, "dialog") {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
-    const wxFont font(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
 
     wxStaticText* introduction = new wxStaticText(this, wxID_ANY, wxGetTranslation(kIntroduction));
-    introduction->SetFont(font);
     introduction->Wrap(-1);
     sizer->Add(introduction, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 15);
 
     wxStaticText* steps = new wxStaticText(this, wxID_ANY, wxGetTranslation(kSteps));
-    steps->SetFont(font);
     steps->Wrap(400);
     sizer->Add(steps, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
 
