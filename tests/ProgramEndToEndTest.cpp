@@ -1,7 +1,8 @@
 // The whole program end to end on a display of its own: the real window, engine, brain link
 // worker, DFU update and firmware store, against the demo's simulated Robot Brain and its
 // mirror of demo images, as the demo shows them. The worker's clock runs its looks for the
-// brain in real time and its other pauses at once (tests/support/DemoBrainClock.h).
+// brain in real time and its other pauses at once (tests/support/DemoBrainClock.h); its
+// serial port has the simulated link's short time-outs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -31,6 +32,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/PrivateLogind.h"
+#include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -50,7 +52,8 @@ protected:
 
     // The brain plugged in, the program started, the mirror's images in its store.
     void Start(const DfuFaults& firstDfuFaults = {}) {
-        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults, DemoBrainStory{}, m_clock);
+        m_demo = std::make_unique<DemoWindow>(m_folders.Root(), firstDfuFaults, DemoBrainStory{}, m_clock,
+                                              kSimulatedLinkTimeouts);
         m_frame = &m_demo->Frame();
         m_brain = &m_demo->Brain();
         Dialogs().ExpectMessageBox();
@@ -233,7 +236,7 @@ TEST_F(ProgramEndToEndTest, SigtermDuringTheBrainsWriteFinishesItAndThenClosesTh
 TEST_F(ProgramEndToEndTest, ABrainInItsBootLoaderIsOfferedItsFirmwareAndRescuedWithOneClick) {
     DemoBrainStory inBootLoader;
     inBootLoader.startsInBootLoader = true;
-    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader);
+    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader, SystemClock(), kSimulatedLinkTimeouts);
     m_frame = &m_demo->Frame();
     m_brain = &m_demo->Brain();
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "In update mode, without working firmware"; },

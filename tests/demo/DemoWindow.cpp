@@ -39,10 +39,13 @@ std::string StatusText(const DeviceRow& row) {
 std::string VersionText(const DeviceRow& row) { return row.versionLabel->GetLabel().utf8_string(); }
 
 DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults, const DemoBrainStory& story,
-                       Clock& clock)
+                       Clock& clock, const SerialTimeouts& linkTimeouts)
     : m_brain(WithMirror(folder, firstDfuFaults), story),
-      m_frame(new OpenMainFrame([&clock](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, clock); },
-                                clock)) {
+      m_frame(new OpenMainFrame(
+          [&clock, linkTimeouts](BrainLinkReports& reports) {
+              return std::make_unique<CDC>(reports, clock, linkTimeouts);
+          },
+          clock)) {
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame) m_frame = nullptr;
         event.Skip();

@@ -7,15 +7,18 @@
 #include <string>
 
 #include "lib/clock/Clock.h"
+#include "lib/serial/SerialPort.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/support/OpenWindows.h"
 
 class DemoWindow {
 public:
     // The mirror is written into folder; firstDfuFaults and story as for DemoBrain. The
-    // worker's pauses run on clock.
+    // worker's pauses run on clock, its serial port with linkTimeouts (the program's, unless
+    // a test gives the simulated link's).
     explicit DemoWindow(const std::string& folder, const DfuFaults& firstDfuFaults = {},
-                        const DemoBrainStory& story = {}, Clock& clock = SystemClock());
+                        const DemoBrainStory& story = {}, Clock& clock = SystemClock(),
+                        const SerialTimeouts& linkTimeouts = kBrainLinkTimeouts);
     // The window and with it the worker go before the brain.
     ~DemoWindow();
     DemoWindow(const DemoWindow&) = delete;
