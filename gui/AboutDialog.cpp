@@ -41,7 +41,7 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
 
     m_versionText = new wxStaticText(panel, wxID_ANY, "Version {{VERSION}}", wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
-        m_versionText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    m_versionText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     sizer->Add(m_versionText, 0, wxEXPAND | wxALL, 5);
 
     sizer->AddStretchSpacer();
