@@ -69,6 +69,7 @@ bool ShootTheRest(OpenMainFrame* frame, const std::string& folder) {
     Port(engine, 3, LED_SENSOR, false);
     Port(engine, 5, RGB_SENSOR, false);
     Port(engine, 8, GYRO_SENSOR, true);
+    engine.ScanFinished();  // the window judges the rows and Update All from a whole scan
     saved = Shoot(frame, folder + "/updates-available.png") && saved;
 
     // The first report opens the progress window; the next ones say where the write stands.
