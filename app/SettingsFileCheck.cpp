@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kUtf8Mark[] = "\xEF\xBB\xBF";
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
 const char kProbeKey[] = "SettingsFileProbe";
 const char kProbeValue[] = "written value";
 
@@ -49,7 +49,7 @@ bool IsNamedEntry(const std::string& line, size_t start) {
 
 std::string LineProblem(const std::string& contents) {
     std::set<std::string> groups;
-    size_t lineStart = contents.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0;
+    size_t lineStart = contents.rfind(kUtf8Mark, 0) == 0 ? kUtf8Mark.size() : 0;
     for (int number = 1; lineStart <= contents.size(); ++number) {
         // The reader ends a line at a CR as well as at an LF.
         size_t lineEnd = contents.find_first_of("\r\n", lineStart);
@@ -94,7 +94,7 @@ std::string SettingsFileProblem(const std::string& contents) {
         return "it is not UTF-8 text";
     // The reader drops one byte order mark when it decodes the file and another where the
     // first line starts, but does not write the file back as it read it: no program writes two.
-    if (contents.compare(0, 6, std::string(kUtf8Mark) + kUtf8Mark) == 0) return "it starts with two byte order marks";
+    if (contents.rfind(kUtf8Mark + kUtf8Mark, 0) == 0) return "it starts with two byte order marks";
     const std::string line = LineProblem(contents);
     if (!line.empty()) return line;
     if (!ValuesReadBack(contents)) return "a value written to it does not read back";

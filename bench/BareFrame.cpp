@@ -1,7 +1,8 @@
 // The floor the start-up benchmark compares the program with: a frame with the same kinds of
 // widget as the main window (menu bar, status bar with two fields, an info bar with a button,
-// static boxes, seven rows of picture, texts and button, three radio buttons, a static line), and nothing behind it: no
-// store, no worker, no pictures to decode, no catalogues, no network library.
+// static boxes, seven rows of picture, texts and button, three radio buttons, a static line),
+// and nothing behind it: no store, no worker, no pictures to decode, no catalogues, no network
+// library.
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>

@@ -139,8 +139,9 @@ protected:
     void OnUpdateSessionFinished(wxThreadEvent& event);
 
     OKTUAppEngine& Engine() { return *m_engine; }
-    // After a row's state changed: the Update All button, what assistive technology reads,
-    // and a window large enough for every text.
+    // After a row's state changed: the Update All button at once; what assistive technology
+    // reads and a window large enough for every text once the reports queued with it are
+    // handled (DescribeAndFitRows).
     void RowsChanged();
     void DescribeAndFitRows();
     // Shows the info bar while no update source is set, and hides it once one is.

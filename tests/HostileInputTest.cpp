@@ -104,8 +104,8 @@ TEST_F(HostileInputTest, FileThatIsNoFirmwareFileIsNamedBeforeTheWaitForTheBrain
 }
 
 // A mirror folder that is no good source, one case a test so the program's runs go side by
-// side: what to make of the folder (given the folder, its list and the test's root), the
-// source named, the first line of standard error.
+// side: what to make of the mirror's list (given its path and the test's root), the source
+// named, the first line of standard error.
 struct MirrorCase {
     const char* name;
     std::function<void(const std::string& list, const std::string& root)> prepare;
@@ -119,7 +119,7 @@ std::vector<MirrorCase> MirrorCases() {
     return {
         {"StickNotPluggedIn", [](const std::string&, const std::string&) {}, "stick",
          "The folder {root}/stick does not exist: is the USB stick plugged in, or the network share connected?"},
-        {"NoList", [](const std::string& list, const std::string&) { fs::remove(list); }, "mirror",
+        {"NoList", [](const std::string&, const std::string&) {}, "mirror",
          "The folder {root}/mirror holds no firmware list (manifest.txt)."},
         {"ListIsAFolder", [](const std::string& list, const std::string&) { fs::create_directory(list); }, "mirror",
          "The firmware list {list} is a folder, not a file."},

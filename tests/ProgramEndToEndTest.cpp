@@ -236,7 +236,8 @@ TEST_F(ProgramEndToEndTest, SigtermDuringTheBrainsWriteFinishesItAndThenClosesTh
 TEST_F(ProgramEndToEndTest, ABrainInItsBootLoaderIsOfferedItsFirmwareAndRescuedWithOneClick) {
     DemoBrainStory inBootLoader;
     inBootLoader.startsInBootLoader = true;
-    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader, SystemClock(), kSimulatedLinkTimeouts);
+    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader, SystemClock(),
+                                          kSimulatedLinkTimeouts);
     m_frame = &m_demo->Frame();
     m_brain = &m_demo->Brain();
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "In update mode, without working firmware"; },
