@@ -8,6 +8,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "gui/Pictures.h"
+#include "gui/WrapLabel.h"
 
 namespace {
 wxString CurrentVersion(const std::string& version) {
@@ -65,7 +66,7 @@ void Component::Show(const wxString& versionText, const wxBitmap& icon, const wx
     }
     if (statusText != m_shownStatus) {
         m_statusLabel->SetLabel(statusText);
-        m_statusLabel->Wrap(m_statusLabel->FromDIP(kStatusTextWidth));
+        WrapLabel(m_statusLabel, m_statusLabel->FromDIP(kStatusTextWidth));
         m_shownStatus = statusText;
     }
     m_updateAvailable = updateAvailable;

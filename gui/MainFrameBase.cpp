@@ -15,6 +15,7 @@
 #include "gui/AccessibleText.h"
 #include "gui/Component.h"
 #include "gui/Pictures.h"
+#include "gui/WrapLabel.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void MainFrameBase::BuildConnectBand(wxWindow* panel, wxSizer* panelSizer) {
     m_connectHint = new wxStaticText(panel, wxID_ANY, wxGetTranslation(kConnectBrainHint));
     m_connectHint->SetFont(Prominent(m_connectHint).Bold());
     // Wrapped, so that a longer translation takes another line instead of widening the window.
-    m_connectHint->Wrap(FromDIP(kConnectHintWidth));
+    WrapLabel(m_connectHint, FromDIP(kConnectHintWidth));
     m_connectBand->Add(m_connectHint, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
     panelSizer->Add(m_connectBand, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
 }

@@ -3,7 +3,7 @@
 // returns the same bitmap from then on. The PNG handler must be installed first
 // (wxInitAllImageHandlers), or the bitmaps come out invalid. The device pictures are
 // bundles of a 1x and a 2x rendering of their drawing, so that they stay sharp on a display
-// scaled to 2x.
+// scaled to 2x; each rendering is decoded when a window first asks for it.
 
 class wxBitmap;
 class wxBitmapBundle;

@@ -85,6 +85,10 @@ TEST(PicturesTest, DevicePicturesAreTheSameDrawingSharpAt1xAnd2x) {
              {wxIMAGE_QUALITY_NEAREST, wxIMAGE_QUALITY_BILINEAR, wxIMAGE_QUALITY_HIGH})
             EXPECT_GT(MeanDifference(doubled, single.Scale(96, 96, stretch)), 1.0)
                 << "the 2x picture is not the 1x one stretched";
+        // A display scaled by another factor gets the picture scaled to its own size.
+        for (const int side : {24, 72, 144, 192})
+            EXPECT_EQ(bundle.GetBitmap(wxSize(side, side)).GetSize(), wxSize(side, side)) << side;
+        EXPECT_EQ(bundle.GetPreferredBitmapSizeAtScale(2.0), wxSize(96, 96));
     }
     // A device type picks its own picture; a type outside the catalogue shows the brain.
     EXPECT_EQ(&DevicePicture(MOTOR), &MotorPicture());

@@ -1,0 +1,32 @@
+#include "gui/WrapLabel.h"
+
+#include <wx/arrstr.h>
+#include <wx/stattext.h>
+
+// Measured with the label's own text layout. wxStaticText::Wrap() measures on a drawing context
+// of the window, which GTK sets up anew for every call: a third of a millisecond each, and the
+// window wraps eight labels while it opens.
+void WrapLabel(wxStaticText* label, int width) {
+    const wxString text = label->GetLabel();
+    if (text.empty()) return;
+    auto fits = [label, width](const wxString& line) {
+        return label->GetTextExtent(wxControl::RemoveMnemonics(line)).x <= width;
+    };
+    wxString wrapped;
+    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+        wxString line;
+        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+            if (line.empty()) {
+                line = word;
+            } else if (fits(line + ' ' + word)) {
+                line += ' ' + word;
+            } else {
+                wrapped += line + '\n';
+                line = word;
+            }
+        }
+        wrapped += line + '\n';
+    }
+    wrapped.RemoveLast();
+    if (wrapped != text) label->SetLabel(wrapped);
+}
