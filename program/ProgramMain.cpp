@@ -1,14 +1,15 @@
-// The program's entry point. Without a command it loads the window's module, which starts the
-// application object and its window; a command runs on the toolkit's base alone, so it needs no
-// display and loads no GTK.
+// The program's main, the main module's entry (MainModule.h). Without a command it loads the
+// window's module, which starts the application object and its window; a command runs on the
+// toolkit's base alone, so it needs no display and loads no GTK.
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include "app/Translations.h"
 #include "program/CommandLine.h"
+#include "program/MainModule.h"
 #include "program/WindowModule.h"
 
-int main(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int OktuMain(int argc, char** argv) {
     const CommandLineRequest request = ParseCommandLine(argc, argv);
     std::string windowProblem;
     if (request.command == CommandLineRequest::Window)

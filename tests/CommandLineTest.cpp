@@ -112,19 +112,30 @@ TEST_F(CommandLineTest, VersionAndHistoryLoadNoWindowOrNetworkLibrary) {
     }
 }
 
-// The window is a module of its own: a program without it says so when asked for the window,
-// and its commands still run.
-TEST_F(CommandLineTest, WithoutItsWindowModuleTheProgramSaysSoAndItsCommandsStillRun) {
-    const std::string program = m_folders.Root() + "/bin/oktu-firmware-update";
-    std::filesystem::create_directories(m_folders.Root() + "/bin");
+// The program is an executable that loads its main module, which loads the window's when it
+// opens the window: a program without one of them says which, where it looked for it, and its
+// commands run as long as the main module is there.
+TEST_F(CommandLineTest, WithoutItsModulesTheProgramSaysSoAndItsCommandsStillRun) {
+    const std::string folder = m_folders.Root() + "/bin";
+    const std::string program = folder + "/oktu-firmware-update";
+    std::filesystem::create_directories(folder);
     std::filesystem::copy_file(OKTU_PROGRAM, program);
+    // Named where an installed program keeps its modules, in the library folder beside its own.
+    const std::string modules = m_folders.Root() + "/lib";
 
+    const ProgramRun alone = RunCommand(m_folders, "--version", "", program);
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err.rfind("oktu-firmware-update: " + modules, 0), 0u) << alone.err;
+    EXPECT_NE(alone.err.find("/oktu-firmware-update/oktu-firmware-update-main.so: No such file"), std::string::npos)
+        << alone.err;
+    EXPECT_NE(alone.err.find("Install the program again."), std::string::npos) << alone.err;
+
+    std::filesystem::copy_file(OKTU_MAIN_MODULE, folder + "/oktu-firmware-update-main.so");
     const ProgramRun window = RunCommand(m_folders, "", "", program);
     EXPECT_EQ(window.exitCode, 1);
     EXPECT_EQ(window.out, "");
-    // Named where an installed program keeps it, in the library folder beside its own.
-    EXPECT_NE(window.err.find("The window cannot be opened: " + m_folders.Root() + "/lib"), std::string::npos)
-        << window.err;
+    EXPECT_NE(window.err.find("The window cannot be opened: " + modules), std::string::npos) << window.err;
     EXPECT_NE(window.err.find("/oktu-firmware-update/oktu-firmware-update-window.so: No such file"), std::string::npos)
         << window.err;
     EXPECT_NE(window.err.find("\"oktu-firmware-update --help\""), std::string::npos) << window.err;

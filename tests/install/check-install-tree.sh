@@ -12,12 +12,14 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 
-# The window's module goes into the program's private library folder (GNU layout: lib, or
+# The program's modules go into its private library folder (GNU layout: lib, or
 # lib/<triplet> for a build configured for /usr).
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+main_module="usr/$libdir/oktu-firmware-update/oktu-firmware-update-main.so"
 window_module="usr/$libdir/oktu-firmware-update/oktu-firmware-update-window.so"
 expected=(
   "usr/bin/oktu-firmware-update 755"
+  "$main_module 644"
   "$window_module 644"
   "usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules 644"
   "usr/share/applications/oktu-firmware-update.desktop 644"
@@ -42,10 +44,12 @@ done
 extra=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | grep -v -x -F -f <(printf '%s\n' "${expected[@]% *}") || true)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
-# The installed program finds its window's module there (the loader names what it loads; with
-# no display the window itself then cannot start, which is not looked at here).
+# The installed program finds its modules there (the loader names what it loads; with no
+# display the window itself then cannot start, which is not looked at here).
 loaded=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$stage" LD_DEBUG=files "$stage/usr/bin/oktu-firmware-update" 2>&1 || true)
-grep -q "calling init: $stage/$window_module\$" <<<"$loaded" || fail "the installed program did not load $window_module"
+for module in "$main_module" "$window_module"; do
+  grep -q "calling init: $stage/$module\$" <<<"$loaded" || fail "the installed program did not load $module"
+done
 
 # The manual page formats without a warning.
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/oktu-firmware-update.1" 2>&1 >/dev/null || true)

@@ -16,8 +16,9 @@ for library in libwxgtk3.2 libsqlite3 libcurl4 libc6; do
   grep -q "^ Depends:.*$library" <<<"$info" || fail "the package does not depend on $library"
 done
 contents=$(dpkg-deb --contents "$deb")
-window_module=./usr/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")/oktu-firmware-update/oktu-firmware-update-window.so
-for file in ./usr/bin/oktu-firmware-update "$window_module" ./usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules \
+modules=./usr/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")/oktu-firmware-update
+for file in ./usr/bin/oktu-firmware-update "$modules/oktu-firmware-update-main.so" \
+            "$modules/oktu-firmware-update-window.so" ./usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules \
             ./usr/share/applications/oktu-firmware-update.desktop; do
   grep -q " $file\$" <<<"$contents" || fail "$file is not in the package"
 done
