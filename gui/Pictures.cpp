@@ -4,6 +4,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/icon.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/DeviceCatalog.h"
@@ -81,7 +82,10 @@ private:
     static wxSize PngSize(const unsigned char* png, size_t length) {
         const size_t kWidthAt = 16;  // after the signature, the header chunk's length and type
         if (length < kWidthAt + 8) return wxBitmap::NewFromPNGData(png, length).GetSize();
-        auto bigEndian = [png](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+        auto bigEndian = [png](size_t at) {
+            return static_cast<int>(uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 |
+                                    uint32_t{png[at + 2]} << 8 | uint32_t{png[at + 3]});
+        };
         return wxSize(bigEndian(kWidthAt), bigEndian(kWidthAt + 4));
     }
 
