@@ -37,7 +37,6 @@ public:
     // count is not used. Any state other than those above only re-derives the button. A
     // brain in its boot loader can be updated whenever something is stored for it.
     virtual void SetState(int state, int count, const std::string& firstText, const std::string& secondText);
-    bool IsUpdateAvailable() const { return m_updateAvailable; }
 
 protected:
     // Shows one of the three states; the button follows the flag, last.

@@ -73,14 +73,12 @@ TEST_F(ComponentTest, NewPanelsShowNotConnected) {
                 false, false);
     ExpectShown("motor", Read(m_frame->m_motorRow), "0 Connected", "Not Connected", NotConnectedIcon(), false,
                 false);
-    EXPECT_FALSE(m_brain->IsUpdateAvailable());
 }
 
 TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
     m_brain->SetState(COMPONENT_UPDATE_AVAILABLE, 1, "2.0", "2.1");
     ExpectShown("update", Read(m_frame->m_brainRow), "Current Version: 2.0", "Update Available (2.1)",
                 UpdateAvailableIcon(), true, true);
-    EXPECT_TRUE(m_brain->IsUpdateAvailable());
 
     // Unknown states re-derive only the button.
     m_brain->SetState(5, 0, "9.9", "9.9");
@@ -90,12 +88,10 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
     m_brain->SetState(COMPONENT_STORE_UNKNOWN, 1, "2.0", "");
     ExpectShown("store unknown", Read(m_frame->m_brainRow), "Current Version: 2.0", "Stored Version Unknown",
                 NotConnectedIcon(), false, true);
-    EXPECT_FALSE(m_brain->IsUpdateAvailable());
 
     m_brain->SetState(COMPONENT_UP_TO_DATE, 1, "2.1", "2.1");
     ExpectShown("up to date", Read(m_frame->m_brainRow), "Current Version: 2.1", "Up to Date", UpToDateIcon(),
                 false, true);
-    EXPECT_FALSE(m_brain->IsUpdateAvailable());
 
     m_brain->SetState(COMPONENT_UPDATE_AVAILABLE, 1, "", "");
     ExpectShown("empty texts", Read(m_frame->m_brainRow), "Current Version: ", "Update Available ()",
@@ -108,7 +104,6 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
     m_brain->SetState(COMPONENT_IN_BOOT_LOADER, 1, "", "");
     ExpectShown("boot loader, nothing stored", Read(m_frame->m_brainRow), "Current Version: N/A",
                 "In update mode, without working firmware", UpdateAvailableIcon(), false, true);
-    EXPECT_FALSE(m_brain->IsUpdateAvailable());
 
     m_brain->SetState(COMPONENT_NOT_CONNECTED, 0, "", "");
     ExpectShown("gone", Read(m_frame->m_brainRow), "Current Version: N/A", "Not Connected", NotConnectedIcon(),
