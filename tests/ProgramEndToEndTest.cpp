@@ -236,17 +236,19 @@ TEST_F(ProgramEndToEndTest, SigtermDuringTheBrainsWriteFinishesItAndThenClosesTh
 TEST_F(ProgramEndToEndTest, ABrainInItsBootLoaderIsOfferedItsFirmwareAndRescuedWithOneClick) {
     DemoBrainStory inBootLoader;
     inBootLoader.startsInBootLoader = true;
-    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader, SystemClock(),
+    // Expected before anything runs: the check after start-up waits no real time, so its
+    // message and the offer that follows it can come while the window still starts.
+    Dialogs().ExpectMessageBox();         // the check's "Update Complete"
+    Dialogs().ExpectMessageBox(wxID_YES);  // the offer: "Write"
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    m_demo = std::make_unique<DemoWindow>(m_folders.Root(), DfuFaults{}, inBootLoader, m_clock,
                                           kSimulatedLinkTimeouts);
     m_frame = &m_demo->Frame();
     m_brain = &m_demo->Brain();
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "In update mode, without working firmware"; },
                           20s));
     EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: N/A");
-    Dialogs().ExpectMessageBox();         // the check's "Update Complete"
-    Dialogs().ExpectMessageBox(wxID_YES);  // the offer: "Write"
-    std::vector<std::string> summary;
-    Dialogs().ExpectSummary(&summary);
     ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s)) << LogText();
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_GE(shown.size(), 2u);
