@@ -63,6 +63,9 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
                              const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame") {
     SetSizeHints(wxSize(600, 350), wxDefaultSize);
+    // The menu bar first: attached after the contents, it makes GTK work out the style of every
+    // widget in the window again.
+    BuildMenuBar();
 
     wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     m_panel = panel;
@@ -93,7 +96,6 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     SetSizer(frameSizer);
     Layout();
 
-    BuildMenuBar();
     Centre(wxBOTH);
 
     Bind(wxEVT_ACTIVATE, &MainFrameBase::OnActivate, this);
