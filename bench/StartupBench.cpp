@@ -1,12 +1,13 @@
 // Cold starts of the program against its floor, a bare frame of the same widget kinds
 // (bench/BareFrame.cpp): the time from starting the process to its main window being mapped on
 // the display, the processor time its threads used until then (which a load elsewhere on the
-// machine moves far less than the wall time), and its resident memory once it has settled; the program once with an empty store
-// and once with a store of 800 images of 256 KiB (200 MiB), each in a data folder it has started in
-// before. The three are started in
-// turn, round after round, so that a load elsewhere on the machine falls on all of them alike;
-// each round gives one ratio per program start against that round's frame, and the medians are
-// printed. Then the command line: --version and history --json, wall time and peak memory.
+// machine moves far less than the wall time), and its resident memory once it has settled; the
+// program once with an empty store and once with a store of 800 images of 256 KiB (200 MiB), each
+// in a data folder it has started in before, and an earlier build the same way when one is given.
+// They are started in turn, round after round, so that a load elsewhere on the machine falls on
+// all of them alike; each round gives one ratio per program start against that round's frame,
+// and the medians are printed. Then the command line: --version and history --json, wall time
+// and peak memory.
 // Run on an X display with nothing else starting (bench/startup.sh starts a private Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -231,6 +232,14 @@ std::string Program() {
     return program && *program ? program : OKTU_PROGRAM;
 }
 
+// A build to compare with in the same rounds: OKTU_BENCH_EARLIER, a copy of an earlier build's
+// program (with its modules beside it), started like the program, so that before and after
+// meet the same load on the machine. Empty when not set.
+std::string EarlierProgram() {
+    const char* program = getenv("OKTU_BENCH_EARLIER");
+    return program ? program : "";
+}
+
 int Runs() {
     const char* runs = getenv("OKTU_BENCH_RUNS");
     const int value = runs ? atoi(runs) : 0;
@@ -254,34 +263,47 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string emptyHome = MakeHome();
+    struct ProgramStart {
+        const char* what;
+        std::string program;
+        std::string home;
+        Series series;
+    };
+    std::vector<ProgramStart> starts = {{"window, empty store", Program(), emptyHome, {}},
+                                        {"window, 200 MiB store", Program(), bigHome, {}}};
+    if (const std::string earlier = EarlierProgram(); !earlier.empty()) {
+        starts.push_back({"earlier, empty store", earlier, emptyHome, {}});
+        starts.push_back({"earlier, 200 MiB store", earlier, bigHome, {}});
+    }
     // The first start on a fresh X server loads more (GTK probes OpenGL), the first start in a
     // data folder makes the store and the log, and the first with a store of an earlier schema
     // brings it up to date: none is counted.
     StartWindow(display, BARE_FRAME, kFrameTitle, emptyHome);
-    StartWindow(display, Program(), kProgramTitle, emptyHome);
-    StartWindow(display, Program(), kProgramTitle, bigHome);
+    for (const ProgramStart& start : starts) StartWindow(display, start.program, kProgramTitle, start.home);
 
     const int runs = Runs();
-    Series frames, empty, big, version, history, bigHistory;
+    Series frames, version, history, bigHistory;
     for (int i = 0; i < runs; ++i) {
-        // The order turns from round to round.
-        Sample frame, emptyStart, bigStart;
-        for (int k = 0; k < 3; ++k) switch ((i + k) % 3) {
-                case 0: frame = StartWindow(display, BARE_FRAME, kFrameTitle, emptyHome); break;
-                case 1: emptyStart = StartWindow(display, Program(), kProgramTitle, emptyHome); break;
-                case 2: bigStart = StartWindow(display, Program(), kProgramTitle, bigHome); break;
-            }
-        if (frame.ms < 0 || emptyStart.ms < 0 || bigStart.ms < 0) {
+        // The order turns from round to round; slot 0 is the frame.
+        const size_t slots = starts.size() + 1;
+        std::vector<Sample> samples(slots);
+        for (size_t k = 0; k < slots; ++k) {
+            const size_t slot = (i + k) % slots;
+            samples[slot] = slot == 0 ? StartWindow(display, BARE_FRAME, kFrameTitle, emptyHome)
+                                      : StartWindow(display, starts[slot - 1].program, kProgramTitle,
+                                                    starts[slot - 1].home);
+        }
+        const Sample& frame = samples[0];
+        std::printf("round %2d: frame %6.1f ms %5.1f MiB", i + 1, frame.ms, frame.residentMiB);
+        for (size_t slot = 1; slot < slots; ++slot)
+            std::printf(" | %s %6.1f ms %5.1f MiB", starts[slot - 1].what, samples[slot].ms, samples[slot].residentMiB);
+        std::printf("\n");
+        if (std::any_of(samples.begin(), samples.end(), [](const Sample& sample) { return sample.ms < 0; })) {
             std::fprintf(stderr, "round %d: a window did not appear\n", i + 1);
             return 1;
         }
-        std::printf("round %2d: frame %6.1f ms %5.1f MiB | empty store %6.1f ms %5.1f MiB | 200 MiB store %6.1f ms "
-                    "%5.1f MiB\n",
-                    i + 1, frame.ms, frame.residentMiB, emptyStart.ms, emptyStart.residentMiB, bigStart.ms,
-                    bigStart.residentMiB);
         frames.Add(frame);
-        empty.Add(emptyStart, frame);
-        big.Add(bigStart, frame);
+        for (size_t slot = 1; slot < slots; ++slot) starts[slot - 1].series.Add(samples[slot], frame);
         version.Add(RunCommand({Program(), "--version"}, emptyHome));
         history.Add(RunCommand({Program(), "history", "--json"}, emptyHome));
         bigHistory.Add(RunCommand({Program(), "history", "--json"}, bigHome));
@@ -302,8 +324,7 @@ int main(int argc, char** argv) {
     };
     std::printf("%-24s %9.1f %9.1f %9.1f\n", "bare frame", Median(frames.ms), Median(frames.cpuMs),
                 Median(frames.mib));
-    line("window, empty store", empty);
-    line("window, 200 MiB store", big);
+    for (const ProgramStart& start : starts) line(start.what, start.series);
     std::printf("%-24s %9s %9s\n", "command line", "wall ms", "peak MiB");
     const auto command = [](const char* what, const Series& series) {
         std::printf("%-24s %9.1f %9.1f\n", what, Median(series.ms), Median(series.mib));
