@@ -32,6 +32,10 @@ public:
             menuBar->Append(menu, wxString::Format("Menu %d", i + 1));
         }
         SetMenuBar(menuBar);
+        // Both bars before the contents, as the window makes them: attached later, each makes GTK
+        // lay out or style the contents again.
+        CreateStatusBar(2);
+        SetStatusText("Connect a device");
 
         auto* panel = new wxPanel(this);
         auto* panelSizer = new wxBoxSizer(wxVERTICAL);
@@ -68,8 +72,6 @@ public:
         SetSizer(frameSizer);
 
         infoBar->ShowMessage("Something to act on", wxICON_INFORMATION);
-        CreateStatusBar(2);
-        SetStatusText("Connect a device");
         Fit();
     }
 };

@@ -69,10 +69,6 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 
     m_sourceInfoBar->Bind(wxEVT_BUTTON, &MainFrame::OnChooseSourceButton, this, wxID_PREFERENCES);
     CreatePanels();
-    // The status line's second field shows the check for new firmware after start-up, sized to its text.
-    CreateStatusBar(2);
-    const int statusWidths[] = {-1, 0};
-    SetStatusWidths(2, statusWidths);
     ApplyLastEnvironment();
     // Both are part of the first screen, so the window's first size holds them in full.
     RefreshSourceInfoBar();

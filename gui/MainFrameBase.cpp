@@ -63,9 +63,14 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
                              const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame") {
     SetSizeHints(wxSize(600, 350), wxDefaultSize);
-    // The menu bar first: attached after the contents, it makes GTK work out the style of every
-    // widget in the window again.
+    // The menu bar and the status line first: attached after the contents, the menu bar makes
+    // GTK work out the style of every widget in the window again, and the status line their
+    // layout. The status line's second field shows the check for new firmware after start-up,
+    // sized to its text.
     BuildMenuBar();
+    CreateStatusBar(2);
+    const int statusWidths[] = {-1, 0};
+    SetStatusWidths(2, statusWidths);
 
     wxPanel* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     m_panel = panel;
