@@ -14,6 +14,11 @@ void WrapLabel(wxStaticText* label, int width) {
     };
     wxString wrapped;
     for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+        // Most texts fit as they are: one measurement instead of one a word.
+        if (fits(paragraph)) {
+            wrapped += paragraph + '\n';
+            continue;
+        }
         wxString line;
         for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
             if (line.empty()) {
