@@ -1,5 +1,6 @@
 #include "app/Translations.h"
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +20,25 @@ std::string CatalogFolderOf(const std::string& executablePath) {
     return "";
 }
 
+namespace {
+
+// The languages the desktop asks for that a catalogue could serve, in its order: each one and
+// its base ("de_DE" is served by "de" too, as wxWidgets' own loader would find it). English,
+// the language the texts are written in, and the C locale need none.
+std::vector<wxString> TranslatedLanguagesAsked() {
+    std::vector<wxString> languages;
+    for (const wxString& asked : wxUILocale::GetPreferredUILanguages())
+        for (const wxString& language : {asked, asked.BeforeFirst('_')}) {
+            const bool english = language == "en" || language.StartsWith("en_");
+            if (language.empty() || english || language == "C" || language == "POSIX") continue;
+            if (std::find(languages.begin(), languages.end(), language) == languages.end())
+                languages.push_back(language);
+        }
+    return languages;
+}
+
+}  // namespace
+
 AskedLanguagesLoader::AskedLanguagesLoader(std::vector<std::string> folders) : m_folders(std::move(folders)) {}
 
 bool AskedLanguagesLoader::HasCatalogue(const wxString& domain, const wxString& language) const {
@@ -33,14 +53,8 @@ bool AskedLanguagesLoader::HasCatalogue(const wxString& domain, const wxString& 
 
 wxArrayString AskedLanguagesLoader::GetAvailableTranslations(const wxString& domain) const {
     wxArrayString available;
-    for (const wxString& asked : wxUILocale::GetPreferredUILanguages()) {
-        // "de_DE" is served by "de" too, as wxWidgets' own loader would find it.
-        for (const wxString& language : {asked, asked.BeforeFirst('_')}) {
-            const bool english = language == "en" || language.StartsWith("en_");
-            if (language.empty() || english || language == "C" || language == "POSIX") continue;
-            if (available.Index(language) == wxNOT_FOUND && HasCatalogue(domain, language)) available.push_back(language);
-        }
-    }
+    for (const wxString& language : TranslatedLanguagesAsked())
+        if (HasCatalogue(domain, language)) available.push_back(language);
     return available;
 }
 
@@ -62,6 +76,9 @@ void UseUserLanguage() {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
     translations->SetLoader(new AskedLanguagesLoader(folders));
+    // Adding a catalogue makes wxWidgets build its table of every language it knows first,
+    // about 1.5 ms of each start, only to find that English needs none.
+    if (TranslatedLanguagesAsked().empty()) return;
     translations->AddStdCatalog();
     translations->AddCatalog(kCatalogName);
 }
