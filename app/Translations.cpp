@@ -77,8 +77,16 @@ void UseUserLanguage() {
     wxTranslations::Set(translations);
     translations->SetLoader(new AskedLanguagesLoader(folders));
     // Adding a catalogue makes wxWidgets build its table of every language it knows first,
-    // about 1.5 ms of each start, only to find that English needs none.
+    // about 1.5 ms of a command's start, only to find that English needs none.
     if (TranslatedLanguagesAsked().empty()) return;
     translations->AddStdCatalog();
     translations->AddCatalog(kCatalogName);
+}
+
+wxLayoutDirection UserLayoutDirection() {
+    const wxUILocale& locale = wxUILocale::GetCurrent();
+    const wxString name = locale.GetName();
+    if (name == "C" || name.StartsWith("C.") || name == "POSIX" || name == "en" || name.StartsWith("en_"))
+        return wxLayout_LeftToRight;
+    return locale.GetLayoutDirection();
 }

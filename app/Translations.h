@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/localedefs.h>
 #include <wx/translation.h>
 
 // The catalogue's name: <prefix>/<language>/LC_MESSAGES/oktu-firmware-update.mo.
@@ -16,6 +17,11 @@ inline constexpr const char* kCatalogName = "oktu-firmware-update";
 // still written and read with a decimal point (the log, the settings and the web's files
 // depend on it), whatever the language.
 void UseUserLanguage();
+
+// Which way the user's language is written, for the window's layout: what wxWidgets would say,
+// without its table of every language (about 1.5 ms to build, at every start) when the locale
+// is English or C, written left to right.
+wxLayoutDirection UserLayoutDirection();
 
 // The nearest "share/locale" among the folders above the executable: the installed one
 // (/usr/bin -> /usr/share/locale), or the build tree's, where the build puts the compiled

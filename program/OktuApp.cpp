@@ -65,6 +65,8 @@ void OktuApp::OnQueryEndSession(wxCloseEvent& event) {
     event.Skip();
 }
 
+wxLayoutDirection OktuApp::GetLayoutDirection() const { return UserLayoutDirection(); }
+
 int OktuApp::OnExit() {
     m_signals.reset();
     m_mainWindow = nullptr;

@@ -17,6 +17,7 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    wxLayoutDirection GetLayoutDirection() const override;
 
 private:
     // A second start: tells the running copy to show its window, or the user that it runs.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/translation.h>
+#include <wx/uilocale.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
@@ -50,6 +51,32 @@ TEST(TranslationCatalogueTest, AGermanDesktopGetsGermanTextsAndNumbersWithAPoint
     EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
 
     wxTranslations::Set(nullptr);
+    std::setlocale(LC_ALL, "C");
+}
+
+// The window is laid out the way the desktop's language is written; English and C are known
+// to read left to right without asking wxWidgets, the others are its answer.
+TEST(TranslationCatalogueTest, TheLayoutFollowsTheWayTheLanguageIsWritten) {
+    setenv("LOCPATH", OKTU_TEST_LOCALES, 1);
+    unsetenv("LANGUAGE");
+    unsetenv("LC_ALL");
+    struct Case {
+        const char* lang;
+        wxLayoutDirection direction;
+    } const cases[] = {
+        {"C", wxLayout_LeftToRight},
+        {"C.UTF-8", wxLayout_LeftToRight},
+        {"de_DE.UTF-8", wxLayout_LeftToRight},
+        {"he_IL.UTF-8", wxLayout_RightToLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        setenv("LANG", c.lang, 1);
+        ASSERT_TRUE(wxUILocale::UseDefault());
+        ASSERT_EQ(wxUILocale::GetCurrent().GetName(), c.lang) << "the locale is in use";
+        EXPECT_EQ(UserLayoutDirection(), c.direction);
+    }
+    unsetenv("LANG");
     std::setlocale(LC_ALL, "C");
 }
 
