@@ -9,8 +9,13 @@
 void WrapLabel(wxStaticText* label, int width) {
     const wxString text = label->GetLabel();
     if (text.empty()) return;
-    auto fits = [label, width](const wxString& line) {
-        return label->GetTextExtent(wxControl::RemoveMnemonics(line)).x <= width;
+    // The font asked once: a label without one of its own has GTK work out the default anew
+    // for every question, on a label made for that.
+    const wxFont font = label->GetFont();
+    auto fits = [label, width, &font](const wxString& line) {
+        int lineWidth = 0;
+        label->GetTextExtent(wxControl::RemoveMnemonics(line), &lineWidth, nullptr, nullptr, nullptr, &font);
+        return lineWidth <= width;
     };
     wxString wrapped;
     for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
