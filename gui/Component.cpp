@@ -18,13 +18,25 @@ wxString CurrentVersion(const std::string& version) {
 
 Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                      wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
+    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem,
+                _("Current Version: N/A")) {}
+
+Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
+                     wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem,
+                     const wxString& notConnectedVersion)
     : m_versionLabel(versionLabel),
       m_statusIcon(statusIcon),
       m_statusLabel(statusLabel),
       m_updateButton(updateButton),
       m_fromFileItem(fromFileItem),
-      m_reinstallItem(reinstallItem) {
-    Component::SetState(COMPONENT_NOT_CONNECTED, 0, "", "");
+      m_reinstallItem(reinstallItem),
+      // The texts the window made the row with: one that already reads right is not set
+      // again, which would lay it out again.
+      m_shownVersion(versionLabel->GetLabel()),
+      m_shownStatus(statusLabel->GetLabel()) {
+    // A state text kept as it is must still fit its width.
+    WrapLabel(m_statusLabel, m_statusLabel->FromDIP(kStatusTextWidth));
+    Show(notConnectedVersion, NotConnectedIcon(), _("Not Connected"), false, false);
 }
 
 void Component::SetState(int state, int, const std::string& firstText, const std::string& secondText) {

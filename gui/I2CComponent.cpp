@@ -15,10 +15,7 @@ wxString Connected(int count) { return wxString::Format(wxPLURAL("%d Connected",
 
 I2CComponent::I2CComponent(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                            wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
-    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem) {
-    // The base constructor showed its own texts; a port row reads differently.
-    I2CComponent::SetState(COMPONENT_NOT_CONNECTED, 0, "", "");
-}
+    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem, Connected(0)) {}
 
 void I2CComponent::SetState(int state, int count, const std::string&, const std::string& secondText) {
     switch (state) {
