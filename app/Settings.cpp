@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -21,6 +22,9 @@ namespace {
 std::recursive_mutex g_settingsLock;  // one settings access at a time, set-aside included
 std::function<void(const std::string&)> g_damageListener;
 std::string g_untoldDamage;  // a file set aside before anyone listened
+// The contents last found sound: every access reads the file afresh, but the same contents
+// need no second check (it reads them through the configuration reader four times).
+std::optional<std::string> g_soundContents;
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,8 +38,13 @@ std::string ReadWholeFile(const std::string& path) {
 // but now a value written reads back, and the old file is still there to look at.
 void SetAsideIfDamaged(const std::string& userFile) {
     if (!wxFileName::FileExists(wxString::FromUTF8(userFile))) return;
-    const std::string problem = SettingsFileProblem(ReadWholeFile(userFile));
-    if (problem.empty()) return;
+    const std::string contents = ReadWholeFile(userFile);
+    if (contents == g_soundContents) return;
+    const std::string problem = SettingsFileProblem(contents);
+    if (problem.empty()) {
+        g_soundContents = contents;
+        return;
+    }
     std::string error;
     const std::string keptAs = SetDamagedFileAside(userFile, error);
     if (keptAs.empty()) {

@@ -53,7 +53,8 @@ TEST(SettingsTest, DefaultsThenValuesWrittenAtOnce) {
 namespace {
 
 // A settings file the reader cannot be trusted with is kept aside under a dated name, the
-// user is told once, and what the program writes then reads back.
+// user is told once, and what the program writes then reads back; also when a sound file
+// was read just before.
 TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
     struct Case {
         const char* name;
@@ -75,6 +76,8 @@ TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestFolders folders;
+        WriteFile(UserConfigFile(), "LastEnvironment=blocko\n");
+        EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, ""), "blocko");
         WriteFile(UserConfigFile(), c.contents);
         const AssertionCount assertions;
         std::vector<std::string> told;
