@@ -126,7 +126,6 @@ TEST_F(GuiTest, TextsFollowTheDesktopsFontSize) {
     }
     EXPECT_GT(frame->m_updateAllButton->GetFont().GetPointSize(), 17);
     EXPECT_GT(frame->m_connectHint->GetFont().GetPointSize(), 17);
-    EXPECT_EQ(frame->m_connectHint->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     frame->Destroy();
     g_object_set(settings, "gtk-font-name", before, nullptr);
     g_free(before);
