@@ -22,15 +22,19 @@ std::string CatalogFolderOf(const std::string& executablePath) {
 
 namespace {
 
+// English, the language the texts are written in, and the C locale: no catalogue serves them,
+// and they read left to right.
+bool IsEnglishOrC(const wxString& name) {
+    return name == "en" || name.StartsWith("en_") || name == "C" || name.StartsWith("C.") || name == "POSIX";
+}
+
 // The languages the desktop asks for that a catalogue could serve, in its order: each one and
-// its base ("de_DE" is served by "de" too, as wxWidgets' own loader would find it). English,
-// the language the texts are written in, and the C locale need none.
+// its base ("de_DE" is served by "de" too, as wxWidgets' own loader would find it).
 std::vector<wxString> TranslatedLanguagesAsked() {
     std::vector<wxString> languages;
     for (const wxString& asked : wxUILocale::GetPreferredUILanguages())
         for (const wxString& language : {asked, asked.BeforeFirst('_')}) {
-            const bool english = language == "en" || language.StartsWith("en_");
-            if (language.empty() || english || language == "C" || language == "POSIX") continue;
+            if (language.empty() || IsEnglishOrC(language)) continue;
             if (std::find(languages.begin(), languages.end(), language) == languages.end())
                 languages.push_back(language);
         }
@@ -85,8 +89,5 @@ void UseUserLanguage() {
 
 wxLayoutDirection UserLayoutDirection() {
     const wxUILocale& locale = wxUILocale::GetCurrent();
-    const wxString name = locale.GetName();
-    if (name == "C" || name.StartsWith("C.") || name == "POSIX" || name == "en" || name.StartsWith("en_"))
-        return wxLayout_LeftToRight;
-    return locale.GetLayoutDirection();
+    return IsEnglishOrC(locale.GetName()) ? wxLayout_LeftToRight : locale.GetLayoutDirection();
 }
