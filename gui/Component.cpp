@@ -10,6 +10,15 @@
 #include "gui/Pictures.h"
 #include "gui/WrapLabel.h"
 
+wxString NotConnectedVersionText(bool portDevices) {
+    return portDevices ? PortDevicesConnectedText(0) : _("Current Version: N/A");
+}
+
+wxString PortDevicesConnectedText(int count) {
+    // TRANSLATORS: how many devices of this kind are on the brain's ports.
+    return wxString::Format(wxPLURAL("%d Connected", "%d Connected", count), count);
+}
+
 namespace {
 wxString CurrentVersion(const std::string& version) {
     return wxString::Format(_("Current Version: %s"), wxString::FromUTF8(version));
@@ -19,7 +28,7 @@ wxString CurrentVersion(const std::string& version) {
 Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                      wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
     : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem,
-                _("Current Version: N/A")) {}
+                NotConnectedVersionText(false)) {}
 
 Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                      wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem,
@@ -30,10 +39,11 @@ Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxS
       m_updateButton(updateButton),
       m_fromFileItem(fromFileItem),
       m_reinstallItem(reinstallItem),
-      // The texts the window made the row with: one that already reads right is not set
-      // again, which would lay it out again.
+      // What the window made the row with: a text or icon that already reads right is not
+      // set again, which would lay the row out again.
       m_shownVersion(versionLabel->GetLabel()),
-      m_shownStatus(statusLabel->GetLabel()) {
+      m_shownStatus(statusLabel->GetLabel()),
+      m_shownIcon(statusIcon->GetBitmap().IsSameAs(NotConnectedIcon()) ? &NotConnectedIcon() : nullptr) {
     // A state text kept as it is must still fit its width.
     WrapLabel(m_statusLabel, m_statusLabel->FromDIP(kStatusTextWidth));
     Show(notConnectedVersion, NotConnectedIcon(), _("Not Connected"), false, false);
@@ -53,11 +63,11 @@ void Component::SetState(int state, int, const std::string& firstText, const std
             Show(CurrentVersion(firstText), NotConnectedIcon(), _("Stored Version Unknown"), false, true);
             break;
         case COMPONENT_IN_BOOT_LOADER:
-            Show(_("Current Version: N/A"), UpdateAvailableIcon(), wxGetTranslation(kInBootLoaderText),
+            Show(NotConnectedVersionText(false), UpdateAvailableIcon(), wxGetTranslation(kInBootLoaderText),
                  !secondText.empty(), true);
             break;
         case COMPONENT_NOT_CONNECTED:
-            Show(_("Current Version: N/A"), NotConnectedIcon(), _("Not Connected"), false, false);
+            Show(NotConnectedVersionText(false), NotConnectedIcon(), _("Not Connected"), false, false);
             break;
         default:
             UpdateButton();

@@ -16,6 +16,12 @@ class wxStaticText;
 // The width, in pixels at 1x, of a row's state: a longer text wraps onto another line.
 inline constexpr int kStatusTextWidth = 170;
 
+// A row's version line while its device is not connected: the brain and the controller have no
+// version to show, a port row counts none. The window makes every row so from the start.
+wxString NotConnectedVersionText(bool portDevices);
+// How many devices of one kind are on the brain's ports.
+wxString PortDevicesConnectedText(int count);
+
 enum ComponentState : int {
     COMPONENT_NOT_CONNECTED = 0,
     COMPONENT_UPDATE_AVAILABLE = 1,
@@ -61,5 +67,5 @@ private:
     // What the row shows now; the icons are the program's shared pictures.
     wxString m_shownVersion;
     wxString m_shownStatus;
-    const wxBitmap* m_shownIcon = nullptr;
+    const wxBitmap* m_shownIcon;
 };

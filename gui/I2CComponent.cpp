@@ -8,28 +8,24 @@
 
 #include "gui/Pictures.h"
 
-namespace {
-// TRANSLATORS: how many devices of this kind are on the brain's ports.
-wxString Connected(int count) { return wxString::Format(wxPLURAL("%d Connected", "%d Connected", count), count); }
-}  // namespace
-
 I2CComponent::I2CComponent(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                            wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
-    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem, Connected(0)) {}
+    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem,
+                NotConnectedVersionText(true)) {}
 
 void I2CComponent::SetState(int state, int count, const std::string&, const std::string& secondText) {
     switch (state) {
         case COMPONENT_UPDATE_AVAILABLE: {
             const long needed = std::strtol(secondText.c_str(), nullptr, 10);
-            Show(Connected(count), UpdateAvailableIcon(),
+            Show(PortDevicesConnectedText(count), UpdateAvailableIcon(),
                  wxString::Format(wxPLURAL("%ld Update Needed", "%ld Updates Needed", needed), needed), true, true);
             break;
         }
         case COMPONENT_UP_TO_DATE:
-            Show(Connected(count), UpToDateIcon(), _("Up to Date"), false, true);
+            Show(PortDevicesConnectedText(count), UpToDateIcon(), _("Up to Date"), false, true);
             break;
         case COMPONENT_NOT_CONNECTED:
-            Show(Connected(0), NotConnectedIcon(), _("Not Connected"), false, false);
+            Show(NotConnectedVersionText(true), NotConnectedIcon(), _("Not Connected"), false, false);
             break;
         default:
             UpdateButton();

@@ -98,19 +98,15 @@ void MainFrame::CreatePanels() {
     m_panels[SONAR_SENSOR] = MakePanel<I2CComponent>(m_distanceSensorRow);
 }
 
+// Only a choice the user makes is written: a start that wrote the setting back would rewrite
+// the settings file every time the program opens.
 void MainFrame::ApplyLastEnvironment() {
     const std::string last = Settings::LastEnvironment();
-    wxCommandEvent event;
-    if (last == kEnvironmentScriba) {
-        m_scribaRadioButton->SetValue(true);
-        OnScribaRadioButton(event);
-    } else if (last == kEnvironmentBlocko) {
-        m_blockoRadioButton->SetValue(true);
-        OnBlockoRadioButton(event);
-    } else {
-        m_otherRadioButton->SetValue(true);
-        OnOtherRadioButton(event);
-    }
+    wxRadioButton* chosen = last == kEnvironmentScriba   ? m_scribaRadioButton
+                            : last == kEnvironmentBlocko ? m_blockoRadioButton
+                                                         : m_otherRadioButton;
+    chosen->SetValue(true);
+    m_engine->SetEnvironment(last);
 }
 
 void MainFrame::OnBlockoRadioButton(wxCommandEvent&) { ChooseEnvironment(kEnvironmentBlocko); }

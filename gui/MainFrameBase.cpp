@@ -11,6 +11,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/AccessibleText.h"
 #include "gui/Component.h"
@@ -25,34 +26,28 @@ wxFont Prominent(const wxWindow* window) { return window->GetFont().Scaled(1.2f)
 }  // namespace
 
 const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
-    // The initial version and status texts stand until the first report replaces them.
+    // Every row starts as its device not connected, which it shows until a scan finds it.
     static const std::array<RowSpec, 7> rows{{
-        {&MainFrameBase::m_brainRow, BrainPicture, BRAIN, wxTRANSLATE("Current Version: N/A"),
-         UpToDateIcon, &MainFrameBase::OnUpdateBrainButton, wxTRANSLATE("Update the Robot Brain"),
-         wxTRANSLATE("&Robot Brain"), &MainFrameBase::OnBrainFromFileMenuItem,
-         &MainFrameBase::OnReinstallBrainMenuItem},
-        {&MainFrameBase::m_controllerRow, ControllerPicture, CONTROLLER,
-         wxTRANSLATE("Current Version: N/A"), UpdateAvailableIcon, &MainFrameBase::OnUpdateControllerButton,
+        {&MainFrameBase::m_brainRow, BrainPicture, BRAIN, &MainFrameBase::OnUpdateBrainButton,
+         wxTRANSLATE("Update the Robot Brain"), wxTRANSLATE("&Robot Brain"),
+         &MainFrameBase::OnBrainFromFileMenuItem, &MainFrameBase::OnReinstallBrainMenuItem},
+        {&MainFrameBase::m_controllerRow, ControllerPicture, CONTROLLER, &MainFrameBase::OnUpdateControllerButton,
          wxTRANSLATE("Update the Controller"), wxTRANSLATE("&Controller"),
          &MainFrameBase::OnControllerFromFileMenuItem, &MainFrameBase::OnReinstallControllerMenuItem},
-        {&MainFrameBase::m_motorRow, MotorPicture, MOTOR, wxTRANSLATE("Updates Needed: 0"),
-         NotConnectedIcon, &MainFrameBase::OnUpdateMotorButton, wxTRANSLATE("Update the Motor"),
-         wxTRANSLATE("All &Motors"), &MainFrameBase::OnMotorsFromFileMenuItem,
-         &MainFrameBase::OnReinstallMotorsMenuItem},
-        {&MainFrameBase::m_touchLedRow, TouchLedPicture, LED_SENSOR, wxTRANSLATE("Updates Needed: 0"),
-         UpdateAvailableIcon, &MainFrameBase::OnUpdateTouchLedButton, wxTRANSLATE("Update the Touch LED"),
-         wxTRANSLATE("All &Touch LEDs"), &MainFrameBase::OnTouchLedsFromFileMenuItem,
-         &MainFrameBase::OnReinstallTouchLedsMenuItem},
-        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, RGB_SENSOR,
-         wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateColorSensorButton,
+        {&MainFrameBase::m_motorRow, MotorPicture, MOTOR, &MainFrameBase::OnUpdateMotorButton,
+         wxTRANSLATE("Update the Motor"), wxTRANSLATE("All &Motors"),
+         &MainFrameBase::OnMotorsFromFileMenuItem, &MainFrameBase::OnReinstallMotorsMenuItem},
+        {&MainFrameBase::m_touchLedRow, TouchLedPicture, LED_SENSOR, &MainFrameBase::OnUpdateTouchLedButton,
+         wxTRANSLATE("Update the Touch LED"), wxTRANSLATE("All &Touch LEDs"),
+         &MainFrameBase::OnTouchLedsFromFileMenuItem, &MainFrameBase::OnReinstallTouchLedsMenuItem},
+        {&MainFrameBase::m_colorSensorRow, ColorSensorPicture, RGB_SENSOR, &MainFrameBase::OnUpdateColorSensorButton,
          wxTRANSLATE("Update the Color Sensor"), wxTRANSLATE("All C&olor Sensors"),
          &MainFrameBase::OnColorSensorsFromFileMenuItem, &MainFrameBase::OnReinstallColorSensorsMenuItem},
-        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, GYRO_SENSOR,
-         wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateGyroSensorButton,
+        {&MainFrameBase::m_gyroSensorRow, GyroSensorPicture, GYRO_SENSOR, &MainFrameBase::OnUpdateGyroSensorButton,
          wxTRANSLATE("Update the Gyro Sensor"), wxTRANSLATE("All &Gyro Sensors"),
          &MainFrameBase::OnGyroSensorsFromFileMenuItem, &MainFrameBase::OnReinstallGyroSensorsMenuItem},
         {&MainFrameBase::m_distanceSensorRow, DistanceSensorPicture, SONAR_SENSOR,
-         wxTRANSLATE("Updates Needed: 0"), UpdateAvailableIcon, &MainFrameBase::OnUpdateDistanceSensorButton,
+         &MainFrameBase::OnUpdateDistanceSensorButton,
          wxTRANSLATE("Update the Distance Sensor"), wxTRANSLATE("All &Distance Sensors"),
          &MainFrameBase::OnDistanceSensorsFromFileMenuItem, &MainFrameBase::OnReinstallDistanceSensorsMenuItem},
     }};
@@ -185,11 +180,11 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
         textSizer->SetMinSize(wxSize(200, -1));
         row.nameLabel = new wxStaticText(parent, wxID_ANY, ShownDeviceName(spec.device));
         textSizer->Add(row.nameLabel, 0, wxEXPAND, 0);
-        row.versionLabel = new wxStaticText(parent, wxID_ANY, wxGetTranslation(spec.versionText));
+        row.versionLabel = new wxStaticText(parent, wxID_ANY, NotConnectedVersionText(IsPortDevice(spec.device)));
         textSizer->Add(row.versionLabel, 0, wxEXPAND, 0);
         rowSizer->Add(textSizer, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
 
-        row.statusIcon = new wxStaticBitmap(parent, wxID_ANY, spec.statusIcon());
+        row.statusIcon = new wxStaticBitmap(parent, wxID_ANY, NotConnectedIcon());
         rowSizer->Add(row.statusIcon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
         row.statusLabel = new wxStaticText(parent, wxID_ANY, _("Not Connected"));

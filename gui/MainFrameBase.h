@@ -131,8 +131,6 @@ private:
         DeviceRow MainFrameBase::*row;
         const wxBitmapBundle& (*picture)();
         DeviceType device;  // named as the catalogue names it
-        const char* versionText;
-        const wxBitmap& (*statusIcon)();
         CommandHandler updateButton;
         const char* updateName;  // what assistive technology calls the row's button
         const char* menuLabel;

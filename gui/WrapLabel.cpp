@@ -3,15 +3,12 @@
 #include <wx/arrstr.h>
 #include <wx/stattext.h>
 
+namespace {
+
 // Measured with the label's own text layout. wxStaticText::Wrap() measures on a drawing context
 // of the window, which GTK sets up anew for every call: a third of a millisecond each, and the
 // window wraps eight labels while it opens.
-void WrapLabel(wxStaticText* label, int width) {
-    const wxString text = label->GetLabel();
-    if (text.empty()) return;
-    // The font asked once: a label without one of its own has GTK work out the default anew
-    // for every question, on a label made for that.
-    const wxFont font = label->GetFont();
+wxString Wrapped(const wxStaticText* label, const wxString& text, const wxFont& font, int width) {
     auto fits = [label, width, &font](const wxString& line) {
         int lineWidth = 0;
         label->GetTextExtent(wxControl::RemoveMnemonics(line), &lineWidth, nullptr, nullptr, nullptr, &font);
@@ -38,5 +35,29 @@ void WrapLabel(wxStaticText* label, int width) {
         wrapped += line + '\n';
     }
     wrapped.RemoveLast();
-    if (wrapped != text) label->SetLabel(wrapped);
+    return wrapped;
+}
+
+// The last text wrapped, in which font, to which width, and the lines it gave.
+struct Wrapping {
+    wxString text;
+    wxFont font;
+    int width = 0;
+    wxString lines;
+};
+
+}  // namespace
+
+void WrapLabel(wxStaticText* label, int width) {
+    const wxString text = label->GetLabel();
+    if (text.empty()) return;
+    // The font asked once: a label without one of its own has GTK work out the default anew
+    // for every question, on a label made for that.
+    const wxFont font = label->GetFont();
+    // The window's rows wrap the same state text to the same width, seven at a time: measured
+    // once. Only the window's thread wraps labels.
+    static Wrapping last;
+    if (text != last.text || width != last.width || font != last.font)
+        last = {text, font, width, Wrapped(label, text, font, width)};
+    if (last.lines != text) label->SetLabel(last.lines);
 }

@@ -52,7 +52,7 @@ TEST_F(MainFrameBaseTest, RowsAndMenusReadAsDesigned) {
         EXPECT_EQ(rows[i]->nameLabel->GetLabel(), names[i]);
         EXPECT_EQ(rows[i]->statusLabel->GetLabel(), "Not Connected");
         EXPECT_GE(rows[i]->statusLabel->GetMinSize().GetWidth(), 150);
-        EXPECT_EQ(rows[i]->versionLabel->GetLabel(), i < 2 ? "Current Version: N/A" : "Updates Needed: 0");
+        EXPECT_EQ(rows[i]->versionLabel->GetLabel(), i < 2 ? "Current Version: N/A" : "0 Connected");
         EXPECT_EQ(rows[i]->fromFileItem->GetItemLabelText(), items[i]);
         EXPECT_EQ(rows[i]->reinstallItem->GetItemLabelText(), items[i]);
     }

@@ -61,7 +61,8 @@ TEST_F(MainFrameTest, LastEnvironmentIsAppliedByExactText) {
         OpenWindow();
         EXPECT_TRUE((m_frame->*c.button)->GetValue());
         EXPECT_EQ(Engine().Store().GetEnvironment(), c.used);
-        EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, ""), c.used);
+        // A start writes nothing: only the user's choice is stored.
+        EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, ""), c.stored ? c.stored : "");
     }
 }
 

@@ -68,4 +68,24 @@ TEST_F(GuiTest, LabelsThatFitAreLeftAsTheyAre) {
     frame->Destroy();
 }
 
+// The same text in another width or another font is measured again, not given the lines it
+// had last time.
+TEST_F(GuiTest, TheSameTextWrapsAnewInAnotherWidthOrFont) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Wrapped labels");
+    const wxString text = "Update Available (1.4.17)";
+    auto* regular = new wxStaticText(frame, wxID_ANY, text);
+    const int regularWidth = regular->GetTextExtent(text).x;
+    auto linesAt = [&](int width, bool bold) {
+        auto* label = new wxStaticText(frame, wxID_ANY, text);
+        if (bold) label->SetFont(label->GetFont().Bold());
+        WrapLabel(label, width);
+        return label->GetLabel().Freq('\n') + 1;
+    };
+    EXPECT_EQ(linesAt(regularWidth, false), 1);
+    EXPECT_GT(linesAt(regularWidth / 2, false), 1);
+    EXPECT_EQ(linesAt(regularWidth, false), 1);
+    EXPECT_GT(linesAt(regularWidth, true), 1) << "the bold text is wider than the regular one";
+    frame->Destroy();
+}
+
 }  // namespace
