@@ -28,7 +28,8 @@ const char kWritingFirmwareText[] = wxTRANSLATE("Writing firmware to the %s");
 
 }  // namespace
 
-OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock)
+OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock,
+                             WorkerStart start)
     : m_mainWindow(mainWindow),
       m_clock(clock),
       m_storedVersions(
@@ -48,9 +49,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     Settings::CheckFile();
 
     m_brainLink = makeBrainLink(m_queuedReports);
-    if (m_brainLink->Init({Settings::ReadBool(Settings::kVerifyBrainWrites, true),
-                           Settings::ReadBool(Settings::kLogCommData, false)}) != 0)
-        Tell(kWorkerNotStartedText);
+    if (start == WorkerStart::Now) StartWorker();
 
     m_dataDirectory = ::DataDirectory();
     EnsureDirectoryExists(m_dataDirectory);
@@ -86,6 +85,14 @@ template <typename Call>
 int OKTUAppEngine::CallWorker(Call call, int ifStopped) {
     std::shared_lock<std::shared_mutex> hold(m_workerLock);
     return m_brainLink ? call(*m_brainLink) : ifStopped;
+}
+
+void OKTUAppEngine::StartWorker() {
+    if (m_workerStarted) return;
+    m_workerStarted = true;
+    const WorkerSettings settings{Settings::ReadBool(Settings::kVerifyBrainWrites, true),
+                                  Settings::ReadBool(Settings::kLogCommData, false)};
+    if (CallWorker([&](BrainLink& worker) { return worker.Init(settings); }, 0) != 0) Tell(kWorkerNotStartedText);
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {

@@ -37,14 +37,20 @@
 class WebDownloader;
 class wxEvtHandler;
 
+// When the engine starts its worker: as it is made, or at StartWorker. A window starts it once
+// it is shown: the worker's first scan would otherwise share the processor with the window
+// being built.
+enum class WorkerStart { Now, Later };
+
 class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
-    // null) with what it reports to; the engine owns it and calls its Init at once. The
-    // store's retries and the web check's pauses are waited on clock.
-    OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
+    // null) with what it reports to; the engine owns it and calls its Init as start says.
+    // The store's retries and the web check's pauses are waited on clock.
+    OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock(),
+                  WorkerStart start = WorkerStart::Now);
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
@@ -56,6 +62,10 @@ public:
     // again reads nothing.
     void SetEnvironment(const std::string& key);
     void RefreshStoredVersions();
+
+    // Starts the worker made with WorkerStart::Later; once only (GUI thread). A job or scan
+    // asked for before waits for it.
+    void StartWorker();
     void SetStoredVersion(const std::string& name, const std::string& version, bool known = true);
     std::string GetStoredVersion(const std::string& name);
     bool IsStoredVersionKnown(const std::string& name);
@@ -191,4 +201,5 @@ private:
     // queue, so a report being handled never calls into a worker being destroyed.
     std::shared_mutex m_workerLock;
     std::unique_ptr<BrainLink> m_brainLink;
+    bool m_workerStarted = false;  // GUI thread only
 };

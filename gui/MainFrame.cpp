@@ -42,7 +42,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     RouteFactoryMenu();
     BuildFactoryMenu();
 
-    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock);
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
 
     Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
@@ -76,7 +76,8 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 
     Fit();
     SetMinSize(GetSize());
-    // Runs from the event loop, once the window is shown.
+    // Runs from the event loop, once the window is shown; the worker first, to find the brain.
+    CallAfter([this] { m_engine->StartWorker(); });
     CallAfter(&MainFrame::StartInitialWebUpdate);
     CallAfter([this] { m_engine->CheckStoreInBackground(); });
 }

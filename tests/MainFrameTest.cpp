@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/filedlg.h>
@@ -41,6 +43,23 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "") << "the guidance is in the window's body";
     EXPECT_GE(m_frame->GetMinSize().GetWidth(), 600);
     EXPECT_EQ(m_frame->GetMinSize(), m_frame->GetSize());
+}
+
+// The worker starts from the event loop, once the window is up, and only once; a worker that
+// cannot start is told then.
+TEST_F(MainFrameTest, StartsItsWorkerOnceTheWindowIsUp) {
+    auto inits = [this] { return std::count(m_calls.names.begin(), m_calls.names.end(), "Init"); };
+    EXPECT_EQ(inits(), 1);
+    CloseWindow();
+    OpenWindow(false);
+    m_calls.initAnswer = -1;
+    EXPECT_EQ(inits(), 0) << "started before the window was shown";
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(WaitForWebChecks(1));
+    EXPECT_EQ(inits(), 1);
+    const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].message.find("connection to the Robot Brain could not be started"), std::string::npos);
 }
 
 TEST_F(MainFrameTest, LastEnvironmentIsAppliedByExactText) {
