@@ -1,6 +1,7 @@
 #include "gui/WrapLabel.h"
 
 #include <wx/arrstr.h>
+#include <wx/font.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -38,10 +39,12 @@ wxString Wrapped(const wxStaticText* label, const wxString& text, const wxFont& 
     return wrapped;
 }
 
-// The last text wrapped, in which font, to which width, and the lines it gave.
+// The last text wrapped, in which font (as the toolkit describes it), to which width, and the
+// lines it gave. Fonts are told apart by their descriptions: wxFont's own comparison measures
+// both on a screen drawing context, which costs more than the measurement it would save.
 struct Wrapping {
     wxString text;
-    wxFont font;
+    wxString font;
     int width = 0;
     wxString lines;
 };
@@ -57,7 +60,8 @@ void WrapLabel(wxStaticText* label, int width) {
     // The window's rows wrap the same state text to the same width, seven at a time: measured
     // once. Only the window's thread wraps labels.
     static Wrapping last;
-    if (text != last.text || width != last.width || font != last.font)
-        last = {text, font, width, Wrapped(label, text, font, width)};
+    const wxString fontDescription = font.GetNativeFontInfoDesc();
+    if (text != last.text || width != last.width || fontDescription != last.font)
+        last = {text, fontDescription, width, Wrapped(label, text, font, width)};
     if (last.lines != text) label->SetLabel(last.lines);
 }
