@@ -36,18 +36,16 @@ bool OktuApp::OnInit() {
         ReferToRunningCopy();
         return false;
     }
-    if (start.Held() == InstanceLockResult::Acquired) {
-        m_raiseServer =
-            std::make_unique<WindowRaiseServer>(m_instanceLock->SocketPath(), [this] { BringWindowToFront(); });
-        if (!m_raiseServer->Listening())
-            wxLogWarning("A second start cannot bring this window to the front (%s)", m_instanceLock->SocketPath());
-    }
+    const bool lockHeld = start.Held() == InstanceLockResult::Acquired;
 
     wxInitAllImageHandlers();
 
     m_mainWindow = new MainFrame(MakeBrainLink);
     m_mainWindow->Show();
     SetTopWindow(m_mainWindow);
+    // From the event loop: setting up the socket would hold up the window's first showing. A
+    // second start before then is told that a copy is running instead.
+    if (lockHeld) CallAfter(&OktuApp::ListenForSecondStarts);
     // The window may be gone (closed by the user) before the program has ended.
     wxWeakRef<MainFrame> window(m_mainWindow);
     m_signals =
@@ -73,6 +71,12 @@ int OktuApp::OnExit() {
     m_raiseServer.reset();
     m_instanceLock.reset();
     return 0;
+}
+
+void OktuApp::ListenForSecondStarts() {
+    m_raiseServer = std::make_unique<WindowRaiseServer>(m_instanceLock->SocketPath(), [this] { BringWindowToFront(); });
+    if (!m_raiseServer->Listening())
+        wxLogWarning("A second start cannot bring this window to the front (%s)", m_instanceLock->SocketPath());
 }
 
 void OktuApp::ReferToRunningCopy() {

@@ -21,6 +21,8 @@ public:
 
 private:
     // A second start: tells the running copy to show its window, or the user that it runs.
+    // Answers a second start by bringing the window to the front.
+    void ListenForSecondStarts();
     void ReferToRunningCopy();
     void BringWindowToFront();
     // The desktop session ends: vetoed while a device is written, which then finishes alone.

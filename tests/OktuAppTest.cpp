@@ -89,9 +89,11 @@ bool MessageBoxShown() {
     return CommandOutput("xwininfo -root -tree").find("\"Program Already Running\"") != std::string::npos;
 }
 
-// A running program that is ready: its store is made and its window can be raised.
+// A running program that is ready: its store is made and its window can be raised (it listens
+// once the window is up).
 void WaitUntilReady(const TestFolders& folders) {
     ASSERT_TRUE(WaitUntil([&] { return UserVersion(folders.StorePath()) == kFirmwareSchemaVersion; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(folders.RuntimeDirectory() + "/oktu-firmware-update.socket"); }, 20s));
 }
 
 // A second start brings the running program's window to the front and ends by itself;
