@@ -18,13 +18,6 @@
 #include "gui/Pictures.h"
 #include "gui/WrapLabel.h"
 
-namespace {
-
-// A font a fifth larger than the desktop's, for the texts that tell the next step.
-wxFont Prominent(const wxWindow* window) { return window->GetFont().Scaled(1.2f); }
-
-}  // namespace
-
 const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
     // Every row starts as its device not connected, which it shows until a scan finds it.
     static const std::array<RowSpec, 7> rows{{
@@ -84,7 +77,6 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     BuildComponentsBox(panel, panelSizer);
 
     m_updateAllButton = new wxButton(panel, wxID_ANY, _("Update &All Components"));
-    m_updateAllButton->SetFont(Prominent(m_updateAllButton));
     m_updateAllButton->Disable();
     panelSizer->Add(m_updateAllButton, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 15);
 
@@ -153,9 +145,8 @@ void MainFrameBase::BuildConnectBand(wxWindow* panel, wxSizer* panelSizer) {
     m_connectBand = new wxBoxSizer(wxHORIZONTAL);
     m_connectBand->Add(new wxStaticBitmap(panel, wxID_ANY, BrainPicture()), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_connectHint = new wxStaticText(panel, wxID_ANY, wxGetTranslation(kConnectBrainHint));
-    // Larger, and not bold: a bold face is another font to load and lay out before the window
-    // shows, about 1.5 ms of the start.
-    m_connectHint->SetFont(Prominent(m_connectHint));
+    // In the desktop's own font: a larger or bold one is another font to load and lay out before
+    // the window shows, about 1.5 ms of the start. The band stands out by its place and picture.
     // Wrapped, so that a longer translation takes another line instead of widening the window.
     WrapLabel(m_connectHint, FromDIP(kConnectHintWidth));
     m_connectBand->Add(m_connectHint, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);

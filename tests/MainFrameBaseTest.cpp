@@ -111,8 +111,8 @@ TEST_F(MainFrameBaseTest, UnhandledEventsPassOn) {
 
 }  // namespace
 
-// A teacher who made the desktop's texts larger gets them larger here too: the rows take the
-// desktop's font, and the texts that tell the next step stay larger than the rest.
+// A teacher who made the desktop's texts larger gets them larger here too: every text takes the
+// desktop's font.
 TEST_F(GuiTest, TextsFollowTheDesktopsFontSize) {
     GtkSettings* settings = gtk_settings_get_default();
     gchar* before = nullptr;
@@ -124,8 +124,8 @@ TEST_F(GuiTest, TextsFollowTheDesktopsFontSize) {
         for (wxStaticText* text : {row->nameLabel, row->versionLabel, row->statusLabel})
             EXPECT_EQ(text->GetFont().GetPointSize(), 17);
     }
-    EXPECT_GT(frame->m_updateAllButton->GetFont().GetPointSize(), 17);
-    EXPECT_GT(frame->m_connectHint->GetFont().GetPointSize(), 17);
+    EXPECT_EQ(frame->m_updateAllButton->GetFont().GetPointSize(), 17);
+    EXPECT_EQ(frame->m_connectHint->GetFont().GetPointSize(), 17);
     frame->Destroy();
     g_object_set(settings, "gtk-font-name", before, nullptr);
     g_free(before);
