@@ -15,6 +15,7 @@
 #include "app/UpdateSummaryText.h"
 #include "gui/AccessibleText.h"
 #include "gui/Component.h"
+#include "gui/FixedLinesLabel.h"
 #include "gui/Pictures.h"
 #include "gui/WrapLabel.h"
 
@@ -144,7 +145,7 @@ void MainFrameBase::BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer) {
 void MainFrameBase::BuildConnectBand(wxWindow* panel, wxSizer* panelSizer) {
     m_connectBand = new wxBoxSizer(wxHORIZONTAL);
     m_connectBand->Add(new wxStaticBitmap(panel, wxID_ANY, BrainPicture()), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_connectHint = new wxStaticText(panel, wxID_ANY, wxGetTranslation(kConnectBrainHint));
+    m_connectHint = new FixedLinesLabel(panel, wxGetTranslation(kConnectBrainHint));
     // In the desktop's own font: a larger or bold one is another font to load and lay out before
     // the window shows, about 1.5 ms of the start. The band stands out by its place and picture.
     // Wrapped, so that a longer translation takes another line instead of widening the window.
@@ -169,16 +170,16 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
 
         wxBoxSizer* textSizer = new wxBoxSizer(wxVERTICAL);
         textSizer->SetMinSize(wxSize(200, -1));
-        row.nameLabel = new wxStaticText(parent, wxID_ANY, ShownDeviceName(spec.device));
+        row.nameLabel = new FixedLinesLabel(parent, ShownDeviceName(spec.device));
         textSizer->Add(row.nameLabel, 0, wxEXPAND, 0);
-        row.versionLabel = new wxStaticText(parent, wxID_ANY, NotConnectedVersionText(IsPortDevice(spec.device)));
+        row.versionLabel = new FixedLinesLabel(parent, NotConnectedVersionText(IsPortDevice(spec.device)));
         textSizer->Add(row.versionLabel, 0, wxEXPAND, 0);
         rowSizer->Add(textSizer, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
 
         row.statusIcon = new wxStaticBitmap(parent, wxID_ANY, NotConnectedIcon());
         rowSizer->Add(row.statusIcon, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-        row.statusLabel = new wxStaticText(parent, wxID_ANY, _("Not Connected"));
+        row.statusLabel = new FixedLinesLabel(parent, _("Not Connected"));
         row.statusLabel->SetMinSize(wxSize(FromDIP(kStatusTextWidth), -1));
         rowSizer->Add(row.statusLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
