@@ -55,6 +55,10 @@ public:
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
 
+    // Starts the worker made with WorkerStart::Later; once only (GUI thread). A job or scan
+    // asked for before waits for it.
+    void StartWorker();
+
     // Versions and environment (GUI thread). While the store is held by another program
     // the stored versions are unknown (empty, and no update is offered) and are read
     // again every kStoreRetryMs off the window's thread. The engine starts in the
@@ -62,10 +66,6 @@ public:
     // again reads nothing.
     void SetEnvironment(const std::string& key);
     void RefreshStoredVersions();
-
-    // Starts the worker made with WorkerStart::Later; once only (GUI thread). A job or scan
-    // asked for before waits for it.
-    void StartWorker();
     void SetStoredVersion(const std::string& name, const std::string& version, bool known = true);
     std::string GetStoredVersion(const std::string& name);
     bool IsStoredVersionKnown(const std::string& name);

@@ -20,9 +20,9 @@ public:
     wxLayoutDirection GetLayoutDirection() const override;
 
 private:
-    // A second start: tells the running copy to show its window, or the user that it runs.
     // Answers a second start by bringing the window to the front.
     void ListenForSecondStarts();
+    // A second start: tells the running copy to show its window, or the user that it runs.
     void ReferToRunningCopy();
     void BringWindowToFront();
     // The desktop session ends: vetoed while a device is written, which then finishes alone.
