@@ -27,12 +27,11 @@ wxString CurrentVersion(const std::string& version) {
 
 Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                      wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
-    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem,
-                NotConnectedVersionText(false)) {}
+    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem, false) {}
 
 Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                      wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem,
-                     const wxString& notConnectedVersion)
+                     bool portDevices)
     : m_versionLabel(versionLabel),
       m_statusIcon(statusIcon),
       m_statusLabel(statusLabel),
@@ -46,7 +45,7 @@ Component::Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxS
       m_shownIcon(statusIcon->GetBitmap().IsSameAs(NotConnectedIcon()) ? &NotConnectedIcon() : nullptr) {
     // A state text kept as it is must still fit its width.
     WrapLabel(m_statusLabel, m_statusLabel->FromDIP(kStatusTextWidth));
-    Show(notConnectedVersion, NotConnectedIcon(), _("Not Connected"), false, false);
+    Show(NotConnectedVersionText(portDevices), NotConnectedIcon(), _("Not Connected"), false, false);
 }
 
 void Component::SetState(int state, int, const std::string& firstText, const std::string& secondText) {

@@ -45,11 +45,9 @@ public:
     virtual void SetState(int state, int count, const std::string& firstText, const std::string& secondText);
 
 protected:
-    // For a row whose version line reads otherwise while nothing is connected: it shows that
-    // text from the start.
+    // For the row of a kind of port device, whose version line counts the devices.
     Component(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
-              wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem,
-              const wxString& notConnectedVersion);
+              wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem, bool portDevices);
 
     // Shows one of the three states; the button follows the flag, last.
     void Show(const wxString& versionText, const wxBitmap& icon, const wxString& statusText, bool updateAvailable,

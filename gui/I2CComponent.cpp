@@ -10,8 +10,7 @@
 
 I2CComponent::I2CComponent(wxStaticText* versionLabel, wxStaticBitmap* statusIcon, wxStaticText* statusLabel,
                            wxButton* updateButton, wxMenuItem* fromFileItem, wxMenuItem* reinstallItem)
-    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem,
-                NotConnectedVersionText(true)) {}
+    : Component(versionLabel, statusIcon, statusLabel, updateButton, fromFileItem, reinstallItem, true) {}
 
 void I2CComponent::SetState(int state, int count, const std::string&, const std::string& secondText) {
     switch (state) {
