@@ -8,10 +8,6 @@
 
 namespace {
 
-// A history row left running: the program ended (a crash, a kill, a power cut) while the
-// device was being written, which may have left it without working firmware.
-const char kInterruptedReason[] =
-    wxTRANSLATE("The program ended while the device was being written: it may be without working firmware.");
 const char kInterruptedText[] = wxTRANSLATE("The last update was interrupted while writing the %s: update it again.");
 const char kInterruptedBrainText[] =
     wxTRANSLATE("The last update was interrupted while writing the Robot Brain %s: update it again.");
@@ -32,7 +28,7 @@ HistoryRecorder::HistoryRecorder(FirmwareStore& store, std::function<void()> cha
 
 std::string HistoryRecorder::MarkInterrupted() {
     std::vector<UpdateHistoryRow> rows;
-    if (m_store.InterruptRunningHistory(rows, kInterruptedReason) != STORE_OK || rows.empty()) return "";
+    if (m_store.InterruptRunningHistory(rows, kHistoryInterruptedReason) != STORE_OK || rows.empty()) return "";
     std::string english;
     wxString shown;
     for (const UpdateHistoryRow& row : rows) {

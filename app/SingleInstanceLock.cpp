@@ -72,3 +72,14 @@ std::string SingleInstanceLock::HolderNote() const {
     close(fd);
     return got > 0 ? std::string(text, static_cast<size_t>(got)) : "";
 }
+
+bool SingleInstanceLock::HeldByAnyCopy() const {
+    if (m_fd >= 0) return true;
+    const int fd = open(m_lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // no copy has run here since the folder was made
+    // A shared lock is refused only while a copy holds its exclusive one. It is given back at
+    // once: only a copy starting in that very moment would find the lock taken.
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}

@@ -34,6 +34,10 @@ public:
     void NoteHolder(const std::string& note);
     std::string HolderNote() const;
 
+    // Whether a copy of the program holds the lock now, asked without keeping it: for a reader
+    // such as "history", which runs beside the window and needs to know whether one writes.
+    bool HeldByAnyCopy() const;
+
     // Why the last Acquire found the lock unavailable (an errno text).
     const std::string& Error() const { return m_error; }
 

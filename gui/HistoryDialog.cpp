@@ -1,9 +1,11 @@
 #include "gui/HistoryDialog.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -16,30 +18,19 @@
 #include "app/DeviceCatalog.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
+#include "gui/HistoryRowList.h"
+#include "store/FirmwareStore.h"
 #include "store/UpdateHistoryCsv.h"
 
 namespace {
 
-enum Column { DATE, DEVICE, PORT, VERSIONS, RESULT };
 enum RobotColumn { SERIAL, STATE, LAST_UPDATED, LAST_SEEN, BRAIN_VERSION, CONTROLLER_VERSION, PORTS };
 
 wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 
-// "2026-12-15T15:35:02Z" shown as "2026-12-15 15:35:02 UTC".
-wxString DateText(const std::string& iso) {
-    if (iso.size() != 20) return Text(iso);
-    // TRANSLATORS: %1$s is the date as 2026-12-15, %2$s the time as 15:35:02.
-    return wxString::Format(_("%1$s %2$s UTC"), Text(iso.substr(0, 10)), Text(iso.substr(11, 8)));
-}
-
 wxString DeviceText(const std::string& key) {
     const int type = GetDeviceType(key);
     return type != 0 ? ShownDeviceName(type) : Text(key);
-}
-
-wxString VersionsText(const UpdateHistoryRow& row) {
-    const auto shown = [](const std::string& version) { return version.empty() ? wxString("?") : Text(version); };
-    return shown(row.versionBefore) + wxString::FromUTF8(" \u2192 ") + shown(row.versionAfter);
 }
 
 // " (failed)" after a device whose last update did not succeed; nothing after one that
@@ -69,39 +60,43 @@ wxString VersionOf(const RobotRecord& robot, const char* deviceType) {
     return text + ResultNote(*device);
 }
 
-// A list with these columns (title, width).
-wxListCtrl* NewList(wxWindow* parent, std::initializer_list<std::pair<wxString, int>> columns) {
-    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(640, 280), wxLC_REPORT | wxLC_SINGLE_SEL);
-    for (const auto& [title, width] : columns) list->AppendColumn(title, wxLIST_FORMAT_LEFT, width);
-    return list;
+int ColumnsWidth(const wxListCtrl* list) {
+    int width = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) width += list->GetColumnWidth(column);
+    return width;
 }
 
-bool WriteText(const wxString& path, const std::string& text) {
+// The file written line by line as lines gives them: false, logged, when it cannot be.
+bool WriteLines(const wxString& path, const std::function<bool(const std::function<void(const std::string&)>&)>& lines) {
     bool opened;
     wxFFile file;
     {
         wxLogNull quiet;  // one message below says what went wrong
         opened = file.Open(path, "wb");
     }
-    const bool written = opened && file.Write(text.data(), text.size()) == text.size() && file.Close();
+    bool written = opened;
+    const bool read = opened && lines([&](const std::string& text) {
+        written = written && file.Write(text.data(), text.size()) == text.size();
+    });
+    written = written && read && file.Close();
     if (!written) wxLogError("The update history could not be saved as %s", path);
     return written;
 }
 
 }  // namespace
 
-HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows, SeenReader readSeen)
+HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
     : wxDialog(parent, wxID_ANY, _("Update History"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_readRows(std::move(readRows)),
-      m_readSeen(std::move(readSeen)) {
+      m_store(store) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_views = new wxNotebook(this, wxID_ANY);
-    m_list = NewList(m_views, {{_("Date"), 170}, {_("Device"), 130}, {_("Port"), 50}, {_("Version"), 170},
-                               {_("Result"), 100}});
+    m_list = new HistoryRowList(m_views, store);
     m_views->AddPage(m_list, _("Every Update"));
-    m_robotList = NewList(m_views, {{_("Serial Number"), 100}, {_("State"), 150}, {_("Last Updated"), 170},
-                                    {_("Last Seen"), 170}, {ShownDeviceName(BRAIN), 80}, {ShownDeviceName(CONTROLLER), 80}, {_("Ports"), 260}});
+    m_robotList = new wxListCtrl(m_views, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    for (const wxString& title : {_("Serial Number"), _("State"), _("Last Updated"), _("Last Seen"),
+                                  ShownDeviceName(BRAIN), ShownDeviceName(CONTROLLER), _("Ports")})
+        m_robotList->AppendColumn(title);
     m_views->AddPage(m_robotList, _("By Robot"));
     sizer->Add(m_views, 1, wxEXPAND | wxALL, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");
@@ -111,60 +106,99 @@ HistoryDialog::HistoryDialog(wxWindow* parent, RowReader readRows, SeenReader re
     buttons->Add(save, 0, wxRIGHT, 8);
     buttons->Add(new wxButton(this, wxID_CLOSE));
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
-    SetSizerAndFit(sizer);
+    SetSizer(sizer);
     SetEscapeId(wxID_CLOSE);
 
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &HistoryDialog::OnSelected, this);
+    m_views->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &HistoryDialog::OnViewChanged, this);
     save->Bind(wxEVT_BUTTON, &HistoryDialog::OnSaveCsv, this);
     Reload();
+    FitToColumns();
 }
 
 void HistoryDialog::Reload() {
-    m_rows = m_readRows();
-    m_list->DeleteAllItems();
+    m_list->Reload();
     m_reason->SetLabel("");
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const UpdateHistoryRow& row = m_rows[i];
-        const long item = m_list->InsertItem(static_cast<long>(i), DateText(row.startedUtc));
-        m_list->SetItem(item, DEVICE, DeviceText(row.deviceType));
-        m_list->SetItem(item, PORT, row.port > 0 ? wxString::Format("%d", row.port) : wxString());
-        m_list->SetItem(item, VERSIONS, VersionsText(row));
-        // Results and reasons are kept in English; the catalogue gives the user's words.
-        m_list->SetItem(item, RESULT, ShownText(Text(row.result)));
-    }
-    ShowRobots();
+    m_robotsCurrent = false;
+    if (m_views->GetSelection() == 1) ShowRobots();
+}
+
+// Wide enough for every column of either view, within the screen it opens on.
+void HistoryDialog::FitToColumns() {
+    const int scrollBar = 24;
+    const int columns = std::max(ColumnsWidth(m_list), ColumnsWidth(m_robotList)) + scrollBar;
+    m_list->SetMinSize(wxSize(columns, 280));
+    Fit();
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+    if (GetSize().x > area.width) SetSize(area.width, GetSize().y);
+    m_list->SetMinSize(wxSize(-1, 280));
+    SetMinSize(wxSize(320, GetSize().y));
+}
+
+void HistoryDialog::OnViewChanged(wxBookCtrlEvent& event) {
+    event.Skip();
+    if (event.GetSelection() == 1) ShowRobots();
 }
 
 void HistoryDialog::ShowRobots() {
-    m_robots = RobotRecordsOf(m_rows, m_readSeen ? m_readSeen() : std::vector<RobotSeen>{});
+    if (m_robotsCurrent) return;
+    RobotRecordsBuilder builder;
+    std::vector<RobotSeen> seen;
+    const bool read = m_store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { builder.Add(row); }, 0,
+                                                FirmwareStore::HistoryOrder::OldestFirst) == STORE_OK &&
+                      m_store.ReadRobotsSeen(seen) == STORE_OK;
+    m_robots = read ? builder.Finish(seen) : std::vector<RobotRecord>{};
+    m_robotsCurrent = read;
     m_robotList->DeleteAllItems();
     for (size_t i = 0; i < m_robots.size(); ++i) {
-        const RobotRecord& robot = m_robots[i];
+        const RobotRecord robot = ShownRobotRecord(m_robots[i]);
         const long item = m_robotList->InsertItem(
             static_cast<long>(i), robot.serialNumber.empty() ? _("unknown serial") : Text(robot.serialNumber));
         m_robotList->SetItem(item, STATE, wxGetTranslation(RobotStateText(robot)));
-        m_robotList->SetItem(item, LAST_UPDATED, DateText(robot.lastUpdatedUtc));
-        m_robotList->SetItem(item, LAST_SEEN, DateText(robot.lastSeenUtc));
+        m_robotList->SetItem(item, LAST_UPDATED, HistoryDateText(robot.lastUpdatedUtc));
+        m_robotList->SetItem(item, LAST_SEEN, HistoryDateText(robot.lastSeenUtc));
         m_robotList->SetItem(item, BRAIN_VERSION, VersionOf(robot, "BRAIN"));
         m_robotList->SetItem(item, CONTROLLER_VERSION, VersionOf(robot, "CONTROLLER"));
         m_robotList->SetItem(item, PORTS, PortsText(robot));
         if (robot.NeedsSecondLook()) m_robotList->SetItemTextColour(item, *wxRED);
+    }
+    for (int column = 0; column < m_robotList->GetColumnCount(); ++column)
+        m_robotList->SetColumnWidth(column, m_robots.empty() ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+    // A column whose texts are narrower than its heading keeps the heading's width.
+    for (int column = 0; column < m_robotList->GetColumnCount(); ++column) {
+        const int texts = m_robotList->GetColumnWidth(column);
+        m_robotList->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        m_robotList->SetColumnWidth(column, std::max(texts, m_robotList->GetColumnWidth(column)));
     }
 }
 
 wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }
 
 void HistoryDialog::OnSelected(wxListEvent& event) {
-    const long index = event.GetIndex();
-    if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return;
-    m_reason->SetLabel(ShownText(Text(m_rows[static_cast<size_t>(index)].reason)));
+    const UpdateHistoryRow* row = m_list->Row(event.GetIndex());
+    if (!row) return;
+    m_reason->SetLabel(ShownText(Text(row->reason)));
     m_reason->Wrap(m_list->GetSize().GetWidth());
     Layout();
 }
 
-bool HistoryDialog::SaveCsv(const wxString& path) { return WriteText(path, UpdateHistoryCsv(m_rows)); }
+bool HistoryDialog::SaveCsv(const wxString& path) {
+    return WriteLines(path, [&](const std::function<void(const std::string&)>& write) {
+        write(UpdateHistoryCsvHeader());
+        return m_store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { write(UpdateHistoryCsvLine(row)); }) ==
+               STORE_OK;
+    });
+}
 
-bool HistoryDialog::SaveRobotsCsv(const wxString& path) { return WriteText(path, RobotRecordsCsv(m_robots)); }
+bool HistoryDialog::SaveRobotsCsv(const wxString& path) {
+    ShowRobots();
+    return WriteLines(path, [&](const std::function<void(const std::string&)>& write) {
+        write(RobotRecordsCsvHeader());
+        for (const RobotRecord& robot : m_robots) write(RobotRecordCsvLines(robot));
+        return m_robotsCurrent;
+    });
+}
 
 void HistoryDialog::OnSaveCsv(wxCommandEvent&) {
     const bool robots = m_views->GetSelection() == 1;

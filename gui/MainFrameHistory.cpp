@@ -6,22 +6,8 @@
 #include "store/FirmwareStore.h"
 
 void MainFrame::OnHistoryMenuItem(wxCommandEvent&) {
-    if (!m_historyDialog) {
-        m_historyDialog = new HistoryDialog(
-            this,
-            [this] {
-                std::vector<UpdateHistoryRow> rows;
-                m_engine->Store().ReadHistory(rows);
-                return rows;
-            },
-            [this] {
-                std::vector<RobotSeen> seen;
-                m_engine->Store().ReadRobotsSeen(seen);
-                return seen;
-            });
-    } else {
-        m_historyDialog->Reload();
-    }
+    if (!m_historyDialog) m_historyDialog = new HistoryDialog(this, m_engine->Store());
+    else m_historyDialog->Reload();
     m_historyDialog->Show();
     m_historyDialog->Raise();
 }

@@ -20,7 +20,7 @@ struct CommandWords {
 };
 
 const CommandWords kCommands[] = {
-    {"history", CommandLineRequest::History, {"--json", "--limit", "--by-robot"}},
+    {"history", CommandLineRequest::History, {"--json", "--csv", "--limit", "--by-robot"}},
     {"list", CommandLineRequest::List, {"--json", "--wait", "--environment"}},
     {"check", CommandLineRequest::Check, {"--json"}},
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
@@ -71,11 +71,13 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     const std::string& option = args[i];
     std::string value;
     if (option == "--json") request.json = true;
+    else if (option == "--csv") request.csv = true;
     else if (option == "--yes") request.yes = true;
     else if (option == "--by-robot") request.byRobot = true;
     else if (option == "--limit") {
-        if (!TakeValue(args, i, value) || !ParseCount(value, request.limit))
-            return wxTRANSLATE("--limit needs a number of rows from 0 to 999999999");
+        // No rows at all is no history to ask for: a 0 is more likely a script's mistake.
+        if (!TakeValue(args, i, value) || !ParseCount(value, request.limit) || request.limit == 0)
+            return wxTRANSLATE("--limit needs a number of rows from 1 to 999999999");
     } else if (option == "--wait") {
         if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds))
             return wxTRANSLATE("--wait needs a number of seconds from 0 to 999999999");
@@ -135,6 +137,7 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
         const std::string error = ParseOption(args, i, request);
         if (!error.empty()) return Invalid(error);
     }
+    if (request.json && request.csv) return Invalid(wxTRANSLATE("--json and --csv cannot be given together"));
     if (!request.file.empty() && request.target == CommandLineRequest::All)
         return Invalid(wxTRANSLATE("--file needs one device: brain, controller or port N"));
     return request;
@@ -158,7 +161,7 @@ std::string CommandLineHelpText() {
         "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
         "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
         "      device's firmware, or installs the firmware file PATH on it\n"
-        "  history [--json] [--limit N] [--by-robot]\n"
+        "  history [--json|--csv] [--limit N] [--by-robot]\n"
         "      the updates done so far, newest first; with --by-robot one entry per robot (its\n"
         "      brain's serial number), those whose last update did not succeed first\n"
         "  source [--json]\n"
@@ -179,6 +182,7 @@ std::string CommandLineHelpText() {
         "\n"
         "Options:\n"
         "  --json             the output as JSON\n"
+        "  --csv              the history as CSV (its times in UTC, as in JSON)\n"
         "  --wait SECONDS     how long to wait for the Robot Brain (default 10)\n"
         "  --environment ENV  blocko, scriba or other: which firmware the brain gets\n"
         "                     (default: the window's last choice)\n"

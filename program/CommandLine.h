@@ -22,7 +22,8 @@ struct CommandLineRequest {
 
     Command command = Window;
     bool json = false;
-    int limit = 0;        // history rows (robots with byRobot), 0 for all
+    bool csv = false;     // history as CSV
+    int limit = 0;        // history rows (robots with byRobot), 0 for all (never given as 0)
     bool byRobot = false; // history: one entry per robot
     int waitSeconds = kDefaultBrainWaitSeconds;  // how long list and update wait for the brain
     std::string environment;  // blocko, scriba or other; empty for the window's last choice

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <wx/translation.h>
 
+#include "app/HistoryTime.h"
 #include "app/ShownText.h"
 #include "program/CommandLineHistory.h"
+#include "program/JsonText.h"
 #include "store/UpdateHistoryByRobot.h"
+#include "store/UpdateHistoryCsv.h"
 
 namespace {
 
@@ -17,33 +19,40 @@ std::string VersionOf(const RobotRecord& robot, const char* deviceType) {
     return device ? device->version : "";
 }
 
-nlohmann::json AsJson(const RobotRecord& robot) {
-    nlohmann::json devices = nlohmann::json::array();
+std::string AsJson(const RobotRecord& stored) {
+    const RobotRecord robot = ShownRobotRecord(stored);
+    std::string devices = "[";
     for (const RobotDeviceRecord& device : robot.devices)
-        devices.push_back({{"device", device.deviceType},
-                           {"port", device.port},
-                           {"version", device.version},
-                           {"result", device.result},
-                           {"reason", device.reason}});
-    const bool updated = !robot.lastUpdatedUtc.empty();
-    return {{"serial_number", robot.serialNumber},
-            {"brain_version", VersionOf(robot, "BRAIN")},
-            {"controller_version", VersionOf(robot, "CONTROLLER")},
-            {"devices", devices},
-            {"last_updated", robot.lastUpdatedUtc},
-            {"last_run_succeeded", updated ? nlohmann::json(robot.lastRunSucceeded) : nlohmann::json()},
-            {"last_seen", robot.lastSeenUtc},
-            {"not_brought_current", robot.notBroughtCurrent},
-            {"state", RobotStateText(robot)},
-            {"needs_second_look", robot.NeedsSecondLook()}};
+        devices += (devices.size() > 1 ? ", " : "") + JsonObjectText()
+                                                          .Text("device", device.deviceType)
+                                                          .Number("port", device.port)
+                                                          .Text("version", device.version)
+                                                          .Text("result", device.result)
+                                                          .Text("reason", device.reason)
+                                                          .Close();
+    JsonObjectText object;
+    object.Text("serial_number", robot.serialNumber)
+        .Text("brain_version", VersionOf(robot, "BRAIN"))
+        .Text("controller_version", VersionOf(robot, "CONTROLLER"))
+        .Json("devices", devices + "]")
+        .Text("last_updated", robot.lastUpdatedUtc);
+    if (robot.lastUpdatedUtc.empty()) object.Null("last_run_succeeded");
+    else object.Boolean("last_run_succeeded", robot.lastRunSucceeded);
+    return object.Text("last_seen", robot.lastSeenUtc)
+        .Boolean("not_brought_current", robot.notBroughtCurrent)
+        .Text("state", RobotStateText(robot))
+        .Boolean("needs_second_look", robot.NeedsSecondLook())
+        .Close();
 }
 
 std::string Shown(const std::string& english) { return ShownText(wxString::FromUTF8(english)).utf8_string(); }
 
-void PrintRobot(const RobotRecord& robot) {
+void PrintRobot(const RobotRecord& stored) {
+    const RobotRecord robot = ShownRobotRecord(stored);
     const wxString serial = robot.serialNumber.empty() ? _("unknown serial") : wxString::FromUTF8(robot.serialNumber);
     const wxString state = wxGetTranslation(RobotStateText(robot));
-    const wxString updated = wxString::FromUTF8(robot.lastUpdatedUtc), seen = wxString::FromUTF8(robot.lastSeenUtc);
+    const wxString updated = wxString::FromUTF8(LocalTimeText(robot.lastUpdatedUtc));
+    const wxString seen = wxString::FromUTF8(LocalTimeText(robot.lastSeenUtc));
     const wxString head =
         seen.empty()      ? wxString::Format(_("%1$s  last updated %2$s  %3$s"), serial, updated, state)
         : updated.empty() ? wxString::Format(_("%1$s  never updated, last seen %2$s  %3$s"), serial, seen, state)
@@ -55,7 +64,7 @@ void PrintRobot(const RobotRecord& robot) {
                            (device.version.empty() ? "?" : device.version);
         if (!device.result.empty() && device.result != kHistorySucceeded) {
             line += "  " + Shown(device.result);
-            if (!device.reason.empty()) line += ": " + Shown(device.reason);
+            if (!device.reason.empty()) line += ": " + OneLine(ShownText(wxString::FromUTF8(device.reason))).utf8_string();
         }
         std::printf("%s\n", line.c_str());
     }
@@ -63,18 +72,29 @@ void PrintRobot(const RobotRecord& robot) {
 
 }  // namespace
 
-int PrintHistoryByRobot(bool json, int limit) {
-    std::vector<UpdateHistoryRow> rows;
+int PrintHistoryByRobot(HistoryFormat format, int limit) {
+    StoredHistory history;
+    if (!history.Open()) return HistoryUnreadable(format, history);
+    // Only the robots are kept: the rows go through the builder one by one.
+    RobotRecordsBuilder builder;
     std::vector<RobotSeen> seen;
-    if (!ReadStoredHistory(rows, 0, &seen)) return 1;
-    std::vector<RobotRecord> robots = RobotRecordsOf(rows, seen);
+    if (!history.ForEachRow([&](const UpdateHistoryRow& row) { builder.Add(row); }, 0,
+                            FirmwareStore::HistoryOrder::OldestFirst) ||
+        !history.ReadRobotsSeen(seen))
+        return HistoryUnreadable(format, history);
+    std::vector<RobotRecord> robots = builder.Finish(seen);
     if (limit > 0 && robots.size() > static_cast<size_t>(limit)) robots.resize(static_cast<size_t>(limit));
-    if (json) {
-        nlohmann::json all = nlohmann::json::array();
-        for (const RobotRecord& robot : robots) all.push_back(AsJson(robot));
-        std::printf("%s\n", all.dump(2).c_str());
+    if (format == HistoryFormat::Json) {
+        JsonArrayOut array(stdout);
+        for (const RobotRecord& robot : robots) array.Element(AsJson(robot));
+        array.Close();
+    } else if (format == HistoryFormat::Csv) {
+        std::fputs(RobotRecordsCsvHeader().c_str(), stdout);
+        for (const RobotRecord& robot : robots) std::fputs(RobotRecordCsvLines(robot).c_str(), stdout);
+    } else if (robots.empty()) {
+        std::printf("%s\n", _("No updates have been recorded yet.").utf8_string().c_str());
     } else {
         for (const RobotRecord& robot : robots) PrintRobot(robot);
     }
-    return 0;
+    return EXIT_OK;
 }

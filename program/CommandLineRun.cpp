@@ -17,8 +17,8 @@ int RunCommandLine(const CommandLineRequest& request) {
         case CommandLineRequest::Help: std::fputs(CommandLineHelpText().c_str(), stdout); return EXIT_OK;
         case CommandLineRequest::Version: std::printf("%s %s\n", kProgramName, kApplicationVersion); return EXIT_OK;
         case CommandLineRequest::History:
-            return request.byRobot ? PrintHistoryByRobot(request.json, request.limit)
-                                   : PrintHistory(request.json, request.limit);
+            return request.byRobot ? PrintHistoryByRobot(HistoryFormatOf(request), request.limit)
+                                   : PrintHistory(HistoryFormatOf(request), request.limit);
         case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
         case CommandLineRequest::Source:
             return request.setSource ? SetUpdateSource(request.sourceValue) : PrintUpdateSource(request.json);

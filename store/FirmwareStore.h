@@ -124,6 +124,17 @@ public:
     int InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
     // The newest rows first; limit 0 for all of them.
     int ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit = 0);
+    // Each row handed to each in turn (limit rows, 0 for all), read a page at a time: no copy
+    // of the history is held, and neither the store nor the file is locked while each runs, so
+    // a slow reader (a pipe into a pager) never holds up an update's history. A failure after
+    // the first page leaves the rows already handed over.
+    enum class HistoryOrder { NewestFirst, OldestFirst };
+    int ForEachHistoryRow(const std::function<void(const UpdateHistoryRow&)>& each, int limit = 0,
+                          HistoryOrder order = HistoryOrder::NewestFirst);
+    // How many rows there are and the id of the newest, as one picture for ReadHistoryPage.
+    int CountHistory(int64_t& newestId, int64_t& count);
+    // count rows from the offset'th newest of those up to newestId, newest first.
+    int ReadHistoryPage(int64_t newestId, int64_t offset, int count, std::vector<UpdateHistoryRow>& rows);
 
     // Robots seen (RobotsSeen.h). The row of robot.id when set; else the row of its serial
     // number, made when there is none (firstSeenUtc is then read or set); a robot without a
@@ -151,6 +162,9 @@ private:
     int WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
                      const std::function<bool()>& readsBack);
     bool HistoryReadsBack(const UpdateHistoryRow& row);
+    // The rows sql selects, bound by bind, in one short read.
+    int ReadHistoryRows(const std::string& sql, const std::function<bool(SqliteStatement&)>& bind,
+                        std::vector<UpdateHistoryRow>& rows);
     int FailureCode() const;  // the connection's error code after a statement failed
     bool ReadsBack(const std::string& deviceType, const std::string& version, const std::string& environment,
                    const uint8_t* bytes, size_t length, int64_t rowid);

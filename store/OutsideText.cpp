@@ -31,15 +31,13 @@ size_t Utf8SequenceLength(const std::string& text, size_t at) {
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-}  // namespace
-
-std::string EscapeOutsideText(const std::string& text, size_t maxChars) {
+std::string Escaped(const std::string& text, size_t maxChars, bool controlsEscaped) {
     std::string shown;
     size_t chars = 0;
     size_t at = 0;
     while (at < text.size() && chars < maxChars) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        const size_t length = IsControl(byte) ? 0 : Utf8SequenceLength(text, at);
+        const size_t length = controlsEscaped && IsControl(byte) ? 0 : Utf8SequenceLength(text, at);
         if (length == 0) {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
@@ -53,6 +51,17 @@ std::string EscapeOutsideText(const std::string& text, size_t maxChars) {
     }
     if (at < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
     return shown;
+}
+
+}  // namespace
+
+std::string EscapeOutsideText(const std::string& text, size_t maxChars) { return Escaped(text, maxChars, true); }
+
+std::string ValidUtf8Text(const std::string& text) {
+    // Most texts are plain ASCII: they are valid as they are.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return Escaped(text, text.size(), false);
+    return text;
 }
 
 wxString LogText(const std::string& text) { return wxString::FromUTF8(EscapeOutsideText(text)); }

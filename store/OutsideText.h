@@ -12,5 +12,8 @@
 inline constexpr size_t kOutsideTextMaxChars = 300;
 
 std::string EscapeOutsideText(const std::string& text, size_t maxChars = kOutsideTextMaxChars);
+// Only the bytes that are not UTF-8 written as \xNN; line breaks and other control characters
+// are kept, and nothing is cut: for the program's own sentences, which may quote outside text.
+std::string ValidUtf8Text(const std::string& text);
 // The same, ready for a log call.
 wxString LogText(const std::string& text);

@@ -1,6 +1,8 @@
 #include "store/UpdateHistory.h"
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include <wx/log.h>
 
@@ -14,6 +16,9 @@ namespace {
 const char kHistoryColumns[] =
     "started_utc, ended_utc, serial_number, device_type, port, version_before, version_after, source, sha256, "
     "result, reason";
+
+// Rows read at once by ForEachHistoryRow: enough that the queries cost little beside the rows.
+constexpr int kHistoryPageRows = 256;
 
 bool BindRow(SqliteStatement& statement, const UpdateHistoryRow& row) {
     return statement.BindText(1, row.startedUtc) && statement.BindText(2, row.endedUtc) &&
@@ -177,15 +182,70 @@ int FirmwareStore::InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, 
 
 int FirmwareStore::ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit) {
     rows.clear();
+    const int rc = ForEachHistoryRow([&](const UpdateHistoryRow& row) { rows.push_back(row); }, limit);
+    if (rc != STORE_OK) rows.clear();
+    return rc;
+}
+
+int FirmwareStore::ReadHistoryRows(const std::string& sql, const std::function<bool(SqliteStatement&)>& bind,
+                                   std::vector<UpdateHistoryRow>& rows) {
+    rows.clear();
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) return ready;
-    const std::string sql = std::string("SELECT rowid, ") + kHistoryColumns + " FROM history ORDER BY rowid DESC LIMIT ?";
     SqliteStatement query(m_db, sql.c_str());
-    if (!query.Ok() || sqlite3_bind_int(query.get(), 1, limit > 0 ? limit : -1) != SQLITE_OK) return STORE_NONE;
+    if (!query.Ok() || !bind(query)) return STORE_NONE;
     int rc;
     while ((rc = query.Step()) == SQLITE_ROW) rows.push_back(ReadRow(query));
     if (rc == SQLITE_DONE) return STORE_OK;
     rows.clear();
     return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+}
+
+int FirmwareStore::ForEachHistoryRow(const std::function<void(const UpdateHistoryRow&)>& each, int limit,
+                                     HistoryOrder order) {
+    // Each page starts after the last row of the one before: rows added meanwhile are not
+    // met twice, and no page costs more than its own rows.
+    const bool newestFirst = order == HistoryOrder::NewestFirst;
+    const std::string sql = std::string("SELECT rowid, ") + kHistoryColumns + " FROM history WHERE rowid " +
+                            (newestFirst ? "< ? ORDER BY rowid DESC" : "> ? ORDER BY rowid") + " LIMIT ?";
+    int64_t after = newestFirst ? std::numeric_limits<int64_t>::max() : 0;
+    int64_t left = limit > 0 ? limit : std::numeric_limits<int64_t>::max();
+    std::vector<UpdateHistoryRow> page;
+    while (left > 0) {
+        const int wanted = static_cast<int>(std::min<int64_t>(left, kHistoryPageRows));
+        const int rc = ReadHistoryRows(sql, [&](SqliteStatement& query) {
+            return sqlite3_bind_int64(query.get(), 1, after) == SQLITE_OK &&
+                   sqlite3_bind_int(query.get(), 2, wanted) == SQLITE_OK;
+        }, page);
+        if (rc != STORE_OK) return rc;
+        for (const UpdateHistoryRow& row : page) each(row);
+        if (page.size() < static_cast<size_t>(wanted)) break;
+        left -= wanted;
+        after = page.back().id;
+    }
+    return STORE_OK;
+}
+
+int FirmwareStore::CountHistory(int64_t& newestId, int64_t& count) {
+    newestId = count = 0;
+    Session session(*this);
+    const int ready = session.Ready();
+    if (ready != STORE_OK) return ready;
+    SqliteStatement query(m_db, "SELECT coalesce(max(rowid), 0), count(*) FROM history");
+    const int rc = query.Step();
+    if (rc != SQLITE_ROW) return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+    newestId = sqlite3_column_int64(query.get(), 0);
+    count = sqlite3_column_int64(query.get(), 1);
+    return STORE_OK;
+}
+
+int FirmwareStore::ReadHistoryPage(int64_t newestId, int64_t offset, int count, std::vector<UpdateHistoryRow>& rows) {
+    const std::string sql = std::string("SELECT rowid, ") + kHistoryColumns +
+                            " FROM history WHERE rowid <= ? ORDER BY rowid DESC LIMIT ? OFFSET ?";
+    return ReadHistoryRows(sql, [&](SqliteStatement& query) {
+        return sqlite3_bind_int64(query.get(), 1, newestId) == SQLITE_OK &&
+               sqlite3_bind_int(query.get(), 2, count) == SQLITE_OK &&
+               sqlite3_bind_int64(query.get(), 3, offset) == SQLITE_OK;
+    }, rows);
 }

@@ -33,6 +33,18 @@ inline constexpr const char* kHistoryUnconfirmed = wxTRANSLATE("unconfirmed");
 // the program starts was cut by a crash, a kill or a power cut, and becomes interrupted.
 inline constexpr const char* kHistoryRunning = wxTRANSLATE("running");
 inline constexpr const char* kHistoryInterrupted = wxTRANSLATE("interrupted");
+// The reason of an interrupted row: the program ended (a crash, a kill, a power cut) while the
+// device was being written, which may have left it without working firmware.
+inline constexpr const char* kHistoryInterruptedReason =
+    wxTRANSLATE("The program ended while the device was being written: it may be without working firmware.");
+
+// The row as every output shows it: the device's own texts (serial number, versions) with
+// bytes that are not UTF-8 and control characters written as \xNN and a very long one cut,
+// the other texts as valid UTF-8. What a device reports is stored as it came.
+UpdateHistoryRow ShownHistoryRow(const UpdateHistoryRow& row);
+// A row still "running" while no copy of the program runs was cut by a crash, a kill or a
+// power cut: it is read as the "interrupted" the next start will make it.
+void TakeRunningAsInterrupted(UpdateHistoryRow& row);
 
 // The present time in UTC as the history writes it: 2026-12-15T15:35:02Z.
 std::string UtcTimestampNow();

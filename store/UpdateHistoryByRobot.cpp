@@ -22,27 +22,6 @@ int DeviceOrder(const RobotDeviceRecord& device) {
     return device.deviceType == "BRAIN" ? 0 : 1;
 }
 
-// The rows oldest first, cut into runs: a run is one robot's stretch of rows.
-std::vector<std::vector<const UpdateHistoryRow*>> Runs(const std::vector<UpdateHistoryRow>& newestFirst) {
-    std::vector<std::vector<const UpdateHistoryRow*>> runs;
-    for (auto row = newestFirst.rbegin(); row != newestFirst.rend(); ++row) {
-        bool sameRun = false;
-        if (!runs.empty()) {
-            const UpdateHistoryRow& last = *runs.back().back();
-            sameRun = last.serialNumber == row->serialNumber;
-            if (sameRun && row->serialNumber.empty()) {
-                const long long gap = SecondsOf(row->startedUtc) - SecondsOf(last.endedUtc);
-                sameRun = SecondsOf(last.endedUtc) >= 0 && gap >= 0 && gap <= kRunGapSeconds;
-                for (const UpdateHistoryRow* earlier : runs.back())
-                    if (earlier->deviceType == row->deviceType && earlier->port == row->port) sameRun = false;
-            }
-        }
-        if (!sameRun) runs.emplace_back();
-        runs.back().push_back(&*row);
-    }
-    return runs;
-}
-
 // A robot's devices brought to what a scan saw: a device seen again takes the version seen
 // and keeps its last update; a port holding another device now takes that one.
 void TakeSighting(RobotRecord& robot, const RobotSeen& seen) {
@@ -106,37 +85,60 @@ const RobotDeviceRecord* RobotRecord::Device(const std::string& deviceType, int 
     return nullptr;
 }
 
-std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows, const std::vector<RobotSeen>& seen) {
-    std::vector<RobotRecord> robots;
-    std::map<std::string, size_t> bySerial;
-    std::map<size_t, std::string> serialLessStarts;  // when each serial-less robot's run started
-    for (const std::vector<const UpdateHistoryRow*>& run : Runs(rows)) {
-        const std::string& serial = run.front()->serialNumber;
-        size_t index = robots.size();
-        const auto known = serial.empty() ? bySerial.end() : bySerial.find(serial);
-        if (known != bySerial.end()) index = known->second;
-        if (index == robots.size()) {
-            robots.emplace_back();
-            robots.back().serialNumber = serial;
-            if (!serial.empty()) bySerial[serial] = index;
-            else serialLessStarts[index] = run.front()->startedUtc;
-        }
-        RobotRecord& robot = robots[index];
-        robot.lastRunSucceeded = true;
-        for (const UpdateHistoryRow* row : run) {
-            robot.lastRunSucceeded = robot.lastRunSucceeded && row->result == kHistorySucceeded;
-            robot.lastUpdatedUtc = row->endedUtc.empty() ? row->startedUtc : row->endedUtc;
-            // A port keeps only its latest device: another one plugged there replaces it.
-            auto& devices = robot.devices;
-            devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                         [&](const RobotDeviceRecord& device) {
-                                             return device.port == row->port &&
-                                                    (row->port > 0 || device.deviceType == row->deviceType);
-                                         }),
-                          devices.end());
-            devices.push_back(DeviceOf(*row));
-        }
+bool RobotRecordsBuilder::Continues(const UpdateHistoryRow& row) const {
+    if (!m_inRun || m_run.serialNumber != row.serialNumber) return false;
+    if (!row.serialNumber.empty()) return true;
+    const long long ended = SecondsOf(m_run.endedUtc);
+    const long long gap = SecondsOf(row.startedUtc) - ended;
+    if (ended < 0 || gap < 0 || gap > kRunGapSeconds) return false;
+    return std::find(m_run.devices.begin(), m_run.devices.end(), std::make_pair(row.deviceType, row.port)) ==
+           m_run.devices.end();
+}
+
+void RobotRecordsBuilder::StartRun(const UpdateHistoryRow& row) {
+    const std::string& serial = row.serialNumber;
+    size_t index = m_robots.size();
+    const auto known = serial.empty() ? m_bySerial.end() : m_bySerial.find(serial);
+    if (known != m_bySerial.end()) index = known->second;
+    if (index == m_robots.size()) {
+        m_robots.emplace_back();
+        m_robots.back().serialNumber = serial;
+        if (!serial.empty()) m_bySerial[serial] = index;
+        else m_serialLessStarts[index] = row.startedUtc;
     }
+    m_robots[index].lastRunSucceeded = true;
+    m_run = Run{index, serial, "", {}};
+    m_inRun = true;
+}
+
+void RobotRecordsBuilder::Add(const UpdateHistoryRow& row) {
+    if (!Continues(row)) StartRun(row);
+    m_run.endedUtc = row.endedUtc;
+    m_run.devices.emplace_back(row.deviceType, row.port);
+    RobotRecord& robot = m_robots[m_run.robot];
+    robot.lastRunSucceeded = robot.lastRunSucceeded && row.result == kHistorySucceeded;
+    robot.lastUpdatedUtc = row.endedUtc.empty() ? row.startedUtc : row.endedUtc;
+    // A port keeps only its latest device: another one plugged there replaces it.
+    auto& devices = robot.devices;
+    devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                 [&](const RobotDeviceRecord& device) {
+                                     return device.port == row.port &&
+                                            (row.port > 0 || device.deviceType == row.deviceType);
+                                 }),
+                  devices.end());
+    devices.push_back(DeviceOf(row));
+}
+
+std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows, const std::vector<RobotSeen>& seen) {
+    RobotRecordsBuilder builder;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) builder.Add(*row);
+    return builder.Finish(seen);
+}
+
+std::vector<RobotRecord> RobotRecordsBuilder::Finish(const std::vector<RobotSeen>& seen) {
+    auto& robots = m_robots;
+    auto& bySerial = m_bySerial;
+    auto& serialLessStarts = m_serialLessStarts;
     for (const RobotSeen& robotSeen : seen) {
         const auto known = robotSeen.serialNumber.empty() ? bySerial.end() : bySerial.find(robotSeen.serialNumber);
         size_t index = known != bySerial.end() ? known->second
@@ -156,5 +158,8 @@ std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& row
         if (a.NeedsSecondLook() != b.NeedsSecondLook()) return a.NeedsSecondLook();
         return a.LastActivityUtc() > b.LastActivityUtc();
     });
-    return robots;
+    m_bySerial.clear();
+    m_serialLessStarts.clear();
+    m_inRun = false;
+    return std::move(robots);
 }

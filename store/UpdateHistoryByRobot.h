@@ -6,7 +6,9 @@
 // serial number is a robot of its own, and so is each connection of such a brain that was
 // seen: it is never merged with another, only with the runs made while it was connected.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/RobotsSeen.h"
@@ -42,10 +44,39 @@ struct RobotRecord {
 // this long after the last one ended: the next robot on a station takes at least that long.
 inline constexpr int kRunGapSeconds = 60;
 
-// rows newest first, as the store reads them; seen as the store reads them. The robots that
-// need a second look come first, then the most recently updated or seen.
+// The robots of a history handed over one row at a time, oldest first: only the robots are
+// kept, never the rows.
+class RobotRecordsBuilder {
+public:
+    void Add(const UpdateHistoryRow& row);
+    // seen as the store reads them. The robots that need a second look come first, then the
+    // most recently updated or seen.
+    std::vector<RobotRecord> Finish(const std::vector<RobotSeen>& seen);
+
+private:
+    // The run the last row belongs to: one robot's stretch of rows.
+    struct Run {
+        size_t robot = 0;
+        std::string serialNumber;
+        std::string endedUtc;  // of its last row
+        std::vector<std::pair<std::string, int>> devices;  // each device and port it holds
+    };
+    bool Continues(const UpdateHistoryRow& row) const;
+    void StartRun(const UpdateHistoryRow& row);
+
+    std::vector<RobotRecord> m_robots;
+    std::map<std::string, size_t> m_bySerial;
+    std::map<size_t, std::string> m_serialLessStarts;  // when each serial-less robot's run started
+    bool m_inRun = false;
+    Run m_run;
+};
+
+// rows newest first, as the store reads them; seen as the store reads them.
 std::vector<RobotRecord> RobotRecordsOf(const std::vector<UpdateHistoryRow>& rows,
                                         const std::vector<RobotSeen>& seen = {});
+
+// The robot as every output shows it (see ShownHistoryRow).
+RobotRecord ShownRobotRecord(const RobotRecord& robot);
 
 // What the robot's state is called, in English (translated where shown): "needs a second
 // look", "not brought current (seen needing an update)", "up to date when last seen" or

@@ -27,26 +27,29 @@ std::string Line(std::initializer_list<std::string> fields) {
 
 }  // namespace
 
-std::string UpdateHistoryCsv(const std::vector<UpdateHistoryRow>& rows) {
-    std::string csv =
-        "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason\r\n";
-    for (const UpdateHistoryRow& row : rows)
-        csv += Line({row.startedUtc, row.endedUtc, row.serialNumber, row.deviceType, std::to_string(row.port),
-                     row.versionBefore, row.versionAfter, row.source, row.sha256, row.result, row.reason});
-    return csv;
+std::string UpdateHistoryCsvHeader() {
+    return "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason\r\n";
 }
 
-std::string RobotRecordsCsv(const std::vector<RobotRecord>& robots) {
-    std::string csv =
-        "serial number,needs a second look,state,last updated,last seen,device,port,version,result,reason\r\n";
-    for (const RobotRecord& robot : robots) {
-        const std::string look = robot.NeedsSecondLook() ? "yes" : "no";
-        const std::string state = RobotStateText(robot);
-        if (robot.devices.empty())
-            csv += Line({robot.serialNumber, look, state, robot.lastUpdatedUtc, robot.lastSeenUtc, "", "", "", "", ""});
-        for (const RobotDeviceRecord& device : robot.devices)
-            csv += Line({robot.serialNumber, look, state, robot.lastUpdatedUtc, robot.lastSeenUtc, device.deviceType,
-                         std::to_string(device.port), device.version, device.result, device.reason});
-    }
-    return csv;
+std::string UpdateHistoryCsvLine(const UpdateHistoryRow& stored) {
+    const UpdateHistoryRow row = ShownHistoryRow(stored);
+    return Line({row.startedUtc, row.endedUtc, row.serialNumber, row.deviceType, std::to_string(row.port),
+                 row.versionBefore, row.versionAfter, row.source, row.sha256, row.result, row.reason});
+}
+
+std::string RobotRecordsCsvHeader() {
+    return "serial number,needs a second look,state,last updated,last seen,device,port,version,result,reason\r\n";
+}
+
+std::string RobotRecordCsvLines(const RobotRecord& stored) {
+    const RobotRecord robot = ShownRobotRecord(stored);
+    const std::string look = robot.NeedsSecondLook() ? "yes" : "no";
+    const std::string state = RobotStateText(robot);
+    if (robot.devices.empty())
+        return Line({robot.serialNumber, look, state, robot.lastUpdatedUtc, robot.lastSeenUtc, "", "", "", "", ""});
+    std::string lines;
+    for (const RobotDeviceRecord& device : robot.devices)
+        lines += Line({robot.serialNumber, look, state, robot.lastUpdatedUtc, robot.lastSeenUtc, device.deviceType,
+                       std::to_string(device.port), device.version, device.result, device.reason});
+    return lines;
 }

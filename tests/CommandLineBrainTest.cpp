@@ -583,7 +583,7 @@ TEST_F(CommandLineBrainTest, ACurrentBrainScannedByListIsListedByRobot) {
         EXPECT_FALSE(device["update_available"].get<bool>()) << device;
 
     testing::internal::CaptureStdout();
-    const int printed = PrintHistoryByRobot(true, 0);
+    const int printed = PrintHistoryByRobot(HistoryFormat::Json, 0);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(printed, 0);
     const nlohmann::json robots = nlohmann::json::parse(out);

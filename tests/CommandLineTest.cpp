@@ -25,9 +25,9 @@ class CommandLineTest : public testing::Test {
 protected:
     std::string DataFolder() const { return m_folders.Root() + "/data/Oktu Kip Firmware Update"; }
 
-    // environment: more NAME=VALUE words for env.
+    // environment: more NAME=VALUE words for env. Times are shown in UTC unless it names a zone.
     ProgramRun Start(const std::string& arguments, const std::string& environment = "") {
-        return RunCommand(m_folders, arguments, environment);
+        return RunCommand(m_folders, arguments, "TZ=UTC " + environment);
     }
     // A history row of the motor on port 4, last at version 1.0.
     void AddMotorHistory(const char* result, const char* reason) {
@@ -160,8 +160,12 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     const ProgramRun text = Start("history");
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out,
-              "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
-              "2026-12-15T10:00:00Z  Motor on port 4  1.0 -> ?  succeeded\n");
+              "Date                     Serial Number   Device           Version   Result\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?  succeeded\n");
+    EXPECT_EQ(Start("history --limit 1", "TZ=Europe/Berlin").out,
+              "Date                     Serial Number   Device           Version   Result\n"
+              "2026-12-15 11:00:00 CET  unknown serial  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n");
 }
 
 // One entry per robot, the one needing a second look first; a brain without a serial number
@@ -184,9 +188,9 @@ TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
     const ProgramRun text = Start("history --by-robot");
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "unknown serial  last updated 2026-12-15T10:00:00Z  needs a second look\n"
+              "unknown serial  last updated 2026-12-15 10:00:00 UTC  needs a second look\n"
               "  Motor on port 4  1.0  failed: The motor did not answer.\n"
-              "0042A  last updated 2026-12-15T11:01:00Z  last update succeeded\n"
+              "0042A  last updated 2026-12-15 11:01:00 UTC  last update succeeded\n"
               "  Robot Brain  1.22\n");
     const ProgramRun json = Start("history --by-robot --json --limit 1");
     ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -212,8 +216,9 @@ TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
               "Siehe \"oktu-firmware-update --help\".\n");
     AddMotorHistory(kHistoryNotStarted, kNotStartedAfterFailureText);
     EXPECT_EQ(Start("history").out,
-              "2026-12-15T10:00:00Z  Motor an Anschluss 4  1.0 -> ?  nicht gestartet: Nicht gestartet, weil ein "
-              "fr\u00fcheres Update fehlgeschlagen ist.\n");
+              "Datum                    Seriennummer            Ger\u00e4t                 Version   Ergebnis\n"
+              "2026-12-15 10:00:00 UTC  Seriennummer unbekannt  Motor an Anschluss 4  1.0 -> ?  nicht gestartet: "
+              "Nicht gestartet, weil ein fr\u00fcheres Update fehlgeschlagen ist.\n");
     const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["result"], kHistoryNotStarted);

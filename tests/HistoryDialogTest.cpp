@@ -13,8 +13,13 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
+#include "gui/HistoryRowList.h"
+#include "store/FirmwareStore.h"
+#include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/OddDeviceTexts.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -62,7 +67,9 @@ std::string Hex(const std::string& text) {
 class HistoryDialogTest : public GuiTest {
 protected:
     void SetUp() override {
+        tzset();
         m_frame = new wxFrame(nullptr, wxID_ANY, "owner");
+        ASSERT_EQ(m_store.Open(m_folders.Root() + "/Firmware.db"), STORE_OK);
         m_rows = {Row("2026-12-15T15:02:03Z", "MOTOR", 4, "1.0", "", "failed", "The motor did not answer,\n\"twice\"."),
                   Row("2026-12-14T09:00:00Z", "BRAIN", 0, "1.0.1", "1.1.0", "succeeded", "")};
     }
@@ -71,41 +78,98 @@ protected:
         PumpEvents();
         GuiTest::TearDown();
     }
+    // The rows given newest first, written to the store oldest first.
+    void Store(std::vector<UpdateHistoryRow> rows) {
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) ASSERT_EQ(m_store.AddHistory(*row), STORE_OK);
+    }
 
+    // The history's times are shown in the local zone: here UTC.
+    ScopedVariable m_zone{"TZ", "UTC"};
+    TestFolders m_folders;
+    FirmwareStore m_store;
     wxFrame* m_frame = nullptr;
     std::vector<UpdateHistoryRow> m_rows;
 };
 
 TEST_F(HistoryDialogTest, ListsRowsShowsReasonOnSelectionAndReloads) {
-    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; });
+    Store(m_rows);
+    auto* dialog = new HistoryDialog(m_frame, m_store);
     dialog->Show();
-    wxListCtrl* list = dialog->List();
+    HistoryRowList* list = dialog->List();
     ASSERT_EQ(list->GetItemCount(), 2);
-    EXPECT_EQ(list->GetItemText(0, 0), "2026-12-15 15:02:03 UTC");
-    EXPECT_EQ(list->GetItemText(0, 1), "Motor");
-    EXPECT_EQ(list->GetItemText(0, 2), "4");
-    EXPECT_EQ(list->GetItemText(0, 3), wxString::FromUTF8("1.0 \u2192 ?"));
-    EXPECT_EQ(list->GetItemText(0, 4), "failed");
-    EXPECT_EQ(list->GetItemText(1, 1), "Robot Brain");
-    EXPECT_EQ(list->GetItemText(1, 2), "");
-    EXPECT_EQ(list->GetItemText(1, 3), wxString::FromUTF8("1.0.1 \u2192 1.1.0"));
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::DATE), "2026-12-15 15:02:03 UTC");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::SERIAL), "unknown serial");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::DEVICE), "Motor");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::PORT), "4");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::VERSIONS), wxString::FromUTF8("1.0 \u2192 ?"));
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::RESULT), "failed");
+    EXPECT_EQ(list->GetItemText(1, HistoryRowList::DEVICE), "Robot Brain");
+    EXPECT_EQ(list->GetItemText(1, HistoryRowList::PORT), "");
+    EXPECT_EQ(list->GetItemText(1, HistoryRowList::VERSIONS), wxString::FromUTF8("1.0.1 \u2192 1.1.0"));
 
     EXPECT_EQ(dialog->ReasonShown(), "");
     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     PumpEvents();
     EXPECT_TRUE(dialog->ReasonShown().StartsWith("The motor did not answer,")) << dialog->ReasonShown();
 
-    m_rows.insert(m_rows.begin(), Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", ""));
+    Store({Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", "")});
     dialog->Reload();
     ASSERT_EQ(list->GetItemCount(), 3);
-    EXPECT_EQ(list->GetItemText(0, 1), "Controller");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::DEVICE), "Controller");
     EXPECT_EQ(dialog->ReasonShown(), "");
+}
+
+// Far more rows than a page: each item reads its own row, wherever the list is scrolled.
+TEST_F(HistoryDialogTest, ReadsTheRowsItShowsPageByPage) {
+    std::vector<UpdateHistoryRow> rows;
+    for (int i = 999; i >= 0; --i) rows.push_back(Row("2026-12-15T15:02:03Z", "MOTOR", 1 + i % 12, std::to_string(i), "",
+                                                      "succeeded", ""));
+    Store(rows);
+    auto* dialog = new HistoryDialog(m_frame, m_store);
+    HistoryRowList* list = dialog->List();
+    ASSERT_EQ(list->GetItemCount(), 1000);
+    for (const long item : {999L, 0L, 450L, 200L, 199L, 998L})
+        EXPECT_EQ(list->GetItemText(item, HistoryRowList::VERSIONS),
+                  wxString::FromUTF8(std::to_string(999 - item) + " \u2192 ?"))
+            << item;
+}
+
+// What a device reported is shown escaped in both views and in their CSV; a brain with such a
+// serial number is never "unknown serial".
+TEST_F(HistoryDialogTest, DeviceTextIsShownEscapedInBothViewsAndTheirCsv) {
+    const std::vector<OddDeviceText> cases = OddDeviceTexts();
+    std::vector<UpdateHistoryRow> rows;
+    for (const OddDeviceText& odd : cases) {
+        rows.push_back(Row("2026-12-15T15:02:03Z", "BRAIN", 0, odd.version, odd.version, "succeeded", ""));
+        rows.back().serialNumber = odd.serialNumber;
+    }
+    Store(rows);
+    auto* dialog = new HistoryDialog(m_frame, m_store);
+    dialog->Views()->SetSelection(1);
+    PumpEvents();
+    TestFolders folders;
+    ASSERT_TRUE(dialog->SaveCsv(wxString::FromUTF8(folders.Root() + "/history.csv")));
+    ASSERT_TRUE(dialog->SaveRobotsCsv(wxString::FromUTF8(folders.Root() + "/robots.csv")));
+    const std::string csv = ReadFile(folders.Root() + "/history.csv") + ReadFile(folders.Root() + "/robots.csv");
+    EXPECT_FALSE(wxString::FromUTF8(csv).empty()) << "the CSV is valid UTF-8";
+    ASSERT_EQ(dialog->RobotList()->GetItemCount(), static_cast<int>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const OddDeviceText& odd = cases[i];
+        SCOPED_TRACE(odd.shownSerialNumber);
+        const long item = static_cast<long>(i);
+        EXPECT_EQ(dialog->List()->GetItemText(item, HistoryRowList::SERIAL).utf8_string(), odd.shownSerialNumber);
+        EXPECT_EQ(dialog->List()->GetItemText(item, HistoryRowList::VERSIONS).utf8_string(),
+                  odd.shownVersion + " \u2192 " + odd.shownVersion);
+        EXPECT_NE(dialog->RobotList()->FindItem(-1, wxString::FromUTF8(odd.shownSerialNumber)), -1);
+        EXPECT_NE(csv.find(odd.shownSerialNumber + ","), std::string::npos);
+    }
 }
 
 TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
     TestFolders folders;
     const std::string path = folders.Root() + "/history.csv";
-    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; });
+    Store(m_rows);
+    auto* dialog = new HistoryDialog(m_frame, m_store);
     ASSERT_TRUE(dialog->SaveCsv(wxString::FromUTF8(path)));
     std::string expected;
     for (const UpdateHistoryRow& row : m_rows)
@@ -122,15 +186,17 @@ TEST_F(HistoryDialogTest, ByRobotListsEachRobotNeedingASecondLookFirstAndSavesIt
     for (UpdateHistoryRow& row : m_rows) row.serialNumber = "A1";
     m_rows.insert(m_rows.begin(), Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", ""));
     m_rows.front().serialNumber = "B2";
+    Store(m_rows);
     // C3 was only seen, needing an update; B2 was seen current after its update.
-    const std::vector<RobotSeen> seen = {
-        {1, "C3", "2026-12-16T09:00:00Z", "2026-12-16T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 2, "7"}}, true},
-        {2, "B2", "2026-12-16T07:00:00Z", "2026-12-16T08:30:00Z", {{"BRAIN", 0, "1.22"}, {"CONTROLLER", 0, "3.1"}},
-         false},
+    std::vector<RobotSeen> seen = {
+        {0, "C3", "", "2026-12-16T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 2, "7"}}, true},
+        {0, "B2", "", "2026-12-16T08:30:00Z", {{"BRAIN", 0, "1.22"}, {"CONTROLLER", 0, "3.1"}}, false},
     };
-    auto* dialog = new HistoryDialog(m_frame, [this] { return m_rows; }, [&] { return seen; });
+    for (RobotSeen& robot : seen) ASSERT_EQ(m_store.RecordRobotSeen(robot), STORE_OK);
+    auto* dialog = new HistoryDialog(m_frame, m_store);
     dialog->Views()->SetSelection(1);
     dialog->Show();
+    PumpEvents();
     wxListCtrl* robots = dialog->RobotList();
     ASSERT_EQ(robots->GetItemCount(), 3);
     const wxString expected[3][7] = {

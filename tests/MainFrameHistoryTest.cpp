@@ -4,6 +4,7 @@
 #include <wx/listctrl.h>
 
 #include "gui/HistoryDialog.h"
+#include "gui/HistoryRowList.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
 
@@ -15,7 +16,7 @@ TEST_F(MainFrameHistoryTest, OpenWindowShowsAnUpdateWhenItEndsAndItsVersionAfter
     ASSERT_TRUE(Choose(m_frame, m_frame->m_historyItem));
     ASSERT_NE(m_frame->m_historyDialog, nullptr);
     EXPECT_TRUE(m_frame->m_historyDialog->IsShown());
-    wxListCtrl* list = m_frame->m_historyDialog->List();
+    HistoryRowList* list = m_frame->m_historyDialog->List();
     EXPECT_EQ(list->GetItemCount(), 0);
 
     StoreImage("MOTOR", "12");
@@ -26,14 +27,14 @@ TEST_F(MainFrameHistoryTest, OpenWindowShowsAnUpdateWhenItEndsAndItsVersionAfter
     Engine().UpgradeSucceeded(MOTOR, 2);
     PumpEvents();
     ASSERT_EQ(list->GetItemCount(), 1);
-    EXPECT_EQ(list->GetItemText(0, 1), "Motor");
-    EXPECT_EQ(list->GetItemText(0, 2), "2");
-    EXPECT_EQ(list->GetItemText(0, 3), wxString::FromUTF8("11 \u2192 ?"));
-    EXPECT_EQ(list->GetItemText(0, 4), "succeeded");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::DEVICE), "Motor");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::PORT), "2");
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::VERSIONS), wxString::FromUTF8("11 \u2192 ?"));
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::RESULT), "succeeded");
 
     Engine().PostPortState(PortState{2, MOTOR, true, false, "12"});
     PumpEvents();
-    EXPECT_EQ(list->GetItemText(0, 3), wxString::FromUTF8("11 \u2192 12"));
+    EXPECT_EQ(list->GetItemText(0, HistoryRowList::VERSIONS), wxString::FromUTF8("11 \u2192 12"));
 }
 
 }  // namespace
