@@ -1,11 +1,13 @@
 // The program started with a command, as a script starts it: no display, its exit code and its output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <wx/string.h>
 
 #include "app/SingleInstanceLock.h"
 #include "app/UpdateSession.h"
@@ -14,6 +16,7 @@
 #include "store/UpdateHistory.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolders.h"
 
@@ -203,6 +206,90 @@ TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
                                                        {"version", "1.0"},
                                                        {"result", "failed"},
                                                        {"reason", "The motor did not answer."}}));
+}
+
+// What a device reported goes through every history output escaped: each is valid text (the
+// JSON parses), none aborts, and a brain with such a serial number is never "unknown serial".
+TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
+    std::filesystem::create_directories(DataFolder());
+    {
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        for (const OddDeviceText& odd : OddDeviceTexts()) {
+            UpdateHistoryRow row;
+            row.startedUtc = row.endedUtc = "2026-12-15T10:00:00Z";
+            row.serialNumber = odd.serialNumber;
+            row.deviceType = "BRAIN";
+            row.versionBefore = row.versionAfter = odd.version;
+            row.result = kHistorySucceeded;
+            ASSERT_EQ(store.AddHistory(row), STORE_OK);
+        }
+    }
+    for (const char* arguments : {"history", "history --csv", "history --by-robot", "history --by-robot --csv"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = Start(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_FALSE(wxString::FromUTF8(run.out).empty()) << "valid UTF-8";
+        EXPECT_EQ(run.out.find("unknown serial"), std::string::npos);
+        for (const OddDeviceText& odd : OddDeviceTexts()) {
+            EXPECT_NE(run.out.find(odd.shownSerialNumber), std::string::npos) << odd.shownSerialNumber;
+            EXPECT_NE(run.out.find(odd.shownVersion), std::string::npos) << odd.shownVersion;
+        }
+    }
+    const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
+    const nlohmann::json robots = nlohmann::json::parse(Start("history --by-robot --json").out);
+    const std::vector<OddDeviceText> cases = OddDeviceTexts();
+    ASSERT_EQ(rows.size(), cases.size());
+    ASSERT_EQ(robots.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const OddDeviceText& odd = cases[cases.size() - 1 - i];  // newest first
+        EXPECT_EQ(rows[i]["serial_number"], odd.shownSerialNumber);
+        EXPECT_EQ(rows[i]["version_after"], odd.shownVersion);
+        EXPECT_NE(std::find_if(robots.begin(), robots.end(),
+                               [&](const nlohmann::json& robot) {
+                                   return robot["serial_number"] == odd.shownSerialNumber &&
+                                          robot["brain_version"] == odd.shownVersion;
+                               }),
+                  robots.end());
+    }
+}
+
+// A row left "running" by a program killed mid-write reads "interrupted" while no copy of the
+// program runs, and "running" while one does (it may be writing that device now).
+TEST_F(CommandLineTest, ARunningRowIsInterruptedWhenNoCopyOfTheProgramRuns) {
+    AddMotorHistory(kHistoryRunning, "");
+    for (const char* arguments : {"history --json", "history --by-robot --json"}) {
+        const nlohmann::json rows = nlohmann::json::parse(Start(arguments).out);
+        ASSERT_EQ(rows.size(), 1u) << arguments;
+        const nlohmann::json& row = rows[0].contains("devices") ? rows[0]["devices"][0] : rows[0];
+        EXPECT_EQ(row["result"], kHistoryInterrupted) << arguments;
+        EXPECT_EQ(row["reason"], kHistoryInterruptedReason) << arguments;
+    }
+    EXPECT_NE(Start("history --csv").out.find(",interrupted,"), std::string::npos);
+    SingleInstanceLock running(m_folders.RuntimeDirectory());
+    ASSERT_EQ(running.Acquire(), InstanceLockResult::Acquired);
+    EXPECT_EQ(nlohmann::json::parse(Start("history --json").out)[0]["result"], kHistoryRunning);
+    // Reading the history beside a running copy leaves its lock to it.
+    EXPECT_EQ(SingleInstanceLock(m_folders.RuntimeDirectory()).Acquire(), InstanceLockResult::HeldByAnother);
+}
+
+TEST_F(CommandLineTest, HistoryTellsAnEmptyOrUnreadableHistoryInEachForm) {
+    EXPECT_EQ(Start("history").out, "No updates have been recorded yet.\n");
+    EXPECT_EQ(Start("history --by-robot").out, "No updates have been recorded yet.\n");
+    EXPECT_EQ(Start("history --csv").out,
+              "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason\r\n");
+    EXPECT_EQ(Start("history --json --limit 0").exitCode, 2);
+    EXPECT_EQ(Start("history --json --csv").exitCode, 2);
+    // A folder where the store's file should be: it cannot be opened, nor set aside.
+    std::filesystem::remove(DataFolder() + "/Firmware.db");
+    std::filesystem::create_directories(DataFolder() + "/Firmware.db/inside");
+    for (const char* arguments : {"history --json", "history --by-robot --json"}) {
+        const ProgramRun run = Start(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments;
+        const nlohmann::json failure = nlohmann::json::parse(run.out);
+        EXPECT_EQ(failure["code"], 1) << arguments;
+        EXPECT_NE(failure["error"].get<std::string>().find("cannot be read"), std::string::npos) << arguments;
+    }
 }
 
 // A German user reads German: a usage error (found before the language is loaded) and the
