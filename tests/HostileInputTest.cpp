@@ -303,7 +303,7 @@ TEST_F(HostileInputTest, CommandLineMistakesAreUsageErrorsThatNameTheMistake) {
         {"update port 1 --file a.txt --file b.txt", "\"--file\" is given more than once"},
         {"list --environment blocko --environment scriba", "\"--environment\" is given more than once"},
         {"list --wait 1000000000", "--wait needs a number of seconds from 0 to 999999999"},
-        {"history --limit 1000000000", "--limit needs a number of rows from 0 to 999999999"},
+        {"history --limit 1000000000", "--limit needs a number of rows from 1 to 999999999"},
         {"--version extra", "unexpected argument \"extra\" after --version"},
         {"--help extra", "unexpected argument \"extra\" after --help"},
     };
