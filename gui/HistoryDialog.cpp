@@ -106,6 +106,7 @@ HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
     buttons->Add(save, 0, wxRIGHT, 8);
     buttons->Add(new wxButton(this, wxID_CLOSE));
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+    m_list->SetMinSize(wxSize(-1, 280));
     SetSizer(sizer);
     SetEscapeId(wxID_CLOSE);
 
@@ -113,7 +114,9 @@ HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
     m_views->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &HistoryDialog::OnViewChanged, this);
     save->Bind(wxEVT_BUTTON, &HistoryDialog::OnSaveCsv, this);
     Reload();
-    FitToColumns();
+    Fit();
+    SetMinSize(wxSize(320, GetSize().y));
+    GrowToColumns();
 }
 
 void HistoryDialog::Reload() {
@@ -123,17 +126,17 @@ void HistoryDialog::Reload() {
     if (m_views->GetSelection() == 1) ShowRobots();
 }
 
-// Wide enough for every column of either view, within the screen it opens on.
-void HistoryDialog::FitToColumns() {
+// Wide enough for every column of either view, within the screen it is on: never narrower
+// than it was, so a size the user chose stays.
+void HistoryDialog::GrowToColumns() {
     const int scrollBar = 24;
     const int columns = std::max(ColumnsWidth(m_list), ColumnsWidth(m_robotList)) + scrollBar;
-    m_list->SetMinSize(wxSize(columns, 280));
-    Fit();
+    const int extra = columns - m_list->GetClientSize().x;
+    if (extra <= 0) return;
     const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
-    if (GetSize().x > area.width) SetSize(area.width, GetSize().y);
-    m_list->SetMinSize(wxSize(-1, 280));
-    SetMinSize(wxSize(320, GetSize().y));
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    SetSize(std::min(GetSize().x + extra, area.width), GetSize().y);
+    Layout();
 }
 
 void HistoryDialog::OnViewChanged(wxBookCtrlEvent& event) {
@@ -171,6 +174,7 @@ void HistoryDialog::ShowRobots() {
         m_robotList->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
         m_robotList->SetColumnWidth(column, std::max(texts, m_robotList->GetColumnWidth(column)));
     }
+    GrowToColumns();
 }
 
 wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }

@@ -40,7 +40,7 @@ private:
     void OnViewChanged(wxBookCtrlEvent& event);
     // Reads the robots when they are not current.
     void ShowRobots();
-    void FitToColumns();
+    void GrowToColumns();
 
     FirmwareStore& m_store;
     std::vector<RobotRecord> m_robots;

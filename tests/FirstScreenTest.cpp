@@ -5,12 +5,15 @@
 #include <filesystem>
 
 #include <wx/infobar.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Translations.h"
 #include "gui/Component.h"
+#include "gui/HistoryDialog.h"
+#include "store/FirmwareStore.h"
 #include "store/ManifestLocation.h"
 #include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
@@ -68,6 +71,32 @@ TEST_F(FirstScreenTest, SaysWhatToDoInTheWindowAndInFullInEveryLanguage) {
         EXPECT_EQ(Unwrapped(m_frame->m_connectHint), hint);
         EXPECT_TRUE(m_frame->m_sourceInfoBar->IsShown()) << "no update source is set";
         EXPECT_EQ(CutControls(m_frame), std::vector<std::string>{}) << "at the window's first size";
+        CloseWindow();
+    }
+}
+
+// The history window at its first size shows every column whole in every language, in both
+// views: the longest words a row can hold (a result, a robot's state, a serial number).
+TEST_F(FirstScreenTest, HistoryWindowShowsEveryColumnWholeInEveryLanguage) {
+    for (const char* language : {"en", "de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        Open();
+        UpdateHistoryRow row;
+        row.startedUtc = row.endedUtc = "2026-12-15T10:00:00Z";
+        row.serialNumber = "0042A-LONG-SERIAL";
+        row.deviceType = "SONAR_SENSOR";
+        row.port = 12;
+        row.versionBefore = "1.0.10";
+        row.result = kHistoryNotStarted;
+        ASSERT_EQ(Engine().Store().AddHistory(row), STORE_OK);
+        ASSERT_TRUE(Choose(m_frame, m_frame->m_historyItem));
+        HistoryDialog* history = m_frame->m_historyDialog;
+        PumpEvents();
+        EXPECT_EQ(CutControls(history), std::vector<std::string>{}) << "Every Update";
+        history->Views()->SetSelection(1);
+        PumpEvents();
+        EXPECT_EQ(CutControls(history), std::vector<std::string>{}) << "By Robot";
         CloseWindow();
     }
 }

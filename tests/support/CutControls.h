@@ -1,6 +1,7 @@
 #pragma once
 // Finds what a user cannot read in full: a control shown smaller than its text needs, or
-// reaching past the area of the window that holds it.
+// reaching past the area of the window that holds it; a list column narrower than its
+// heading or its texts, or one that only a sideways scroll shows.
 
 #include <string>
 #include <vector>
