@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The history commands on a store of 100,000 rows (2,000 robots, one in ten rows with a serial
 # number that is not UTF-8) against an empty one, and against sqlite3 -json on the same query:
-# the best of five runs' wall time and peak resident memory of each.
+# the best of five runs' wall time and peak resident memory of each. Then the history window
+# opened on as many rows, under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 rows=${ROWS:-100000}
-cmake --build "$build_dir" --target oktu-firmware-update -j 2 >/dev/null
+cmake --build "$build_dir" --target oktu-firmware-update history-window-bench -j 2 >/dev/null
 program=$(realpath "$build_dir/program/oktu-firmware-update")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,3 +56,6 @@ done
 query="SELECT started_utc, ended_utc, serial_number, device_type, port, version_before, version_after, source,
        sha256, result, reason FROM history ORDER BY rowid DESC"
 printf '%-36s %s\n' "sqlite3 -json, $rows rows" "$(measure sqlite3 -json "$db" "$query")"
+
+export NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build_dir/bench/history-window-bench" "$rows"

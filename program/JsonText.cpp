@@ -2,10 +2,11 @@
 
 #include "store/OutsideText.h"
 
-std::string JsonString(const std::string& text) {
+namespace {
+
+// The text as a JSON string, quotes included, after json.
+void AppendJsonString(std::string& json, const std::string& text) {
     const std::string valid = ValidUtf8Text(text);
-    std::string json;
-    json.reserve(valid.size() + 2);
     json += '"';
     for (const char c : valid) {
         switch (c) {
@@ -24,8 +25,10 @@ std::string JsonString(const std::string& text) {
                 }
         }
     }
-    return json + '"';
+    json += '"';
 }
+
+}  // namespace
 
 void JsonObjectText::Key(const char* key) {
     if (m_text.size() > 1) m_text += ", ";
@@ -36,7 +39,7 @@ void JsonObjectText::Key(const char* key) {
 
 JsonObjectText& JsonObjectText::Text(const char* key, const std::string& value) {
     Key(key);
-    m_text += JsonString(value);
+    AppendJsonString(m_text, value);
     return *this;
 }
 

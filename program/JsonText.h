@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <string>
 
-// The text as a JSON string, quotes included.
-std::string JsonString(const std::string& text);
-
 // One JSON object, written member by member.
 class JsonObjectText {
 public:

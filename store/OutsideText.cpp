@@ -1,5 +1,6 @@
 #include "store/OutsideText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -55,13 +56,19 @@ std::string Escaped(const std::string& text, size_t maxChars, bool controlsEscap
 
 }  // namespace
 
-std::string EscapeOutsideText(const std::string& text, size_t maxChars) { return Escaped(text, maxChars, true); }
+std::string EscapeOutsideText(const std::string& text, size_t maxChars) {
+    // Most texts are short and printable ASCII: they are shown as they are.
+    const bool printable = text.size() <= maxChars && std::all_of(text.begin(), text.end(), [](char c) {
+                               return c >= 0x20 && c < 0x7F;
+                           });
+    return printable ? text : Escaped(text, maxChars, true);
+}
 
 std::string ValidUtf8Text(const std::string& text) {
     // Most texts are plain ASCII: they are valid as they are.
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return Escaped(text, text.size(), false);
-    return text;
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? text : Escaped(text, text.size(), false);
 }
 
 wxString LogText(const std::string& text) { return wxString::FromUTF8(EscapeOutsideText(text)); }
