@@ -124,3 +124,40 @@ TEST(UtcTimestampTest, IsIso8601InUtc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read a page at a time, every row comes once and in order, either way, with or without a
+// limit; page boundaries and a limit that ends inside a page included.
+TEST_F(UpdateHistoryTest, EveryRowIsHandedOverOnceInOrderAcrossPages) {
+    const int rows = 600;
+    FirmwareStore store;
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+        ") INSERT INTO history (version_before) SELECT i FROM n;");
+    struct Case {
+        FirmwareStore::HistoryOrder order;
+        int limit;
+        int first;  // the version_before of the first row handed over
+        int count;
+    };
+    const Case cases[] = {
+        {FirmwareStore::HistoryOrder::NewestFirst, 0, rows, rows},
+        {FirmwareStore::HistoryOrder::OldestFirst, 0, 1, rows},
+        {FirmwareStore::HistoryOrder::NewestFirst, 300, rows, 300},
+        {FirmwareStore::HistoryOrder::OldestFirst, 256, 1, 256},
+        {FirmwareStore::HistoryOrder::NewestFirst, 1000, rows, rows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::vector<int> seen;
+        ASSERT_EQ(store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { seen.push_back(std::stoi(row.versionBefore)); },
+                                          c.limit, c.order),
+                  STORE_OK);
+        ASSERT_EQ(seen.size(), static_cast<size_t>(c.count));
+        const int step = c.order == FirmwareStore::HistoryOrder::NewestFirst ? -1 : 1;
+        for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], c.first + step * static_cast<int>(i)) << i;
+    }
+}
+
+}  // namespace
