@@ -22,7 +22,8 @@ public:
 
     // Counts the rows again, forgets the pages read and sizes the columns to their texts.
     void Reload();
-    // The item's row as shown (ShownHistoryRow); nullptr when it cannot be read.
+    // The item's row as shown (ShownHistoryRow); nullptr when it cannot be read. Valid until
+    // the next call, which may read another page in place of this one.
     const UpdateHistoryRow* Row(long item) const;
 
 protected:
