@@ -126,7 +126,7 @@ TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
 
     const Error error = m_manager.Download(image.data(), image.size(), false);
     EXPECT_EQ(error.Code(), ErrorCode::Unsupported);
-    EXPECT_EQ(error.Context(), std::vector<std::string>{"erasing the application area"});
+    EXPECT_EQ(error.Context(), std::vector<std::string>{"checking the image before the erase"});
     EXPECT_EQ(error.Detail().rfind("DFU_ERR_UNSUPPORTED", 0), 0u) << error.Detail();
     EXPECT_EQ(m_bed.device->Resets(), 0);
     EXPECT_EQ(m_bed.flash.Read(0x2800, 16), std::vector<uint8_t>(16, 0x00));
