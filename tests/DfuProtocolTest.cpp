@@ -163,7 +163,11 @@ TEST_F(DfuProtocolTest, MalformedAnswersAreRefusedWhereTheyArrive) {
         }
         EXPECT_EQ(result, DFU_ERR_MALFORMED);
         EXPECT_EQ(m_handle->malformedAnswer, c.answer);
+        if (!c.upload) {
+            EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_MALFORMED) << "a device whose status made no sense is not trusted";
+        }
         Inject({});
+        m_handle->statusMalformed = false;
         m_bed.device->ForceState(IDLE);
         ASSERT_EQ(EnsureIdle(m_handle), DFU_OK);
     }

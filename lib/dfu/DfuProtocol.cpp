@@ -92,6 +92,10 @@ DfuCommandBlock MakeBinaryCommand(bool bareUploads) {
 }
 
 DfuError IssueRequest(DfuHandle* handle, DfuRequest request, uint8_t* data, uint16_t length, uint16_t* moved) {
+    // A device that stayed busy, or whose status made no sense, is not asked anything more:
+    // its answers could not be relied on.
+    if (handle->stayedBusy) return DFU_ERR_BUSY;
+    if (handle->statusMalformed) return DFU_ERR_MALFORMED;
     const RequestRow& row = kRequestTable[request];
     const uint16_t value = row.carriesBlockNumber ? handle->blockNumber++ : row.value;
     return Transfer(handle, row.requestType, row.request, value, handle->interfaceNumber, data, length, moved);
@@ -106,13 +110,12 @@ DfuError GetStatus(DfuHandle* handle, DfuStatusReply* reply) {
     uint16_t moved = 0;
     const DfuError result = IssueRequest(handle, REQUEST_GETSTATUS, reply->bytes, sizeof(reply->bytes), &moved);
     if (result != DFU_OK) return result;
-    if (moved != sizeof(reply->bytes)) {
-        handle->malformedAnswer = "a status answer of " + std::to_string(moved) + " bytes instead of 6";
-        return DFU_ERR_MALFORMED;
-    }
-    if (reply->State() > ERROR) {
-        handle->malformedAnswer = "a status answer naming state " + std::to_string(reply->State()) +
-                                  ", which DFU does not define";
+    if (moved != sizeof(reply->bytes) || reply->State() > ERROR) {
+        handle->malformedAnswer = moved != sizeof(reply->bytes)
+                                      ? "a status answer of " + std::to_string(moved) + " bytes instead of 6"
+                                      : "a status answer naming state " + std::to_string(reply->State()) +
+                                            ", which DFU does not define";
+        handle->statusMalformed = true;
         return DFU_ERR_MALFORMED;
     }
     handle->lastStatus = *reply;
@@ -156,7 +159,6 @@ DfuError WaitThenAbort(DfuHandle* handle, const DfuStatusReply& reply) {
 }  // namespace
 
 DfuError EnsureIdle(DfuHandle* handle) {
-    if (handle->stayedBusy) return DFU_ERR_BUSY;
     DfuStatusReply reply;
     DfuError status = GetStatus(handle, &reply);
     if (status != DFU_OK) return status;
@@ -186,7 +188,6 @@ DfuError EnsureIdle(DfuHandle* handle) {
 
 DfuError DownloadBlock(DfuHandle* handle, const uint8_t* data, uint16_t length) {
     if (length > handle->transferSize) return DFU_ERR_INVALID_SIZE;
-    if (handle->stayedBusy) return DFU_ERR_BUSY;
     // DNLOAD only reads the buffer; the transport's signature serves both directions.
     const DfuError sent = IssueRequest(handle, REQUEST_DNLOAD, const_cast<uint8_t*>(data), length);
     if (sent != DFU_OK) return sent;

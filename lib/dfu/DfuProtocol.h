@@ -114,9 +114,11 @@ struct DfuHandle {
     uint32_t classWord = 0;
     uint32_t partWord = 0;
     DfuTiming timing;
-    // Set once a block has kept the device busy past the limit: every later operation on the
-    // handle gives up at once instead of waiting the limit again.
+    // Set once a block has kept the device busy past the limit, or a status answer made no
+    // sense: every later request on the handle gives up at once (DFU_ERR_BUSY,
+    // DFU_ERR_MALFORMED) instead of waiting the limit again or trusting the device.
     bool stayedBusy = false;
+    bool statusMalformed = false;
     // What was wrong with the last malformed answer, for the log.
     std::string malformedAnswer;
     // The device's last answer to GETSTATUS, which names its state and status in an error.
@@ -141,7 +143,8 @@ enum DfuRequest {
 
 // Issues a request on the DFU interface; DNLOAD and UPLOAD carry the block number, which
 // advances whether or not the request succeeds. With moved null a short transfer fails
-// (DFU_ERR_UNKNOWN).
+// (DFU_ERR_UNKNOWN). Nothing is sent on a handle whose device stayed busy or gave a
+// malformed status.
 // DFU_OK, DFU_ERR_TIMEOUT when the device did not answer, DFU_ERR_DISCONNECTED when it left
 // the bus, otherwise DFU_ERR_UNKNOWN.
 DfuError IssueRequest(DfuHandle* handle, DfuRequest request, uint8_t* data, uint16_t length,

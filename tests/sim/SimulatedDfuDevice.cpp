@@ -244,7 +244,9 @@ ControlAnswer SimulatedDfuDevice::Status(uint8_t* data) {
         m_state = kDnBusy;
         poll = m_faults.pollTimeoutMs;
     } else if (m_state == kDnBusy) {
-        if (m_faults.stuckBusy || m_hung) {
+        if (m_hung) {
+            poll = m_faults.hungPollTimeoutMs;
+        } else if (m_faults.stuckBusy) {
             poll = m_faults.pollTimeoutMs;
         } else {
             m_state = m_afterBusy;

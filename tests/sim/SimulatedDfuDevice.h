@@ -36,6 +36,7 @@ struct DfuFaults {
     // block on, it answers every status request with DNBUSY and stalls every other request.
     uint8_t hangAtCommand = 0;
     int hangAtDataBlock = -1;
+    uint32_t hungPollTimeoutMs = 1000;  // the bwPollTimeout it asks for while hung
     size_t statusLength = 6;     // every GETSTATUS answer carries this many bytes
     bool shortReadBack = false;  // every upload of flash read back carries one byte less than asked
     int stallRequest = -1;       // every class request with this bRequest stalls
