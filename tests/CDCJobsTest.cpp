@@ -604,6 +604,8 @@ struct UntouchedBootLoader {
     std::string told;
 };
 
+void PrintTo(const UntouchedBootLoader& c, std::ostream* out) { *out << c.name; }
+
 class UntouchedBootLoaderTest : public BrainUpdateTest, public testing::WithParamInterface<UntouchedBootLoader> {};
 
 TEST_P(UntouchedBootLoaderTest, FailsWithoutWaitingForTheBrainsReturn) {
