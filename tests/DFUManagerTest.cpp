@@ -391,6 +391,29 @@ TEST_F(DFUManagerTest, MalformedAnswersAndFailedReadBacksAreNamed) {
     }
 }
 
+// A top past what the commands' 16-bit block numbers reach used to be cut short in the
+// handle, and the write refused only after the erase.
+TEST_F(DFUManagerTest, FlashLayoutThatCannotBeAddressedIsRefusedBeforeTheErase) {
+    for (const uint32_t top : {0x40200u, 0x4000000u}) {
+        SCOPED_TRACE(top);
+        m_bed.device.reset();
+        FlashModel flash(0x2800, top);
+        flash.Fill(0x00);
+        SimulatedDfuDevice device(m_bed.usb, flash, 1);
+        const std::vector<uint8_t> image = Image(4096);
+
+        const Error error = m_manager.Download(image.data(), image.size(), true);
+
+        char layout[96];
+        std::snprintf(layout, sizeof layout, "a flash layout that cannot be used (application area 0x2800 to 0x%X)", top);
+        EXPECT_EQ(error.Text(),
+                  std::string("reading the boot loader's flash layout: DFU_ERR_MALFORMED, ") + layout + " (MalformedAnswer)");
+        for (const std::vector<uint8_t>& command : device.Commands()) EXPECT_NE(command[0], CMD_ERASE);
+        EXPECT_TRUE(flash.Read(0x2800, 4096) == std::vector<uint8_t>(4096, 0x00)) << "the old firmware is intact";
+        EXPECT_EQ(device.Resets(), 1) << "the brain goes back to its old firmware";
+    }
+}
+
 // libusb lists the brains in no particular order: writing the first would be a guess.
 TEST_F(DFUManagerTest, TwoBrainsInDfuModeAreNeitherWritten) {
     m_bed.Plug();
