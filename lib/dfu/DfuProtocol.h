@@ -143,10 +143,9 @@ enum DfuRequest {
 
 // Issues a request on the DFU interface; DNLOAD and UPLOAD carry the block number, which
 // advances whether or not the request succeeds. With moved null a short transfer fails
-// (DFU_ERR_UNKNOWN). Nothing is sent on a handle whose device stayed busy or gave a
-// malformed status.
-// DFU_OK, DFU_ERR_TIMEOUT when the device did not answer, DFU_ERR_DISCONNECTED when it left
-// the bus, otherwise DFU_ERR_UNKNOWN.
+// (DFU_ERR_UNKNOWN). DFU_OK, DFU_ERR_TIMEOUT when the device did not answer,
+// DFU_ERR_DISCONNECTED when it left the bus, otherwise DFU_ERR_UNKNOWN; nothing is sent on a
+// handle whose device stayed busy (DFU_ERR_BUSY) or gave a malformed status (DFU_ERR_MALFORMED).
 DfuError IssueRequest(DfuHandle* handle, DfuRequest request, uint8_t* data, uint16_t length,
                       uint16_t* moved = nullptr);
 // GET_DESCRIPTOR (standard, device to host); value = type * 256 + index.
@@ -170,5 +169,5 @@ DfuError QueryInfo(DfuHandle* handle, uint8_t reply[kInfoReplySize]);
 // The flash layout of an information reply (top at bytes 12-15, application start at 16-19),
 // kept in the handle when it can be used: both on 1 KiB boundaries, the application area not
 // empty and its top within what the commands' 16-bit block numbers reach. Else
-// DFU_ERR_MALFORMED and the handle is unchanged.
+// DFU_ERR_MALFORMED, and the handle keeps the layout it had.
 DfuError TakeFlashLayout(DfuHandle* handle, const uint8_t reply[kInfoReplySize]);
