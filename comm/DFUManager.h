@@ -40,8 +40,8 @@ public:
     // area, writes the image, with verify reads it back (writing it once more on a
     // difference) and restarts it. Nothing is erased when there are several brains, or the
     // boot loader's layout or transfer size cannot take the whole write. The device is always
-    // closed with a reset request before this returns. The error says which step failed and
-    // how; nothing of it is logged here.
+    // closed before this returns, with a reset request unless it stayed busy or its status
+    // made no sense. The error says which step failed and how; nothing of it is logged here.
     Error Download(const uint8_t* image, size_t size, bool verify);
     // Whether the last Download's boot loader took its reset: only then does the brain start
     // again by itself.
