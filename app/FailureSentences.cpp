@@ -1,6 +1,7 @@
 #include "app/FailureSentences.h"
 
 #include "app/BrainLink.h"
+#include "app/BrainUpdateSteps.h"
 #include "app/ShownText.h"
 #include "app/UpdateSession.h"
 
@@ -56,9 +57,64 @@ const DeviceSentence kDeviceSentences[] = {
                  "Check the USB cable, turn the Robot Brain off and on, then try again.")},
 };
 
+bool WasDoing(const Error& error, const char* step) {
+    for (const std::string& doing : error.Context())
+        if (doing == step) return true;
+    return false;
+}
+
+// Before the erase the brain still has its old firmware and starts it when turned off and on.
+bool BeforeTheErase(const Error& error) {
+    for (const char* step :
+         {kOpeningBootLoaderStep, kCheckingTransferSizeStep, kReadingLayoutStep, kCheckingBeforeEraseStep})
+        if (WasDoing(error, step)) return true;
+    return false;
+}
+
+// The causes that only the brain's DFU boot loader gives; "" for any other.
+std::string BootLoaderSentence(const Error& error) {
+    // Any cause, once the image is whole in the flash: only its check is missing.
+    if (WasDoing(error, kReadingBackStep))
+        return wxTRANSLATE("The firmware was written but could not be read back to check it, so it is not known "
+                           "whether it arrived whole.\n"
+                           "If the Robot Brain does not start normally, turn it off and on, then update it again.");
+    const bool unerased = BeforeTheErase(error);
+    switch (error.Code()) {
+        case ErrorCode::BootLoaderBusy:
+            return unerased ? wxTRANSLATE("The Robot Brain's boot loader stays busy and does not take new firmware, so "
+                                          "nothing was erased.\n"
+                                          "Turn the Robot Brain off and on: it starts with its old firmware. Then try "
+                                          "again.")
+                            : wxTRANSLATE("The Robot Brain's boot loader stayed busy while its firmware was written, so "
+                                          "the Robot Brain may not start.\n"
+                                          "Turn it off and on, then update it again.");
+        case ErrorCode::MalformedAnswer:
+            return unerased ? wxTRANSLATE("The Robot Brain's boot loader gave answers that could not be understood, so "
+                                          "nothing was erased.\n"
+                                          "Turn the Robot Brain off and on: it starts with its old firmware. If this "
+                                          "happens again, contact support.")
+                            : wxTRANSLATE("The Robot Brain's boot loader gave answers that could not be understood while "
+                                          "its firmware was written, so the Robot Brain may not start.\n"
+                                          "Turn it off and on, then update it again. If this happens again, contact "
+                                          "support.");
+        case ErrorCode::TransferSizeUnusable:
+            // TRANSLATORS: %lu is the transfer size (bytes at a time) the boot loader reported.
+            return MadeSentence(wxTRANSLATE("The Robot Brain's boot loader reports a transfer size of %lu, too small "
+                                            "to carry firmware, so nothing was erased.\n"
+                                            "Turn the Robot Brain off and on: it starts with its old firmware. If this "
+                                            "happens again, contact support."),
+                                error.Reported());
+        default: return "";
+    }
+}
+
 }  // namespace
 
 std::string FailureSentence(int type, int port, const Error& error) {
+    if (type == BRAIN) {
+        const std::string sentence = BootLoaderSentence(error);
+        if (!sentence.empty()) return sentence;
+    }
     switch (error.Code()) {
         case ErrorCode::ImageRefused: return RefusedImageText(type, error.Detail());
         case ErrorCode::ImageDoesNotFit:

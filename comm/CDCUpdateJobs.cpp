@@ -85,11 +85,15 @@ void CDC::BrainUpdateJob() {
     m_reports.BrainReappeared();
     Pause(kDfuDownloadPauseMs);
     const Error downloaded = m_dfu->Download(m_brainImage.data(), m_brainImage.size(), m_settings.verifyBrainWrites);
-    // The boot loader was closed with a reset whatever the outcome: the brain starts again.
-    m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::Restarting);
-    m_reports.ShowUpgradeWait();
-    WaitForSerialPort();
-    Pause(kAfterSerialReturnPauseMs);
+    // The boot loader is closed with a reset whatever the outcome, and the brain starts again.
+    // One that did not take the reset (one that stays busy, or whose answers make no sense)
+    // stays in its boot loader: waiting for its return would only delay the failure.
+    if (m_dfu->BrainRestarted()) {
+        m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::Restarting);
+        m_reports.ShowUpgradeWait();
+        WaitForSerialPort();
+        Pause(kAfterSerialReturnPauseMs);
+    }
     m_dfu->Poll();
     ClearBusy();
 

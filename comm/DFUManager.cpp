@@ -7,6 +7,7 @@
 
 #include "app/BrainLink.h"
 #include "app/BrainLinkReports.h"
+#include "app/BrainUpdateSteps.h"
 #include "app/DeviceCatalog.h"
 #include "app/ShownText.h"
 #include "lib/dfu/DfuImageFile.h"
@@ -34,7 +35,7 @@ DfuError DFUManager::Init() {
     else if (result == DFU_ERR_NOT_FOUND)
         wxLogError("Driver DLL was not found");
     else
-        wxLogError("Unknown error occured: %s", DfuErrorName(result));
+        wxLogError("Unknown error occurred: %s", DfuErrorName(result));
     return result;
 }
 
@@ -44,7 +45,7 @@ int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
     int count = 0;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
-        result = OpenDfuDevice(count, &info, &m_device);
+        result = OpenDfuDevice(count, &info, &m_device, Timing(), DfuOpening::CountOnly);
         if (result != DFU_OK) {
             accessDenied = info.accessDenied;
             break;
@@ -78,18 +79,36 @@ DfuError DFUManager::Poll() {
     return result;
 }
 
+DfuTiming DFUManager::Timing() const {
+    DfuTiming timing;
+    timing.clock = &m_clock;
+    timing.transferTimeout = m_transferTimeout;
+    return timing;
+}
+
 Error DFUManager::Open() {
     DfuDeviceInfo info;
-    const DfuError opened = OpenDfuDevice(0, &info, &m_device);
+    const DfuError opened = OpenDfuDevice(0, &info, &m_device, Timing());
     if (opened != DFU_OK) {
         Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
                                         : DfuFailure(opened, nullptr);
-        return std::move(error.Within("opening the DFU boot loader"));
+        return std::move(error.Within(kOpeningBootLoaderStep));
     }
-    m_device->clock = &m_clock;
-    m_device->transferTimeout = m_transferTimeout;
+    if (info.transferSize > m_device->transferSize)
+        wxLogMessage("The boot loader offers a transfer size of %u bytes; a control transfer carries at most %u: "
+                     "using %u",
+                     unsigned(info.transferSize), unsigned(kMaxControlTransferBytes), unsigned(m_device->transferSize));
+    // Every command, the layout's query among them, is one block: the transfer size is
+    // checked first.
+    if (m_device->transferSize < kMinExtensionTransferSize)
+        return Error(ErrorCode::TransferSizeUnusable,
+                     wxString::Format("wTransferSize %u cannot carry the boot loader's %u-byte commands",
+                                      unsigned(info.transferSize), unsigned(kMinExtensionTransferSize))
+                         .ToStdString(),
+                     info.transferSize)
+            .Within(kCheckingTransferSizeStep);
     const DfuError read = ReadDfuParams(m_device, &m_params);
-    if (read != DFU_OK) return DfuFailure(read, m_device).Within("reading the boot loader's flash layout");
+    if (read != DFU_OK) return DfuFailure(read, m_device).Within(kReadingLayoutStep);
     wxLogMessage("App Start 0x%04lx top 0x%04lx", static_cast<unsigned long>(m_params.appStart),
                  static_cast<unsigned long>(m_params.flashTop));
     return Error();
@@ -97,7 +116,7 @@ Error DFUManager::Open() {
 
 // Erasing wipes the brain's firmware, so an image that cannot be written afterwards, or
 // that the brain could not start, must be refused before the erase, not after it.
-Error DFUManager::CheckImage(const uint8_t* image, size_t size) {
+Error DFUManager::CheckWrite(const uint8_t* image, size_t size) {
     const std::string problem = BrainImageProblem(image, size);
     if (!problem.empty()) return Error(ErrorCode::ImageRefused, problem);
     // The image is linked for kBrainImageAddress; written anywhere else it could not run.
@@ -109,18 +128,18 @@ Error DFUManager::CheckImage(const uint8_t* image, size_t size) {
         return Error(ErrorCode::ImageDoesNotFit,
                      MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"),
                                   static_cast<unsigned long>(size), Hex(kBrainImageAddress), Hex(m_params.flashTop)));
-    return Error();
+    return DfuFailure(CheckBinaryDownload(m_device, static_cast<uint32_t>(size), kBrainImageAddress), m_device);
 }
 
 Error DFUManager::Write(const uint8_t* image, size_t size, bool verify) {
     for (int attempt = 1;; ++attempt) {
         m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Erasing);
         const DfuError erased = EraseFlash(m_device, m_params.appStart, m_params.flashTop - m_params.appStart, true);
-        if (erased != DFU_OK) return DfuFailure(erased, m_device).Within("erasing the application area");
+        if (erased != DFU_OK) return DfuFailure(erased, m_device).Within(kErasingStep);
         m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Writing);
         const DfuError written = DownloadBinary(m_device, image, static_cast<uint32_t>(size), kBrainImageAddress, false,
                                                 ForwardProgress, this);
-        if (written != DFU_OK) return DfuFailure(written, m_device).Within("writing the image");
+        if (written != DFU_OK) return DfuFailure(written, m_device).Within(kWritingStep);
         if (!verify) return Error();
         m_reports->ReportUpdatePhase(BRAIN, 0, UpdatePhase::Verifying);
         Error checked = ReadBack(image, size);
@@ -142,7 +161,7 @@ Error DFUManager::ReadBack(const uint8_t* image, size_t size) {
     std::vector<uint8_t> flash(size);
     const DfuError read =
         UploadFlash(m_device, flash.data(), kBrainImageAddress, static_cast<uint32_t>(size), true, ForwardProgress, this);
-    if (read != DFU_OK) return DfuFailure(read, m_device).Within("reading the flash back");
+    if (read != DFU_OK) return DfuFailure(read, m_device).Within(kReadingBackStep);
     const auto differs = std::mismatch(flash.begin(), flash.end(), image);
     if (differs.first == flash.end()) return Error();
     return Error(ErrorCode::VerifyFailed,
@@ -153,12 +172,14 @@ Error DFUManager::ReadBack(const uint8_t* image, size_t size) {
 }
 
 void DFUManager::Close(bool reset) {
-    if (m_device) CloseDfuDevice(m_device, reset);
+    m_restarted = false;
+    if (m_device) CloseDfuDevice(m_device, reset, &m_restarted);
     m_device = nullptr;
 }
 
 Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
+    m_restarted = false;
     DfuError ignored = DFU_OK;
     bool accessDenied = false;
     const int brains = CountBrains(ignored, accessDenied);
@@ -167,8 +188,8 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
                      wxString::Format("%d Robot Brains are in DFU mode, none was written", brains).ToStdString());
     Error result = Open();
     if (result.Ok()) {
-        result = CheckImage(image, size);
-        if (result.Failed()) result.Within("checking the image before the erase");
+        result = CheckWrite(image, size);
+        if (result.Failed()) result.Within(kCheckingBeforeEraseStep);
     }
     if (result.Ok()) result = Write(image, size, verify);
     Close(true);

@@ -38,11 +38,14 @@ public:
     bool AccessDenied() const { return m_accessDenied; }
     // Opens the one brain in DFU mode, checks the image against it, erases its application
     // area, writes the image, with verify reads it back (writing it once more on a
-    // difference) and restarts it. Nothing is erased when there are several brains or the
-    // image does not fit the boot loader's layout. The device is always closed with a reset
-    // request before this returns. The error says which step failed and how; nothing of it
-    // is logged here.
+    // difference) and restarts it. Nothing is erased when there are several brains, or the
+    // boot loader's layout or transfer size cannot take the whole write. The device is always
+    // closed before this returns, with a reset request unless it stayed busy or its status
+    // made no sense. The error says which step failed and how; nothing of it is logged here.
     Error Download(const uint8_t* image, size_t size, bool verify);
+    // Whether the last Download's boot loader took its reset: only then does the brain start
+    // again by itself.
+    bool BrainRestarted() const { return m_restarted; }
     // Replaces the time-out of each control transfer; tests use a short one.
     void SetTransferTimeout(const Deadline& timeout) { m_transferTimeout = timeout; }
     // Checks a DFU image file against the open device; nothing in the program calls it.
@@ -53,8 +56,10 @@ public:
 private:
     // Opens and closes every brain in DFU mode in turn; result is the last open's.
     int CountBrains(DfuError& result, bool& accessDenied);
+    DfuTiming Timing() const;
     Error Open();
-    Error CheckImage(const uint8_t* image, size_t size);
+    // Whether the whole write can be done: the image, the layout, the transfer size.
+    Error CheckWrite(const uint8_t* image, size_t size);
     Error Write(const uint8_t* image, size_t size, bool verify);
     // VerifyFailed naming the first differing byte.
     Error ReadBack(const uint8_t* image, size_t size);
@@ -65,6 +70,7 @@ private:
     Deadline m_transferTimeout = kControlTransferTimeoutMs;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
+    bool m_restarted = false;
     int m_deviceCount = 0;
     bool m_accessDenied = false;
     bool m_initialised = false;

@@ -595,6 +595,58 @@ TEST_F(BrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
     EXPECT_FALSE(m_log.Contains(wxLOG_Message, "DFU update successful"));
 }
 
+// A boot loader that cannot take the write is left at once: it was not restarted, so
+// waiting for the brain's return would only delay the failure by half a minute.
+struct UntouchedBootLoader {
+    const char* name;
+    DfuDeviceDescription description;
+    DfuFaults faults;
+    std::string told;
+};
+
+void PrintTo(const UntouchedBootLoader& c, std::ostream* out) { *out << c.name; }
+
+class UntouchedBootLoaderTest : public BrainUpdateTest, public testing::WithParamInterface<UntouchedBootLoader> {};
+
+TEST_P(UntouchedBootLoaderTest, FailsWithoutWaitingForTheBrainsReturn) {
+    m_clock.Hold(kDfuWaitStepMs);
+    const std::vector<uint8_t> image = BrainImage();
+    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    WaitForSwitch();
+    m_dfuDevice =
+        std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, GetParam().description, GetParam().faults);
+    m_clock.Pass(kDfuWaitStepMs);
+    ASSERT_TRUE(WaitForOutcome());
+
+    ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
+    EXPECT_TRUE(Has(OnlyFailureLine(), "Told the user: " + GetParam().told)) << OnlyFailureLine();
+    EXPECT_EQ(m_clock.Limits(kSerialReturnLimitMs), 0);
+    EXPECT_EQ(Phases(BRAIN, 0), std::vector<UpdatePhase>{UpdatePhase::WaitingForBootLoader});
+    EXPECT_EQ(m_flash.Read(0, m_flash.Top()), std::vector<uint8_t>(m_flash.Top(), 0x00)) << "nothing was erased";
+}
+
+DfuDeviceDescription WithTransferSize(uint16_t size) {
+    DfuDeviceDescription description;
+    description.transferSize = size;
+    return description;
+}
+
+DfuFaults WithStatusLength(size_t length) {
+    DfuFaults faults;
+    faults.statusLength = length;
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UntouchedBootLoaderTest,
+    testing::Values(UntouchedBootLoader{"TransferSizeOne", WithTransferSize(1), {},
+                                        "The Robot Brain's boot loader reports a transfer size of 1, too small to "
+                                        "carry firmware, so nothing was erased."},
+                    UntouchedBootLoader{"ThreeByteStatus", {}, WithStatusLength(3),
+                                        "The Robot Brain's boot loader gave answers that could not be understood, so "
+                                        "nothing was erased."}),
+    [](const testing::TestParamInfo<UntouchedBootLoader>& info) { return std::string(info.param.name); });
+
 // The setting is given to the worker when the engine starts it.
 class UnverifiedBrainUpdateTest : public BrainUpdateTest {
 protected:

@@ -21,11 +21,13 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "app/BrainUpdateSteps.h"
 #include "app/FailureSentences.h"
 #include "app/UpdateSummaryText.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/CDC.h"
 #include "comm/LinkTimings.h"
+#include "lib/dfu/DfuProtocol.h"
 #include "program/BrainCommand.h"
 #include "program/CommandLineHistory.h"
 #include "store/FirmwareStore.h"
@@ -255,6 +257,7 @@ struct FaultCase {
     int type;
     int port;
     ErrorCode cause;
+    const char* step = nullptr;  // what was being done, where the sentence depends on it
 };
 
 // ctest's test names show the case by its name.
@@ -277,7 +280,14 @@ std::vector<FaultCase> FaultCases() {
     corrupting.corruptAddress = 0x2800 + 100;
     DemoBrainStory staysPut;
     staysPut.ignoresDfuSwitch = true;
+    DfuFaults hungAfterErase, shortReadBack;
+    hungAfterErase.hangAtCommand = CMD_ERASE;
+    shortReadBack.shortReadBack = true;
     return {
+        {"BrainBootLoaderStaysBusy", hungAfterErase, {}, nullptr, {"update", "brain"}, BRAIN, 0,
+         ErrorCode::BootLoaderBusy},
+        {"BrainReadBackComesShort", shortReadBack, {}, nullptr, {"update", "brain"}, BRAIN, 0,
+         ErrorCode::MalformedAnswer, kReadingBackStep},
         {"BrainFlashReadsBackWrong", corrupting, {}, nullptr, {"update", "brain"}, BRAIN, 0, ErrorCode::VerifyFailed},
         {"BootLoaderNeverAppears", {}, staysPut, nullptr, {"update", "brain"}, BRAIN, 0,
          ErrorCode::BootLoaderNotSeen},
@@ -317,7 +327,8 @@ TEST_P(CommandLineFaultTest, EndsWithItsOwnSentenceInTheSummaryAndTheHistory) {
     const CommandRun update = Run(words);
     EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
 
-    const std::string sentence = FailureSentence(c.type, c.port, Error(c.cause));
+    const std::string sentence =
+        FailureSentence(c.type, c.port, c.step ? Error(c.cause).Within(c.step) : Error(c.cause));
     const std::string device = StepDeviceName(c.type, c.port).utf8_string();
     EXPECT_NE(update.out.find("  " + device + ": Failed. " + OneLine(sentence).utf8_string() + "\n"),
               std::string::npos)

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "tests/sim/BrainFirmware.h"
 #include "tests/sim/DfuTestbed.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
 
@@ -25,7 +28,7 @@ std::vector<uint8_t> Image(size_t size) {
 class DFUManagerTest : public testing::Test {
 protected:
     DFUManagerTest()
-        : m_manager(&m_reports) {
+        : m_manager(&m_reports, m_clock) {
         m_log.Take();
         EXPECT_EQ(m_manager.Init(), DFU_OK);
     }
@@ -40,10 +43,16 @@ protected:
         return percentages;
     }
     void Inject(const DfuFaults& faults) { m_bed.device->SetFaults(faults); }
+    int Erases() const {
+        int erases = 0;
+        for (const std::vector<uint8_t>& command : m_bed.device->Commands()) erases += command[0] == CMD_ERASE;
+        return erases;
+    }
 
     DfuTestbed m_bed;  // first: it outlives every libusb user
     LogCapture m_log;
     RecordingReports m_reports;
+    FakeClock m_clock;  // the device's poll waits and the busy limit, without spending them
     DFUManager m_manager;
 };
 
@@ -126,7 +135,7 @@ TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
 
     const Error error = m_manager.Download(image.data(), image.size(), false);
     EXPECT_EQ(error.Code(), ErrorCode::Unsupported);
-    EXPECT_EQ(error.Context(), std::vector<std::string>{"erasing the application area"});
+    EXPECT_EQ(error.Context(), std::vector<std::string>{"checking the image before the erase"});
     EXPECT_EQ(error.Detail().rfind("DFU_ERR_UNSUPPORTED", 0), 0u) << error.Detail();
     EXPECT_EQ(m_bed.device->Resets(), 0);
     EXPECT_EQ(m_bed.flash.Read(0x2800, 16), std::vector<uint8_t>(16, 0x00));
@@ -235,6 +244,174 @@ TEST_F(DFUManagerTest, ImageOrLayoutThatCannotWorkIsRefusedBeforeTheErase) {
     const std::vector<uint8_t> largest = Image(kTop - 0x2800);
     EXPECT_TRUE(m_manager.Download(largest.data(), largest.size(), false).Ok());
     EXPECT_TRUE(m_bed.flash.Read(0x2800, largest.size()) == largest);
+}
+
+// libusb takes no control transfer longer than 4096 bytes: a larger transfer size used to
+// fail the first block after the erase, a too small one only after a long wait.
+TEST_F(DFUManagerTest, TransferSizeIsCappedOrRefusedBeforeTheErase) {
+    struct Case {
+        uint16_t transferSize;
+        bool written;
+        size_t largestBlock;
+    };
+    const Case cases[] = {{0, false, 0}, {1, false, 0}, {4096, true, 4096}, {4097, true, 4096}, {65535, true, 4096}};
+    const std::vector<uint8_t> image = Image(20 * 1024 + 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transferSize);
+        DfuDeviceDescription description;
+        description.transferSize = c.transferSize;
+        m_bed.Plug(description);
+        m_bed.flash.Fill(0x00);
+        m_log.Take();
+
+        const Error error = m_manager.Download(image.data(), image.size(), true);
+
+        size_t largest = 0;  // of the blocks sent and read
+        for (const RecordedRequest& r : m_bed.device->Requests())
+            if ((r.setup.requestType & 0x60) == 0x20 && (r.setup.request == 1 || r.setup.request == 2))
+                largest = std::max<size_t>(largest, r.setup.length);
+        EXPECT_EQ(largest, c.largestBlock) << "nothing longer than the cap goes out, nothing at all when refused";
+        const std::string capped = "The boot loader offers a transfer size of " + std::to_string(c.transferSize) +
+                                   " bytes; a control transfer carries at most 4096: using 4096";
+        EXPECT_EQ(m_log.Count(capped), c.transferSize > 4096 ? 1 : 0);
+        if (c.written) {
+            EXPECT_TRUE(error.Ok()) << error.Text();
+            EXPECT_TRUE(m_bed.flash.Read(0x2800, image.size()) == image);
+            EXPECT_EQ(m_log.Count("DFU write verified"), 1);
+            EXPECT_TRUE(m_manager.BrainRestarted());
+            continue;
+        }
+        EXPECT_EQ(error.Code(), ErrorCode::TransferSizeUnusable);
+        EXPECT_EQ(error.Text(), "checking the boot loader's transfer size: wTransferSize " +
+                                    std::to_string(c.transferSize) +
+                                    " cannot carry the boot loader's 8-byte commands (TransferSizeUnusable)");
+        EXPECT_EQ(FailureSentence(BRAIN, 0, error),
+                  "The Robot Brain's boot loader reports a transfer size of " + std::to_string(c.transferSize) +
+                      ", too small to carry firmware, so nothing was erased.\nTurn the Robot Brain off and on: it "
+                      "starts with its old firmware. If this happens again, contact support.");
+        EXPECT_TRUE(m_bed.flash.Read(0, kTop) == std::vector<uint8_t>(kTop, 0x00)) << "the old firmware is intact";
+        EXPECT_EQ(Erases(), 0);
+        EXPECT_FALSE(m_manager.BrainRestarted()) << "a reset command is longer than such a block";
+    }
+}
+
+// A boot loader that stays busy used to be waited for minutes, then said to have stopped
+// answering. Each stage now gives it the busy limit once.
+TEST_F(DFUManagerTest, BootLoaderThatStaysBusyIsGivenUpOnceWithinTheLimit) {
+    struct Case {
+        const char* name;
+        uint8_t hangAtCommand;
+        int hangAtDataBlock;
+        std::string step;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"before the erase", CMD_INFO, -1, "reading the boot loader's flash layout", false},
+        {"after the erase", CMD_ERASE, -1, "erasing the application area", true},
+        {"during the blocks", 0, 3, "writing the image", true},
+    };
+    const std::vector<uint8_t> image = Image(10 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DfuFaults faults;
+        faults.hangAtCommand = c.hangAtCommand;
+        faults.hangAtDataBlock = c.hangAtDataBlock;
+        m_bed.Plug({}, faults);
+        m_bed.flash.Fill(0x00);
+        FakeClock clock;
+        DFUManager manager(&m_reports, clock);
+
+        const Error error = manager.Download(image.data(), image.size(), true);
+
+        EXPECT_EQ(error.Code(), ErrorCode::BootLoaderBusy);
+        EXPECT_EQ(error.Context(), std::vector<std::string>{c.step});
+        // Its asked-for waits of a second, up to the limit once, for the whole download.
+        const std::vector<long> waits = clock.SpansOf("bwPollTimeout");
+        EXPECT_EQ(std::count(waits.begin(), waits.end(), 1000), 30);
+        EXPECT_EQ(clock.Elapsed().count(), kDfuBusyLimitMs.ms);
+        EXPECT_FALSE(manager.BrainRestarted());
+        EXPECT_EQ(Erases(), c.erased ? 1 : 0);
+        const std::string sentence = FailureSentence(BRAIN, 0, error);
+        if (c.erased) {
+            EXPECT_EQ(sentence, "The Robot Brain's boot loader stayed busy while its firmware was written, so the Robot "
+                                "Brain may not start.\nTurn it off and on, then update it again.");
+        } else {
+            EXPECT_TRUE(m_bed.flash.Read(0, kTop) == std::vector<uint8_t>(kTop, 0x00)) << "the old firmware is intact";
+            EXPECT_EQ(sentence, "The Robot Brain's boot loader stays busy and does not take new firmware, so nothing was "
+                                "erased.\nTurn the Robot Brain off and on: it starts with its old firmware. Then try "
+                                "again.");
+        }
+        // Counting brains asks the boot loader nothing it could stay busy over.
+        manager.Poll();
+        EXPECT_EQ(manager.GetDeviceCount(), 1);
+        EXPECT_EQ(clock.Elapsed().count(), kDfuBusyLimitMs.ms);
+    }
+}
+
+// Answers that make no sense are named as such, at once; a read-back that fails after a
+// whole write is not taken for a write that failed.
+TEST_F(DFUManagerTest, MalformedAnswersAndFailedReadBacksAreNamed) {
+    struct Case {
+        const char* name;
+        DfuFaults faults;
+        std::string text;
+        bool imageWritten;
+        std::string sentence;
+    };
+    DfuFaults shortStatus, shortUpload;
+    shortStatus.statusLength = 3;
+    shortUpload.shortReadBack = true;
+    const Case cases[] = {
+        {"three-byte status", shortStatus,
+         "reading the boot loader's flash layout: DFU_ERR_MALFORMED, a status answer of 3 bytes instead of 6 "
+         "(MalformedAnswer)",
+         false,
+         "The Robot Brain's boot loader gave answers that could not be understood, so nothing was erased.\nTurn the "
+         "Robot Brain off and on: it starts with its old firmware. If this happens again, contact support."},
+        {"short upload", shortUpload,
+         "verifying the write (1 of 2): reading the flash back: DFU_ERR_MALFORMED, an upload of 1023 bytes instead "
+         "of 1024 (MalformedAnswer)",
+         true,
+         "The firmware was written but could not be read back to check it, so it is not known whether it arrived "
+         "whole.\nIf the Robot Brain does not start normally, turn it off and on, then update it again."},
+    };
+    const std::vector<uint8_t> image = Image(10 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bed.Plug({}, c.faults);
+        m_bed.flash.Fill(0x00);
+        const Error error = m_manager.Download(image.data(), image.size(), true);
+        EXPECT_EQ(error.Text(), c.text);
+        EXPECT_EQ(FailureSentence(BRAIN, 0, error), c.sentence);
+        EXPECT_EQ(m_bed.flash.Read(0x2800, image.size()) == image, c.imageWritten);
+        EXPECT_EQ(Erases(), c.imageWritten ? 1 : 0) << "a read-back that fails is not written again";
+        EXPECT_EQ(m_clock.Limits(kDfuBusyLimitMs) > 0, c.imageWritten) << "no wait for a device not understood";
+        // The brain whose status made no sense is not sent its reset either.
+        EXPECT_EQ(m_manager.BrainRestarted(), c.imageWritten);
+    }
+}
+
+// A top past what the commands' 16-bit block numbers reach used to be cut short in the
+// handle, and the write refused only after the erase.
+TEST_F(DFUManagerTest, FlashLayoutThatCannotBeAddressedIsRefusedBeforeTheErase) {
+    for (const uint32_t top : {0x40200u, 0x4000000u}) {
+        SCOPED_TRACE(top);
+        m_bed.device.reset();
+        FlashModel flash(0x2800, top);
+        flash.Fill(0x00);
+        SimulatedDfuDevice device(m_bed.usb, flash, 1);
+        const std::vector<uint8_t> image = Image(4096);
+
+        const Error error = m_manager.Download(image.data(), image.size(), true);
+
+        char layout[96];
+        std::snprintf(layout, sizeof layout, "a flash layout that cannot be used (application area 0x2800 to 0x%X)", top);
+        EXPECT_EQ(error.Text(),
+                  std::string("reading the boot loader's flash layout: DFU_ERR_MALFORMED, ") + layout + " (MalformedAnswer)");
+        for (const std::vector<uint8_t>& command : device.Commands()) EXPECT_NE(command[0], CMD_ERASE);
+        EXPECT_TRUE(flash.Read(0x2800, 4096) == std::vector<uint8_t>(4096, 0x00)) << "the old firmware is intact";
+        EXPECT_EQ(device.Resets(), 1) << "the brain goes back to its old firmware";
+    }
 }
 
 // libusb lists the brains in no particular order: writing the first would be a guess.

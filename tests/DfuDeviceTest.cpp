@@ -201,8 +201,9 @@ TEST(DfuErrorNameTest, NamesEveryCodeAndNothingElse) {
     EXPECT_STREQ(DfuErrorName(0), "DFU_OK");
     EXPECT_STREQ(DfuErrorName(-9), "DFU_ERR_DISCONNECTED");
     EXPECT_STREQ(DfuErrorName(-14), "DFU_ERR_VERIFY_FAIL");
+    EXPECT_STREQ(DfuErrorName(-16), "DFU_ERR_MALFORMED");
     EXPECT_STREQ(DfuErrorName(1), "*** Invalid ***");
-    EXPECT_STREQ(DfuErrorName(-15), "*** Invalid ***");
+    EXPECT_STREQ(DfuErrorName(-17), "*** Invalid ***");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(DfuProtocolTest, EnsureIdleFromEveryState) {
         {APP_DETACH, tolerant, DFU_ERR_UNSUPPORTED, {}},
         {IDLE, tolerant, DFU_OK, {}},
         {DNLOAD_SYNC, tolerant, DFU_OK, {kAbort}},
-        {DNBUSY, tolerant, DFU_OK, {kAbort}},
+        {DNBUSY, tolerant, DFU_OK, {kGetStatus, kAbort}},  // polled until the block is done
         {DNLOAD_IDLE, tolerant, DFU_OK, {kAbort}},
         {MANIFEST_SYNC, tolerant, DFU_OK, {kAbort}},
         {MANIFEST, tolerant, DFU_OK, {kAbort}},
@@ -51,7 +51,7 @@ TEST_F(DfuProtocolTest, EnsureIdleFromEveryState) {
         {MANIFEST_WAIT_RESET, tolerant, DFU_ERR_UNSUPPORTED, {}},
         {UPLOAD_IDLE, tolerant, DFU_OK, {kAbort}},
         {ERROR, tolerant, DFU_OK, {kClrStatus}},  // and the state is not read again
-        {11, tolerant, DFU_OK, {}},
+        {11, tolerant, DFU_ERR_MALFORMED, {}},  // no state of DFU's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " attributes " << int(c.attributes));
@@ -93,32 +93,84 @@ TEST_F(DfuProtocolTest, DeviceStuckBusyTimesOut) {
     faults.stuckBusy = true;
     faults.pollTimeoutMs = 10;
     Inject(faults);
-    m_handle->busyLimit = Deadline{"short busy limit", 200};
-    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_TIMEOUT);
+    m_handle->timing.busyLimit = Deadline{"short busy limit", 200};
+    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_BUSY);
     const int polls = m_bed.device->CountRequests(kGetStatus);
     EXPECT_GE(polls, 5);
     EXPECT_LE(polls, 25);
     EXPECT_EQ(m_bed.device->EarlyPolls(), 0);
 
     // A wait longer than the bound is not even begun.
+    m_handle->stayedBusy = false;
     m_bed.device->ForceState(DNBUSY, STATUS_OK, 0xFFFFFF);
-    EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_TIMEOUT);
+    EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_BUSY);
 }
 
-// The program's own limit, on a clock that waits for nothing: a minute of the waits the
-// device asks for, and not one more.
+// The program's own limit, on a clock that waits for nothing: half a minute of the waits
+// the device asks for, and not one more, neither for this block nor for any after it.
 TEST_F(DfuProtocolTest, DeviceStuckBusyIsGivenTheBusyLimitAndNoMore) {
     DfuFaults faults;
     faults.stuckBusy = true;
     faults.pollTimeoutMs = 5000;
     Inject(faults);
     FakeClock clock;
-    m_handle->clock = &clock;
+    m_handle->timing.clock = &clock;
     const int polls = m_bed.device->CountRequests(kGetStatus);
-    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_TIMEOUT);
-    EXPECT_EQ(clock.Limits(Deadline{"kDfuBusyLimitMs", 60000}), 1);
-    EXPECT_EQ(clock.SpansOf("bwPollTimeout"), std::vector<long>(12, 5000));
-    EXPECT_EQ(m_bed.device->CountRequests(kGetStatus) - polls, 13);
+    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_CHECK, 0x2800, 1024)), DFU_ERR_BUSY);
+    EXPECT_EQ(clock.Limits(Deadline{"kDfuBusyLimitMs", 30000}), 1);
+    EXPECT_EQ(clock.SpansOf("bwPollTimeout"), std::vector<long>(6, 5000));
+    EXPECT_EQ(m_bed.device->CountRequests(kGetStatus) - polls, 7);
+
+    const size_t requests = m_bed.device->Requests().size();
+    EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_BUSY);
+    EXPECT_EQ(SendCommand(m_handle, MakeCommand(CMD_RESET)), DFU_ERR_BUSY);
+    EXPECT_EQ(m_bed.device->Requests().size(), requests) << "given up at once, without a request";
+    EXPECT_EQ(clock.Limits(Deadline{"kDfuBusyLimitMs", 30000}), 1);
+}
+
+// An answer shorter than asked for, or naming a state DFU has not, is not taken for one.
+TEST_F(DfuProtocolTest, MalformedAnswersAreRefusedWhereTheyArrive) {
+    struct Case {
+        const char* name;
+        DfuFaults faults;
+        uint8_t forcedState;  // 0: none
+        bool upload;          // a block of flash read back rather than a status request
+        std::string answer;
+    };
+    DfuFaults threeBytes, shortUpload;
+    threeBytes.statusLength = 3;
+    shortUpload.shortReadBack = true;
+    const Case cases[] = {
+        {"three-byte status", threeBytes, 0, false, "a status answer of 3 bytes instead of 6"},
+        {"unknown state", {}, 42, false, "a status answer naming state 42, which DFU does not define"},
+        {"short upload", shortUpload, 0, true, "an upload of 1023 bytes instead of 1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inject(c.faults);
+        if (c.forcedState) m_bed.device->ForceState(c.forcedState);
+        m_handle->statusKnown = false;
+        DfuError result = DFU_OK;
+        if (c.upload) {
+            uint8_t block[1024];
+            result = SendCommand(m_handle, MakeCommand(CMD_READ, 0x2800, sizeof block));
+            ASSERT_EQ(result, DFU_OK);
+            result = UploadBlock(m_handle, block, sizeof block);
+        } else {
+            DfuStatusReply reply;
+            result = GetStatus(m_handle, &reply);
+            EXPECT_FALSE(m_handle->statusKnown) << "a malformed answer is not kept as the device's";
+        }
+        EXPECT_EQ(result, DFU_ERR_MALFORMED);
+        EXPECT_EQ(m_handle->malformedAnswer, c.answer);
+        if (!c.upload) {
+            EXPECT_EQ(EnsureIdle(m_handle), DFU_ERR_MALFORMED) << "a device whose status made no sense is not trusted";
+        }
+        Inject({});
+        m_handle->statusMalformed = false;
+        m_bed.device->ForceState(IDLE);
+        ASSERT_EQ(EnsureIdle(m_handle), DFU_OK);
+    }
 }
 
 }  // namespace

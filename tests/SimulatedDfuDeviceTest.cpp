@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,9 +28,14 @@ std::string RunCommand(const std::string& command, int& status) {
     return output;
 }
 
-TEST(SimulatedDfuDeviceTest, DfuUtilListsItAndDownloadsAFileIntoItsFlash) {
+class SimulatedDfuDeviceTest : public testing::TestWithParam<uint16_t> {};
+
+// With a transfer size above what libusb carries, dfu-util caps it as the program does.
+TEST_P(SimulatedDfuDeviceTest, DfuUtilListsItAndDownloadsAFileIntoItsFlash) {
     DfuTestbed bed;
-    SimulatedDfuDevice& device = bed.Plug();
+    DfuDeviceDescription description;
+    description.transferSize = GetParam();
+    SimulatedDfuDevice& device = bed.Plug(description);
 
     int status = 0;
     const std::string list = RunCommand("dfu-util -l", status);
@@ -40,7 +46,7 @@ TEST(SimulatedDfuDeviceTest, DfuUtilListsItAndDownloadsAFileIntoItsFlash) {
     // A file as the boot loader takes it: the program command as prefix, then the data.
     const TestFolders folder("oktu-dfu-util");
     const std::string path = folder.Root() + "/image.dfu";
-    std::string payload(3000, '\0');
+    std::string payload(10000, '\0');
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + 1);
     WriteFile(path, payload);
     for (const std::string tool : {"dfu-prefix -s 0x2800 -a", "dfu-suffix -v 6b3d -p 00ff -a"}) {
@@ -52,9 +58,16 @@ TEST(SimulatedDfuDeviceTest, DfuUtilListsItAndDownloadsAFileIntoItsFlash) {
 
     EXPECT_EQ(bed.flash.Read(0x2800, payload.size()), std::vector<uint8_t>(payload.begin(), payload.end()));
     int setInterface = 0;
-    for (const RecordedRequest& request : device.Requests())
+    size_t largestBlock = 0;
+    for (const RecordedRequest& request : device.Requests()) {
         setInterface += request.setup.requestType == 0x01 && request.setup.request == 11 && request.setup.value == 0;
+        if (request.setup.requestType == 0x21 && request.setup.request == 1)
+            largestBlock = std::max<size_t>(largestBlock, request.setup.length);
+    }
     EXPECT_EQ(setInterface, 1);
+    EXPECT_EQ(largestBlock, std::min<size_t>(GetParam(), 4096));
 }
+
+INSTANTIATE_TEST_SUITE_P(TransferSizes, SimulatedDfuDeviceTest, testing::Values(1024, 65535));
 
 }  // namespace

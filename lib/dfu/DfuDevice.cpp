@@ -117,7 +117,8 @@ DfuError ReadDescriptors(DfuHandle* handle, DfuDeviceInfo* info, bool* dfuMode) 
     if (dfu.functional) {
         info->attributes = handle->attributes = dfu.functional[2];
         info->detachTimeout = ReadLe16(dfu.functional + 3);
-        info->transferSize = handle->transferSize = ReadLe16(dfu.functional + 5);
+        info->transferSize = ReadLe16(dfu.functional + 5);
+        handle->transferSize = std::min(info->transferSize, kMaxControlTransferBytes);
     }
     return DFU_OK;
 }
@@ -133,8 +134,7 @@ void Identify(DfuHandle* handle, DfuDeviceInfo* info) {
     handle->hasExtensions = info->hasExtensions = AnswersExtensionQuery(handle);
     uint8_t reply[kInfoReplySize];
     if (QueryInfo(handle, reply) == DFU_OK) {
-        handle->flashTopKb = static_cast<uint16_t>(ReadLe32(reply + 12) / kFlashBlockSize);
-        handle->appStartKb = static_cast<uint16_t>(ReadLe32(reply + 16) / kFlashBlockSize);
+        TakeFlashLayout(handle, reply);
         handle->partWord = ReadLe32(reply + 4);
         handle->classWord = ReadLe32(reply + 8);
     }
@@ -162,7 +162,8 @@ bool ReadString(DfuHandle* handle, uint8_t index, uint16_t languageId, std::vect
 
 DfuError InitDfuLibrary() { return UsbAvailable() ? DFU_OK : DFU_ERR_NOT_FOUND; }
 
-DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle) {
+DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle, const DfuTiming& timing,
+                       DfuOpening opening) {
     if (!info || !handle) return DFU_ERR_INVALID_ADDR;
     bool accessDenied = false;
     UsbDeviceHandle usb = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index, &accessDenied);
@@ -176,20 +177,27 @@ DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle) {
         return DFU_ERR_MEMORY;
     }
     opened->usbHandle = usb;
+    opened->timing = timing;
     bool dfuMode = false;
     if (ReadDescriptors(opened, info, &dfuMode) != DFU_OK) {
         ReleaseDevice(usb);
         delete opened;
         return DFU_ERR_UNKNOWN;
     }
-    if (dfuMode) Identify(opened, info);
+    if (dfuMode && opening == DfuOpening::Identify) Identify(opened, info);
     *handle = opened;
     return DFU_OK;
 }
 
-DfuError CloseDfuDevice(DfuHandle* handle, bool reset) {
+DfuError CloseDfuDevice(DfuHandle* handle, bool reset, bool* restarted) {
     if (!handle) return DFU_ERR_HANDLE;
-    if (reset && handle->hasExtensions && EnsureIdle(handle) == DFU_OK) SendCommand(handle, MakeCommand(CMD_RESET));
+    bool sent = false;
+    if (reset && handle->hasExtensions && EnsureIdle(handle) == DFU_OK) {
+        // A boot loader may leave the bus before it answers the status of its reset.
+        const DfuError result = SendCommand(handle, MakeCommand(CMD_RESET));
+        sent = result == DFU_OK || result == DFU_ERR_DISCONNECTED;
+    }
+    if (restarted) *restarted = sent;
     ReleaseDevice(handle->usbHandle);
     delete handle;
     return DFU_OK;

@@ -11,6 +11,7 @@ struct DfuDeviceInfo {
     uint16_t productId = 0;
     uint16_t deviceRelease = 0;
     uint16_t detachTimeout = 0;
+    // wTransferSize as the descriptor gives it; the handle's may be capped.
     uint16_t transferSize = 0;
     uint8_t attributes = 0;
     uint8_t manufacturerIndex = 0;
@@ -31,11 +32,19 @@ struct DfuDeviceInfo {
 // of the image files is built at compile time and needs no preparing.)
 DfuError InitDfuLibrary();
 
-// Opens the index-th device with the brain's IDs. The handle is set only on DFU_OK; the
-// caller gives it back with CloseDfuDevice or DetachDfuDevice.
-DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle);
-// With reset, a device with the extensions restarts into its application. Frees the handle.
-DfuError CloseDfuDevice(DfuHandle* handle, bool reset);
+// What an open does after reading the descriptors.
+enum class DfuOpening {
+    Identify,   // in DFU mode: the status handling, the extension query and CMD_INFO
+    CountOnly,  // nothing: the device is only counted, a hung boot loader cannot hold the count up
+};
+
+// Opens the index-th device with the brain's IDs; its requests run with timing. The handle
+// is set only on DFU_OK; the caller gives it back with CloseDfuDevice or DetachDfuDevice.
+DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle, const DfuTiming& timing = DfuTiming(),
+                       DfuOpening opening = DfuOpening::Identify);
+// With reset, a device with the extensions restarts into its application; restarted, when
+// given, says whether it took the reset command. Frees the handle.
+DfuError CloseDfuDevice(DfuHandle* handle, bool reset, bool* restarted = nullptr);
 DfuError DetachDfuDevice(DfuHandle* handle);
 DfuError ReadDfuStatus(DfuHandle* handle, int* status);
 // The descriptor's text bytes (UTF-16LE), at most *length; *length becomes the count copied.

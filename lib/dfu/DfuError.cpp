@@ -18,12 +18,14 @@ const char* const kDfuErrorNames[] = {
     "DFU_ERR_DNLOAD_FAIL",
     "DFU_ERR_CANT_VERIFY",
     "DFU_ERR_VERIFY_FAIL",
+    "DFU_ERR_BUSY",
+    "DFU_ERR_MALFORMED",
 };
-static_assert(sizeof(kDfuErrorNames) / sizeof(kDfuErrorNames[0]) == 1 - DFU_ERR_VERIFY_FAIL,
+static_assert(sizeof(kDfuErrorNames) / sizeof(kDfuErrorNames[0]) == 1 - DFU_ERR_MALFORMED,
               "one name for every DfuError");
 }  // namespace
 
 const char* DfuErrorName(int code) {
-    if (code > DFU_OK || code < DFU_ERR_VERIFY_FAIL) return "*** Invalid ***";
+    if (code > DFU_OK || code < DFU_ERR_MALFORMED) return "*** Invalid ***";
     return kDfuErrorNames[-code];
 }

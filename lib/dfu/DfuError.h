@@ -13,12 +13,14 @@ enum DfuError : int {
     DFU_ERR_INVALID_ADDR = -7,
     DFU_ERR_INVALID_SIZE = -8,
     DFU_ERR_DISCONNECTED = -9,  // the device left the bus during a request
-    DFU_ERR_TIMEOUT = -10,  // a request went unanswered, or a block kept the device busy too long
+    DFU_ERR_TIMEOUT = -10,  // a request went unanswered
     DFU_ERR_STALL = -11,
     DFU_ERR_DNLOAD_FAIL = -12,
     DFU_ERR_CANT_VERIFY = -13,
     DFU_ERR_VERIFY_FAIL = -14,
+    DFU_ERR_BUSY = -15,       // the device stayed busy past the limit of one block
+    DFU_ERR_MALFORMED = -16,  // an answer of the wrong length, or with a state DFU does not define
 };
 
-// "DFU_OK" ... "DFU_ERR_VERIFY_FAIL"; "*** Invalid ***" for any other value.
+// "DFU_OK" ... "DFU_ERR_MALFORMED"; "*** Invalid ***" for any other value.
 const char* DfuErrorName(int code);

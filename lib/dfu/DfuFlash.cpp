@@ -103,7 +103,8 @@ DfuError ReadDfuParams(DfuHandle* handle, DfuParams* params) {
     if (!handle) return DFU_ERR_HANDLE;
     if (!params) return DFU_ERR_INVALID_ADDR;
     uint8_t reply[kInfoReplySize];
-    const DfuError result = QueryInfo(handle, reply);
+    DfuError result = QueryInfo(handle, reply);
+    if (result == DFU_OK) result = TakeFlashLayout(handle, reply);
     if (result != DFU_OK) return result;
     params->blockSize = ReadLe16(reply);
     params->blockCount = ReadLe16(reply + 2);
@@ -126,13 +127,21 @@ DfuError BlankCheckFlash(DfuHandle* handle, uint32_t address, uint32_t size) {
     return SendCommand(handle, MakeCommand(CMD_CHECK, address, size));
 }
 
-DfuError DownloadBinary(DfuHandle* handle, const uint8_t* data, uint32_t size, uint32_t address, bool verify,
-                        DfuProgressCallback callback, void* user) {
+DfuError CheckBinaryDownload(const DfuHandle* handle, uint32_t size, uint32_t address) {
     if (!handle) return DFU_ERR_HANDLE;
-    if (!data) return DFU_ERR_INVALID_ADDR;
     if (!handle->hasExtensions) return DFU_ERR_UNSUPPORTED;
     if (uint64_t{address} + size > uint64_t{handle->flashTopKb} * kFlashBlockSize) return DFU_ERR_INVALID_ADDR;
-    DfuError result = EnsureIdle(handle);
+    // CMD_PROGRAM, and so the first block, cannot go out in smaller pieces.
+    if (handle->transferSize < kMinExtensionTransferSize) return DFU_ERR_INVALID_SIZE;
+    return DFU_OK;
+}
+
+DfuError DownloadBinary(DfuHandle* handle, const uint8_t* data, uint32_t size, uint32_t address, bool verify,
+                        DfuProgressCallback callback, void* user) {
+    if (!data) return handle ? DFU_ERR_INVALID_ADDR : DFU_ERR_HANDLE;
+    DfuError result = CheckBinaryDownload(handle, size, address);
+    if (result != DFU_OK) return result;
+    result = EnsureIdle(handle);
     if (result != DFU_OK) return result;
     if ((result = SendCommand(handle, MakeCommand(CMD_PROGRAM, address, size))) != DFU_OK) return result;
     const Progress progress(handle, callback, user);

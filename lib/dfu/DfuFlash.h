@@ -33,6 +33,10 @@ DfuError ReadDfuParams(DfuHandle* handle, DfuParams* params);
 // Address 0 erases the whole application area whatever size says.
 DfuError EraseFlash(DfuHandle* handle, uint32_t address, uint32_t size, bool blankCheck);
 DfuError BlankCheckFlash(DfuHandle* handle, uint32_t address, uint32_t size);
+// What DownloadBinary checks before its first request: DFU_OK when nothing about the handle
+// (extensions, flash top, a transfer size that carries CMD_PROGRAM) keeps size bytes from
+// being written at address, so that a caller can know it before erasing.
+DfuError CheckBinaryDownload(const DfuHandle* handle, uint32_t size, uint32_t address);
 DfuError DownloadBinary(DfuHandle* handle, const uint8_t* data, uint32_t size, uint32_t address, bool verify,
                         DfuProgressCallback callback, void* user);
 DfuError DownloadDfuImage(DfuHandle* handle, const uint8_t* file, uint32_t size, bool verify, bool ignoreIds,

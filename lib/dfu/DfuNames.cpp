@@ -32,6 +32,8 @@ ErrorCode CodeOf(DfuError result) {
         case DFU_ERR_DNLOAD_FAIL: return ErrorCode::DeviceReportedError;
         case DFU_ERR_CANT_VERIFY: return ErrorCode::CannotVerify;
         case DFU_ERR_VERIFY_FAIL: return ErrorCode::VerifyFailed;
+        case DFU_ERR_BUSY: return ErrorCode::BootLoaderBusy;
+        case DFU_ERR_MALFORMED: return ErrorCode::MalformedAnswer;
         case DFU_ERR_UNKNOWN: break;
     }
     return ErrorCode::TransferFailed;
@@ -46,7 +48,9 @@ bool DeviceStateMatters(DfuError result) {
         case DFU_ERR_NOT_FOUND:
         case DFU_ERR_INVALID_FORMAT:
         case DFU_ERR_INVALID_SIZE:
-        case DFU_ERR_VERIFY_FAIL: return false;
+        case DFU_ERR_VERIFY_FAIL:
+        // The answer kept is the last one that made sense, not the one at fault.
+        case DFU_ERR_MALFORMED: return false;
         default: return true;
     }
 }
@@ -68,11 +72,14 @@ Error DfuFailure(DfuError result, const DfuHandle* handle) {
     if (result == DFU_OK) return Error();
     std::string detail = DfuErrorName(result);
     ErrorCode code = CodeOf(result);
+    if (handle && result == DFU_ERR_MALFORMED && !handle->malformedAnswer.empty())
+        detail += ", " + handle->malformedAnswer;
     if (handle && handle->statusKnown && DeviceStateMatters(result)) {
         detail += ", " + DfuDeviceStateText(handle->lastStatus);
         // A block the device finished with an error status failed on the device's side,
         // whichever result the status stands for.
-        if (handle->lastStatus.Status() != STATUS_OK && code != ErrorCode::DeviceGone && code != ErrorCode::NoAnswer)
+        if (handle->lastStatus.Status() != STATUS_OK && code != ErrorCode::DeviceGone && code != ErrorCode::NoAnswer &&
+            code != ErrorCode::BootLoaderBusy)
             code = ErrorCode::DeviceReportedError;
     }
     return Error(code, detail);

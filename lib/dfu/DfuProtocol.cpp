@@ -1,6 +1,8 @@
 #include "lib/dfu/DfuProtocol.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "lib/dfu/LittleEndian.h"
 
@@ -52,7 +54,7 @@ DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint1
     uint16_t count = 0;
     const UsbTransferResult result =
         Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count,
-                          handle->transferTimeout);
+                          handle->timing.transferTimeout);
     if (result == UsbTransferResult::TimedOut) return DFU_ERR_TIMEOUT;
     if (result == UsbTransferResult::Gone) return DFU_ERR_DISCONNECTED;
     if (result != UsbTransferResult::Ok) return DFU_ERR_UNKNOWN;
@@ -90,6 +92,10 @@ DfuCommandBlock MakeBinaryCommand(bool bareUploads) {
 }
 
 DfuError IssueRequest(DfuHandle* handle, DfuRequest request, uint8_t* data, uint16_t length, uint16_t* moved) {
+    // A device that stayed busy, or whose status made no sense, is not asked anything more:
+    // its answers could not be relied on.
+    if (handle->stayedBusy) return DFU_ERR_BUSY;
+    if (handle->statusMalformed) return DFU_ERR_MALFORMED;
     const RequestRow& row = kRequestTable[request];
     const uint16_t value = row.carriesBlockNumber ? handle->blockNumber++ : row.value;
     return Transfer(handle, row.requestType, row.request, value, handle->interfaceNumber, data, length, moved);
@@ -101,12 +107,20 @@ DfuError ReadDescriptor(DfuHandle* handle, uint16_t value, uint16_t languageId, 
 }
 
 DfuError GetStatus(DfuHandle* handle, DfuStatusReply* reply) {
-    const DfuError result = IssueRequest(handle, REQUEST_GETSTATUS, reply->bytes, sizeof(reply->bytes));
-    if (result == DFU_OK) {
-        handle->lastStatus = *reply;
-        handle->statusKnown = true;
+    uint16_t moved = 0;
+    const DfuError result = IssueRequest(handle, REQUEST_GETSTATUS, reply->bytes, sizeof(reply->bytes), &moved);
+    if (result != DFU_OK) return result;
+    if (moved != sizeof(reply->bytes) || reply->State() > ERROR) {
+        handle->malformedAnswer = moved != sizeof(reply->bytes)
+                                      ? "a status answer of " + std::to_string(moved) + " bytes instead of 6"
+                                      : "a status answer naming state " + std::to_string(reply->State()) +
+                                            ", which DFU does not define";
+        handle->statusMalformed = true;
+        return DFU_ERR_MALFORMED;
     }
-    return result;
+    handle->lastStatus = *reply;
+    handle->statusKnown = true;
+    return DFU_OK;
 }
 
 void WaitPollTimeout(Clock& clock, const DfuStatusReply& reply) {
@@ -114,18 +128,39 @@ void WaitPollTimeout(Clock& clock, const DfuStatusReply& reply) {
 }
 
 namespace {
-// A device that asks for a wait longer than any block may take is treated as hung rather
-// than waited for (bwPollTimeout can ask for more than four hours).
+
+DfuError GiveUpBusy(DfuHandle* handle) {
+    handle->stayedBusy = true;
+    return DFU_ERR_BUSY;
+}
+
+// Polls, from reply on, until the device leaves DNLOAD_SYNC and DNBUSY. A device that never
+// does would hold the worker forever: the time it may take, its own poll waits included,
+// is bounded, and a wait it asks for that would overrun the bound is not begun (bwPollTimeout
+// can ask for more than four hours).
+DfuError WaitWhileBusy(DfuHandle* handle, DfuStatusReply* reply) {
+    Clock& clock = *handle->timing.clock;
+    const Clock::TimePoint deadline = clock.Start(handle->timing.busyLimit);
+    while (reply->State() == DNLOAD_SYNC || reply->State() == DNBUSY) {
+        if (clock.Now() + std::chrono::milliseconds(reply->PollTimeoutMs()) > deadline) return GiveUpBusy(handle);
+        WaitPollTimeout(clock, *reply);
+        const DfuError status = GetStatus(handle, reply);
+        if (status != DFU_OK) return status;
+    }
+    return DFU_OK;
+}
+
 DfuError WaitThenAbort(DfuHandle* handle, const DfuStatusReply& reply) {
-    if (reply.PollTimeoutMs() > handle->busyLimit.ms) return DFU_ERR_TIMEOUT;
-    WaitPollTimeout(*handle->clock, reply);
+    if (reply.PollTimeoutMs() > static_cast<unsigned long>(handle->timing.busyLimit.ms)) return GiveUpBusy(handle);
+    WaitPollTimeout(*handle->timing.clock, reply);
     return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
 }
+
 }  // namespace
 
 DfuError EnsureIdle(DfuHandle* handle) {
     DfuStatusReply reply;
-    const DfuError status = GetStatus(handle, &reply);
+    DfuError status = GetStatus(handle, &reply);
     if (status != DFU_OK) return status;
     switch (reply.State()) {
     case APP_IDLE:
@@ -139,15 +174,15 @@ DfuError EnsureIdle(DfuHandle* handle) {
     case UPLOAD_IDLE:
         return IssueRequest(handle, REQUEST_ABORT, nullptr, 0);
     case DNBUSY:
-        return WaitThenAbort(handle, reply);
+        // A block left running by an earlier session ends before it is aborted.
+        if ((status = WaitWhileBusy(handle, &reply)) != DFU_OK) return status;
+        return IssueRequest(handle, reply.State() == ERROR ? REQUEST_CLRSTATUS : REQUEST_ABORT, nullptr, 0);
     case MANIFEST_SYNC:
     case MANIFEST:
         if (!(handle->attributes & kAttributeManifestationTolerant)) return DFU_ERR_UNSUPPORTED;
         return WaitThenAbort(handle, reply);
-    case ERROR:
+    default:  // ERROR: GetStatus lets no other state through
         return IssueRequest(handle, REQUEST_CLRSTATUS, nullptr, 0);
-    default:
-        return DFU_OK;
     }
 }
 
@@ -156,18 +191,10 @@ DfuError DownloadBlock(DfuHandle* handle, const uint8_t* data, uint16_t length) 
     // DNLOAD only reads the buffer; the transport's signature serves both directions.
     const DfuError sent = IssueRequest(handle, REQUEST_DNLOAD, const_cast<uint8_t*>(data), length);
     if (sent != DFU_OK) return sent;
-    // A device that never leaves its busy states would hold the worker forever: the time
-    // it may take, its own poll waits included, is bounded.
-    const Clock::TimePoint deadline = handle->clock->Start(handle->busyLimit);
     DfuStatusReply reply;
-    for (;;) {
-        const DfuError status = GetStatus(handle, &reply);
-        if (status != DFU_OK) return status;
-        if (reply.State() != DNLOAD_SYNC && reply.State() != DNBUSY) break;
-        if (handle->clock->Now() + std::chrono::milliseconds(reply.PollTimeoutMs()) > deadline) return DFU_ERR_TIMEOUT;
-        WaitPollTimeout(*handle->clock, reply);
-    }
-    return DfuStatusResult(reply.Status());
+    DfuError status = GetStatus(handle, &reply);
+    if (status == DFU_OK) status = WaitWhileBusy(handle, &reply);
+    return status == DFU_OK ? DfuStatusResult(reply.Status()) : status;
 }
 
 DfuError SendCommand(DfuHandle* handle, const DfuCommandBlock& command) {
@@ -176,11 +203,31 @@ DfuError SendCommand(DfuHandle* handle, const DfuCommandBlock& command) {
 
 DfuError UploadBlock(DfuHandle* handle, uint8_t* buffer, uint16_t length) {
     if (length > handle->transferSize) return DFU_ERR_INVALID_SIZE;
-    return IssueRequest(handle, REQUEST_UPLOAD, buffer, length);
+    uint16_t moved = 0;
+    const DfuError result = IssueRequest(handle, REQUEST_UPLOAD, buffer, length, &moved);
+    if (result != DFU_OK || moved == length) return result;
+    handle->malformedAnswer = "an upload of " + std::to_string(moved) + " bytes instead of " + std::to_string(length);
+    return DFU_ERR_MALFORMED;
 }
 
 DfuError QueryInfo(DfuHandle* handle, uint8_t reply[kInfoReplySize]) {
     const DfuError sent = SendCommand(handle, MakeCommand(CMD_INFO));
     if (sent != DFU_OK) return sent;
     return UploadBlock(handle, reply, kInfoReplySize);
+}
+
+DfuError TakeFlashLayout(DfuHandle* handle, const uint8_t reply[kInfoReplySize]) {
+    const uint32_t top = ReadLe32(reply + 12);
+    const uint32_t appStart = ReadLe32(reply + 16);
+    if (top % kFlashBlockSize != 0 || appStart % kFlashBlockSize != 0 || appStart >= top ||
+        top / kFlashBlockSize > UINT16_MAX) {
+        char text[96];
+        std::snprintf(text, sizeof text, "a flash layout that cannot be used (application area 0x%X to 0x%X)",
+                      unsigned(appStart), unsigned(top));
+        handle->malformedAnswer = text;
+        return DFU_ERR_MALFORMED;
+    }
+    handle->flashTopKb = static_cast<uint16_t>(top / kFlashBlockSize);
+    handle->appStartKb = static_cast<uint16_t>(appStart / kFlashBlockSize);
+    return DFU_OK;
 }

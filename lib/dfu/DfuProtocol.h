@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lib/clock/Clock.h"
 #include "lib/dfu/DfuError.h"
@@ -74,6 +75,9 @@ enum DfuCommand : uint8_t {
 struct DfuCommandBlock {
     uint8_t bytes[8] = {};
 };
+// A device with the extensions takes every command in one DNLOAD: a smaller transfer size
+// cannot carry them.
+inline constexpr uint16_t kMinExtensionTransferSize = sizeof(DfuCommandBlock::bytes);
 // Start block = address / 1024; the 32-bit length is little-endian in bytes 4-7.
 DfuCommandBlock MakeCommand(DfuCommand command, uint32_t address = 0, uint32_t length = 0);
 DfuCommandBlock MakeEraseCommand(uint32_t address, uint16_t blockCount);
@@ -83,12 +87,24 @@ DfuCommandBlock MakeBinaryCommand(bool bareUploads);
 inline constexpr uint8_t kAttributeCanDownload = 0x01;
 inline constexpr uint8_t kAttributeManifestationTolerant = 0x04;
 
+// The clock a handle's waits run on, and their limits.
+struct DfuTiming {
+    // How long one block may keep the device busy before the operation gives up.
+    Deadline busyLimit = kDfuBusyLimitMs;
+    // How long one control transfer may go unanswered.
+    Deadline transferTimeout = kControlTransferTimeoutMs;
+    // The device's poll waits and the busy limit run on this clock.
+    Clock* clock = &SystemClock();
+};
+
 struct DfuHandle {
     UsbDeviceHandle usbHandle = nullptr;
     bool hasExtensions = false;
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t deviceRelease = 0;
+    // The block size the host uses: the descriptor's wTransferSize, capped at what one
+    // control transfer can carry.
     uint16_t transferSize = 0;
     uint8_t attributes = 0;
     uint16_t interfaceNumber = 0;
@@ -97,12 +113,14 @@ struct DfuHandle {
     uint16_t blockNumber = 0;
     uint32_t classWord = 0;
     uint32_t partWord = 0;
-    // How long one block may keep the device busy before the operation gives up.
-    Deadline busyLimit = kDfuBusyLimitMs;
-    // How long one control transfer may go unanswered.
-    Deadline transferTimeout = kControlTransferTimeoutMs;
-    // The device's poll waits and the busy limit run on this clock.
-    Clock* clock = &SystemClock();
+    DfuTiming timing;
+    // Set once a block has kept the device busy past the limit, or a status answer made no
+    // sense: every later request on the handle gives up at once (DFU_ERR_BUSY,
+    // DFU_ERR_MALFORMED) instead of waiting the limit again or trusting the device.
+    bool stayedBusy = false;
+    bool statusMalformed = false;
+    // What was wrong with the last malformed answer, for the log.
+    std::string malformedAnswer;
     // The device's last answer to GETSTATUS, which names its state and status in an error.
     DfuStatusReply lastStatus;
     bool statusKnown = false;
@@ -124,20 +142,32 @@ enum DfuRequest {
 };
 
 // Issues a request on the DFU interface; DNLOAD and UPLOAD carry the block number, which
-// advances whether or not the request succeeds. With moved null a short transfer fails.
-// DFU_OK, DFU_ERR_TIMEOUT when the device did not answer, DFU_ERR_DISCONNECTED when it left
-// the bus, otherwise DFU_ERR_UNKNOWN.
+// advances whether or not the request succeeds. With moved null a short transfer fails
+// (DFU_ERR_UNKNOWN). DFU_OK, DFU_ERR_TIMEOUT when the device did not answer,
+// DFU_ERR_DISCONNECTED when it left the bus, otherwise DFU_ERR_UNKNOWN; nothing is sent on a
+// handle whose device stayed busy (DFU_ERR_BUSY) or gave a malformed status (DFU_ERR_MALFORMED).
 DfuError IssueRequest(DfuHandle* handle, DfuRequest request, uint8_t* data, uint16_t length,
                       uint16_t* moved = nullptr);
 // GET_DESCRIPTOR (standard, device to host); value = type * 256 + index.
 DfuError ReadDescriptor(DfuHandle* handle, uint16_t value, uint16_t languageId, uint8_t* data, uint16_t length,
                         uint16_t* moved);
 
+// DFU_ERR_MALFORMED for an answer that is not six bytes or names a state DFU does not define.
 DfuError GetStatus(DfuHandle* handle, DfuStatusReply* reply);
 // The wait the device asked for (bwPollTimeout).
 void WaitPollTimeout(Clock& clock, const DfuStatusReply& reply);
+// Brings the device back to IDLE. A device that stays busy, or asks for a wait longer than
+// the busy limit, gives DFU_ERR_BUSY.
 DfuError EnsureIdle(DfuHandle* handle);
+// Sends a block and polls until the device has dealt with it: DFU_ERR_BUSY when it stays
+// busy past the busy limit, its own poll waits included.
 DfuError DownloadBlock(DfuHandle* handle, const uint8_t* data, uint16_t length);
 DfuError SendCommand(DfuHandle* handle, const DfuCommandBlock& command);
+// DFU_ERR_MALFORMED when the device sends fewer bytes than asked.
 DfuError UploadBlock(DfuHandle* handle, uint8_t* buffer, uint16_t length);
 DfuError QueryInfo(DfuHandle* handle, uint8_t reply[kInfoReplySize]);
+// The flash layout of an information reply (top at bytes 12-15, application start at 16-19),
+// kept in the handle when it can be used: both on 1 KiB boundaries, the application area not
+// empty and its top within what the commands' 16-bit block numbers reach. Else
+// DFU_ERR_MALFORMED, and the handle keeps the layout it had.
+DfuError TakeFlashLayout(DfuHandle* handle, const uint8_t reply[kInfoReplySize]);

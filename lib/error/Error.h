@@ -15,7 +15,10 @@ enum class ErrorCode {
     DeviceNotFound,       // the device is not (or no longer) there
     AccessDenied,         // the device is there, but this user may not open it
     DeviceGone,           // the device left the bus while it was used
-    NoAnswer,             // a request went unanswered, or a block kept the device busy too long
+    NoAnswer,             // a request went unanswered
+    BootLoaderBusy,       // the DFU boot loader stayed busy past its limit
+    MalformedAnswer,      // the DFU boot loader's answer had the wrong length or impossible values
+    TransferSizeUnusable, // the DFU boot loader's transfer size cannot carry the write: nothing was erased
     TransferFailed,       // a request was refused or could not be carried out
     DeviceReportedError,  // the device finished a block with an error status
     Unsupported,          // the device cannot do what was asked
@@ -48,11 +51,16 @@ public:
     // Success.
     Error() = default;
     explicit Error(ErrorCode code, std::string detail = "") : m_code(code), m_detail(std::move(detail)) {}
+    // With the number the device reported that the error is about (a transfer size), for
+    // the sentence that names it; the detail says it for the log.
+    Error(ErrorCode code, std::string detail, unsigned long reported)
+        : m_code(code), m_detail(std::move(detail)), m_reported(reported) {}
 
     bool Ok() const { return m_code == ErrorCode::None; }
     bool Failed() const { return !Ok(); }
     ErrorCode Code() const { return m_code; }
     const std::string& Detail() const { return m_detail; }
+    unsigned long Reported() const { return m_reported; }
     // What was being done, the outermost first.
     const std::vector<std::string>& Context() const { return m_context; }
 
@@ -67,5 +75,6 @@ public:
 private:
     ErrorCode m_code = ErrorCode::None;
     std::string m_detail;
+    unsigned long m_reported = 0;
     std::vector<std::string> m_context;
 };

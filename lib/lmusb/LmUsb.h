@@ -8,6 +8,10 @@
 
 #include "lib/lmusb/UsbTimings.h"
 
+// The longest data stage of one control transfer: libusb refuses longer ones (the kernel's
+// usbfs takes at most a page).
+inline constexpr uint16_t kMaxControlTransferBytes = 4096;
+
 struct libusb_device_handle;
 using UsbDeviceHandle = libusb_device_handle*;
 

@@ -8,6 +8,7 @@
 inline constexpr Deadline kControlTransferTimeoutMs{"kControlTransferTimeoutMs", 5000};
 
 // Total time one DFU block may keep the device in DNLOAD_SYNC or DNBUSY, the device's
-// requested poll waits included. Generous: erasing the whole application area is the
-// slowest step a boot loader takes.
-inline constexpr Deadline kDfuBusyLimitMs{"kDfuBusyLimitMs", 60000};
+// requested poll waits included. Erasing the whole application area, the slowest step a
+// boot loader takes, needs a few seconds; a person waits about half a minute for a step
+// before taking the robot for broken.
+inline constexpr Deadline kDfuBusyLimitMs{"kDfuBusyLimitMs", 30000};

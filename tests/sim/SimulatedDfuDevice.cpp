@@ -120,6 +120,7 @@ ControlAnswer SimulatedDfuDevice::Control(const SetupPacket& setup, uint8_t* dat
     m_requests.push_back(record);
     if ((setup.requestType & 0x60) == 0) return StandardRequest(setup, data);
     if (setup.request == m_faults.stallRequest) return Stall();
+    if (m_hung && setup.request != kGetStatus) return Stall();
     switch (setup.request) {
     case kDetach:
         if (m_state != kAppIdle) return StallInError();
@@ -174,6 +175,10 @@ ControlAnswer SimulatedDfuDevice::StandardRequest(const SetupPacket& setup, uint
     return Moved(count);
 }
 
+bool SimulatedDfuDevice::TooLong(const SetupPacket& setup) const {
+    return m_description.functionalDescriptor && setup.length > m_description.transferSize;
+}
+
 ControlAnswer SimulatedDfuDevice::StallInError() {
     m_state = kError;
     m_status = kErrStalledPacket;
@@ -188,6 +193,7 @@ ControlAnswer SimulatedDfuDevice::Download(const SetupPacket& setup, const uint8
         return Moved(0);
     }
     if (m_state != kIdle && m_state != kDnloadIdle && m_state != kUploadIdle) return StallInError();
+    if (TooLong(setup)) return StallInError();
     if (m_programming && m_dataBlock == m_faults.unplugAtDataBlock) {
         m_gone = true;
         return {ControlOutcome::Gone, 0};
@@ -205,6 +211,7 @@ ControlAnswer SimulatedDfuDevice::Upload(const SetupPacket& setup, uint8_t* data
     const bool continuing = m_state == kUploadIdle;
     if (m_faults.extensionVersion == 0 || (!continuing && m_state != kIdle && m_state != kDnloadIdle))
         return StallInError();
+    if (TooLong(setup)) return StallInError();
     if (!continuing) {
         m_uploadPosition = 0;
         if (m_uploadCommand == kRead) {
@@ -213,7 +220,9 @@ ControlAnswer SimulatedDfuDevice::Upload(const SetupPacket& setup, uint8_t* data
             m_upload.insert(m_upload.end(), flash.begin(), flash.end());
         }
     }
-    const size_t count = std::min<size_t>(setup.length, m_upload.size() - m_uploadPosition);
+    const size_t asked =
+        m_uploadCommand == kRead && m_faults.shortReadBack && setup.length > 0 ? setup.length - 1u : setup.length;
+    const size_t count = std::min<size_t>(asked, m_upload.size() - m_uploadPosition);
     std::memcpy(data, m_upload.data() + m_uploadPosition, count);
     m_uploadPosition += count;
     m_state = count < setup.length ? kIdle : kUploadIdle;
@@ -235,7 +244,9 @@ ControlAnswer SimulatedDfuDevice::Status(uint8_t* data) {
         m_state = kDnBusy;
         poll = m_faults.pollTimeoutMs;
     } else if (m_state == kDnBusy) {
-        if (m_faults.stuckBusy) {
+        if (m_hung) {
+            poll = m_faults.hungPollTimeoutMs;
+        } else if (m_faults.stuckBusy) {
             poll = m_faults.pollTimeoutMs;
         } else {
             m_state = m_afterBusy;
@@ -247,7 +258,8 @@ ControlAnswer SimulatedDfuDevice::Status(uint8_t* data) {
     const uint8_t status = m_state == kDnBusy ? uint8_t{kOk} : m_status;
     const uint8_t reply[6] = {status, static_cast<uint8_t>(poll), static_cast<uint8_t>(poll >> 8),
                               static_cast<uint8_t>(poll >> 16), m_state, 0};
-    std::memcpy(data, reply, sizeof(reply));
+    const size_t length = std::min(sizeof(reply), m_faults.statusLength);
+    std::memcpy(data, reply, length);
     m_pollAllowedAt = now + std::chrono::milliseconds(poll);
     m_requestedWaitMs += poll;
     if (m_resetPending && m_state == kDnloadIdle) {
@@ -256,14 +268,18 @@ ControlAnswer SimulatedDfuDevice::Status(uint8_t* data) {
         ++m_resets;
         m_gone = true;
     }
-    return Moved(sizeof(reply));
+    return Moved(length);
 }
 
 uint8_t SimulatedDfuDevice::ProcessBlock() {
     const std::vector<uint8_t> block = std::move(m_pending);
     m_pending.clear();
     if (m_faults.extensionVersion == 0) return kOk;  // a plain DFU device takes the data as it is
-    if (m_programming) return ProcessData(block.data(), block.size());
+    if (m_programming) {
+        m_hung = m_hung || m_dataBlock == m_faults.hangAtDataBlock;
+        return ProcessData(block.data(), block.size());
+    }
+    m_hung = m_hung || (m_faults.hangAtCommand != 0 && !block.empty() && block[0] == m_faults.hangAtCommand);
     return ProcessCommand(block.data(), block.size());
 }
 

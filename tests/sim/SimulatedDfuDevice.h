@@ -32,6 +32,13 @@ struct DfuFaults {
     int unplugAtDataBlock = -1;  // the device leaves the bus at this data block's DNLOAD
     int silentAtDataBlock = -1;  // this data block's DNLOAD is never answered
     bool stuckBusy = false;      // once busy, it never leaves DNBUSY
+    // A hung boot loader: from the block of this command on (0: none), or from this data
+    // block on, it answers every status request with DNBUSY and stalls every other request.
+    uint8_t hangAtCommand = 0;
+    int hangAtDataBlock = -1;
+    uint32_t hungPollTimeoutMs = 1000;  // the bwPollTimeout it asks for while hung
+    size_t statusLength = 6;     // every GETSTATUS answer carries this many bytes
+    bool shortReadBack = false;  // every upload of flash read back carries one byte less than asked
     int stallRequest = -1;       // every class request with this bRequest stalls
     int64_t corruptAddress = -1; // this flash byte is programmed inverted
     int corruptTimes = -1;       // ... this many times (-1: every time)
@@ -80,6 +87,8 @@ private:
     uint8_t ProcessCommand(const uint8_t* block, size_t size);
     uint8_t ProcessData(const uint8_t* data, size_t size);
     ControlAnswer StallInError();
+    // A block longer than the functional descriptor's wTransferSize.
+    bool TooLong(const SetupPacket& setup) const;
 
     UsbTestbed& m_testbed;
     FlashModel& m_flash;
@@ -93,6 +102,7 @@ private:
     uint8_t m_state;
     uint8_t m_status = 0;
     uint8_t m_afterBusy = 0;
+    bool m_hung = false;
     bool m_forced = false;
     uint32_t m_forcedPoll = 0;
     std::vector<uint8_t> m_pending;  // the DNLOAD block awaiting its status request
