@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include "app/Settings.h"
+#include "app/SourceKeys.h"
 #include "store/OutsideText.h"
 #include "store/UrlParts.h"
 
@@ -40,14 +41,26 @@ UpdateSourceInUse CurrentUpdateSource() {
     return inUse;
 }
 
-UpdateSource EffectiveUpdateSource() { return SourceFromText(CurrentUpdateSource().text); }
+namespace {
+
+UpdateSource WithKey(const UpdateSourceInUse& inUse) {
+    UpdateSource source = SourceFromText(inUse.text);
+    source.publicKey = KeyForSource(inUse).line;
+    return source;
+}
+
+}  // namespace
+
+UpdateSource EffectiveUpdateSource() { return WithKey(CurrentUpdateSource()); }
 
 bool HasUpdateSource() { return EffectiveUpdateSource().kind != UpdateSource::Kind::None; }
 
 UpdateSource UpdateSourceForCheck() {
     const UpdateSourceInUse inUse = CurrentUpdateSource();
-    wxLogMessage("Update source from %s: %s", OriginWords(inUse.origin), LogText(inUse.text));
-    return SourceFromText(inUse.text);
+    const UpdateSource source = WithKey(inUse);
+    wxLogMessage("Update source from %s: %s, %s", OriginWords(inUse.origin), LogText(inUse.text),
+                 source.publicKey.empty() ? std::string("not signed") : "signed by key " + KeyIdOf(source.publicKey));
+    return source;
 }
 
 std::string ChosenUpdateSource() { return Settings::ReadText(Settings::kUpdateSource, Settings::kOfficialSource); }
