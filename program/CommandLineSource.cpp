@@ -145,7 +145,7 @@ int PrintUpdateSource(bool json) {
                                  {"last_signed_at", nullptr}};
         if (signedAt != 0)
             object["last_signed_at"] =
-                wxDateTime(static_cast<time_t>(signedAt)).FormatISOCombined().utf8_string() + "Z";
+                wxDateTime(static_cast<time_t>(signedAt)).Format("%Y-%m-%dT%H:%M:%SZ", wxDateTime::UTC).utf8_string();
         std::printf("%s\n", object.dump(2).c_str());
         return EXIT_OK;
     }

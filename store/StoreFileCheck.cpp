@@ -88,6 +88,9 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
                 missing = std::string("its files table has no ") + column + " column";
         if (missing.empty() && verdict.schema != 100 && !verdict.hasEnvironment)
             missing = "its files table has no environment column";
+        // This program's own schema gains the column; a newer one must have it already.
+        if (missing.empty() && verdict.schema > kFirmwareSchemaVersion && !verdict.hasSignedBy)
+            missing = "its files table has no signed_by column";
     }
     if (missing.empty()) return verdict;
     if (verdict.schema > kFirmwareSchemaVersion)

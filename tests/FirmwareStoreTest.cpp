@@ -169,7 +169,7 @@ TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
     for (int schema : {kFirmwareSchemaVersion + 1, kFirmwareSchemaVersion + 2}) {
         SCOPED_TRACE(schema);
         Sql("DROP TABLE IF EXISTS files; CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, "
-            "latest INTEGER, environment TEXT, extra TEXT); PRAGMA user_version = " +
+            "latest INTEGER, environment TEXT, signed_by TEXT, extra TEXT); PRAGMA user_version = " +
             std::to_string(schema) + ";");
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path()), STORE_OK);
