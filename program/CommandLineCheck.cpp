@@ -96,10 +96,10 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
 
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     if (!HasUpdateSource()) {
-        streams.err << wxString::Format(_("No update source is set: set the environment variable %s to the address "
-                                          "of the firmware list or to a mirror folder, or choose a source in the "
-                                          "program's preferences."),
-                                        kManifestUrlVariable)
+        streams.err << wxString::Format(_("No update source is set: choose the folder of a USB stick with \"%1$s "
+                                          "source set FOLDER\", or a server's firmware list with \"%1$s source set "
+                                          "URL\"."),
+                                        kProgramName)
                            .utf8_string()
                     << "\n";
         return EXIT_WEB_CHECK_FAILED;

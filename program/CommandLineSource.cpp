@@ -9,6 +9,7 @@
 #include <wx/translation.h>
 
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
@@ -82,9 +83,7 @@ std::string SettingFor(const std::string& value, wxString& problem) {
     }
     const std::string folder = AbsoluteFolder(value);
     const std::string why = FolderSourceProblem(folder);
-    if (!why.empty())
-        problem = wxString::Format(_("The folder %1$s cannot be used: %2$s"), wxString::FromUTF8(folder),
-                                   wxGetTranslation(wxString::FromUTF8(why)));
+    if (!why.empty()) problem = ShownText(wxString::FromUTF8(why));
     return folder;
 }
 
@@ -165,7 +164,7 @@ int SetUpdateSource(const std::string& value, const std::string& keyArgument) {
     if (problem.empty() && !keyArgument.empty() &&
         (setting == Settings::kOfficialSource || setting == Settings::kNoSource))
         problem = _("--key goes with a server's address or a folder: the official server's key comes with the "
-                    "program, and no source has none.");
+                    "program, and \"none\" reads no list.");
     else if (problem.empty() && !keyArgument.empty() && keyLine.empty())
         problem = wxString::Format(_("%s is not a minisign public key (its file, or its one line of text)."),
                                    wxString::FromUTF8(keyArgument));

@@ -277,6 +277,32 @@ TEST_F(CommandLineTest, SourceSetToAFolderIsShownAndReadByTheCheck) {
     EXPECT_EQ(Start("source --json").out, before);
 }
 
+// Each refusal names what it refused and says what to do, in the command line's own words.
+TEST_F(CommandLineTest, SourceRefusalsNameWhatTheyMean) {
+    const std::string gone = m_folders.Root() + "/stick";
+    const struct {
+        std::string arguments;
+        std::string said;
+    } cases[] = {
+        {"source set http://", "The address names no server."},
+        {"source set HTTPS://", "The address names no server."},
+        {"source set ftp://mirror.example/m", "The address must start with http:// or https://."},
+        {"source set '" + gone + "'",
+         "The folder " + gone + " does not exist. If it is on a USB stick, plug the stick in and choose the folder "
+                                "again."},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun set = Start(c.arguments);
+        EXPECT_EQ(set.exitCode, 2) << c.arguments;
+        EXPECT_NE(set.err.find(c.said), std::string::npos) << set.err;
+    }
+    if (!BuildManifestUrl().empty()) return;
+    const ProgramRun check = Start("check");
+    EXPECT_EQ(check.exitCode, 4);
+    EXPECT_NE(check.err.find("\"oktu-firmware-update source set FOLDER\""), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("environment variable"), std::string::npos) << check.err;
+}
+
 TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {
     const auto start = std::chrono::steady_clock::now();
     for (const char* command : {"list --wait 1", "update all --yes --wait 1"}) {
