@@ -208,6 +208,7 @@ std::string CommandLineHelpText() {
         "Files:\n"
         "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Firmware.db   downloaded firmware and the update history\n"
         "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Log.txt       the log\n"
-        "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n");
+        "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n"
+        "  /etc/oktu-firmware-update/source-keys                 keys that must sign each source's lists\n");
     return wxString::Format(text, kProgramName).utf8_string();
 }
