@@ -108,6 +108,8 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
     }
     m_key->SetValue(Text(Settings::ReadText(Settings::kUpdateSourceKey, "")));
     m_key->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowSignedBy(); });
+    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowSignedBy(); });
+    m_folderPicker->Bind(wxEVT_DIRPICKER_CHANGED, [this](wxFileDirPickerEvent&) { ShowSignedBy(); });
     EnableChoice();
     for (wxRadioButton* button : {m_official, m_otherServer, m_folder, m_noSource})
         button->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableChoice(); });
@@ -128,6 +130,16 @@ std::string PreferencesDialog::KeyText() const {
 }
 
 void PreferencesDialog::ShowSignedBy() {
+    // The keys file of a managed computer names the key whatever is typed here.
+    std::string source;
+    if (m_otherServer->GetValue()) source = Address();
+    if (m_folder->GetValue()) source = m_folderPicker->GetPath().utf8_string();
+    const SourceKey machineKey = KeyForSource({source, UpdateSourceOrigin::UserSetting});
+    if (machineKey.origin == KeyOrigin::MachineKeysFile) {
+        m_signedBy->SetLabel(wxString::Format(_("Signed by: key ID %s (set for this computer by its administrator)"),
+                                              Text(KeyIdOf(machineKey.line))));
+        return;
+    }
     const std::string key = KeyText();
     const std::string id = KeyIdOf(key);
     m_signedBy->SetLabel(key.empty()  ? _("Signed by: not signed")

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <wx/checkbox.h>
@@ -78,6 +79,12 @@ TEST_F(PreferencesDialogTest, ChosenFolderIsSavedAndShownAgain) {
     EXPECT_FALSE(reopened.m_checkAtStart->GetValue());
     EXPECT_EQ(reopened.m_proxy->GetLabel(), "Proxy: none, a folder is read directly");
     EXPECT_EQ(reopened.m_signedBy->GetLabel(), "Signed by: key ID 1EA7855424873CFE");
+    // A managed computer's keys file names the key in use, whatever the field says.
+    std::filesystem::create_directories(std::filesystem::path(MachineKeysFile()).parent_path());
+    WriteFile(MachineKeysFile(), mirror + " RWQOtTCXYvF/wHgHpCcoFoift3My9B1Nq3AHcOMn7mODd6D4ci25d9y6\n");
+    PreferencesDialog managed(m_frame);
+    EXPECT_EQ(managed.m_signedBy->GetLabel(),
+              "Signed by: key ID C07FF1629730B50E (set for this computer by its administrator)");
 }
 
 // An address the check could not use is never saved; the choice before it stays.
