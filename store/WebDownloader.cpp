@@ -1,8 +1,8 @@
 #include "store/WebDownloader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -298,10 +298,8 @@ bool WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
     int done = 0;
     for (const ManifestEntry& entry : chosen) {
         if (m_stop) return false;
-        std::string stored;
-        if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
         // One type stored for two environments is still one device told about.
-        if (stored != entry.version) {
+        if (StoredVersionOf(entry) != entry.version) {
             if (DownloadAndStore(entry, failed)) AddOnce(updated, entry.deviceType);
             else complete = false;
         }
@@ -313,6 +311,22 @@ bool WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
     m_engine.SetImagesNotAsSigned(m_notAsSigned);
     m_engine.SetUpdatedDeviceTypes(updated);
     return complete;
+}
+
+std::string WebDownloader::StoredVersionOf(const ManifestEntry& entry) {
+    std::string stored;
+    if (!m_signed) {
+        if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
+        return stored;
+    }
+    // Under a key, an image stored from an unsigned list (or another key's) is as good as none:
+    // the device would not be given it. Fetched again, the same bytes take the key.
+    std::vector<uint8_t> bytes;
+    std::string signedBy;
+    if (m_store.GetLatestFirmware(entry.deviceType, entry.environment, &stored, bytes, &signedBy) != 0 ||
+        signedBy != m_keyId)
+        stored.clear();
+    return stored;
 }
 
 void WebDownloader::RefuseLine(int line, const wxString& logText, const std::string& reason) {

@@ -108,6 +108,9 @@ private:
     bool Choose(ManifestResult& manifest, ManifestChoice& choice);
     // True when every chosen image was stored.
     bool DownloadFiles(const std::vector<ManifestEntry>& chosen);
+    // The version the store holds for the entry's pair, empty when none; under a key only an
+    // image from a list signed by it counts.
+    std::string StoredVersionOf(const ManifestEntry& entry);
     // Adds the entry's type to failed when its image could not be fetched, and to
     // m_notAsSigned when it is not the one a signed list names.
     bool DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed);

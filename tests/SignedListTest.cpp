@@ -172,6 +172,26 @@ TEST_F(SignedListTest, AcceptedListIsShownAndAnOlderOneIsRefused) {
     EXPECT_NE(Log().find("older than the list accepted before (signed at 2000000000)"), std::string::npos);
 }
 
+// An image stored while the source was unsigned is not one the key vouches for: once the key is
+// set, the same version is fetched again and then carries the key.
+TEST_F(SignedListTest, AnImageStoredBeforeTheKeyIsTakenAgainUnderIt) {
+    WriteStick("timestamp:100");
+    ASSERT_EQ(Run("source set '" + Stick() + "'").exitCode, 0);
+    ASSERT_EQ(Run("check").exitCode, 0);
+    EXPECT_EQ(StoredMotor(m_folders), "2.0");
+
+    SetSource(Stick(), m_folders);
+    const CommandRunResult check = Run("check");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("Downloaded Motor 2.0"), std::string::npos) << check.out;
+    FirmwareStore store;
+    ASSERT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
+    std::string version, signedBy;
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, &signedBy), STORE_OK);
+    EXPECT_EQ(signedBy, m_keys.Id());
+}
+
 TEST_F(SignedListTest, AnExpiredListIsRefusedFromAServerAndUsedWithAWarningFromAStick) {
     WriteStick("timestamp:100 expires:2020-01-31");
     LoopbackHttpServer server;
