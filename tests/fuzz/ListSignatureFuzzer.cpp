@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SignatureFile file;
     if (ParseSignatureFile(text, file)) {
         const TrustedComment comment = ParseTrustedComment(file.trustedComment);
-        if (file.trustedComment.find_first_of("\r\n") != std::string::npos) std::abort();
+        // The comment is one line: a CR inside it is signed text like any other byte.
+        if (file.trustedComment.find('\n') != std::string::npos) std::abort();
         if (comment.valid && comment.hasExpiry &&
             (comment.expires.size() != 10 || !IsDigit(comment.expires[0]) || comment.expires[4] != '-'))
             std::abort();
