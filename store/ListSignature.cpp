@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -81,13 +82,11 @@ bool ParsePublicKey(const std::string& text, MinisignKey& key) {
 }
 
 std::string KeyIdText(const std::array<uint8_t, kKeyIdBytes>& id) {
-    // minisign reads the id as a little-endian number and prints that.
-    std::string text;
-    char digits[3];
-    for (size_t at = kKeyIdBytes; at-- > 0;) {
-        std::snprintf(digits, sizeof digits, "%02X", id[at]);
-        text += digits;
-    }
+    // minisign reads the id as a little-endian number and prints it without leading zeros.
+    uint64_t number = 0;
+    for (size_t at = kKeyIdBytes; at-- > 0;) number = number << 8 | id[at];
+    char text[2 * kKeyIdBytes + 1];
+    std::snprintf(text, sizeof text, "%" PRIX64, number);
     return text;
 }
 

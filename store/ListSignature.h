@@ -26,7 +26,7 @@ struct MinisignKey {
 // The key of a minisign public key file's text, or of its base64 line alone; false when text
 // holds no such key.
 bool ParsePublicKey(const std::string& text, MinisignKey& key);
-// The key id as minisign prints it: 16 upper-case hex digits.
+// The key id as minisign prints it: upper-case hex digits, without leading zeros.
 std::string KeyIdText(const std::array<uint8_t, kKeyIdBytes>& id);
 // The base64 line of a key (what the settings keep and `minisign -P` takes).
 std::string PublicKeyLine(const MinisignKey& key);

@@ -25,7 +25,8 @@ public:
         Run("minisign -G -W -f -p '" + PublicKeyFile() + "' -s '" + SecretKeyFile() + "'");
         const std::string text = ReadFile(PublicKeyFile());
         const std::string marker = "minisign public key ";
-        m_id = text.substr(text.find(marker) + marker.size(), 16);
+        const size_t at = text.find(marker) + marker.size();
+        m_id = text.substr(at, text.find('\n', at) - at);
     }
     std::string PublicKeyFile() const { return m_folder + "/key.pub"; }
     std::string SecretKeyFile() const { return m_folder + "/key.sec"; }

@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The key parser sees the same bytes: a key found in them has the id it printed.
     MinisignKey other;
-    if (ParsePublicKey(text, other) && KeyIdText(other.id).size() != 2 * kKeyIdBytes) std::abort();
+    if (ParsePublicKey(text, other) && (KeyIdText(other.id).empty() || KeyIdText(other.id).size() > 2 * kKeyIdBytes))
+        std::abort();
     return 0;
 }
