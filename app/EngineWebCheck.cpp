@@ -12,6 +12,7 @@ bool OKTUAppEngine::CheckForNewVersions() {
     auto downloader =
         std::make_unique<WebDownloader>(wxLog::GetActiveTarget(), m_queuedReports, m_store, m_clock);
     downloader->SetSource(UpdateSourceForCheck());
+    m_webResults.SetExpiredListUsed("");
     if (!downloader->Start()) return false;
     m_webDownloader = std::move(downloader);
     return true;
@@ -57,6 +58,16 @@ void OKTUAppEngine::SetFailedDownloads(const std::vector<std::string>& types) {
 }
 
 std::vector<std::string> OKTUAppEngine::GetFailedDownloads() { return m_webResults.FailedDownloads(); }
+
+void OKTUAppEngine::SetImagesNotAsSigned(const std::vector<std::string>& types) {
+    m_webResults.SetImagesNotAsSigned(types);
+}
+
+std::vector<std::string> OKTUAppEngine::GetImagesNotAsSigned() { return m_webResults.ImagesNotAsSigned(); }
+
+void OKTUAppEngine::SetExpiredListUsed(const std::string& date) { m_webResults.SetExpiredListUsed(date); }
+
+std::string OKTUAppEngine::GetExpiredListUsed() { return m_webResults.ExpiredListUsed(); }
 
 void OKTUAppEngine::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
     m_webResults.SetRefusedLines(first, total);

@@ -134,6 +134,11 @@ public:
     std::vector<std::string> GetUpdatedDeviceTypes();
     void SetFailedDownloads(const std::vector<std::string>& types) override;
     std::vector<std::string> GetFailedDownloads();
+    void SetImagesNotAsSigned(const std::vector<std::string>& types) override;
+    std::vector<std::string> GetImagesNotAsSigned();
+    void SetExpiredListUsed(const std::string& date) override;
+    // The expiry date of a folder's signed list the last check used past it; empty when none.
+    std::string GetExpiredListUsed();
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override;
     // The first refused lines of the last list read; total is set to how many were refused.
     std::vector<ManifestRefusal> GetRefusedLines(int& total);

@@ -1,5 +1,7 @@
 #include "app/ProblemSentences.h"
 
+#include <wx/datetime.h>
+
 #include "app/ShownText.h"
 #include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
@@ -72,7 +74,77 @@ std::string ServerListSentence(const ListFailure& failure) {
     }
 }
 
+// A time of signing as the user's clock reads it.
+std::string SigningTime(long long seconds) {
+    return wxDateTime(static_cast<time_t>(seconds)).Format("%Y-%m-%d %H:%M").utf8_string();
+}
+
+// Why a signed source's list was refused; empty for a failure of another kind.
+std::string SignatureSentence(const ListFailure& failure) {
+    const std::string where = ShownName(failure.where);
+    switch (failure.status) {
+        case MANIFEST_KEY_UNUSABLE:
+            return MadeSentence(wxTRANSLATE("The key set for the update source %s is not a minisign public key, so "
+                                            "nothing was read from the source. Set the key again with the source."),
+                                where);
+        case MANIFEST_SIGNATURE_MISSING:
+            return MadeSentence(wxTRANSLATE("The firmware list from %1$s is not signed, but this computer takes only "
+                                            "lists signed by key %2$s. Ask whoever prepared the source to sign it."),
+                                where, failure.keyId);
+        case MANIFEST_SIGNED_BY_OTHER_KEY:
+            return MadeSentence(wxTRANSLATE("The firmware list from %1$s is signed by key %2$s, but this computer "
+                                            "takes only lists signed by key %3$s. Use the copy prepared for this "
+                                            "computer, or set the source's key again."),
+                                where, ShownName(failure.signerKeyId), failure.keyId);
+        case MANIFEST_SIGNATURE_BAD:
+            return MadeSentence(wxTRANSLATE("The firmware list from %s does not match its signature: it was changed "
+                                            "after it was signed. Nothing from it was used; save the firmware into "
+                                            "the source again, or tell whoever prepared it."),
+                                where);
+        case MANIFEST_SIGNATURE_LEGACY:
+            return MadeSentence(wxTRANSLATE("The firmware list from %s carries minisign's legacy signature, which "
+                                            "this program does not take. Sign it again with a current minisign "
+                                            "(minisign -Sm, without -l)."),
+                                where);
+        case MANIFEST_SIGNATURE_UNREADABLE:
+            return MadeSentence(wxTRANSLATE("The signature beside the firmware list from %s could not be read as a "
+                                            "minisign signature. Sign the list again, or save the firmware into the "
+                                            "source again."),
+                                where);
+        case MANIFEST_SIGNATURE_NO_TIME:
+            return MadeSentence(wxTRANSLATE("The signature of the firmware list from %s gives no signing time "
+                                            "(timestamp:) or a date that cannot be read, so this computer cannot "
+                                            "tell whether the list is older than the one it has. Sign it again with "
+                                            "minisign's own trusted comment."),
+                                where);
+        case MANIFEST_OLDER:
+            return MadeSentence(wxTRANSLATE("This firmware list is older than the one this computer already has "
+                                            "(signed %1$s; the one here was signed %2$s), so it was not used: an old "
+                                            "list could bring back firmware with known faults. Use a newer copy of "
+                                            "%3$s."),
+                                SigningTime(failure.signedAt), SigningTime(failure.keptSignedAt), where);
+        case MANIFEST_EXPIRED:
+            return MadeSentence(wxTRANSLATE("The firmware list from the update server %1$s expired on %2$s, so it was "
+                                            "not used: the server may not be kept up to date. Try again later, or "
+                                            "tell the person who looks after the server."),
+                                where, ShownName(failure.date));
+        default: return "";
+    }
+}
+
 }  // namespace
+
+std::string ExpiredListSentence(const std::string& folder, const std::string& date) {
+    return MadeSentence(wxTRANSLATE("The firmware list in the folder %1$s expired on %2$s. It was used all the same, "
+                                    "as a USB stick kept offline may be old on purpose; ask for a newer copy."),
+                        ShownName(folder), ShownName(date));
+}
+
+std::string NotAsSignedSentence(const std::string& devices) {
+    return MadeSentence(wxTRANSLATE("The firmware for %s is not the one the signed list names (its bytes or its "
+                                    "size differ), so it was not stored."),
+                        devices);
+}
 
 std::string ShownName(const std::string& name) { return EscapeOutsideText(name, kShownNameMaxChars); }
 
@@ -102,6 +174,8 @@ std::string FileProblemSentence(const FileReadResult& result, const std::string&
 }
 
 std::string ListFailureSentence(const ListFailure& failure) {
+    const std::string signature = SignatureSentence(failure);
+    if (!signature.empty()) return signature;
     if (failure.status == MANIFEST_NO_USABLE_LINE)
         return MadeSentence(wxTRANSLATE("The firmware list from %1$s has no usable line: %2$d refused, the first (line "
                                         "%3$d) because %4$s."),

@@ -18,3 +18,7 @@ std::string FileProblemSentence(const FileReadResult& result, const std::string&
 
 // Why a check for new versions got no usable firmware list: its source and the cause.
 std::string ListFailureSentence(const ListFailure& failure);
+// A mirror folder's signed list used past its expiry date (YYYY-MM-DD).
+std::string ExpiredListSentence(const std::string& folder, const std::string& date);
+// Images (devices, named in a list) that are not the ones their signed list names.
+std::string NotAsSignedSentence(const std::string& devices);

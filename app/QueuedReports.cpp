@@ -67,6 +67,14 @@ void QueuedReports::SetFailedDownloads(const std::vector<std::string>& types) {
     m_queue.Post([this, types] { m_web.SetFailedDownloads(types); });
 }
 
+void QueuedReports::SetImagesNotAsSigned(const std::vector<std::string>& types) {
+    m_queue.Post([this, types] { m_web.SetImagesNotAsSigned(types); });
+}
+
+void QueuedReports::SetExpiredListUsed(const std::string& date) {
+    m_queue.Post([this, date] { m_web.SetExpiredListUsed(date); });
+}
+
 void QueuedReports::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
     m_queue.Post([this, first, total] { m_web.SetRefusedLines(first, total); });
 }

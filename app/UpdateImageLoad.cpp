@@ -7,6 +7,8 @@
 #include "app/DeviceCatalog.h"
 #include "app/ProblemSentences.h"
 #include "app/ShownText.h"
+#include "app/SourceKeys.h"
+#include "app/UpdateSourceSetting.h"
 #include "store/FirmwareStore.h"
 #include "store/OutsideText.h"
 #include "store/RegularFile.h"
@@ -35,10 +37,26 @@ bool Read(int mode, const std::string& path, FirmwareStore& store, UpdateStep& s
         return false;
     }
     if (mode != UPGRADE_FROM_STORE) return false;
-    const int found = store.GetLatestFirmware(GetDeviceTypeName(step.type), &step.versionAfter, loaded.bytes);
+    std::string signedBy;
+    const int found = store.GetLatestFirmware(GetDeviceTypeName(step.type), store.GetEnvironment(), &step.versionAfter,
+                                              loaded.bytes, &signedBy);
     step.origin = "web store " + step.versionAfter;
-    if (found == STORE_OK) return true;
-    loaded.problem = found == STORE_BUSY ? kStoreBusyText : kNoFirmwareText;
+    if (found != STORE_OK) {
+        loaded.problem = found == STORE_BUSY ? kStoreBusyText : kNoFirmwareText;
+        return false;
+    }
+    // With a key set, only what a list signed by that key named reaches a device: an image
+    // stored from an unsigned list, or under another key, waits for a signed check.
+    const std::string key = EffectiveUpdateSource().publicKey;
+    const std::string keyId = KeyIdOf(key);
+    if (key.empty() || (!keyId.empty() && signedBy == keyId)) return true;
+    wxLogError("The stored firmware for the %s came from a list %s, the source's key is %s: not written",
+               GetDeviceDisplayName(step.type), signedBy.empty() ? std::string("not signed") : "signed by key " + signedBy,
+               keyId);
+    loaded.problem = MadeSentence(wxTRANSLATE("The stored firmware for the %1$s did not come from a list signed by key "
+                                              "%2$s, so it is not written.\nCheck for new firmware first."),
+                                  GetDeviceDisplayName(step.type), keyId);
+    loaded.bytes.clear();
     return false;
 }
 

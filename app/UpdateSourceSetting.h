@@ -36,7 +36,8 @@ UpdateSource UpdateSourceForCheck();
 // The setting as written ("official" when neither file has it).
 std::string ChosenUpdateSource();
 bool CheckAtStart();
-// Why path is not a folder the program may read firmware from; empty when it is.
+// Why path is not a folder the program may read firmware from (a sentence made with
+// MadeSentence, naming the folder); empty when it is.
 std::string FolderSourceProblem(const std::string& path);
 // Why text is not a web address the program may read a manifest from; empty when it is.
 std::string WebAddressProblem(const std::string& text);

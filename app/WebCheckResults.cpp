@@ -39,6 +39,26 @@ std::vector<std::string> WebCheckResults::FailedDownloads() const {
     return m_failedDownloads;
 }
 
+void WebCheckResults::SetImagesNotAsSigned(const std::vector<std::string>& types) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_notAsSigned = types;
+}
+
+std::vector<std::string> WebCheckResults::ImagesNotAsSigned() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_notAsSigned;
+}
+
+void WebCheckResults::SetExpiredListUsed(const std::string& date) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_expiredListUsed = date;
+}
+
+std::string WebCheckResults::ExpiredListUsed() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_expiredListUsed;
+}
+
 void WebCheckResults::SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_refusedLines = first;

@@ -20,6 +20,11 @@ public:
     std::vector<std::string> UpdatedDeviceTypes() const;
     void SetFailedDownloads(const std::vector<std::string>& types);
     std::vector<std::string> FailedDownloads() const;
+    void SetImagesNotAsSigned(const std::vector<std::string>& types);
+    std::vector<std::string> ImagesNotAsSigned() const;
+    // The expiry date of a folder's signed list used past it; empty when there was none.
+    void SetExpiredListUsed(const std::string& date);
+    std::string ExpiredListUsed() const;
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total);
     // The first refused lines of the last list read; total is set to how many were refused.
     std::vector<ManifestRefusal> RefusedLines(int& total) const;
@@ -30,6 +35,8 @@ private:
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
     std::vector<std::string> m_failedDownloads;
+    std::vector<std::string> m_notAsSigned;
+    std::string m_expiredListUsed;
     std::vector<ManifestRefusal> m_refusedLines;
     int m_refusedLineCount = 0;
 };

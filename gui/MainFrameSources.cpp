@@ -7,6 +7,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/SourceKeys.h"
+#include "app/UpdateSourceSetting.h"
 #include "gui/PreferencesDialog.h"
 #include "store/MirrorExport.h"
 #include "store/MirrorFolder.h"
@@ -32,7 +34,7 @@ void MainFrame::OnSaveFirmwareMenuItem(wxCommandEvent&) {
     MirrorExportResult result;
     {
         const wxBusyCursor busy;
-        result = ExportMirror(m_engine->Store(), folder.utf8_string());
+        result = ExportMirror(m_engine->Store(), folder.utf8_string(), KeyIdOf(EffectiveUpdateSource().publicKey));
     }
     if (!result.ok) {
         wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."), wxString::FromUTF8(result.error)),

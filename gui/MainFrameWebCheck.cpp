@@ -192,6 +192,14 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
     if (!failed.empty())
         wxMessageBox(MissingImagesText(DisplayNames(failed), EffectiveUpdateSource()), _("Download failed"),
                      wxOK | wxICON_WARNING, this);
+    const std::vector<std::string> notAsSigned = m_engine->GetImagesNotAsSigned();
+    if (!notAsSigned.empty())
+        wxMessageBox(ShownText(wxString::FromUTF8(NotAsSignedSentence(DisplayNames(notAsSigned).utf8_string()))),
+                     _("Download failed"), wxOK | wxICON_WARNING, this);
+    const std::string expired = m_engine->GetExpiredListUsed();
+    if (!expired.empty())
+        wxMessageBox(ShownText(wxString::FromUTF8(ExpiredListSentence(EffectiveUpdateSource().folder, expired))),
+                     _("Old firmware list"), wxOK | wxICON_WARNING, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {

@@ -11,6 +11,8 @@
 #include <wx/textctrl.h>
 
 #include "app/Settings.h"
+#include "app/ShownText.h"
+#include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"
 #include "store/SystemProxy.h"
 
@@ -44,6 +46,8 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
                               buildUrl.empty() ? _("(this copy of the program names no official server)")
                                                : Text(buildUrl)),
              0, wxLEFT | wxBOTTOM, 30);
+    // A choice that could only end in no source at all is not offered.
+    m_official->Enable(!buildUrl.empty());
 
     m_otherServer = new wxRadioButton(boxWindow, wxID_ANY, _("Another server (web address of its firmware list):"));
     box->Add(m_otherServer, 0, wxALL, 5);
@@ -58,6 +62,14 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
                                          wxDefaultPosition, wxDefaultSize,
                                          wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST);
     box->Add(m_folderPicker, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    box->Add(new wxStaticText(boxWindow, wxID_ANY,
+                              _("Key that signs the server's or the folder's firmware list (the line of text of its "
+                                "minisign public key; empty: not signed):")),
+             0, wxLEFT | wxRIGHT | wxTOP, 5);
+    m_key = new wxTextCtrl(boxWindow, wxID_ANY, "", wxDefaultPosition, wxSize(420, -1));
+    box->Add(m_key, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    m_signedBy = new wxStaticText(boxWindow, wxID_ANY, "");
+    box->Add(m_signedBy, 0, wxALL, 5);
     m_noSource = new wxRadioButton(boxWindow, wxID_ANY, _("Nowhere: this computer does not look for new firmware"));
     box->Add(m_noSource, 0, wxALL, 5);
     sizer->Add(box, 0, wxEXPAND | wxALL, 10);
@@ -83,9 +95,9 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
     SetSizerAndFit(sizer);
 
     const std::string chosen = ChosenUpdateSource();
-    if (chosen.empty() || chosen == Settings::kOfficialSource) {
+    if ((chosen.empty() || chosen == Settings::kOfficialSource) && !buildUrl.empty()) {
         m_official->SetValue(true);
-    } else if (chosen == Settings::kNoSource) {
+    } else if (chosen.empty() || chosen == Settings::kOfficialSource || chosen == Settings::kNoSource) {
         m_noSource->SetValue(true);
     } else if (SourceFromText(chosen).kind == UpdateSource::Kind::Folder) {
         m_folder->SetValue(true);
@@ -94,6 +106,10 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
         m_otherServer->SetValue(true);
         m_address->SetValue(Text(chosen));
     }
+    m_key->SetValue(Text(Settings::ReadText(Settings::kUpdateSourceKey, "")));
+    m_key->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowSignedBy(); });
+    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowSignedBy(); });
+    m_folderPicker->Bind(wxEVT_DIRPICKER_CHANGED, [this](wxFileDirPickerEvent&) { ShowSignedBy(); });
     EnableChoice();
     for (wxRadioButton* button : {m_official, m_otherServer, m_folder, m_noSource})
         button->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableChoice(); });
@@ -103,6 +119,32 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent)
 void PreferencesDialog::EnableChoice() {
     m_address->Enable(m_otherServer->GetValue());
     m_folderPicker->Enable(m_folder->GetValue());
+    m_key->Enable(m_otherServer->GetValue() || m_folder->GetValue());
+    ShowSignedBy();
+}
+
+std::string PreferencesDialog::KeyText() const {
+    // Only a server or a folder is signed: the official server's key comes with the program.
+    const bool signable = m_otherServer->GetValue() || m_folder->GetValue();
+    return signable ? m_key->GetValue().Strip(wxString::both).utf8_string() : std::string();
+}
+
+void PreferencesDialog::ShowSignedBy() {
+    // The keys file of a managed computer names the key whatever is typed here.
+    std::string source;
+    if (m_otherServer->GetValue()) source = Address();
+    if (m_folder->GetValue()) source = m_folderPicker->GetPath().utf8_string();
+    const SourceKey machineKey = KeyForSource({source, UpdateSourceOrigin::UserSetting});
+    if (machineKey.origin == KeyOrigin::MachineKeysFile) {
+        m_signedBy->SetLabel(wxString::Format(_("Signed by: key ID %s (set for this computer by its administrator)"),
+                                              Text(KeyIdOf(machineKey.line))));
+        return;
+    }
+    const std::string key = KeyText();
+    const std::string id = KeyIdOf(key);
+    m_signedBy->SetLabel(key.empty()  ? _("Signed by: not signed")
+                         : id.empty() ? _("Signed by: this is not a minisign public key")
+                                      : wxString::Format(_("Signed by: key ID %s"), Text(id)));
 }
 
 wxString PreferencesDialog::Problem() const {
@@ -114,8 +156,10 @@ wxString PreferencesDialog::Problem() const {
     }
     if (m_folder->GetValue()) {
         const std::string problem = FolderSourceProblem(m_folderPicker->GetPath().utf8_string());
-        if (!problem.empty()) return wxGetTranslation(Text(problem));
+        if (!problem.empty()) return ShownText(Text(problem));
     }
+    if (!KeyText().empty() && KeyIdOf(KeyText()).empty())
+        return _("The key is not a minisign public key: paste the line of text below its comment in the key's file.");
     return "";
 }
 
@@ -126,6 +170,9 @@ bool PreferencesDialog::Save() const {
     if (m_folder->GetValue()) source = m_folderPicker->GetPath().utf8_string();
     if (m_noSource->GetValue()) source = Settings::kNoSource;
     Settings::WriteText(Settings::kUpdateSource, source);
+    const std::string key = KeyText();
+    if (key.empty()) Settings::Delete(Settings::kUpdateSourceKey);
+    else Settings::WriteText(Settings::kUpdateSourceKey, PublicKeyLineFrom(key));
     Settings::WriteBool(Settings::kCheckAtStart, m_checkAtStart->GetValue());
     return true;
 }

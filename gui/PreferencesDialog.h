@@ -1,6 +1,7 @@
 #pragma once
 // "File" > "Preferences...": where new firmware comes from (the official server, another web
-// server, a mirror folder, or nowhere) and whether the program looks for it when it starts. The
+// server, a mirror folder, or nowhere), the key that must have signed a server's or a folder's
+// lists, and whether the program looks for new firmware when it starts. The
 // proxy and an override by the environment are shown, not edited: they come from the
 // environment the program was started in.
 
@@ -30,6 +31,8 @@ public:
     wxRadioButton* m_noSource;
     wxTextCtrl* m_address;
     wxDirPickerCtrl* m_folderPicker;
+    wxTextCtrl* m_key;          // the base64 line of a minisign public key; empty: not signed
+    wxStaticText* m_signedBy;   // "Signed by: key ID ..." as the key field reads now
     wxCheckBox* m_checkAtStart;
     wxStaticText* m_override;  // empty unless the environment overrides the choice
     wxStaticText* m_proxy;
@@ -37,5 +40,7 @@ public:
 private:
     void OnOk(wxCommandEvent& event);
     void EnableChoice();
+    void ShowSignedBy();
+    std::string KeyText() const;
     std::string Address() const;
 };

@@ -121,11 +121,18 @@ CommandLineRequest ParseCommandLine(int argc, char** argv) {
         request.folder = args[1];
         i = 2;
     } else if (request.command == CommandLineRequest::Source && args.size() > 1 && args[1] == "set") {
-        if (args.size() != 3 || args[2].empty())
+        if (args.size() < 3 || args[2].empty() || args[2].front() == '-')
             return Invalid(wxTRANSLATE("source set needs exactly one of: a web address, a folder, official or none"));
         request.setSource = true;
         request.sourceValue = args[2];
-        i = 3;
+        if (args.size() > 3 && args[3] == "--key") {
+            if (args.size() != 5 || args[4].empty())
+                return Invalid(wxTRANSLATE("--key needs a minisign public key: its file, or its one line of text"));
+            request.sourceKey = args[4];
+        } else if (args.size() > 3) {
+            return Invalid(MadeSentence(wxTRANSLATE("unexpected argument \"%1$s\" after %2$s"), args[3], args[2]));
+        }
+        return request;
     }
     std::set<std::string> given;
     for (; i < args.size(); ++i) {
@@ -167,9 +174,11 @@ std::string CommandLineHelpText() {
         "  source [--json]\n"
         "      the update source in use and what chose it (environment, your setting, the\n"
         "      machine-wide settings or the build)\n"
-        "  source set URL|FOLDER|official|none\n"
+        "  source set URL|FOLDER|official|none [--key KEY]\n"
         "      sets your update source: a server's firmware list, a folder written by\n"
-        "      export-mirror, the official server, or none (no checks for new firmware)\n"
+        "      export-mirror, the official server, or none (no checks for new firmware);\n"
+        "      with --key (a minisign public key file, or its line of text) only lists\n"
+        "      signed by that key are taken from it\n"
         "  station [--environment ENV] [--json]\n"
         "      a classroom of robots one after another: waits for a Robot Brain, updates all\n"
         "      that needs it, prints one line for the robot, waits for it to be unplugged and\n"
@@ -203,6 +212,7 @@ std::string CommandLineHelpText() {
         "Files:\n"
         "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Firmware.db   downloaded firmware and the update history\n"
         "  $XDG_DATA_HOME/Oktu Kip Firmware Update/Log.txt       the log\n"
-        "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n");
+        "  $XDG_CONFIG_HOME/Oktu Kip Firmware Update.conf        settings\n"
+        "  /etc/oktu-firmware-update/source-keys                 keys that must sign each source's lists\n");
     return wxString::Format(text, kProgramName).utf8_string();
 }

@@ -34,6 +34,7 @@ struct CommandLineRequest {
     std::string folder;   // where export-mirror writes
     bool setSource = false;   // "source set": change the update source rather than show it
     std::string sourceValue;  // what "source set" sets: an address, a folder, official or none
+    std::string sourceKey;    // "source set ... --key": a minisign public key file or its line
     std::string error;    // for Invalid, in words for the user
 };
 

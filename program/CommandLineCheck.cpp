@@ -30,7 +30,7 @@ wxString DisplayName(const std::string& type) {
 
 void PrintText(OKTUAppEngine& engine, std::ostream& out) {
     const std::vector<std::string> updated = engine.GetUpdatedDeviceTypes();
-    if (updated.empty() && engine.GetFailedDownloads().empty())
+    if (updated.empty() && engine.GetFailedDownloads().empty() && engine.GetImagesNotAsSigned().empty())
         out << _("No new firmware was available.").utf8_string() << "\n";
     for (const std::string& type : updated)
         out << wxString::Format(_("Downloaded %1$s %2$s"), DisplayName(type),
@@ -47,6 +47,10 @@ void PrintText(OKTUAppEngine& engine, std::ostream& out) {
                     : wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)))
                    .utf8_string()
             << "\n";
+    std::string notAsSigned;
+    for (const std::string& type : engine.GetImagesNotAsSigned())
+        notAsSigned += (notAsSigned.empty() ? "" : ", ") + DisplayName(type).utf8_string();
+    if (!notAsSigned.empty()) out << ShownText(wxString::FromUTF8(NotAsSignedSentence(notAsSigned))).utf8_string() << "\n";
     if (!engine.GetApplicationUpdateVersion().empty())
         out << wxString::Format(_("A new version of the program (%1$s) is available: %2$s"),
                                 wxString::FromUTF8(engine.GetApplicationUpdateVersion()),
@@ -83,6 +87,7 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
         application = {{"version", engine.GetApplicationUpdateVersion()}, {"url", engine.GetApplicationUpdateUrl()}};
     const nlohmann::json result = {{"downloaded", downloaded},
                                    {"failed", engine.GetFailedDownloads()},
+                                   {"not_as_signed", engine.GetImagesNotAsSigned()},
                                    {"application_update", application}};
     out << result.dump(2) << "\n";
 }
@@ -91,10 +96,10 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
 
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     if (!HasUpdateSource()) {
-        streams.err << wxString::Format(_("No update source is set: set the environment variable %s to the address "
-                                          "of the firmware list or to a mirror folder, or choose a source in the "
-                                          "program's preferences."),
-                                        kManifestUrlVariable)
+        streams.err << wxString::Format(_("No update source is set: choose the folder of a USB stick with \"%1$s "
+                                          "source set FOLDER\", or a server's firmware list with \"%1$s source set "
+                                          "URL\"."),
+                                        kProgramName)
                            .utf8_string()
                     << "\n";
         return EXIT_WEB_CHECK_FAILED;
@@ -120,7 +125,13 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
         return EXIT_WEB_CHECK_FAILED;
     }
     PrintRefusedLines(driver.Engine(), streams.err);
+    const std::string expired = driver.Engine().GetExpiredListUsed();
+    if (!expired.empty())
+        streams.err << ShownText(wxString::FromUTF8(ExpiredListSentence(EffectiveUpdateSource().folder, expired)))
+                           .utf8_string()
+                    << "\n";
     if (request.json) PrintJson(driver.Engine(), streams.out);
     else PrintText(driver.Engine(), streams.out);
-    return driver.Engine().GetFailedDownloads().empty() ? EXIT_OK : EXIT_WEB_CHECK_FAILED;
+    const bool allStored = driver.Engine().GetFailedDownloads().empty() && driver.Engine().GetImagesNotAsSigned().empty();
+    return allStored ? EXIT_OK : EXIT_WEB_CHECK_FAILED;
 }

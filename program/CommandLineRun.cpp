@@ -21,7 +21,7 @@ int RunCommandLine(const CommandLineRequest& request) {
                                    : PrintHistory(HistoryFormatOf(request), request.limit);
         case CommandLineRequest::ExportMirror: return ExportMirrorFolder(request.folder);
         case CommandLineRequest::Source:
-            return request.setSource ? SetUpdateSource(request.sourceValue) : PrintUpdateSource(request.json);
+            return request.setSource ? SetUpdateSource(request.sourceValue, request.sourceKey) : PrintUpdateSource(request.json);
         case CommandLineRequest::List:
         case CommandLineRequest::Check:
         case CommandLineRequest::Update:

@@ -16,6 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the tests' https server, with a certificate it signs itself
   libssl-dev
+  # Ed25519 and BLAKE2b for signed firmware lists; minisign makes the tests' keys and signatures
+  libsodium-dev minisign
   umockdev libumockdev-dev zlib1g-dev
   # the inhibitor lock taken during a write (GIO's D-Bus, with GTK's GLib), tested against
   # python3-dbusmock's logind on a private bus (dbus-daemon)

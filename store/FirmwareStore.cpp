@@ -32,6 +32,12 @@ const char kCreateRobotsSeenTable[] =
 
 // Every query for a latest row finds it here, and one for versions reads nothing else: in the
 // table, environment and latest come after the image, which SQLite would read past.
+// The last list accepted under each key: its signing time keeps an older list from being
+// taken again, its bytes and signature let a mirror carry it unchanged.
+const char kCreateSignedListsTable[] =
+    "CREATE TABLE IF NOT EXISTS signed_lists (key_id TEXT PRIMARY KEY, signed_at INTEGER, list BLOB, "
+    "signature TEXT);";
+
 const char kCreateLatestIndex[] =
     "CREATE INDEX IF NOT EXISTS files_latest ON files (environment, latest, device_type, version);";
 
@@ -117,19 +123,22 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     // A file of a newer program is left as it is (SQLite keeps its index current for us).
     if (verdict.schema > kFirmwareSchemaVersion ||
         (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex &&
-         verdict.hasRobotsSeenTable))
+         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasSignedListsTable))
         return SQLITE_OK;
     std::string sql;
     if (verdict.schema <= 99)
         sql = "CREATE TABLE IF NOT EXISTS files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, "
-              "environment TEXT);";
+              "environment TEXT, signed_by TEXT DEFAULT '');";
     else if (verdict.schema == 100 && !verdict.hasEnvironment)
         // Every row of the older schema thereby belongs to the "blocko" environment.
         sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko';";
-    // The history came with 102, the index with 103, the robots seen with 104.
+    // An image stored before 105 came from no signed list.
+    if (verdict.hasFilesTable && !verdict.hasSignedBy) sql += "ALTER TABLE files ADD COLUMN signed_by TEXT DEFAULT '';";
+    // The history came with 102, the index with 103, the robots seen with 104, the signed lists with 105.
     sql += kCreateHistoryTable;
     sql += kCreateLatestIndex;
     sql += kCreateRobotsSeenTable;
+    sql += kCreateSignedListsTable;
     sql += " PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion) + ";";
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = Execute(sql.c_str());
@@ -175,7 +184,8 @@ std::string FirmwareStore::GetEnvironment() {
 }
 
 int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
-                                 const std::string& environment, const uint8_t* bytes, size_t length) {
+                                 const std::string& environment, const uint8_t* bytes, size_t length,
+                                 const std::string& signedBy) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) {
@@ -190,7 +200,7 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
         rc = bound && clear.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
     }
     int64_t rowid = 0;
-    if (rc == SQLITE_OK) rc = WriteLatest(deviceType, version, environment, bytes, length, rowid);
+    if (rc == SQLITE_OK) rc = WriteLatest(deviceType, version, environment, bytes, length, signedBy, rowid);
     if (rc == SQLITE_OK) rc = KeepNewestVersions(deviceType, environment);
     if (rc != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
     // A success is only told for a row that the program's own query finds again.
@@ -240,15 +250,17 @@ int FirmwareStore::GetLatestFirmware(const std::string& deviceType, std::string*
 }
 
 int FirmwareStore::GetLatestFirmware(const std::string& deviceType, const std::string& environment,
-                                     std::string* version, std::vector<uint8_t>& bytes) {
+                                     std::string* version, std::vector<uint8_t>& bytes, std::string* signedBy) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) return ready;
-    SqliteStatement query(m_db, "SELECT version, data FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
+    SqliteStatement query(m_db, "SELECT version, data, signed_by FROM files WHERE device_type = ? AND environment = ? "
+                                "AND latest = 1");
     const int found = FindLatest(query, deviceType, environment);
     if (found != STORE_OK) return found;
     if (version) *version = query.ColumnText(0);
     bytes = query.ColumnBlob(1);
+    if (signedBy) *signedBy = query.ColumnText(2);
     return STORE_OK;
 }
 

@@ -35,6 +35,14 @@ class SqliteStatement;
 struct UpdateHistoryRow;
 struct RobotSeen;
 
+// The last firmware list accepted under a key, as it came: its bytes and its signature file.
+struct SignedList {
+    std::string keyId;      // as minisign prints it
+    int64_t signedAt = 0;   // the trusted comment's timestamp
+    std::vector<uint8_t> list;
+    std::string signature;
+};
+
 // One (device type, environment) pair's latest image, without its bytes.
 struct LatestImageKey {
     std::string deviceType;
@@ -42,7 +50,7 @@ struct LatestImageKey {
     std::string version;
 };
 
-inline constexpr int kFirmwareSchemaVersion = 104;
+inline constexpr int kFirmwareSchemaVersion = 105;
 
 // Versions kept per device type and environment: the latest and the two before it.
 inline constexpr int kKeptVersions = 3;
@@ -90,17 +98,23 @@ public:
     // Stores an image as the new latest of its pair, all or nothing: STORE_OK only when
     // the row was written and read back unchanged. Bytes the pair already holds are not
     // stored again: that row takes the new version. Only the kKeptVersions newest rows of
-    // the pair stay.
+    // the pair stay. signedBy is the key id of the signed list that named the image, empty
+    // when the list was not signed.
     int StoreFirmware(const std::string& deviceType, const std::string& version,
-                      const std::string& environment, const uint8_t* bytes, size_t length);
+                      const std::string& environment, const uint8_t* bytes, size_t length,
+                      const std::string& signedBy = std::string());
 
     // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,
                           std::vector<uint8_t>& bytes);
 
-    // The latest image of the pair: STORE_OK when found.
+    // The latest image of the pair: STORE_OK when found. signedBy, when given, receives the
+    // key id its list was signed by (empty for an unsigned list).
     int GetLatestFirmware(const std::string& deviceType, const std::string& environment, std::string* version,
-                          std::vector<uint8_t>& bytes);
+                          std::vector<uint8_t>& bytes, std::string* signedBy = nullptr);
+    // The newest stored image of the pair with this version, latest or not: STORE_OK when found.
+    int GetFirmware(const std::string& deviceType, const std::string& environment, const std::string& version,
+                    std::vector<uint8_t>& bytes);
     // Every pair that has a latest image, ordered by device type, then environment.
     int ListLatest(std::vector<LatestImageKey>& keys);
 
@@ -143,6 +157,11 @@ public:
     // In the order first seen.
     int ReadRobotsSeen(std::vector<RobotSeen>& robots);
 
+    // The last list accepted under list.keyId: STORE_OK, or STORE_NONE when there is none.
+    int ReadSignedList(const std::string& keyId, SignedList& list);
+    // Keeps list as the last one accepted under its key, in place of the one before.
+    int KeepSignedList(const SignedList& list);
+
     // The database's user_version; 0 when it cannot be read.
     int GetUserVersion();
 
@@ -173,7 +192,7 @@ private:
                           size_t length);
     // Writes the image as the pair's latest row, reusing rowid when it is not 0; the SQLite result.
     int WriteLatest(const std::string& deviceType, const std::string& version, const std::string& environment,
-                    const uint8_t* bytes, size_t length, int64_t& rowid);
+                    const uint8_t* bytes, size_t length, const std::string& signedBy, int64_t& rowid);
     // Removes the pair's rows but for its kKeptVersions newest; the SQLite result.
     int KeepNewestVersions(const std::string& deviceType, const std::string& environment);
     // Shrinks the file once removed images have left more than kReclaimFreeBytes unused.

@@ -19,6 +19,16 @@ enum ManifestStatus : int {
     MANIFEST_UNREADABLE = 11,        // the manifest file could not be read (reason)
     MANIFEST_CERTIFICATE_NOT_TRUSTED = 12,  // the server's TLS certificate is not trusted here
     MANIFEST_NO_USABLE_LINE = 13,    // every line of the list was refused
+    // The source has a key, and its list:
+    MANIFEST_SIGNATURE_MISSING = 14,       // has no signature file beside it
+    MANIFEST_SIGNED_BY_OTHER_KEY = 15,     // was signed by another key (signerKeyId)
+    MANIFEST_SIGNATURE_BAD = 16,           // or its trusted comment is not what was signed
+    MANIFEST_SIGNATURE_LEGACY = 17,        // carries minisign's legacy signature ("Ed")
+    MANIFEST_SIGNATURE_UNREADABLE = 18,    // its signature could not be read, or is no minisign signature
+    MANIFEST_OLDER = 19,                   // is older than the last one accepted (signedAt, keptSignedAt)
+    MANIFEST_EXPIRED = 20,                 // from a server is past its expiry date (date)
+    MANIFEST_KEY_UNUSABLE = 21,            // the key set for the source is no minisign public key
+    MANIFEST_SIGNATURE_NO_TIME = 22,       // its trusted comment gives no signing time, or a bad date
 };
 
 struct ListFailure {
@@ -31,4 +41,9 @@ struct ListFailure {
     std::string reason;    // the system's words for MANIFEST_UNREADABLE; the first refusal's, in English
     int refusedLines = 0;  // for MANIFEST_NO_USABLE_LINE
     int firstRefusedLine = 0;
+    std::string keyId;        // the source's key, for the signature's failures
+    std::string signerKeyId;  // for MANIFEST_SIGNED_BY_OTHER_KEY
+    long long signedAt = 0;       // the refused list's signing time (MANIFEST_OLDER)
+    long long keptSignedAt = 0;   // the signing time of the list this computer already has
+    std::string date;         // the expiry date (YYYY-MM-DD) for MANIFEST_EXPIRED
 };

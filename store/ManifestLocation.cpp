@@ -52,6 +52,10 @@ UpdateSource SourceFromText(const std::string& text) {
 
 std::string BuildManifestUrl() { return OKTU_MANIFEST_URL; }
 
+std::string BuildOfficialKey() { return OKTU_OFFICIAL_KEY; }
+
+std::string SignatureNameOf(const std::string& listName) { return listName + ".minisig"; }
+
 std::string ManifestUrlFromEnvironment() {
     const char* value = std::getenv(kManifestUrlVariable);
     return value ? value : "";

@@ -14,6 +14,9 @@ struct UpdateSource {
     std::string url;           // Web: the manifest's address
     std::string folder;        // Folder: the mirror folder
     std::string manifestName;  // Folder: the manifest's file name in it
+    // The minisign public key (its base64 line) that must have signed the list; empty when
+    // the source is not signed.
+    std::string publicKey;
 
     // The address or the folder, for the log and for messages.
     std::string Describe() const { return kind == Kind::Folder ? folder : url; }
@@ -26,5 +29,10 @@ UpdateSource SourceFromText(const std::string& text);
 
 // The build's manifest URL; empty when the build names no server.
 std::string BuildManifestUrl();
+// The public key of the build's official server (a minisign base64 line); empty when the
+// build names none.
+std::string BuildOfficialKey();
+// The signature file's name beside a list: the list's own name with ".minisig".
+std::string SignatureNameOf(const std::string& listName);
 // The environment variable's value, or the empty text when it is unset or empty.
 std::string ManifestUrlFromEnvironment();

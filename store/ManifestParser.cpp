@@ -62,6 +62,7 @@ ParsedManifest ParseManifest(const std::string& text) {
         entry.version = fields[2];
         entry.environment = fields.size() > 3 ? fields[3] : "blocko";
         if (fields.size() > 4) entry.sha256 = fields[4];
+        if (fields.size() > 5) entry.size = fields[5];
         entry.line = number;
         manifest.entries.push_back(std::move(entry));
     }

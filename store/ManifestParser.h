@@ -1,6 +1,6 @@
 #pragma once
 // The update server's manifest: a text file with one line per firmware image,
-//   DEVICE_TYPE,URL,VERSION[,ENVIRONMENT[,SHA256]]
+//   DEVICE_TYPE,URL,VERSION[,ENVIRONMENT[,SHA256[,SIZE]]]
 // and one optional application line, UPGRADE_UTILITY,URL,VERSION,PLATFORM.
 // Bytes are taken as they are and compared byte for byte; nothing is trimmed. A line
 // holding a NUL or another control character is refused: its fields would end up as store
@@ -23,6 +23,8 @@ struct ManifestEntry {
     // The image's SHA-256 in hex, or empty when the line has no fifth field. Older
     // programs ignore it, so manifests carrying it stay readable everywhere.
     std::string sha256;
+    // The image's length in bytes as written (decimal), or empty; a signed list must give it.
+    std::string size;
     int line = 0;  // where it stands in the manifest, counted from 1
 };
 

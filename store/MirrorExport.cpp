@@ -14,6 +14,8 @@
 #include <wx/translation.h>
 
 #include "store/FirmwareStore.h"
+#include "store/ManifestLocation.h"
+#include "store/ManifestParser.h"
 #include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
 #include "store/Sha256.h"
@@ -96,9 +98,47 @@ MirrorExportResult Failed(const char* reason, const Args&... args) {
 
 MirrorExportResult Failed(const WriteFailure& failure) { return Failed(failure.reason, failure.file, failure.cause); }
 
+MirrorExportResult ExportSignedMirror(FirmwareStore& store, const fs::path& where, const std::string& keyId) {
+    SignedList list;
+    const int read = store.ReadSignedList(keyId, list);
+    if (read == STORE_NONE)
+        return Failed(wxTRANSLATE("no firmware list signed by key %s has been accepted yet: check for new firmware "
+                                  "first"),
+                      keyId);
+    if (read != STORE_OK) return Failed(wxTRANSLATE("the store of downloaded firmware cannot be read"));
+    MirrorExportResult result;
+    for (const ManifestEntry& entry : ParseManifest(std::string(list.list.begin(), list.list.end())).entries) {
+        const std::string name = MirrorFileOf(entry.url);
+        std::vector<uint8_t> bytes;
+        // Only what the list names, as it names it: a line this store holds no such image of
+        // (a device this program does not know, an older version) is left out.
+        if (!MirrorNameRefusal(name).empty() ||
+            store.GetFirmware(entry.deviceType, entry.environment, entry.version, bytes) != STORE_OK ||
+            !MatchesSha256(bytes, entry.sha256))
+            continue;
+        std::error_code madeError;
+        fs::create_directories((where / fs::u8path(name)).parent_path(), madeError);
+        const WriteFailure failure = WriteReplacing(where / fs::u8path(name), std::string(bytes.begin(), bytes.end()));
+        if (failure.reason) return Failed(failure);
+        result.images.push_back(name);
+    }
+    if (result.images.empty()) return Failed(wxTRANSLATE("no firmware has been downloaded yet"));
+    SyncFolder(where);
+    // The signature before the list: a folder read in between holds the old list beside the
+    // new signature, which is refused, never a new list taken under an old signature.
+    WriteFailure failure = WriteReplacing(where / SignatureNameOf(kMirrorManifestName), list.signature);
+    if (!failure.reason) failure = WriteReplacing(where / kMirrorManifestName, std::string(list.list.begin(), list.list.end()));
+    if (failure.reason) return Failed(failure);
+    SyncFolder(where);
+    wxLogMessage("Saved %zu firmware images and the list signed by key %s into %s", result.images.size(), keyId,
+                 where.string());
+    result.ok = true;
+    return result;
+}
+
 }  // namespace
 
-MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder) {
+MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder, const std::string& keyId) {
     if (folder.empty()) return Failed(wxTRANSLATE("no folder was named"));
     // Nothing to save creates nothing: an empty folder would look like a mirror.
     std::vector<LatestImageKey> keys;
@@ -109,6 +149,7 @@ MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder)
     std::error_code madeError;
     fs::create_directories(where, madeError);
     if (madeError) return Failed(wxTRANSLATE("cannot create the folder %1$s: %2$s"), folder, madeError.message());
+    if (!keyId.empty()) return ExportSignedMirror(store, where, keyId);
 
     MirrorExportResult result;
     std::set<std::string> taken{kMirrorManifestName};

@@ -19,4 +19,9 @@ struct MirrorExportResult {
 // Creates folder when it is missing. The images are written first and the manifest last,
 // each under a temporary name renamed when complete: an interrupted export leaves the
 // folder's previous manifest, never half of a new one.
-MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder);
+//
+// With keyId (the source's key), the last list accepted under that key is written instead,
+// byte for byte with its signature, and with the images it names where it names them: the
+// folder then verifies with minisign and that key, and another computer with the key takes it.
+MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder,
+                                const std::string& keyId = std::string());

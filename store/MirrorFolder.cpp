@@ -40,6 +40,17 @@ std::string ResolveInside(const std::string& folder, const std::string& name, fs
 
 }  // namespace
 
+std::string MirrorFileOf(const std::string& listed) {
+    const size_t scheme = listed.find("://");
+    if (scheme == std::string::npos) return listed;
+    const std::string kind = listed.substr(0, scheme);
+    if (kind != "http" && kind != "https") return listed;
+    const std::string path = listed.substr(0, listed.find_first_of("?#"));
+    const size_t slash = path.rfind('/');
+    // "http://host" and "http://host/" name no file: left as they are, they are refused.
+    return slash < scheme + 3 || slash + 1 >= path.size() ? listed : path.substr(slash + 1);
+}
+
 std::string MirrorNameRefusal(const std::string& name) {
     if (name.empty()) return wxTRANSLATE("it names no file");
     const fs::path relative = fs::u8path(name);

@@ -15,6 +15,11 @@
 // The manifest's name in a mirror folder chosen by its folder alone.
 inline constexpr const char* kMirrorManifestName = "manifest.txt";
 
+// The file in a mirror that a list's line names: a web address (a server's list carried on a
+// stick unchanged, so its signature still holds) by its last path segment, anything else as
+// it is written.
+std::string MirrorFileOf(const std::string& listed);
+
 // Empty when name, by its text alone, may name a file inside a mirror; otherwise why not.
 std::string MirrorNameRefusal(const std::string& name);
 // Empty when name is a relative path inside folder, links resolved; otherwise why it is not.

@@ -60,18 +60,21 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
         if (rc != SQLITE_DONE) return FromError(db, rc);
     }
     {
-        SqliteStatement named(db, "SELECT type, name FROM sqlite_master WHERE name IN ('history', 'files_latest', 'robots_seen')");
+        SqliteStatement named(db, "SELECT type, name FROM sqlite_master WHERE name IN ('history', 'files_latest', 'robots_seen', "
+                                "'signed_lists')");
         int rc;
         while ((rc = named.Step()) == SQLITE_ROW) {
             const std::string type = named.ColumnText(0), name = named.ColumnText(1);
             if (type == "table" && name == "history") verdict.hasHistoryTable = true;
             if (type == "index" && name == "files_latest") verdict.hasLatestIndex = true;
             if (type == "table" && name == "robots_seen") verdict.hasRobotsSeenTable = true;
+            if (type == "table" && name == "signed_lists") verdict.hasSignedListsTable = true;
         }
         if (rc != SQLITE_DONE) return FromError(db, rc);
     }
     verdict.hasFilesTable = !columns.empty();
     verdict.hasEnvironment = columns.count("environment") != 0;
+    verdict.hasSignedBy = columns.count("signed_by") != 0;
 
     // A file that never had the table gets it; one that has it must have every column
     // its schema promises, or each store would "succeed" without a row that reads back.
@@ -85,6 +88,9 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
                 missing = std::string("its files table has no ") + column + " column";
         if (missing.empty() && verdict.schema != 100 && !verdict.hasEnvironment)
             missing = "its files table has no environment column";
+        // This program's own schema gains the column; a newer one must have it already.
+        if (missing.empty() && verdict.schema > kFirmwareSchemaVersion && !verdict.hasSignedBy)
+            missing = "its files table has no signed_by column";
     }
     if (missing.empty()) return verdict;
     if (verdict.schema > kFirmwareSchemaVersion)

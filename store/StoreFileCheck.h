@@ -21,6 +21,8 @@ struct StoreFileVerdict {
     bool hasHistoryTable = false;
     bool hasLatestIndex = false;
     bool hasRobotsSeenTable = false;
+    bool hasSignedBy = false;  // the files table's column naming the key of an image's list
+    bool hasSignedListsTable = false;
     std::string reason;  // for DAMAGED and UNUSABLE, in words for the log and the user
 };
 

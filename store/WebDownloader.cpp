@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -91,6 +92,13 @@ void WebDownloader::Run() {
         wxLogMessage("Manifest from mirror folder: %s", LogText(m_source.folder));
     else
         wxLogMessage("Manifest URL: %s", LogText(m_source.url));
+    m_signed = !m_source.publicKey.empty();
+    if (m_signed && !ParsePublicKey(m_source.publicKey, m_key)) {
+        wxLogError("The key set for %s is no minisign public key: nothing is read from it", LogText(m_source.Describe()));
+        if (Pause()) m_engine.ListFailed(MANIFEST_KEY_UNUSABLE, 0, Failure(MANIFEST_KEY_UNUSABLE));
+        return;
+    }
+    if (m_signed) m_keyId = KeyIdText(m_key.id);
     ManifestResult manifest = fromFolder ? ReadFolderManifest()
                                          : DownloadManifest(m_source.url, kManifestTimeoutSeconds, kManifestAttempts);
     ManifestChoice choice;
@@ -102,7 +110,16 @@ void WebDownloader::Run() {
     if (m_stop) return;  // a stopped check tells the engine nothing more
     m_engine.ListRead();
     if (!Pause()) return;
-    DownloadFiles(choice.chosen);
+    if (m_nothingNew) {
+        wxLogMessage("The signed list is the one accepted last: nothing new");
+        choice.chosen.clear();
+    }
+    const bool complete = DownloadFiles(choice.chosen);
+    // Kept only once every image it names is stored: a check that fails halfway is tried
+    // again, and a mirror made from the store then carries every image of the list.
+    if (m_signed && !m_nothingNew && complete && !m_stop) {
+        if (m_store.KeepSignedList(m_verified) == STORE_OK) wxLogMessage("Signed list of key %s kept", m_keyId);
+    }
     if (Pause()) m_engine.CheckCompleted();
 }
 
@@ -113,6 +130,11 @@ ListFailure WebDownloader::Failure(int status) const {
     failure.where = failure.fromFolder ? m_source.folder : ParseUrl(m_source.url).host;
     if (failure.where.empty()) failure.where = m_source.url;
     failure.listName = m_source.manifestName;
+    failure.keyId = m_keyId;
+    failure.signerKeyId = m_signer;
+    failure.keptSignedAt = m_keptSignedAt;
+    failure.signedAt = m_verified.signedAt;
+    failure.date = m_expires;
     return failure;
 }
 
@@ -131,10 +153,12 @@ bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
     const auto quick = [&](const ManifestEntry& entry) -> std::string {
         if (!m_engine.UsesFirmware(entry.deviceType, entry.environment))
             return wxTRANSLATE("it names a device type or environment this program does not know");
-        return fromFolder ? MirrorNameRefusal(entry.url) : TransferRefusal(entry.url);
+        const std::string unsigned_ = SignedLineRefusal(entry);
+        if (!unsigned_.empty()) return unsigned_;
+        return fromFolder ? MirrorNameRefusal(MirrorFileOf(entry.url)) : TransferRefusal(entry.url);
     };
     const auto thorough = [&](const ManifestEntry& entry) -> std::string {
-        return fromFolder ? MirrorImageRefusal(m_source.folder, entry.url) : std::string();
+        return fromFolder ? MirrorImageRefusal(m_source.folder, MirrorFileOf(entry.url)) : std::string();
     };
     choice = ChooseNewest(devices, quick, thorough);
     for (const ManifestChoice::Refused& refused : choice.refused)
@@ -215,6 +239,8 @@ ManifestResult WebDownloader::ReadFolderManifest() {
 }
 
 bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::string& from, ManifestResult& result) {
+    // Not a byte of a signed source's list is parsed before its signature holds.
+    if (m_signed && !CheckSignature(body, result)) return false;
     ParsedManifest parsed = ParseManifest(std::string(body.begin(), body.end()));
     if (IsForeignText(body, parsed)) {
         wxLogError("The answer from %s is not a firmware list", LogText(from));
@@ -231,14 +257,14 @@ bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::
     return true;
 }
 
-int WebDownloader::DownloadFile(const std::string& url) {
+int WebDownloader::DownloadFile(const std::string& url, size_t maxBytes) {
     m_file.clear();
-    WebTransfer transfer(url, kFileTimeoutSeconds, kImageMaxBytes, m_stop, m_limits, m_deadline);
+    WebTransfer transfer(url, kFileTimeoutSeconds, maxBytes, m_stop, m_limits, m_deadline);
     const int code = transfer.Perform();
     const long httpStatus = transfer.HttpStatus();
     if (code != CURLE_OK) {
         wxLogError("Failed downloading %s: %d", LogText(url), code);
-        return FILE_DOWNLOAD_FAILED;
+        return transfer.TooLarge() ? FILE_TOO_LARGE : FILE_DOWNLOAD_FAILED;
     }
     if (httpStatus == 200) {
         m_file = std::move(transfer.Body());
@@ -252,31 +278,55 @@ int WebDownloader::DownloadFile(const std::string& url) {
     return FILE_DOWNLOAD_FAILED;
 }
 
-int WebDownloader::ReadFolderFile(const std::string& name) {
-    const MirrorRead read = ReadMirrorFile(m_source.folder, name, kImageMaxBytes, m_file);
+int WebDownloader::ReadFolderFile(const std::string& name, size_t maxBytes) {
+    const MirrorRead read = ReadMirrorFile(m_source.folder, name, maxBytes, m_file);
     if (read.Ok()) return FILE_DOWNLOAD_OK;
     wxLogError("Could not read %s in mirror folder %s: %s", LogText(name), LogText(m_source.folder),
                MirrorReadProblem(read));
-    return read.refusal.empty() && read.file.problem == FileProblem::Missing ? FILE_NOT_FOUND : FILE_DOWNLOAD_FAILED;
+    if (!read.refusal.empty()) return FILE_DOWNLOAD_FAILED;
+    return read.file.problem == FileProblem::Missing    ? FILE_NOT_FOUND
+           : read.file.problem == FileProblem::TooLarge ? FILE_TOO_LARGE
+                                                        : FILE_DOWNLOAD_FAILED;
 }
 
-void WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
+bool WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
     const int total = static_cast<int>(chosen.size());
     std::vector<std::string> updated;
     std::vector<std::string> failed;
+    m_notAsSigned.clear();
+    bool complete = true;
     int done = 0;
     for (const ManifestEntry& entry : chosen) {
-        if (m_stop) return;
-        std::string stored;
-        if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
+        if (m_stop) return false;
         // One type stored for two environments is still one device told about.
-        if (stored != entry.version && DownloadAndStore(entry, failed)) AddOnce(updated, entry.deviceType);
+        if (StoredVersionOf(entry) != entry.version) {
+            if (DownloadAndStore(entry, failed)) AddOnce(updated, entry.deviceType);
+            else complete = false;
+        }
         ++done;
         // Never 100 before the end: a progress dialog that hides itself at 100 would go too early.
         if (!m_stop) m_engine.CheckProgress(done * 100 / (total + 1));
     }
     m_engine.SetFailedDownloads(failed);
+    m_engine.SetImagesNotAsSigned(m_notAsSigned);
     m_engine.SetUpdatedDeviceTypes(updated);
+    return complete;
+}
+
+std::string WebDownloader::StoredVersionOf(const ManifestEntry& entry) {
+    std::string stored;
+    if (!m_signed) {
+        if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
+        return stored;
+    }
+    // Under a key, an image stored from an unsigned list (or another key's) is as good as none:
+    // the device would not be given it. Fetched again, the same bytes take the key.
+    std::vector<uint8_t> bytes;
+    std::string signedBy;
+    if (m_store.GetLatestFirmware(entry.deviceType, entry.environment, &stored, bytes, &signedBy) != 0 ||
+        signedBy != m_keyId)
+        stored.clear();
+    return stored;
 }
 
 void WebDownloader::RefuseLine(int line, const wxString& logText, const std::string& reason) {
@@ -286,28 +336,50 @@ void WebDownloader::RefuseLine(int line, const wxString& logText, const std::str
 }
 
 bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {
-    const int result =
-        m_source.kind == UpdateSource::Kind::Folder ? ReadFolderFile(entry.url) : DownloadFile(entry.url);
+    // A signed list's size bounds the transfer: a longer image is cut off there, not read whole.
+    const size_t limit = m_signed ? std::strtoul(entry.size.c_str(), nullptr, 10) : kImageMaxBytes;
+    const int result = m_source.kind == UpdateSource::Kind::Folder ? ReadFolderFile(MirrorFileOf(entry.url), limit)
+                                                                   : DownloadFile(entry.url, limit);
+    if (result == FILE_TOO_LARGE && m_signed) {
+        wxLogError("Not storing %s: longer than the %s bytes the signed list gives", LogText(entry.url),
+                   LogText(entry.size));
+        AddOnce(m_notAsSigned, entry.deviceType);
+        return false;
+    }
     if (result != FILE_DOWNLOAD_OK) {
         wxLogError("File download failed: %d", result);
         AddOnce(failed, entry.deviceType);
         return false;
     }
     bool stored = false;
-    if (!entry.sha256.empty() && !MatchesSha256(m_file, entry.sha256)) {
-        wxLogError("Not storing %s: its SHA-256 is %s, the manifest says %s", LogText(entry.url), Sha256Hex(m_file),
-                   LogText(entry.sha256));
+    if (!ImageAsListed(entry)) {
+        if (m_signed) AddOnce(m_notAsSigned, entry.deviceType);
     } else {
         wxLogMessage("Saving available version <%s> for <%s,%s>", LogText(entry.version), LogText(entry.deviceType),
                      LogText(entry.environment));
         // A type counts as updated only when its image really is in the store.
         stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
-                                       m_file.size()) == 0;
-        if (!stored)
+                                       m_file.size(), m_keyId) == 0;
+        if (!stored) {
             wxLogError("Version <%s> for <%s,%s> could not be stored", LogText(entry.version),
                        LogText(entry.deviceType), LogText(entry.environment));
+        }
     }
     m_file.clear();
     m_file.shrink_to_fit();
     return stored;
+}
+
+bool WebDownloader::ImageAsListed(const ManifestEntry& entry) {
+    if (m_signed && std::strtoul(entry.size.c_str(), nullptr, 10) != m_file.size()) {
+        wxLogError("Not storing %s: it is %zu bytes long, the signed list says %s", LogText(entry.url), m_file.size(),
+                   LogText(entry.size));
+        return false;
+    }
+    if (!entry.sha256.empty() && !MatchesSha256(m_file, entry.sha256)) {
+        wxLogError("Not storing %s: its SHA-256 is %s, the manifest says %s", LogText(entry.url), Sha256Hex(m_file),
+                   LogText(entry.sha256));
+        return false;
+    }
+    return true;
 }

@@ -19,6 +19,13 @@ public:
     // The device types whose images could not be fetched (transfer failed, too slow, an
     // HTTP error), in manifest order; called just before SetUpdatedDeviceTypes.
     virtual void SetFailedDownloads(const std::vector<std::string>& types) = 0;
+    // The device types whose images were not the ones the signed list names (other bytes, or
+    // longer than its size) and so were not stored, in manifest order; called just before
+    // SetUpdatedDeviceTypes. Empty for a list that is not signed.
+    virtual void SetImagesNotAsSigned(const std::vector<std::string>& types) = 0;
+    // A mirror folder's signed list is past its expiry date (YYYY-MM-DD) and was used all the
+    // same: a stick kept offline may be old on purpose, but the user is told.
+    virtual void SetExpiredListUsed(const std::string& date) = 0;
     // The first refused lines of the list read (at most kLoggedRefusedLines, their reasons in
     // English words for the user) and how many were refused in all; called once per list read.
     virtual void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) = 0;

@@ -324,7 +324,7 @@ TEST_F(CommandLineTest, SourceSetToAFolderIsShownAndReadByTheCheck) {
     ASSERT_EQ(set.exitCode, 0) << set.err;
     EXPECT_EQ(set.out, "Update source set to the folder " + mirror + ".\n");
     EXPECT_EQ(Start("source").out, "Update source: the folder " + mirror + "\nChosen by: your setting in " +
-                                       m_folders.Root() + "/config/Oktu Kip Firmware Update.conf\n");
+                                       m_folders.Root() + "/config/Oktu Kip Firmware Update.conf\nSigned: not signed\n");
     const ProgramRun check = Start("check");
     EXPECT_EQ(check.exitCode, 0) << check.err;
     EXPECT_NE(check.out.find("Downloaded Robot Brain 1.22\n"), std::string::npos) << check.out;
@@ -341,19 +341,58 @@ TEST_F(CommandLineTest, SourceSetToAFolderIsShownAndReadByTheCheck) {
         {"none", "none", "", "user setting"},
     };
     const std::string official = BuildManifestUrl();
-    const Case officialCase{"official", official.empty() ? "none" : "web", official.c_str(), "build"};
-    for (const Case& c : {cases[0], cases[1], officialCase}) {
+    const Case officialCase{"official", "web", official.c_str(), "build"};
+    std::vector<Case> settable = {cases[0], cases[1]};
+    if (!official.empty()) settable.push_back(officialCase);
+    for (const Case& c : settable) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(Start(std::string("source set ") + c.value).exitCode, 0);
-        EXPECT_EQ(nlohmann::json::parse(Start("source --json").out),
+        const nlohmann::json shown = nlohmann::json::parse(Start("source --json").out);
+        EXPECT_EQ(nlohmann::json({{"kind", shown["kind"]}, {"source", shown["source"]}, {"chosen_by", shown["chosen_by"]}}),
                   nlohmann::json({{"kind", c.kind}, {"source", c.source}, {"chosen_by", c.chosenBy}}));
+        EXPECT_EQ(shown["signed"], false);
+    }
+    // A build that names no official server does not pretend to set it.
+    if (official.empty()) {
+        const ProgramRun set = Start("source set official");
+        EXPECT_EQ(set.exitCode, 2);
+        EXPECT_EQ(set.out, "");
+        EXPECT_NE(set.err.find("names no official update server"), std::string::npos) << set.err;
+        EXPECT_EQ(nlohmann::json::parse(Start("source --json").out)["kind"], "none") << "the setting stays none";
     }
     const ProgramRun overridden = Start("source --json", "OKTU_MANIFEST_URL=http://127.0.0.1:9/m");
     ASSERT_EQ(overridden.exitCode, 0) << overridden.err;
     EXPECT_EQ(nlohmann::json::parse(overridden.out)["chosen_by"], "environment");
     // A folder that is not there is refused and the setting stays as it was.
+    const std::string before = Start("source --json").out;
     EXPECT_EQ(Start("source set '" + m_folders.Root() + "/gone'").exitCode, 2);
-    EXPECT_EQ(nlohmann::json::parse(Start("source --json").out)["chosen_by"], "build");
+    EXPECT_EQ(Start("source --json").out, before);
+}
+
+// Each refusal names what it refused and says what to do, in the command line's own words.
+TEST_F(CommandLineTest, SourceRefusalsNameWhatTheyMean) {
+    const std::string gone = m_folders.Root() + "/stick";
+    const struct {
+        std::string arguments;
+        std::string said;
+    } cases[] = {
+        {"source set http://", "The address names no server."},
+        {"source set HTTPS://", "The address names no server."},
+        {"source set ftp://mirror.example/m", "The address must start with http:// or https://."},
+        {"source set '" + gone + "'",
+         "The folder " + gone + " does not exist. If it is on a USB stick, plug the stick in and choose the folder "
+                                "again."},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun set = Start(c.arguments);
+        EXPECT_EQ(set.exitCode, 2) << c.arguments;
+        EXPECT_NE(set.err.find(c.said), std::string::npos) << set.err;
+    }
+    if (!BuildManifestUrl().empty()) return;
+    const ProgramRun check = Start("check");
+    EXPECT_EQ(check.exitCode, 4);
+    EXPECT_NE(check.err.find("\"oktu-firmware-update source set FOLDER\""), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("environment variable"), std::string::npos) << check.err;
 }
 
 TEST_F(CommandLineTest, NoBrainEndsWithExitCodeThreeAfterTheWait) {

@@ -15,6 +15,8 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/HistoryRecorder.h"
+#include "app/Settings.h"
+#include "app/SourceKeys.h"
 #include "app/ReportQueue.h"
 #include "app/StoredVersions.h"
 #include "app/UpdateImageLoad.h"
@@ -326,6 +328,42 @@ TEST_F(UpdateImageLoadTest, ImageComesFromTheStoreOrAFileAndIsCheckedBeforeAnyth
     EXPECT_NE(image.problem.find("is not a valid firmware image: it has no reset vector"), std::string::npos)
         << image.problem;
     EXPECT_TRUE(refused.sha256.empty());
+}
+
+// With a key set for the source, only an image its key's list named is written, whether the
+// user set the key or the machine's keys file did.
+TEST_F(UpdateImageLoadTest, WithAKeyOnlyImagesOfListsSignedByItAreWritten) {
+    const std::string key = "RWT+PIckVIWnHhleXnk0EFLOG+dPxG+gPVj/fVJJEDNFjJnQ/6X/IVtc";
+    const std::string keyId = "1EA7855424873CFE";
+    WorkerCalls calls;
+    RecordingBrainLink worker(calls);
+    Settings::WriteText(Settings::kUpdateSource, m_folders.Root());
+    Settings::WriteText(Settings::kUpdateSourceKey, key);
+    const auto load = [&] {
+        UpdateStep step = Step(MOTOR, 3);
+        return LoadUpdateImage(UPGRADE_FROM_STORE, "", m_store, worker, step);
+    };
+    const auto store = [&](const char* version, const std::string& signedBy) {
+        ASSERT_EQ(m_store.StoreFirmware("MOTOR", version, "blocko", reinterpret_cast<const uint8_t*>(version), 1, signedBy),
+                  STORE_OK);
+    };
+    store("1", "");
+    LoadedImage image = load();
+    EXPECT_FALSE(image.usable);
+    EXPECT_TRUE(image.bytes.empty());
+    EXPECT_NE(image.problem.find("did not come from a list signed by key " + keyId), std::string::npos) << image.problem;
+    store("2", keyId);
+    EXPECT_TRUE(load().usable);
+
+    // The machine's keys file holds whatever the user set.
+    Settings::Delete(Settings::kUpdateSourceKey);
+    EXPECT_TRUE(load().usable) << "an unsigned source writes what it has";
+    std::filesystem::create_directories(std::filesystem::path(MachineKeysFile()).parent_path());
+    std::ofstream(MachineKeysFile()) << "# the school's stick\n" << m_folders.Root() << "\t" << key << "\n";
+    store("3", "0000000000000001");
+    EXPECT_FALSE(load().usable);
+    store("4", keyId);
+    EXPECT_TRUE(load().usable);
 }
 
 }  // namespace

@@ -165,11 +165,43 @@ TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2}));
 }
 
+// A store of the schema before signed lists keeps its images, which count as from no signed
+// list, and then keeps a signed list and the key of each image.
+TEST_F(FirmwareStoreTest, Schema104GainsSignedListsAndKeepsItsImages) {
+    Sql("CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, environment TEXT);"
+        "INSERT INTO files VALUES ('MOTOR', '7', x'0102', 1, 'blocko');"
+        "PRAGMA user_version = 104;");
+    FirmwareStore store;
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    EXPECT_EQ(store.GetUserVersion(), kFirmwareSchemaVersion);
+    std::string version, signedBy = "?";
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, &signedBy), STORE_OK);
+    EXPECT_EQ(version, "7");
+    EXPECT_EQ(signedBy, "");
+
+    SignedList list;
+    EXPECT_EQ(store.ReadSignedList("1EA7855424873CFE", list), STORE_NONE);
+    for (const long long signedAt : {100LL, 200LL})
+        ASSERT_EQ(store.KeepSignedList({"1EA7855424873CFE", signedAt, {'l', 0, 'x'}, "signature"}), STORE_OK);
+    ASSERT_EQ(store.ReadSignedList("1EA7855424873CFE", list), STORE_OK);
+    EXPECT_EQ(list.signedAt, 200) << "the one before is replaced";
+    EXPECT_EQ(list.list, (std::vector<uint8_t>{'l', 0, 'x'}));
+    EXPECT_EQ(list.signature, "signature");
+
+    // The same bytes stored again from a signed list take its key, as they take the version.
+    const uint8_t same[] = {1, 2};
+    ASSERT_EQ(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE"), STORE_OK);
+    ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, &signedBy), STORE_OK);
+    EXPECT_EQ(signedBy, "1EA7855424873CFE");
+    EXPECT_EQ(CountRows("1"), 1);
+}
+
 TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
     for (int schema : {kFirmwareSchemaVersion + 1, kFirmwareSchemaVersion + 2}) {
         SCOPED_TRACE(schema);
         Sql("DROP TABLE IF EXISTS files; CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, "
-            "latest INTEGER, environment TEXT, extra TEXT); PRAGMA user_version = " +
+            "latest INTEGER, environment TEXT, signed_by TEXT, extra TEXT); PRAGMA user_version = " +
             std::to_string(schema) + ";");
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path()), STORE_OK);

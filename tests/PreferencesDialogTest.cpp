@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <wx/checkbox.h>
@@ -13,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "app/Settings.h"
+#include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
 #include "tests/support/EventLoop.h"
@@ -44,15 +46,27 @@ TEST_F(PreferencesDialogTest, ChosenFolderIsSavedAndShownAgain) {
     WriteFile(mirror + "/manifest.txt", "");
     {
         PreferencesDialog dialog(m_frame);
-        EXPECT_TRUE(dialog.m_official->GetValue()) << "the official server unless chosen otherwise";
+        // What is really in use: the official server unless chosen otherwise, or no source at all
+        // when this copy names none (and choosing it is not offered).
+        const bool official = !BuildManifestUrl().empty();
+        EXPECT_EQ(dialog.m_official->GetValue(), official);
+        EXPECT_EQ(dialog.m_official->IsEnabled(), official);
+        EXPECT_EQ(dialog.m_noSource->GetValue(), !official);
+        EXPECT_FALSE(dialog.m_key->IsEnabled());
         EXPECT_TRUE(dialog.m_checkAtStart->GetValue());
         EXPECT_FALSE(dialog.m_override->IsShown());
         EXPECT_FALSE(dialog.m_folderPicker->IsEnabled());
         dialog.m_folder->SetValue(true);
         dialog.m_folderPicker->SetPath(wxString::FromUTF8(mirror));
         dialog.m_checkAtStart->SetValue(false);
+        dialog.m_key->SetValue("RWQ not a key");
+        EXPECT_FALSE(dialog.Save()) << "a key that is no key is never saved";
+        EXPECT_EQ(dialog.m_signedBy->GetLabel(), "Signed by: this is not a minisign public key");
+        dialog.m_key->SetValue(" RWT+PIckVIWnHhleXnk0EFLOG+dPxG+gPVj/fVJJEDNFjJnQ/6X/IVtc ");
+        EXPECT_EQ(dialog.m_signedBy->GetLabel(), "Signed by: key ID 1EA7855424873CFE");
         ASSERT_TRUE(dialog.Save());
     }
+    EXPECT_EQ(KeyIdOf(EffectiveUpdateSource().publicKey), "1EA7855424873CFE");
     const UpdateSource source = EffectiveUpdateSource();
     EXPECT_EQ(source.kind, UpdateSource::Kind::Folder);
     EXPECT_EQ(source.folder, mirror);
@@ -64,6 +78,13 @@ TEST_F(PreferencesDialogTest, ChosenFolderIsSavedAndShownAgain) {
     EXPECT_TRUE(reopened.m_folderPicker->IsEnabled());
     EXPECT_FALSE(reopened.m_checkAtStart->GetValue());
     EXPECT_EQ(reopened.m_proxy->GetLabel(), "Proxy: none, a folder is read directly");
+    EXPECT_EQ(reopened.m_signedBy->GetLabel(), "Signed by: key ID 1EA7855424873CFE");
+    // A managed computer's keys file names the key in use, whatever the field says.
+    std::filesystem::create_directories(std::filesystem::path(MachineKeysFile()).parent_path());
+    WriteFile(MachineKeysFile(), mirror + " RWQOtTCXYvF/wHgHpCcoFoift3My9B1Nq3AHcOMn7mODd6D4ci25d9y6\n");
+    PreferencesDialog managed(m_frame);
+    EXPECT_EQ(managed.m_signedBy->GetLabel(),
+              "Signed by: key ID C07FF1629730B50E (set for this computer by its administrator)");
 }
 
 // An address the check could not use is never saved; the choice before it stays.

@@ -52,6 +52,14 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         failedTypes.push_back(types);
     }
+    void SetImagesNotAsSigned(const std::vector<std::string>& types) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        notAsSigned.push_back(types);
+    }
+    void SetExpiredListUsed(const std::string& date) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        expiredListUsed = date;
+    }
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override {
         std::lock_guard<std::mutex> hold(m_lock);
         refusedShown = first.size();
@@ -73,6 +81,8 @@ public:
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
     std::vector<Texts> failedTypes;   // one list per completed file phase
+    std::vector<Texts> notAsSigned;   // one list per completed file phase
+    std::string expiredListUsed;
     size_t refusedShown = 0;          // of the last list
     int refusedTotal = 0;
 
