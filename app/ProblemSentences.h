@@ -8,7 +8,9 @@
 #include <string>
 
 #include "store/ListFailure.h"
+#include "store/ManifestLocation.h"
 #include "store/RegularFile.h"
+#include "store/WebUpdateReceiver.h"
 
 // A name from the file system or a server, as a sentence shows it.
 std::string ShownName(const std::string& name);
@@ -18,3 +20,7 @@ std::string FileProblemSentence(const FileReadResult& result, const std::string&
 
 // Why a check for new versions got no usable firmware list: its source and the cause.
 std::string ListFailureSentence(const ListFailure& failure);
+
+// Why a check did not bring an image of the list from source into the store: it could not be
+// fetched, or the store refused it (a full disk, ...).
+std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSource& source);

@@ -66,14 +66,25 @@ wxString MissingImagesText(const wxString& names, const UpdateSource& source) {
                             names, wxString::FromUTF8(source.folder));
 }
 
-wxString DisplayNames(const std::vector<std::string>& types) {
+// The names of the images that could not be fetched.
+wxString NotFetchedNames(const std::vector<FailedDownload>& failed) {
     wxString names;
-    for (const std::string& type : types) {
-        const int known = GetDeviceType(type);
+    for (const FailedDownload& image : failed) {
+        if (image.notSaved.Failed()) continue;
+        const int known = GetDeviceType(image.deviceType);
         if (!names.empty()) names += ", ";
-        names += known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
+        names += known == DEVICE_NONE ? wxString::FromUTF8(image.deviceType) : ShownDeviceName(known);
     }
     return names;
+}
+
+// Why the images fetched could not be saved, one line each.
+wxString NotSavedText(const std::vector<FailedDownload>& failed, const UpdateSource& source) {
+    wxString text;
+    for (const FailedDownload& image : failed)
+        if (image.notSaved.Failed())
+            text += (text.empty() ? "" : "\n") + ShownText(wxString::FromUTF8(FailedDownloadSentence(image, source)));
+    return text;
 }
 
 // The address comes from the manifest: hand only web addresses to the desktop's opener,
@@ -186,12 +197,16 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
                                                static_cast<int>(updated)),
                                       static_cast<int>(updated)),
                      _("Update Complete"), wxOK | wxICON_INFORMATION, this);
-    else if (!m_initialUpdate)
+    const std::vector<FailedDownload> failed = m_engine->GetFailedDownloads();
+    // New firmware that could not be fetched or saved is not "no new firmware".
+    if (updated == 0 && failed.empty() && !m_initialUpdate)
         wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
-    const std::vector<std::string> failed = m_engine->GetFailedDownloads();
-    if (!failed.empty())
-        wxMessageBox(MissingImagesText(DisplayNames(failed), EffectiveUpdateSource()), _("Download failed"),
-                     wxOK | wxICON_WARNING, this);
+    const UpdateSource source = EffectiveUpdateSource();
+    const wxString notFetched = NotFetchedNames(failed);
+    if (!notFetched.empty())
+        wxMessageBox(MissingImagesText(notFetched, source), _("Download failed"), wxOK | wxICON_WARNING, this);
+    const wxString notSaved = NotSavedText(failed, source);
+    if (!notSaved.empty()) wxMessageBox(notSaved, _("Firmware Not Saved"), wxOK | wxICON_ERROR, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {

@@ -45,6 +45,12 @@ void AddOnce(std::vector<std::string>& types, const std::string& type) {
     if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
 }
 
+void AddOnce(std::vector<FailedDownload>& failed, FailedDownload entry) {
+    for (const FailedDownload& known : failed)
+        if (known.deviceType == entry.deviceType) return;
+    failed.push_back(std::move(entry));
+}
+
 }  // namespace
 
 WebDownloader::WebDownloader(wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store, Clock& clock)
@@ -263,7 +269,7 @@ int WebDownloader::ReadFolderFile(const std::string& name) {
 void WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
     const int total = static_cast<int>(chosen.size());
     std::vector<std::string> updated;
-    std::vector<std::string> failed;
+    std::vector<FailedDownload> failed;
     int done = 0;
     for (const ManifestEntry& entry : chosen) {
         if (m_stop) return;
@@ -285,12 +291,12 @@ void WebDownloader::RefuseLine(int line, const wxString& logText, const std::str
     wxLogError("Manifest line %d refused: %s", line, logText);
 }
 
-bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {
+bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<FailedDownload>& failed) {
     const int result =
         m_source.kind == UpdateSource::Kind::Folder ? ReadFolderFile(entry.url) : DownloadFile(entry.url);
     if (result != FILE_DOWNLOAD_OK) {
         wxLogError("File download failed: %d", result);
-        AddOnce(failed, entry.deviceType);
+        AddOnce(failed, {entry.deviceType, entry.version, Error()});
         return false;
     }
     bool stored = false;
@@ -300,12 +306,17 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std
     } else {
         wxLogMessage("Saving available version <%s> for <%s,%s>", LogText(entry.version), LogText(entry.deviceType),
                      LogText(entry.environment));
-        // A type counts as updated only when its image really is in the store.
+        // A type counts as updated only when its image really is in the store; one that is
+        // not is a failure of the check, with the store's reason.
+        Error refusal;
         stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
-                                       m_file.size()) == 0;
-        if (!stored)
-            wxLogError("Version <%s> for <%s,%s> could not be stored", LogText(entry.version),
-                       LogText(entry.deviceType), LogText(entry.environment));
+                                       m_file.size(), &refusal) == 0;
+        if (!stored) {
+            wxLogError("Version <%s> for <%s,%s> could not be stored: %s", LogText(entry.version),
+                       LogText(entry.deviceType), LogText(entry.environment), refusal.Text());
+            if (refusal.Ok()) refusal = Error(ErrorCode::StoreFailed, "the image did not read back");
+            AddOnce(failed, {entry.deviceType, entry.version, refusal});
+        }
     }
     m_file.clear();
     m_file.shrink_to_fit();

@@ -24,9 +24,9 @@
 #include "store/ManifestLocation.h"
 #include "store/ManifestParser.h"
 #include "store/WebTransfer.h"
+#include "store/WebUpdateReceiver.h"
 
 class FirmwareStore;
-class WebUpdateReceiver;
 class wxLog;
 
 struct ManifestResult {
@@ -92,8 +92,8 @@ private:
     // The lines worth a download; a list none of whose lines may be used fails.
     bool Choose(ManifestResult& manifest, ManifestChoice& choice);
     void DownloadFiles(const std::vector<ManifestEntry>& chosen);
-    // Adds the entry's type to failed when its image could not be fetched.
-    bool DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed);
+    // Adds the entry to failed when its image could not be fetched or stored.
+    bool DownloadAndStore(const ManifestEntry& entry, std::vector<FailedDownload>& failed);
     // Logs the first kLoggedRefusedLines refusals of a list and counts the rest; reason is the
     // cause in words for the user (untranslated).
     void RefuseLine(int line, const wxString& logText, const std::string& reason);

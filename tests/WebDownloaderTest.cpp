@@ -48,9 +48,12 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         updatedTypes.push_back(types);
     }
-    void SetFailedDownloads(const std::vector<std::string>& types) override {
+    void SetFailedDownloads(const std::vector<FailedDownload>& failed) override {
         std::lock_guard<std::mutex> hold(m_lock);
+        Texts types;
+        for (const FailedDownload& image : failed) types.push_back(image.deviceType);
         failedTypes.push_back(types);
+        failedImages = failed;
     }
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -73,6 +76,7 @@ public:
     std::vector<std::pair<std::string, std::string>> applicationUpdates;
     std::vector<Texts> updatedTypes;  // one list per completed file phase
     std::vector<Texts> failedTypes;   // one list per completed file phase
+    std::vector<FailedDownload> failedImages;  // of the last file phase
     size_t refusedShown = 0;          // of the last list
     int refusedTotal = 0;
 
