@@ -88,7 +88,7 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            const Error refusal = StoreRefusalOf(db, rc, reason);
+            const Error refusal = StoreRefusalOf(db, rc, reason, m_path);
             sqlite3_close(db);  // SQLite hands out a handle even when opening fails
             MarkUnusable(reason, refusal);
             return STORE_NONE;
@@ -116,7 +116,7 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
     const int rc = Migrate(verdict);
     if (IsBusyResult(rc)) return STORE_BUSY;
     if (rc != SQLITE_OK) {
-        MarkUnusable(m_error, StoreRefusalOf(m_db, rc, m_error));
+        MarkUnusable(m_error, StoreRefusalOf(m_db, rc, m_error, m_path));
         return STORE_NONE;
     }
     m_state = State::Ready;
@@ -250,7 +250,7 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
         return STORE_OK;
     }
 
-    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error);
+    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     // Either both rows change or neither: a pair must never be left without its latest row.
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     const bool busy = IsBusyResult(rc);

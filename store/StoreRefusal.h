@@ -9,8 +9,10 @@
 
 struct sqlite3;
 
-// The refusal of a statement that ended with the SQLite result rc; systemErrno is the
-// operating system's error of the call that failed (0 when none is known).
-Error StoreRefusal(int rc, int systemErrno, const std::string& words);
+// The refusal of a statement on the file at path that ended with the SQLite result rc;
+// systemErrno is the operating system's error SQLite last saw (0 when none is known).
+// SQLite names a full disk and a read-only file itself only some of the time: for a file it
+// could not open or write, the file and its folder are looked at (path "" looks at nothing).
+Error StoreRefusal(int rc, int systemErrno, const std::string& words, const std::string& path);
 // The same for the last failed call on db.
-Error StoreRefusalOf(sqlite3* db, int rc, const std::string& words);
+Error StoreRefusalOf(sqlite3* db, int rc, const std::string& words, const std::string& path);

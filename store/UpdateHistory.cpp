@@ -75,7 +75,7 @@ int FirmwareStore::WriteHistory(const char* sql, const std::function<bool(Sqlite
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
     if (rc == SQLITE_OK) return SQLITE_OK;
     // Taken before the rollback, whose own calls would overwrite the system's error.
-    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error);
+    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (IsBusyResult(rc)) m_error = "the file is locked by another program";
     return rc;

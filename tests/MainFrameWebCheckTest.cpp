@@ -290,13 +290,13 @@ TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
     EXPECT_EQ(shown[0].message.rfind("The folder " + gone + " does not exist: is the USB stick plugged in", 0), 0u)
         << shown[0].message;
 
+    // A check that failed is not one that found nothing new: the failure alone is shown.
     WriteFile(gone + "/manifest.txt", "MOTOR,missing.bin,2\n");
     Dialogs().ExpectMessageBox();
-    Dialogs().ExpectMessageBox();
     const std::vector<ShownDialog> again = CheckNow();
-    ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[1].title, "Download failed");
-    EXPECT_EQ(again[1].message, "The firmware for Motor could not be read from the folder " + gone +
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].title, "Download failed");
+    EXPECT_EQ(again[0].message, "The firmware for Motor could not be read from the folder " + gone +
                                     ".\nThe log names the missing files; save the firmware into the folder again.");
 }
 
