@@ -225,9 +225,12 @@ void OKTUAppEngine::StartNextUpgrade() {
     if (recorded.Failed()) {
         // No device is written without its record: after a crash in the middle of a write the
         // history would not say which device may be left without firmware. The history has
-        // just refused a row, so the failure is not written into it either.
+        // just refused a row, so the failure is not written into it either. The run ends on the
+        // report thread, as after a worker's report: requests queued in the same turn (the
+        // devices of "Update All") are refused in this run, not each in a run of its own.
         PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
         EndFailed(request.type, request.port, Error(recorded).Within("recording the update before writing"), false);
+        m_reportQueue.Post([this] { StartNextUpgrade(); });
         return;
     }
     m_inhibitor.Hold(ShownText(wxString::FromUTF8(MadeSentence(kWritingFirmwareText,
@@ -276,7 +279,10 @@ void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
     StartNextUpgrade();
 }
 
-void OKTUAppEngine::UpgradeFailed(int type, int port, const Error& error) { EndFailed(type, port, error, true); }
+void OKTUAppEngine::UpgradeFailed(int type, int port, const Error& error) {
+    EndFailed(type, port, error, true);
+    StartNextUpgrade();
+}
 
 void OKTUAppEngine::EndFailed(int type, int port, const Error& error, bool record) {
     // The one place the failure is logged: the whole chain of what was being done, and what
@@ -288,7 +294,6 @@ void OKTUAppEngine::EndFailed(int type, int port, const Error& error, bool recor
     if (record) RecordEnded({ended});
     const UpgradeProgress progress{type, port, 0};
     PostEvent(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
-    StartNextUpgrade();
 }
 
 void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {

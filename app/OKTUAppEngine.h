@@ -170,7 +170,8 @@ private:
     void FinishSession();
     // Records ended steps; one the history refused is told in the run's summary.
     void RecordEnded(const std::vector<UpdateStep>& steps);
-    // Ends the step being written as failed with error's sentence, recorded when record.
+    // Ends the step being written as failed with error's sentence, recorded when record; the
+    // next step is not started.
     void EndFailed(int type, int port, const Error& error, bool record);
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);

@@ -107,12 +107,12 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
     struct Stage {
         const char* name;
         bool (SmallDisk::*refuse)();
-        void (*undo)(SmallDisk&);
+        bool (SmallDisk::*undo)();
         ErrorCode code;
     };
     const Stage stages[] = {
-        {"read-only", &SmallDisk::MakeReadOnly, [](SmallDisk& d) { d.MakeWritable(); }, ErrorCode::StoreReadOnly},
-        {"full", &SmallDisk::Fill, [](SmallDisk& d) { d.Free(); }, ErrorCode::StoreFull},
+        {"read-only", &SmallDisk::MakeReadOnly, &SmallDisk::MakeWritable, ErrorCode::StoreReadOnly},
+        {"full", &SmallDisk::Fill, &SmallDisk::Free, ErrorCode::StoreFull},
     };
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
@@ -120,7 +120,7 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
         const Writes refused = TryEveryWrite(store, running.id);
         for (const Error* refusal : {&refused.history, &refused.completion, &refused.robot, &refused.image})
             EXPECT_EQ(refusal->Code(), stage.code) << refusal->Text();
-        stage.undo(disk);
+        ASSERT_TRUE((disk.*stage.undo)());
         const std::vector<UpdateHistoryRow> rows = History(store);
         ASSERT_EQ(rows.size(), 1u) << "nothing was half written";
         EXPECT_EQ(rows[0].result, kHistoryRunning);

@@ -63,4 +63,4 @@ bool SmallDisk::Fill() {
     return full;
 }
 
-void SmallDisk::Free() { unlink(FillerOf(m_folder).c_str()); }
+bool SmallDisk::Free() { return unlink(FillerOf(m_folder).c_str()) == 0; }

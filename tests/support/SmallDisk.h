@@ -23,7 +23,7 @@ public:
     bool MakeWritable();
     // Fills what is left of the disk with one file; Free removes it.
     bool Fill();
-    void Free();
+    bool Free();
 
 private:
     std::string m_folder;
