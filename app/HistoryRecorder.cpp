@@ -52,8 +52,7 @@ Error HistoryRecorder::WriteRunning(const UpdateStep& step, int64_t& id) {
     UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
     // Committed before the device is touched: after a crash it tells what was being written.
     Error refusal;
-    if (m_store.AddHistory(row, &refusal) != STORE_OK)
-        return refusal.Failed() ? refusal : Error(ErrorCode::StoreFailed, "the row did not read back");
+    if (m_store.AddHistory(row, &refusal) != STORE_OK) return refusal;
     m_changed();
     id = row.id;
     return Error();
@@ -68,7 +67,7 @@ Error HistoryRecorder::Record(const std::vector<UpdateStep>& steps) {
         row.id = step.historyId;
         Error refusal;
         if ((row.id != 0 ? m_store.CompleteHistory(row, &refusal) : m_store.AddHistory(row, &refusal)) != STORE_OK) {
-            if (first.Ok()) first = refusal.Failed() ? refusal : Error(ErrorCode::StoreFailed, "the row did not read back");
+            if (first.Ok()) first = refusal;
             continue;
         }
         recorded = true;

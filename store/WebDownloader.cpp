@@ -314,7 +314,6 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<Fai
         if (!stored) {
             wxLogError("Version <%s> for <%s,%s> could not be stored: %s", LogText(entry.version),
                        LogText(entry.deviceType), LogText(entry.environment), refusal.Text());
-            if (refusal.Ok()) refusal = Error(ErrorCode::StoreFailed, "the image did not read back");
             AddOnce(failed, {entry.deviceType, entry.version, refusal});
         }
     }

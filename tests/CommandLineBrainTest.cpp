@@ -36,6 +36,7 @@
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -180,6 +181,40 @@ TEST_F(CommandLineBrainTest, ListShowsTheBrainItsControllerAndPortsAsTextAndJson
     EXPECT_NE(text.out.find("Port 1  Motor            version 7       stored 9       update available\n"),
               std::string::npos)
         << text.out;
+}
+
+// A data folder that refuses the history's row leaves the device as it was: the update says why
+// and fails, whether the folder is read-only or full.
+TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDeviceAlone) {
+    SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    PlugIn();
+    CheckTheWeb();
+    const auto controllerBefore = m_brain->Bootloader(0).flash;
+    struct Stage {
+        const char* name;
+        bool (SmallDisk::*refuse)();
+        bool (SmallDisk::*undo)();
+        const char* told;
+    };
+    const Stage stages[] = {
+        {"read-only", &SmallDisk::MakeReadOnly, &SmallDisk::MakeWritable,
+         "  Controller: Failed. The update history cannot be saved (the data folder is read-only): nothing was "
+         "written. Make the data folder writable, then try again.\n"},
+        {"full", &SmallDisk::Fill, &SmallDisk::Free,
+         "  Controller: Failed. The update history cannot be saved (the disk is full): nothing was written. Free "
+         "some space, then try again.\n"},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        ASSERT_TRUE((disk.*stage.refuse)());
+        const CommandRun update = Run({"update", "controller", "--yes"});
+        EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+        EXPECT_NE(update.out.find(stage.told), std::string::npos) << update.out << update.err;
+        EXPECT_TRUE(m_brain->Bootloader(0).flash == controllerBefore) << "the controller was not touched";
+        ASSERT_TRUE((disk.*stage.undo)());
+    }
+    EXPECT_TRUE(History().empty());
 }
 
 TEST_F(CommandLineBrainTest, UpdateAllBringsEveryDeviceUpToDateAndLeavesHistory) {
