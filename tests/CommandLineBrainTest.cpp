@@ -191,28 +191,16 @@ TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDeviceAlo
     PlugIn();
     CheckTheWeb();
     const auto controllerBefore = m_brain->Bootloader(0).flash;
-    struct Stage {
-        const char* name;
-        bool (SmallDisk::*refuse)();
-        bool (SmallDisk::*undo)();
-        const char* told;
-    };
-    const Stage stages[] = {
-        {"read-only", &SmallDisk::MakeReadOnly, &SmallDisk::MakeWritable,
-         "  Controller: Failed. The update history cannot be saved (the data folder is read-only): nothing was "
-         "written. Make the data folder writable, then try again.\n"},
-        {"full", &SmallDisk::Fill, &SmallDisk::Free,
-         "  Controller: Failed. The update history cannot be saved (the disk is full): nothing was written. Free "
-         "some space, then try again.\n"},
-    };
-    for (const Stage& stage : stages) {
-        SCOPED_TRACE(stage.name);
-        ASSERT_TRUE((disk.*stage.refuse)());
+    for (const DiskRefusal how : kDiskRefusals) {
+        SCOPED_TRACE(DiskRefusalName(how));
+        ASSERT_TRUE(disk.Refuse(how));
         const CommandRun update = Run({"update", "controller", "--yes"});
         EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
-        EXPECT_NE(update.out.find(stage.told), std::string::npos) << update.out << update.err;
+        EXPECT_NE(update.out.find(std::string("  Controller: Failed. ") + HistoryRefusedSentence(how) + "\n"),
+                  std::string::npos)
+            << update.out << update.err;
         EXPECT_TRUE(m_brain->Bootloader(0).flash == controllerBefore) << "the controller was not touched";
-        ASSERT_TRUE((disk.*stage.undo)());
+        ASSERT_TRUE(disk.Accept(how));
     }
     EXPECT_TRUE(History().empty());
 }

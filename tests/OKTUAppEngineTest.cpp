@@ -812,26 +812,12 @@ protected:
 // A row the history cannot write ahead leaves the device untouched and says why, for each
 // device asked for in the same turn, in one run.
 TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
-    struct Stage {
-        const char* name;
-        bool (SmallDisk::*refuse)();
-        bool (SmallDisk::*undo)();
-        const char* reason;
-    };
-    const Stage stages[] = {
-        {"read-only", &SmallDisk::MakeReadOnly, &SmallDisk::MakeWritable,
-         "The update history cannot be saved (the data folder is read-only): nothing was written. Make the data "
-         "folder writable, then try again."},
-        {"full", &SmallDisk::Fill, &SmallDisk::Free,
-         "The update history cannot be saved (the disk is full): nothing was written. Free some space, then try "
-         "again."},
-    };
-    for (const Stage& stage : stages) {
-        SCOPED_TRACE(stage.name);
-        ASSERT_TRUE((m_disk.*stage.refuse)());
+    for (const DiskRefusal how : kDiskRefusals) {
+        SCOPED_TRACE(DiskRefusalName(how));
+        ASSERT_TRUE(m_disk.Refuse(how));
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
-        const std::string failed = kFailed + " ->12 (" + stage.reason + ")";
+        const std::string failed = kFailed + " ->12 (" + HistoryRefusedSentence(how) + ")";
         m_engine->WaitUntilReportsHandled();
         // One run as a rule; a report thread quicker than the second request may end the first.
         Names lines;
@@ -842,7 +828,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
         EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
         EXPECT_FALSE(m_engine->UpgradeInProgress());
         m_window.Take();
-        (m_disk.*stage.undo)();
+        ASSERT_TRUE(m_disk.Accept(how));
     }
     EXPECT_TRUE(HistoryLines().empty()) << "the store was refused every row";
 }

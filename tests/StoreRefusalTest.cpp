@@ -105,22 +105,20 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
     ASSERT_EQ(store.AddHistory(running), STORE_OK);
 
     struct Stage {
-        const char* name;
-        bool (SmallDisk::*refuse)();
-        bool (SmallDisk::*undo)();
+        DiskRefusal how;
         ErrorCode code;
     };
     const Stage stages[] = {
-        {"read-only", &SmallDisk::MakeReadOnly, &SmallDisk::MakeWritable, ErrorCode::StoreReadOnly},
-        {"full", &SmallDisk::Fill, &SmallDisk::Free, ErrorCode::StoreFull},
+        {DiskRefusal::ReadOnly, ErrorCode::StoreReadOnly},
+        {DiskRefusal::Full, ErrorCode::StoreFull},
     };
     for (const Stage& stage : stages) {
-        SCOPED_TRACE(stage.name);
-        ASSERT_TRUE((disk.*stage.refuse)());
+        SCOPED_TRACE(DiskRefusalName(stage.how));
+        ASSERT_TRUE(disk.Refuse(stage.how));
         const Writes refused = TryEveryWrite(store, running.id);
         for (const Error* refusal : {&refused.history, &refused.completion, &refused.robot, &refused.image})
             EXPECT_EQ(refusal->Code(), stage.code) << refusal->Text();
-        ASSERT_TRUE((disk.*stage.undo)());
+        ASSERT_TRUE(disk.Accept(stage.how));
         const std::vector<UpdateHistoryRow> rows = History(store);
         ASSERT_EQ(rows.size(), 1u) << "nothing was half written";
         EXPECT_EQ(rows[0].result, kHistoryRunning);

@@ -13,6 +13,16 @@ namespace {
 std::string FillerOf(const std::string& folder) { return folder + "/.filler"; }
 }  // namespace
 
+const char* DiskRefusalName(DiskRefusal how) { return how == DiskRefusal::ReadOnly ? "read-only" : "full"; }
+
+const char* HistoryRefusedSentence(DiskRefusal how) {
+    return how == DiskRefusal::ReadOnly
+               ? "The update history cannot be saved (the data folder is read-only): nothing was written. Make the "
+                 "data folder writable, then try again."
+               : "The update history cannot be saved (the disk is full): nothing was written. Free some space, then "
+                 "try again.";
+}
+
 SmallDisk::SmallDisk(const std::string& folder, size_t bytes) : m_folder(folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);

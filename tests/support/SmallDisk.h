@@ -6,6 +6,13 @@
 #include <cstddef>
 #include <string>
 
+// The ways the disk refuses writes, for tables of cases.
+enum class DiskRefusal { ReadOnly, Full };
+inline constexpr DiskRefusal kDiskRefusals[] = {DiskRefusal::ReadOnly, DiskRefusal::Full};
+const char* DiskRefusalName(DiskRefusal how);
+// What a user reads when the history cannot write a device's row ahead on a disk refusing so.
+const char* HistoryRefusedSentence(DiskRefusal how);
+
 class SmallDisk {
 public:
     // Makes folder when missing and mounts a tmpfs of bytes over it.
@@ -24,6 +31,9 @@ public:
     // Fills what is left of the disk with one file; Free removes it.
     bool Fill();
     bool Free();
+    // The one or the other: MakeReadOnly or Fill, and what undoes it.
+    bool Refuse(DiskRefusal how) { return how == DiskRefusal::ReadOnly ? MakeReadOnly() : Fill(); }
+    bool Accept(DiskRefusal how) { return how == DiskRefusal::ReadOnly ? MakeWritable() : Free(); }
 
 private:
     std::string m_folder;
