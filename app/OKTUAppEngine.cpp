@@ -225,12 +225,15 @@ void OKTUAppEngine::StartNextUpgrade() {
     if (recorded.Failed()) {
         // No device is written without its record: after a crash in the middle of a write the
         // history would not say which device may be left without firmware. The history has
-        // just refused a row, so the failure is not written into it either. The run ends on the
-        // report thread, as after a worker's report: requests queued in the same turn (the
-        // devices of "Update All") are refused in this run, not each in a run of its own.
+        // just refused a row, so the failure is not written into it either. The run goes on
+        // once the window's (or the console's) present turn is over: the requests it queues in
+        // the same turn (the devices of "Update All") join this run, not each a run of its own.
         PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
         EndFailed(request.type, request.port, Error(recorded).Within("recording the update before writing"), false);
-        m_reportQueue.Post([this] { StartNextUpgrade(); });
+        // Handled on the thread that destroys the engine, so the check of its life cannot race.
+        m_mainWindow->CallAfter([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (!alive.expired()) StartNextUpgrade();
+        });
         return;
     }
     m_inhibitor.Hold(ShownText(wxString::FromUTF8(MadeSentence(kWritingFirmwareText,

@@ -210,4 +210,6 @@ private:
     bool m_workerStarted = false;  // GUI thread only
     // A robot the store refused to record was told; until a robot is recorded again (report thread).
     bool m_toldRobotNotRecorded = false;
+    // Expires with the engine: what it left in the window's queue of calls then does nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -183,9 +183,9 @@ TEST_F(CommandLineBrainTest, ListShowsTheBrainItsControllerAndPortsAsTextAndJson
         << text.out;
 }
 
-// A data folder that refuses the history's row leaves the device as it was: the update says why
-// and fails, whether the folder is read-only or full.
-TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDeviceAlone) {
+// A data folder that refuses the history's row leaves the devices as they were: the update says
+// why and fails, whether the folder is read-only or full.
+TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDevicesAlone) {
     SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
     PlugIn();
@@ -200,6 +200,18 @@ TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDeviceAlo
                   std::string::npos)
             << update.out << update.err;
         EXPECT_TRUE(m_brain->Bootloader(0).flash == controllerBefore) << "the controller was not touched";
+        // Every device of "update all" is refused in one run, with one summary.
+        const CommandRun all = Run({"update", "all", "--yes"});
+        EXPECT_EQ(all.exitCode, EXIT_UPDATE_FAILED);
+        const std::string refused = std::string(": Failed. ") + HistoryRefusedSentence(how) + "\n";
+        EXPECT_NE(all.out.find("Not every update finished. What happened to each device:\n"
+                               "  Robot Brain" + refused + "  Controller" + refused),
+                  std::string::npos)
+            << all.out;
+        EXPECT_EQ(all.out.find("Not every update finished.", all.out.find("Not every update finished.") + 1),
+                  std::string::npos)
+            << all.out;
+        EXPECT_FALSE(BrainHoldsTheDemoImage());
         ASSERT_TRUE(disk.Accept(how));
     }
     EXPECT_TRUE(History().empty());

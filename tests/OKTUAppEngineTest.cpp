@@ -818,12 +818,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
         const std::string failed = kFailed + " ->12 (" + HistoryRefusedSentence(how) + ")";
-        m_engine->WaitUntilReportsHandled();
-        // One run as a rule; a report thread quicker than the second request may end the first.
-        Names lines;
-        for (const RecordedEvent& finished : m_window.OfType(EVT_UPDATE_SESSION_FINISHED))
-            for (const std::string& line : Lines(finished.summary)) lines.push_back(line);
-        EXPECT_EQ(lines, (Names{"2@1 " + failed, "2@2 " + failed}));
+        EXPECT_EQ(Lines(RunSummary()), (Names{"2@1 " + failed, "2@2 " + failed}));
         for (const std::string& call : WorkerNames()) EXPECT_NE(call, "Device") << "nothing was written";
         EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
         EXPECT_FALSE(m_engine->UpgradeInProgress());
