@@ -53,11 +53,11 @@ void OKTUAppEngine::SetUpdatedDeviceTypes(const std::vector<std::string>& types)
 
 std::vector<std::string> OKTUAppEngine::GetUpdatedDeviceTypes() { return m_webResults.UpdatedDeviceTypes(); }
 
-void OKTUAppEngine::SetFailedDownloads(const std::vector<std::string>& types) {
-    m_webResults.SetFailedDownloads(types);
+void OKTUAppEngine::SetFailedDownloads(const std::vector<FailedDownload>& failed) {
+    m_webResults.SetFailedDownloads(failed);
 }
 
-std::vector<std::string> OKTUAppEngine::GetFailedDownloads() { return m_webResults.FailedDownloads(); }
+std::vector<FailedDownload> OKTUAppEngine::GetFailedDownloads() { return m_webResults.FailedDownloads(); }
 
 void OKTUAppEngine::SetImagesNotAsSigned(const std::vector<std::string>& types) {
     m_webResults.SetImagesNotAsSigned(types);

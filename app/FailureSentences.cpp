@@ -108,9 +108,54 @@ std::string BootLoaderSentence(const Error& error) {
     }
 }
 
+bool IsStoreRefusal(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::StoreFull:
+        case ErrorCode::StoreReadOnly:
+        case ErrorCode::StoreLocked:
+        case ErrorCode::StoreRemoved:
+        case ErrorCode::StoreFailed: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
+std::string StoreRefusalCause(const Error& refusal) {
+    switch (refusal.Code()) {
+        case ErrorCode::StoreFull: return wxTRANSLATE("the disk is full");
+        case ErrorCode::StoreReadOnly: return wxTRANSLATE("the data folder is read-only");
+        case ErrorCode::StoreLocked: return wxTRANSLATE("Firmware.db is locked by another program");
+        case ErrorCode::StoreRemoved: return wxTRANSLATE("Firmware.db was removed");
+        default: return MadeSentence(wxTRANSLATE("Firmware.db cannot be written: %s"), refusal.Detail());
+    }
+}
+
+std::string StoreRefusalAdvice(const Error& refusal) {
+    switch (refusal.Code()) {
+        case ErrorCode::StoreFull: return wxTRANSLATE("Free some space, then try again.");
+        case ErrorCode::StoreReadOnly: return wxTRANSLATE("Make the data folder writable, then try again.");
+        case ErrorCode::StoreLocked: return wxTRANSLATE("Close the other program, then try again.");
+        default: return wxTRANSLATE("Check the data folder, then try again.");
+    }
+}
+
+std::string RunEndNotRecordedSentence(const Error& refusal) {
+    return MadeSentence(wxTRANSLATE("The update history cannot be saved (%s): it does not show how these updates "
+                                    "ended."),
+                        StoreRefusalCause(refusal));
+}
+
+std::string RobotNotRecordedSentence(const Error& refusal) {
+    return MadeSentence(wxTRANSLATE("The update history cannot be saved (%s): the robot connected now was not "
+                                    "recorded."),
+                        StoreRefusalCause(refusal));
+}
+
 std::string FailureSentence(int type, int port, const Error& error) {
+    if (IsStoreRefusal(error.Code()))
+        return MadeSentence(wxTRANSLATE("The update history cannot be saved (%1$s): nothing was written. %2$s"),
+                            StoreRefusalCause(error), StoreRefusalAdvice(error));
     if (type == BRAIN) {
         const std::string sentence = BootLoaderSentence(error);
         if (!sentence.empty()) return sentence;

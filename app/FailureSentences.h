@@ -28,5 +28,21 @@ inline constexpr const char* kWorkerBusyText =
                 "Please try again when it has finished.");
 
 // The sentence for the failed update of the device of type on port (0 for the brain and the
-// controller). Never empty: a cause without a sentence of its own gets the general one.
+// controller). Never empty: a cause without a sentence of its own gets the general one. A
+// refusal of the store (a history row that could not be written ahead) says that nothing
+// was written.
 std::string FailureSentence(int type, int port, const Error& error);
+
+// Why the store refused a write, as a part of a sentence: "the disk is full".
+std::string StoreRefusalCause(const Error& refusal);
+// What to do about it: "Free some space, then try again."
+std::string StoreRefusalAdvice(const Error& refusal);
+// The end of a run's updates could not be written into the history.
+std::string RunEndNotRecordedSentence(const Error& refusal);
+// A robot a scan found could not be written into the record of robots seen.
+std::string RobotNotRecordedSentence(const Error& refusal);
+// Firmware.db was removed or replaced while the program ran, and was opened again.
+inline constexpr const char* kStoreReopenedText =
+    wxTRANSLATE("The store of downloaded firmware (Firmware.db) was removed or replaced while the program was "
+                "running.\nThe program now uses the file found in its place (a new, empty one if there was none), "
+                "and the update history goes on there.");

@@ -42,29 +42,37 @@ std::string HistoryRecorder::MarkInterrupted() {
     return english;
 }
 
-int64_t HistoryRecorder::WriteRunning(const UpdateStep& step) {
-    if (step.outcome != UpdateOutcome::Running) return 0;
+Error HistoryRecorder::WriteRunning(const UpdateStep& step, int64_t& id) {
+    id = 0;
+    if (step.outcome != UpdateOutcome::Running) return Error();
     UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
     // Committed before the device is touched: after a crash it tells what was being written.
-    if (m_store.AddHistory(row) != STORE_OK) return 0;
+    Error refusal;
+    if (m_store.AddHistory(row, &refusal) != STORE_OK) return refusal;
     m_changed();
-    return row.id;
+    id = row.id;
+    return Error();
 }
 
-void HistoryRecorder::Record(const std::vector<UpdateStep>& steps) {
+Error HistoryRecorder::Record(const std::vector<UpdateStep>& steps) {
     bool recorded = false;
+    Error first;
     for (const UpdateStep& step : steps) {
         if (step.outcome == UpdateOutcome::Waiting) continue;  // no step had ended
         UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
         row.id = step.historyId;
-        // A history that cannot be written is logged by the store and stops nothing.
-        if ((row.id != 0 ? m_store.CompleteHistory(row) : m_store.AddHistory(row)) != STORE_OK) continue;
+        Error refusal;
+        if ((row.id != 0 ? m_store.CompleteHistory(row, &refusal) : m_store.AddHistory(row, &refusal)) != STORE_OK) {
+            if (first.Ok()) first = refusal;
+            continue;
+        }
         recorded = true;
-        if (step.outcome == UpdateOutcome::NotStarted) continue;
+        if (step.outcome == UpdateOutcome::NotStarted || !row.versionAfter.empty()) continue;
         std::lock_guard<std::mutex> hold(m_lock);
         m_awaitingVersion[{step.type, step.port}] = row.id;
     }
     if (recorded) m_changed();
+    return first;
 }
 
 void HistoryRecorder::DeviceSeen(int type, int port, bool present, const std::string& version) {

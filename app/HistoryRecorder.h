@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/UpdateSession.h"
+#include "lib/error/Error.h"
 
 class FirmwareStore;
 
@@ -26,11 +27,13 @@ public:
     // Rows left running by a program that ended in the middle of a write become interrupted;
     // what to tell the user once (which devices may be without firmware), "" when none was.
     std::string MarkInterrupted();
-    // Writes the running step's row as running; its id, 0 when it could not be written.
-    int64_t WriteRunning(const UpdateStep& step);
+    // Writes the running step's row as running and sets id to it; why the store refused it
+    // (id 0 then). Nothing to write for a step that is not running.
+    Error WriteRunning(const UpdateStep& step, int64_t& id);
     // Completes each ended step's row (or writes it, for a step that never ran). A device
-    // written gets its version after from the next scan that finds it.
-    void Record(const std::vector<UpdateStep>& steps);
+    // written keeps the version it was seen with after its write, or else gets it from the
+    // next scan that finds it. Why the first row that could not be written was refused.
+    Error Record(const std::vector<UpdateStep>& steps);
 
     // What a scan found: the device of type on port (0 for the brain and the controller).
     void DeviceSeen(int type, int port, bool present, const std::string& version);

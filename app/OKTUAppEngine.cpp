@@ -149,7 +149,15 @@ void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
 
 void OKTUAppEngine::ScanFinished() {
     const ScanPicture picture = ScanSoFar();
-    if (m_sightings.Record(picture)) PostEvent(m_mainWindow, EVT_HISTORY_CHANGED);
+    Error refusal;
+    if (m_sightings.Record(picture, refusal)) {
+        PostEvent(m_mainWindow, EVT_HISTORY_CHANGED);
+        m_toldRobotNotRecorded = false;
+    } else if (refusal.Failed() && !m_toldRobotNotRecorded) {
+        // Every scan records its robot: told once, not at every scan.
+        m_toldRobotNotRecorded = true;
+        Tell(RobotNotRecordedSentence(refusal));
+    }
     PostEvent(m_mainWindow, EVT_SCAN_COMPLETED, [&](wxThreadEvent& event) { event.SetPayload(picture); });
 }
 
@@ -211,7 +219,23 @@ void OKTUAppEngine::StartNextUpgrade() {
         case UpdateRun::Next::Idle: RequestPoll(); return;
         case UpdateRun::Next::Started: break;
     }
-    m_run.RecordedAs(m_history.WriteRunning(m_run.Current()));
+    int64_t historyId = 0;
+    const Error recorded = m_history.WriteRunning(m_run.Current(), historyId);
+    m_run.RecordedAs(historyId);
+    if (recorded.Failed()) {
+        // No device is written without its record: after a crash in the middle of a write the
+        // history would not say which device may be left without firmware. The history has
+        // just refused a row, so the failure is not written into it either. The run goes on
+        // once the window's (or the console's) present turn is over: the requests it queues in
+        // the same turn (the devices of "Update All") join this run, not each a run of its own.
+        PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
+        EndFailed(request.type, request.port, Error(recorded).Within("recording the update before writing"), false);
+        // Handled on the thread that destroys the engine, so the check of its life cannot race.
+        m_mainWindow->CallAfter([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (!alive.expired()) StartNextUpgrade();
+        });
+        return;
+    }
     m_inhibitor.Hold(ShownText(wxString::FromUTF8(MadeSentence(kWritingFirmwareText,
                                                                StepDeviceSentence(request.type, request.port))))
                          .utf8_string());
@@ -250,7 +274,7 @@ void OKTUAppEngine::ReportUpdatePhase(int type, int port, UpdatePhase phase) {
 
 void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
     const UpdateStep ended = m_run.Succeed();
-    m_history.Record({ended});
+    RecordEnded({ended});
     const bool confirmed = ended.outcome != UpdateOutcome::Unconfirmed;
     const UpgradeProgress progress{type, port, confirmed ? 100 : 0};
     PostEvent(m_mainWindow, confirmed ? EVT_DEVICE_UPGRADE_COMPLETE : EVT_DEVICE_UPGRADE_FAILED,
@@ -259,15 +283,20 @@ void OKTUAppEngine::UpgradeSucceeded(int type, int port) {
 }
 
 void OKTUAppEngine::UpgradeFailed(int type, int port, const Error& error) {
+    EndFailed(type, port, error, true);
+    StartNextUpgrade();
+}
+
+void OKTUAppEngine::EndFailed(int type, int port, const Error& error, bool record) {
     // The one place the failure is logged: the whole chain of what was being done, and what
     // the user reads of it.
     const std::string sentence = FailureSentence(type, port, error);
     wxLogError("Update of the %s failed: %s. Told the user: %s", StepDeviceSentence(type, port), error.Text(),
                OneLine(wxString::FromUTF8(sentence)));
-    m_history.Record({m_run.Fail(sentence)});
+    const UpdateStep ended = m_run.Fail(sentence);
+    if (record) RecordEnded({ended});
     const UpgradeProgress progress{type, port, 0};
     PostEvent(m_mainWindow, EVT_DEVICE_UPGRADE_FAILED, [&](wxThreadEvent& event) { event.SetPayload(progress); });
-    StartNextUpgrade();
 }
 
 void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
@@ -294,17 +323,24 @@ void OKTUAppEngine::StopAfterCurrentUpgrade() {
 }
 
 void OKTUAppEngine::FinishSession() {
-    const UpdateSummary summary = m_run.Take();
+    UpdateSummary summary = m_run.Take();
     // The steps that ran were recorded as they ended; those dropped are recorded now.
     std::vector<UpdateStep> dropped;
     for (const UpdateStep& step : summary.steps)
         if (step.outcome == UpdateOutcome::NotStarted) dropped.push_back(step);
-    m_history.Record(dropped);
+    const Error refusal = m_history.Record(dropped);
+    if (refusal.Failed() && summary.historyNotSaved.empty())
+        summary.historyNotSaved = RunEndNotRecordedSentence(refusal);
     m_inhibitor.Release();
     // The scan is asked for first, so the rows show the new versions by the time the
     // summary has been read.
     RequestPoll();
     PostEvent(m_mainWindow, EVT_UPDATE_SESSION_FINISHED, [&](wxThreadEvent& event) { event.SetPayload(summary); });
+}
+
+void OKTUAppEngine::RecordEnded(const std::vector<UpdateStep>& steps) {
+    const Error refusal = m_history.Record(steps);
+    if (refusal.Failed()) m_run.HistoryNotSaved(RunEndNotRecordedSentence(refusal));
 }
 
 void OKTUAppEngine::RequestPoll() {
@@ -348,6 +384,8 @@ void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&)
                                   "The damaged file is kept as:\n%s"),
                       keptAs));
 }
+
+void OKTUAppEngine::StoreReopened(const std::string&) { Tell(kStoreReopenedText); }
 
 void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
     Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));

@@ -132,13 +132,13 @@ public:
     std::string GetApplicationUpdateUrl();
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
     std::vector<std::string> GetUpdatedDeviceTypes();
-    void SetFailedDownloads(const std::vector<std::string>& types) override;
-    std::vector<std::string> GetFailedDownloads();
     void SetImagesNotAsSigned(const std::vector<std::string>& types) override;
     std::vector<std::string> GetImagesNotAsSigned();
     void SetExpiredListUsed(const std::string& date) override;
     // The expiry date of a folder's signed list the last check used past it; empty when none.
     std::string GetExpiredListUsed();
+    void SetFailedDownloads(const std::vector<FailedDownload>& failed) override;
+    std::vector<FailedDownload> GetFailedDownloads();
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override;
     // The first refused lines of the last list read; total is set to how many were refused.
     std::vector<ManifestRefusal> GetRefusedLines(int& total);
@@ -154,6 +154,7 @@ public:
     // What the store says about its file, told to the user.
     void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
     void StoreCannotSave(const std::string& reason, const std::string& folder) override;
+    void StoreReopened(const std::string& path) override;
 
     // Checks every page of the store on a thread of its own (once): a damaged store is then
     // set aside and told, and the versions are read again. Called once a start's window is
@@ -172,6 +173,11 @@ private:
     // Ends a finished run of the queue: records it in the history, asks for a scan, then
     // posts its summary.
     void FinishSession();
+    // Records ended steps; one the history refused is told in the run's summary.
+    void RecordEnded(const std::vector<UpdateStep>& steps);
+    // Ends the step being written as failed with error's sentence, recorded when record; the
+    // next step is not started.
+    void EndFailed(int type, int port, const Error& error, bool record);
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     // Runs call on the worker unless it has been stopped; returns ifStopped then.
@@ -207,4 +213,8 @@ private:
     std::shared_mutex m_workerLock;
     std::unique_ptr<BrainLink> m_brainLink;
     bool m_workerStarted = false;  // GUI thread only
+    // A robot the store refused to record was told; until a robot is recorded again (report thread).
+    bool m_toldRobotNotRecorded = false;
+    // Expires with the engine: what it left in the window's queue of calls then does nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -2,6 +2,8 @@
 
 #include <wx/datetime.h>
 
+#include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/ShownText.h"
 #include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
@@ -181,4 +183,19 @@ std::string ListFailureSentence(const ListFailure& failure) {
                                         "%3$d) because %4$s."),
                             ShownName(failure.where), failure.refusedLines, failure.firstRefusedLine, failure.reason);
     return failure.fromFolder ? FolderListSentence(failure) : ServerListSentence(failure);
+}
+
+std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSource& source) {
+    const int type = GetDeviceType(image.deviceType);
+    const std::string device = type == DEVICE_NONE ? ShownName(image.deviceType) : GetDeviceDisplayName(type);
+    if (image.notSaved.Failed())
+        return MadeSentence(wxTRANSLATE("The new firmware for the %1$s (%2$s) could not be saved (%3$s). %4$s"), device,
+                            ShownName(image.version), StoreRefusalCause(image.notSaved),
+                            StoreRefusalAdvice(image.notSaved));
+    // A mirror folder is named as a folder, as the window names it.
+    if (source.kind == UpdateSource::Kind::Folder)
+        return MadeSentence(wxTRANSLATE("The firmware for %1$s could not be read from the folder %2$s.\n"
+                                        "The log names the missing files; save the firmware into the folder again."),
+                            device, ShownName(source.folder));
+    return MadeSentence(wxTRANSLATE("The firmware for %s could not be downloaded."), device);
 }

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "store/ListFailure.h"
+#include "store/ManifestLocation.h"
 #include "store/RegularFile.h"
+#include "store/WebUpdateReceiver.h"
 
 // A name from the file system or a server, as a sentence shows it.
 std::string ShownName(const std::string& name);
@@ -22,3 +24,7 @@ std::string ListFailureSentence(const ListFailure& failure);
 std::string ExpiredListSentence(const std::string& folder, const std::string& date);
 // Images (devices, named in a list) that are not the ones their signed list names.
 std::string NotAsSignedSentence(const std::string& devices);
+
+// Why a check did not bring an image of the list from source into the store: it could not be
+// fetched, or the store refused it (a full disk, ...).
+std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSource& source);

@@ -63,8 +63,8 @@ void QueuedReports::SetUpdatedDeviceTypes(const std::vector<std::string>& types)
     m_queue.Post([this, types] { m_web.SetUpdatedDeviceTypes(types); });
 }
 
-void QueuedReports::SetFailedDownloads(const std::vector<std::string>& types) {
-    m_queue.Post([this, types] { m_web.SetFailedDownloads(types); });
+void QueuedReports::SetFailedDownloads(const std::vector<FailedDownload>& failed) {
+    m_queue.Post([this, failed] { m_web.SetFailedDownloads(failed); });
 }
 
 void QueuedReports::SetImagesNotAsSigned(const std::vector<std::string>& types) {

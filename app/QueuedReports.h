@@ -33,9 +33,9 @@ public:
 
     void SetApplicationUpdate(const std::string& url, const std::string& version) override;
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
-    void SetFailedDownloads(const std::vector<std::string>& types) override;
     void SetImagesNotAsSigned(const std::vector<std::string>& types) override;
     void SetExpiredListUsed(const std::string& date) override;
+    void SetFailedDownloads(const std::vector<FailedDownload>& failed) override;
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override;
     // A question, not a report: answered at once on the caller's thread.
     bool UsesFirmware(const std::string& deviceType, const std::string& environment) const override {

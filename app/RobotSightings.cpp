@@ -22,7 +22,8 @@ RobotSeen SightingOf(const ScanPicture& picture) {
 
 }  // namespace
 
-bool RobotSightings::Record(const ScanPicture& picture) {
+bool RobotSightings::Record(const ScanPicture& picture, Error& refusal) {
+    refusal = Error();
     std::lock_guard<std::mutex> hold(m_lock);
     if (!picture.brain.present) {
         m_serialLessRow = 0;
@@ -32,7 +33,7 @@ bool RobotSightings::Record(const ScanPicture& picture) {
         if (!stored.known) return false;
     RobotSeen robot = SightingOf(picture);
     if (robot.serialNumber.empty()) robot.id = m_serialLessRow;
-    const bool written = m_store.RecordRobotSeen(robot) == STORE_OK;
+    const bool written = m_store.RecordRobotSeen(robot, &refusal) == STORE_OK;
     m_serialLessRow = robot.serialNumber.empty() ? robot.id : 0;
     return written;
 }

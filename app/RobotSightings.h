@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/ScanPicture.h"
+#include "lib/error/Error.h"
 
 class FirmwareStore;
 
@@ -14,10 +15,11 @@ class RobotSightings {
 public:
     explicit RobotSightings(FirmwareStore& store) : m_store(store) {}
 
-    // true when the scan's robot was written to the store. A scan without a brain ends the
+    // true when the scan's robot was written to the store; refusal is set to why the store
+    // refused it (Ok when nothing was to be written). A scan without a brain ends the
     // connection of a serial-less one; a scan judged against a store that could not be read
     // writes nothing (it cannot say whether the robot is current).
-    bool Record(const ScanPicture& picture);
+    bool Record(const ScanPicture& picture, Error& refusal);
 
 private:
     FirmwareStore& m_store;

@@ -51,6 +51,11 @@ void UpdateRun::RecordedAs(int64_t historyId) {
     m_session.RecordedAs(historyId);
 }
 
+void UpdateRun::HistoryNotSaved(const std::string& sentence) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_session.HistoryNotSaved(sentence);
+}
+
 void UpdateRun::DeviceSeen(int type, int port, bool present, bool runsFirmware, const std::string& version) {
     std::lock_guard<std::mutex> hold(m_lock);
     const UpdateStep* current = m_session.Current();
@@ -62,6 +67,8 @@ void UpdateRun::DeviceSeen(int type, int port, bool present, bool runsFirmware, 
 UpdateStep UpdateRun::Succeed() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_writing = false;
+    // The history keeps the version the device started with, whatever the next scan finds.
+    if (m_seen.reported && m_seen.present) m_session.SeenAfterWrite(m_seen.version);
     const std::string unconfirmed = UnconfirmedReason();
     if (unconfirmed.empty()) return m_session.Succeed();
     if (const UpdateStep* current = m_session.Current())

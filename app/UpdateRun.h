@@ -38,6 +38,8 @@ public:
     UpdateStep Current() const;
     // The step being written has its history row under this id.
     void RecordedAs(int64_t historyId);
+    // The history could not record how a step of the run ended: the summary says so.
+    void HistoryNotSaved(const std::string& sentence);
     // What a scan found of the device of type on port; counts only for the step being written.
     // runsFirmware: false for a brain present only as its boot loader.
     void DeviceSeen(int type, int port, bool present, bool runsFirmware, const std::string& version);

@@ -60,6 +60,14 @@ void UpdateSession::RecordedAs(int64_t historyId) {
     if (UpdateStep* step = Running()) step->historyId = historyId;
 }
 
+void UpdateSession::SeenAfterWrite(const std::string& version) {
+    if (UpdateStep* step = Running()) step->versionSeenAfter = version;
+}
+
+void UpdateSession::HistoryNotSaved(const std::string& sentence) {
+    if (m_historyNotSaved.empty()) m_historyNotSaved = sentence;
+}
+
 void UpdateSession::StopAfterCurrent() {
     bool dropped = false;
     for (const UpdateStep& step : m_steps) dropped = dropped || step.outcome == UpdateOutcome::Waiting;
@@ -76,9 +84,10 @@ bool UpdateSession::Finished() const {
 }
 
 UpdateSummary UpdateSession::Take() {
-    UpdateSummary summary{std::move(m_steps), m_stoppedByUser};
+    UpdateSummary summary{std::move(m_steps), m_stoppedByUser, std::move(m_historyNotSaved)};
     m_steps.clear();
     m_stoppedByUser = false;
+    m_historyNotSaved.clear();
     return summary;
 }
 
@@ -106,6 +115,7 @@ UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceT
     row.deviceType = deviceType;
     row.port = step.port;
     row.versionBefore = step.versionBefore;
+    row.versionAfter = step.versionSeenAfter;
     row.source = step.origin;
     row.sha256 = step.sha256;
     row.reason = step.reason;

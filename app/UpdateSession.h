@@ -28,6 +28,7 @@ struct UpdateStep {
     std::string source;          // kStoreSource or the file's path: two requests of one source are one
     std::string versionBefore;   // as the device last reported it; empty when unknown
     std::string versionAfter;    // the stored version written, or the file's name
+    std::string versionSeenAfter;  // what the device reported when it started after its write; empty: not seen
     std::string origin;          // where the image came from, in the history's words
     std::string serialNumber;    // of the brain the device is in or on; empty when unknown
     std::string sha256;          // of the image
@@ -51,9 +52,12 @@ struct UpdateStepStarted {
 struct UpdateSummary {
     std::vector<UpdateStep> steps;
     bool stoppedByUser = false;
+    // Why the history does not show how the run ended (a row it could not write); "" when it does.
+    std::string historyNotSaved;
 };
 
-// What the history keeps of a step that has ended; versionAfter is left for the scan after it.
+// What the history keeps of a step that has ended; its version after is the version the device
+// was seen with after the write, or is left for the scan after it.
 UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceType);
 
 // The device of a step in English, its translation kept for the user: "Robot Brain",
@@ -94,6 +98,10 @@ public:
     UpdateStep Unconfirm(const std::string& reason);
     // The running step's history row was written with this id.
     void RecordedAs(int64_t historyId);
+    // The running step's device was seen after its write, running version.
+    void SeenAfterWrite(const std::string& version);
+    // The history could not record how a step ended (the sentence says why); the first one counts.
+    void HistoryNotSaved(const std::string& sentence);
     // Drops every waiting step; the running one goes on.
     void StopAfterCurrent();
     // Nothing waits and nothing runs: the session is over.
@@ -108,4 +116,5 @@ private:
 
     std::vector<UpdateStep> m_steps;
     bool m_stoppedByUser = false;
+    std::string m_historyNotSaved;
 };

@@ -29,12 +29,12 @@ std::vector<std::string> WebCheckResults::UpdatedDeviceTypes() const {
     return m_updatedTypes;
 }
 
-void WebCheckResults::SetFailedDownloads(const std::vector<std::string>& types) {
+void WebCheckResults::SetFailedDownloads(const std::vector<FailedDownload>& failed) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_failedDownloads = types;
+    m_failedDownloads = failed;
 }
 
-std::vector<std::string> WebCheckResults::FailedDownloads() const {
+std::vector<FailedDownload> WebCheckResults::FailedDownloads() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_failedDownloads;
 }

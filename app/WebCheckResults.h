@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/ManifestParser.h"
+#include "store/WebUpdateReceiver.h"
 
 class WebCheckResults {
 public:
@@ -18,13 +19,13 @@ public:
     std::string ApplicationUpdateUrl() const;
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types);
     std::vector<std::string> UpdatedDeviceTypes() const;
-    void SetFailedDownloads(const std::vector<std::string>& types);
-    std::vector<std::string> FailedDownloads() const;
     void SetImagesNotAsSigned(const std::vector<std::string>& types);
     std::vector<std::string> ImagesNotAsSigned() const;
     // The expiry date of a folder's signed list used past it; empty when there was none.
     void SetExpiredListUsed(const std::string& date);
     std::string ExpiredListUsed() const;
+    void SetFailedDownloads(const std::vector<FailedDownload>& failed);
+    std::vector<FailedDownload> FailedDownloads() const;
     void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total);
     // The first refused lines of the last list read; total is set to how many were refused.
     std::vector<ManifestRefusal> RefusedLines(int& total) const;
@@ -34,9 +35,9 @@ private:
     std::string m_applicationUpdateUrl;  // both empty: no other version of the program offered
     std::string m_applicationUpdateVersion;
     std::vector<std::string> m_updatedTypes;
-    std::vector<std::string> m_failedDownloads;
     std::vector<std::string> m_notAsSigned;
     std::string m_expiredListUsed;
+    std::vector<FailedDownload> m_failedDownloads;
     std::vector<ManifestRefusal> m_refusedLines;
     int m_refusedLineCount = 0;
 };

@@ -66,14 +66,33 @@ wxString MissingImagesText(const wxString& names, const UpdateSource& source) {
                             names, wxString::FromUTF8(source.folder));
 }
 
+// A device type as the window names it; an unknown one as the list wrote it.
+wxString ShownTypeName(const std::string& type) {
+    const int known = GetDeviceType(type);
+    return known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
+}
+
 wxString DisplayNames(const std::vector<std::string>& types) {
     wxString names;
-    for (const std::string& type : types) {
-        const int known = GetDeviceType(type);
-        if (!names.empty()) names += ", ";
-        names += known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
-    }
+    for (const std::string& type : types) names += (names.empty() ? "" : ", ") + ShownTypeName(type);
     return names;
+}
+
+// The names of the images that could not be fetched.
+wxString NotFetchedNames(const std::vector<FailedDownload>& failed) {
+    wxString names;
+    for (const FailedDownload& image : failed)
+        if (!image.notSaved.Failed()) names += (names.empty() ? "" : ", ") + ShownTypeName(image.deviceType);
+    return names;
+}
+
+// Why the images fetched could not be saved, one line each.
+wxString NotSavedText(const std::vector<FailedDownload>& failed, const UpdateSource& source) {
+    wxString text;
+    for (const FailedDownload& image : failed)
+        if (image.notSaved.Failed())
+            text += (text.empty() ? "" : "\n") + ShownText(wxString::FromUTF8(FailedDownloadSentence(image, source)));
+    return text;
 }
 
 // The address comes from the manifest: hand only web addresses to the desktop's opener,
@@ -186,19 +205,23 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
                                                static_cast<int>(updated)),
                                       static_cast<int>(updated)),
                      _("Update Complete"), wxOK | wxICON_INFORMATION, this);
-    else if (!m_initialUpdate)
+    const std::vector<FailedDownload> failed = m_engine->GetFailedDownloads();
+    // New firmware that could not be fetched or saved is not "no new firmware".
+    if (updated == 0 && failed.empty() && m_engine->GetImagesNotAsSigned().empty() && !m_initialUpdate)
         wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
-    const std::vector<std::string> failed = m_engine->GetFailedDownloads();
-    if (!failed.empty())
-        wxMessageBox(MissingImagesText(DisplayNames(failed), EffectiveUpdateSource()), _("Download failed"),
-                     wxOK | wxICON_WARNING, this);
+    const UpdateSource source = EffectiveUpdateSource();
+    const wxString notFetched = NotFetchedNames(failed);
+    if (!notFetched.empty())
+        wxMessageBox(MissingImagesText(notFetched, source), _("Download failed"), wxOK | wxICON_WARNING, this);
+    const wxString notSaved = NotSavedText(failed, source);
+    if (!notSaved.empty()) wxMessageBox(notSaved, _("Firmware Not Saved"), wxOK | wxICON_ERROR, this);
     const std::vector<std::string> notAsSigned = m_engine->GetImagesNotAsSigned();
     if (!notAsSigned.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(NotAsSignedSentence(DisplayNames(notAsSigned).utf8_string()))),
                      _("Download failed"), wxOK | wxICON_WARNING, this);
     const std::string expired = m_engine->GetExpiredListUsed();
     if (!expired.empty())
-        wxMessageBox(ShownText(wxString::FromUTF8(ExpiredListSentence(EffectiveUpdateSource().folder, expired))),
+        wxMessageBox(ShownText(wxString::FromUTF8(ExpiredListSentence(source.folder, expired))),
                      _("Old firmware list"), wxOK | wxICON_WARNING, this);
 
     const std::string url = m_engine->GetApplicationUpdateUrl();

@@ -7,6 +7,7 @@
 #include <wx/translation.h>
 
 #include "app/UpdateSession.h"
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/Pictures.h"
 
@@ -40,6 +41,11 @@ UpdateSummaryDialog::UpdateSummaryDialog(wxWindow* parent, const UpdateSummary& 
         rows->Add(result, 1, wxEXPAND);
     }
     sizer->Add(rows, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    if (!summary.historyNotSaved.empty()) {
+        wxStaticText* unsaved = new wxStaticText(this, wxID_ANY, ShownText(wxString::FromUTF8(summary.historyNotSaved)));
+        unsaved->Wrap(kTextWidth);
+        sizer->Add(unsaved, 0, wxALL, 10);
+    }
     sizer->Add(CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
     CentreOnParent();

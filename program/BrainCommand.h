@@ -53,3 +53,5 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
 bool AllSucceeded(const UpdateSummary& summary);
 // What "list --json" prints for a scan.
 std::string ListAsJson(const ScanPicture& scan);
+// What "check --json" prints when the check fails as a whole: {"error": sentence, "code": exitCode}.
+void PrintJsonFailure(std::ostream& out, const wxString& sentence, int exitCode);

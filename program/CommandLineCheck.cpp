@@ -8,6 +8,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
@@ -30,23 +31,17 @@ wxString DisplayName(const std::string& type) {
 
 void PrintText(OKTUAppEngine& engine, std::ostream& out) {
     const std::vector<std::string> updated = engine.GetUpdatedDeviceTypes();
-    if (updated.empty() && engine.GetFailedDownloads().empty() && engine.GetImagesNotAsSigned().empty())
+    const std::vector<FailedDownload> failed = engine.GetFailedDownloads();
+    if (updated.empty() && failed.empty() && engine.GetImagesNotAsSigned().empty())
         out << _("No new firmware was available.").utf8_string() << "\n";
     for (const std::string& type : updated)
         out << wxString::Format(_("Downloaded %1$s %2$s"), DisplayName(type),
                                 wxString::FromUTF8(engine.GetStoredVersion(type)))
                    .utf8_string()
             << "\n";
-    // A mirror folder is named as a folder, as the window names it.
     const UpdateSource source = EffectiveUpdateSource();
-    for (const std::string& type : engine.GetFailedDownloads())
-        out << (source.kind == UpdateSource::Kind::Folder
-                    ? wxString::Format(_("The firmware for %1$s could not be read from the folder %2$s.\n"
-                                         "The log names the missing files; save the firmware into the folder again."),
-                                       DisplayName(type), wxString::FromUTF8(ShownName(source.folder)))
-                    : wxString::Format(_("The firmware for %s could not be downloaded."), DisplayName(type)))
-                   .utf8_string()
-            << "\n";
+    for (const FailedDownload& image : failed)
+        out << ShownText(wxString::FromUTF8(FailedDownloadSentence(image, source))).utf8_string() << "\n";
     std::string notAsSigned;
     for (const std::string& type : engine.GetImagesNotAsSigned())
         notAsSigned += (notAsSigned.empty() ? "" : ", ") + DisplayName(type).utf8_string();
@@ -85,44 +80,56 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
     nlohmann::json application = nullptr;
     if (!engine.GetApplicationUpdateVersion().empty())
         application = {{"version", engine.GetApplicationUpdateVersion()}, {"url", engine.GetApplicationUpdateUrl()}};
+    // Each image the check did not bring into the store, and why, in the person's language.
+    nlohmann::json failed = nlohmann::json::array();
+    const UpdateSource source = EffectiveUpdateSource();
+    for (const FailedDownload& image : engine.GetFailedDownloads())
+        failed.push_back({{"device", image.deviceType},
+                          {"version", image.version},
+                          {"reason", ShownText(wxString::FromUTF8(FailedDownloadSentence(image, source))).utf8_string()}});
     const nlohmann::json result = {{"downloaded", downloaded},
-                                   {"failed", engine.GetFailedDownloads()},
+                                   {"failed", failed},
                                    {"not_as_signed", engine.GetImagesNotAsSigned()},
                                    {"application_update", application}};
     out << result.dump(2) << "\n";
 }
 
+// A check that ended without a result: the sentence on err, and for --json one object on out,
+// so that a script reading out always gets JSON.
+int CheckFailed(const CommandLineRequest& request, ConsoleStreams& streams, const wxString& sentence, int exitCode) {
+    streams.err << sentence.utf8_string() << "\n";
+    if (request.json) PrintJsonFailure(streams.out, sentence, exitCode);
+    return exitCode;
+}
+
 }  // namespace
 
 int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
-    if (!HasUpdateSource()) {
-        streams.err << wxString::Format(_("No update source is set: choose the folder of a USB stick with \"%1$s "
-                                          "source set FOLDER\", or a server's firmware list with \"%1$s source set "
-                                          "URL\"."),
-                                        kProgramName)
-                           .utf8_string()
-                    << "\n";
-        return EXIT_WEB_CHECK_FAILED;
-    }
-    if (!driver.StartWebCheck()) {
-        streams.err << _("The check for new firmware could not be started.").utf8_string() << "\n";
-        return EXIT_WEB_CHECK_FAILED;
-    }
+    if (!HasUpdateSource())
+        return CheckFailed(request, streams,
+                           wxString::Format(_("No update source is set: choose the folder of a USB stick with \"%1$s "
+                                              "source set FOLDER\", or a server's firmware list with \"%1$s source set "
+                                              "URL\"."),
+                                            kProgramName),
+                           EXIT_WEB_CHECK_FAILED);
+    if (!driver.StartWebCheck())
+        return CheckFailed(request, streams, _("The check for new firmware could not be started."),
+                           EXIT_WEB_CHECK_FAILED);
     const InterruptRequest interrupt;
     const bool ended = driver.RunUntil(
         [&] { return driver.WebCheckState() != ConsoleDriver::WebCheck::Running || interrupt.Requested(); },
         kWebCheckLimit);
     if (interrupt.Requested() && driver.WebCheckState() == ConsoleDriver::WebCheck::Running) {
         driver.Engine().CancelWebCheck();
-        streams.err << _("Interrupted: the check for new firmware was abandoned.").utf8_string() << "\n";
-        return EXIT_WEB_CHECK_FAILED;
+        return CheckFailed(request, streams, _("Interrupted: the check for new firmware was abandoned."),
+                           EXIT_WEB_CHECK_FAILED);
     }
     if (!ended || driver.WebCheckState() == ConsoleDriver::WebCheck::Failed) {
         const wxString why = ended ? ShownText(wxString::FromUTF8(ListFailureSentence(driver.WebFailure())))
                                    : wxString(_("The check for new firmware did not end."));
-        streams.err << why.utf8_string() << "\n"
-                    << _("The program still works with the firmware it has already downloaded.").utf8_string() << "\n";
-        return EXIT_WEB_CHECK_FAILED;
+        return CheckFailed(request, streams,
+                           why + "\n" + _("The program still works with the firmware it has already downloaded."),
+                           EXIT_WEB_CHECK_FAILED);
     }
     PrintRefusedLines(driver.Engine(), streams.err);
     const std::string expired = driver.Engine().GetExpiredListUsed();
@@ -134,4 +141,8 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
     else PrintText(driver.Engine(), streams.out);
     const bool allStored = driver.Engine().GetFailedDownloads().empty() && driver.Engine().GetImagesNotAsSigned().empty();
     return allStored ? EXIT_OK : EXIT_WEB_CHECK_FAILED;
+}
+
+void PrintJsonFailure(std::ostream& out, const wxString& sentence, int exitCode) {
+    out << nlohmann::json{{"error", sentence.utf8_string()}, {"code", exitCode}}.dump(2) << "\n";
 }

@@ -15,16 +15,14 @@
 int RunBrainCommandAsOnlyCopy(const CommandLineRequest& request) {
     ProgramStart start(StartedFrom::CommandLine);
     if (start.Held() == InstanceLockResult::HeldByAnother) {
-        if (start.Lock().HolderNote() == kCommandLineHolder)
-            std::cerr << _("Another run of this program from the command line is working with the Robot Brain.\n"
-                           "Wait until it has finished, then try again.")
-                             .utf8_string()
-                      << "\n";
-        else
-            std::cerr << _("The program's window is open, and only one copy may work with the Robot Brain.\n"
-                           "Close the window, then try again.")
-                             .utf8_string()
-                      << "\n";
+        const wxString why = start.Lock().HolderNote() == kCommandLineHolder
+                                 ? _("Another run of this program from the command line is working with the Robot "
+                                     "Brain.\nWait until it has finished, then try again.")
+                                 : _("The program's window is open, and only one copy may work with the Robot Brain.\n"
+                                     "Close the window, then try again.");
+        std::cerr << why.utf8_string() << "\n";
+        if (request.command == CommandLineRequest::Check && request.json)
+            PrintJsonFailure(std::cout, why, EXIT_ANOTHER_COPY);
         return EXIT_ANOTHER_COPY;
     }
 

@@ -76,6 +76,11 @@ RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, 
     driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
     for (UpdateStep& step : robot.steps) step.versionAfter = VersionAfter(driver, step);
     if (AllSucceeded(*driver.Summary())) robot.result = RobotResult::Updated;
+    // A robot the history does not show as updated needs a second look.
+    if (!driver.Summary()->historyNotSaved.empty()) {
+        robot.result = RobotResult::Failed;
+        robot.reason = driver.Summary()->historyNotSaved;
+    }
     return robot;
 }
 

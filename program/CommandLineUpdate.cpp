@@ -96,6 +96,8 @@ void PrintSummary(const UpdateSummary& summary, std::ostream& out) {
     for (const UpdateStep& step : summary.steps)
         out << "  " << StepDeviceName(step.type, step.port).utf8_string() << ": "
             << OneLine(StepResultText(step)).utf8_string() << "\n";
+    if (!summary.historyNotSaved.empty())
+        out << OneLine(ShownText(wxString::FromUTF8(summary.historyNotSaved))).utf8_string() << "\n";
 }
 
 }  // namespace
@@ -168,5 +170,7 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
     PrintSummary(*driver.Summary(), streams.out);
     // The history takes each device's new version from the scan after the run.
     driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
-    return AllSucceeded(*driver.Summary()) ? EXIT_OK : EXIT_UPDATE_FAILED;
+    // A run the history does not show is not told as a success either.
+    const bool recorded = driver.Summary()->historyNotSaved.empty();
+    return AllSucceeded(*driver.Summary()) && recorded ? EXIT_OK : EXIT_UPDATE_FAILED;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 #include <wx/log.h>
@@ -14,6 +16,7 @@
 #include "store/FirmwareStoreSession.h"
 #include "store/SqliteStatement.h"
 #include "store/StoreFileCheck.h"
+#include "store/StoreRefusal.h"
 
 namespace {
 
@@ -73,6 +76,7 @@ int FirmwareStore::Open(const std::string& path, FirmwareStoreReports* reports, 
     m_reports = reports;
     m_check = check;
     m_toldCannotSave = false;
+    m_unusableCode = ErrorCode::None;
     m_state = State::Pending;
     return session.Ready();
 }
@@ -90,12 +94,14 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            const Error refusal = StoreRefusalOf(db, rc, reason, m_path);
             sqlite3_close(db);  // SQLite hands out a handle even when opening fails
-            MarkUnusable(reason);
+            MarkUnusable(reason, refusal);
             return STORE_NONE;
         }
         m_db = db;
         sqlite3_busy_timeout(m_db, m_busyWaitMs);
+        NoteOpenedFile();
     }
     const StoreFileVerdict verdict = CheckStoreFile(m_db, m_check == StoreCheck::AtOpen);
     switch (verdict.kind) {
@@ -103,15 +109,20 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
         case StoreFileVerdict::DAMAGED:
             if (mayMoveAside) return SetAside(verdict.reason);
             // A file damaged again at once is not one this program can mend: leave it be.
-            MarkUnusable("a new file in its place is damaged too (" + verdict.reason + ")");
+        {
+            const std::string reason = "a new file in its place is damaged too (" + verdict.reason + ")";
+            MarkUnusable(reason, Error(ErrorCode::StoreFailed, reason));
             return STORE_NONE;
-        case StoreFileVerdict::UNUSABLE: MarkUnusable(verdict.reason); return STORE_NONE;
+        }
+        case StoreFileVerdict::UNUSABLE:
+            MarkUnusable(verdict.reason, Error(ErrorCode::StoreFailed, verdict.reason));
+            return STORE_NONE;
         case StoreFileVerdict::USABLE: break;
     }
     const int rc = Migrate(verdict);
     if (IsBusyResult(rc)) return STORE_BUSY;
     if (rc != SQLITE_OK) {
-        MarkUnusable(m_error);
+        MarkUnusable(m_error, StoreRefusalOf(m_db, rc, m_error, m_path));
         return STORE_NONE;
     }
     m_state = State::Ready;
@@ -152,7 +163,8 @@ int FirmwareStore::SetAside(const std::string& reason) {
     std::string error;
     const std::string keptAs = SetDamagedFileAside(m_path, error, kCompanionFiles);
     if (keptAs.empty()) {
-        MarkUnusable("the file is damaged (" + reason + ") and could not be renamed: " + error);
+        const std::string why = "the file is damaged (" + reason + ") and could not be renamed: " + error;
+        MarkUnusable(why, Error(ErrorCode::StoreFailed, why));
         return STORE_NONE;
     }
     wxLogError("Firmware store %s is damaged (%s): kept as %s, a new one was created", m_path, reason, keptAs);
@@ -160,10 +172,42 @@ int FirmwareStore::SetAside(const std::string& reason) {
     return PrepareOpened(false);
 }
 
-void FirmwareStore::MarkUnusable(const std::string& reason) {
+void FirmwareStore::MarkUnusable(const std::string& reason, const Error& refusal) {
     Close();
     m_state = State::Unusable;
+    m_unusableCode = refusal.Code();
+    m_unusableDetail = refusal.Detail();
     TellCannotSave(reason);
+}
+
+Error FirmwareStore::NotReadyRefusal(int ready) const {
+    if (ready == STORE_BUSY) return Error(ErrorCode::StoreLocked, kLockedReason);
+    if (m_unusableCode != ErrorCode::None) return Error(m_unusableCode, m_unusableDetail);
+    return Error(ErrorCode::StoreFailed, "the store cannot be used");
+}
+
+void FirmwareStore::NoteOpenedFile() {
+    struct stat opened {};
+    // A path that names no file of its own (SQLite's ":memory:") is never taken for a moved one.
+    const bool known = stat(m_path.c_str(), &opened) == 0;
+    m_openedDevice = known ? opened.st_dev : 0;
+    m_openedInode = known ? opened.st_ino : 0;
+}
+
+bool FirmwareStore::OpenFileStillAtPath() const {
+    if (!m_db || m_openedInode == 0) return true;
+    struct stat now {};
+    return stat(m_path.c_str(), &now) == 0 && now.st_dev == m_openedDevice && now.st_ino == m_openedInode;
+}
+
+int FirmwareStore::ReopenMovedFile() {
+    // Writes into a file no longer at its path are gone at the next start.
+    wxLogWarning("Firmware store %s was removed or replaced while the program ran: it is opened again", m_path);
+    Close();
+    m_state = State::Pending;
+    const int result = Prepare();
+    if (m_reports) m_reports->StoreReopened(m_path);
+    return result;
 }
 
 void FirmwareStore::TellCannotSave(const std::string& reason) {
@@ -185,10 +229,11 @@ std::string FirmwareStore::GetEnvironment() {
 
 int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
                                  const std::string& environment, const uint8_t* bytes, size_t length,
-                                 const std::string& signedBy) {
+                                 const std::string& signedBy, Error* refusal) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) {
+        if (refusal) *refusal = NotReadyRefusal(ready);
         if (ready == STORE_BUSY) TellCannotSave(kLockedReason);
         wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
         return ready;
@@ -214,6 +259,7 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
         return STORE_OK;
     }
 
+    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     // Either both rows change or neither: a pair must never be left without its latest row.
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     const bool busy = IsBusyResult(rc);

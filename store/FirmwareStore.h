@@ -15,8 +15,10 @@
 // operation that finds it free.
 //
 // A file that is damaged, or lacks the table and columns the program needs, is renamed
-// aside and replaced by a fresh store; a store whose images cannot be saved says so once.
-// Both go to the FirmwareStoreReports given to Open. Whether every page of the file is sound
+// aside and replaced by a fresh store; a store whose images cannot be saved says so once; a
+// file removed or replaced while the store has it open is noticed at the next operation and
+// opened again (made anew when it is gone). All go to the FirmwareStoreReports given to Open.
+// Every write says why it was refused, when asked (StoreRefusal.h). Whether every page of the file is sound
 // is checked when it is opened, or later by CheckIntegrity: that check reads the whole
 // file, which a start should not wait for.
 
@@ -28,7 +30,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct sqlite3;
+class Error;
+enum class ErrorCode;
 struct StoreFileVerdict;
 class FirmwareStoreReports;
 class SqliteStatement;
@@ -99,10 +105,10 @@ public:
     // the row was written and read back unchanged. Bytes the pair already holds are not
     // stored again: that row takes the new version. Only the kKeptVersions newest rows of
     // the pair stay. signedBy is the key id of the signed list that named the image, empty
-    // when the list was not signed.
+    // when the list was not signed. refusal (may be null) is set to why it was not stored.
     int StoreFirmware(const std::string& deviceType, const std::string& version,
                       const std::string& environment, const uint8_t* bytes, size_t length,
-                      const std::string& signedBy = std::string());
+                      const std::string& signedBy = std::string(), Error* refusal = nullptr);
 
     // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,
@@ -127,12 +133,12 @@ public:
     int ReadLatestVersions(const std::string& environment, std::map<std::string, std::string>& versions);
 
     // Update history. AddHistory writes the row all or nothing and sets its id: STORE_OK
-    // only when the row was written and read back. A history that cannot be written is
-    // logged and never stops an update.
-    int AddHistory(UpdateHistoryRow& row);
-    int SetHistoryVersionAfter(int64_t id, const std::string& version);
+    // only when the row was written and read back. Each write that fails is logged and sets
+    // refusal (may be null) to why; the engine decides what a lost row stops.
+    int AddHistory(UpdateHistoryRow& row, Error* refusal = nullptr);
+    int SetHistoryVersionAfter(int64_t id, const std::string& version, Error* refusal = nullptr);
     // Writes every column of the row with row.id over what the store has, all or nothing.
-    int CompleteHistory(const UpdateHistoryRow& row);
+    int CompleteHistory(const UpdateHistoryRow& row, Error* refusal = nullptr);
     // Rows still "running" (their program ended in the middle of a write) become
     // "interrupted" with reason; rows receives them as they are now.
     int InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
@@ -152,8 +158,8 @@ public:
 
     // Robots seen (RobotsSeen.h). The row of robot.id when set; else the row of its serial
     // number, made when there is none (firstSeenUtc is then read or set); a robot without a
-    // serial number gets a new row. Sets robot.id.
-    int RecordRobotSeen(RobotSeen& robot);
+    // serial number gets a new row. Sets robot.id; refusal (may be null) as for the history.
+    int RecordRobotSeen(RobotSeen& robot, Error* refusal = nullptr);
     // In the order first seen.
     int ReadRobotsSeen(std::vector<RobotSeen>& robots);
 
@@ -173,13 +179,22 @@ private:
     int PrepareOpened(bool mayMoveAside);
     int Migrate(const StoreFileVerdict& verdict);
     int SetAside(const std::string& reason);
-    void MarkUnusable(const std::string& reason);
+    void MarkUnusable(const std::string& reason, const Error& refusal);
+    // Why an operation whose session answered ready (not STORE_OK) cannot write.
+    Error NotReadyRefusal(int ready) const;
+    // Remembers which file the connection just opened, and tells whether the path still
+    // names it: a file removed or replaced meanwhile is another file, or none.
+    void NoteOpenedFile();
+    bool OpenFileStillAtPath() const;
+    // Opens the path again after the file was removed or replaced; the Prepare result.
+    int ReopenMovedFile();
     void TellCannotSave(const std::string& reason);
     int Execute(const char* sql);
     // Runs sql's one statement, bound by bind, in a transaction of its own; reads back
-    // with readsBack before the commit. The SQLite result.
+    // with readsBack before the commit. The SQLite result; refusal (may be null) says why
+    // it failed.
     int WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
-                     const std::function<bool()>& readsBack);
+                     const std::function<bool()>& readsBack, Error* refusal);
     bool HistoryReadsBack(const UpdateHistoryRow& row);
     // The rows sql selects, bound by bind, in one short read.
     int ReadHistoryRows(const std::string& sql, const std::function<bool(SqliteStatement&)>& bind,
@@ -213,6 +228,12 @@ private:
     FirmwareStoreReports* m_reports = nullptr;
     bool m_toldCannotSave = false;
     std::string m_error;  // SQLite's words for the last failed statement
+    // Why a store that cannot be used refuses every write (an Error's code and detail).
+    ErrorCode m_unusableCode{};
+    std::string m_unusableDetail;
+    // The file the connection opened, so that one removed or replaced is noticed.
+    dev_t m_openedDevice = 0;
+    ino_t m_openedInode = 0;
 
     std::mutex m_checkLock;  // the connection of a running CheckIntegrity
     sqlite3* m_checkDb = nullptr;

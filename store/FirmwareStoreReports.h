@@ -13,6 +13,9 @@ public:
     // Downloaded images cannot be written into the store's folder; called at most once
     // per store, at the first failure.
     virtual void StoreCannotSave(const std::string& reason, const std::string& folder) = 0;
+    // The file at path was removed or replaced while the store had it open; the store opened
+    // what is there now (a new, empty one when nothing was), and writes go there.
+    virtual void StoreReopened(const std::string& path) = 0;
 
 protected:
     ~FirmwareStoreReports() = default;

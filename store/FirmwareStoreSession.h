@@ -42,7 +42,7 @@ public:
     int Ready() {
         if (!m_hold.owns_lock()) return STORE_BUSY;
         switch (m_store.m_state) {
-            case State::Ready: return STORE_OK;
+            case State::Ready: return m_store.OpenFileStillAtPath() ? STORE_OK : m_store.ReopenMovedFile();
             case State::Pending: return m_store.Prepare();
             default: return STORE_NONE;
         }

@@ -4,6 +4,7 @@
 
 #include <wx/log.h>
 
+#include "lib/error/Error.h"
 #include "store/FirmwareStore.h"
 #include "store/FirmwareStoreSession.h"
 #include "store/SqliteStatement.h"
@@ -31,10 +32,13 @@ std::vector<SeenDevice> SeenDevicesOf(const std::string& text) {
     return devices;
 }
 
-int FirmwareStore::RecordRobotSeen(RobotSeen& robot) {
+int FirmwareStore::RecordRobotSeen(RobotSeen& robot, Error* refusal) {
     Session session(*this);
     const int ready = session.Ready();
-    if (ready != STORE_OK) return ready;
+    if (ready != STORE_OK) {
+        if (refusal) *refusal = NotReadyRefusal(ready);
+        return ready;
+    }
     if (robot.id == 0 && !robot.serialNumber.empty()) {
         SqliteStatement find(m_db, "SELECT rowid, first_seen_utc FROM robots_seen WHERE serial_number = ? LIMIT 1");
         if (find.Ok() && find.BindText(1, robot.serialNumber) && find.Step() == SQLITE_ROW) {
@@ -60,7 +64,8 @@ int FirmwareStore::RecordRobotSeen(RobotSeen& robot) {
         [&] {
             if (!known) robot.id = sqlite3_last_insert_rowid(m_db);
             return sqlite3_changes(m_db) == 1;
-        });
+        },
+        refusal);
     if (rc == SQLITE_OK) return STORE_OK;
     if (!known) robot.id = 0;
     wxLogError("Robots seen: the robot %s was not recorded: %s",

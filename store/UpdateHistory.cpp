@@ -10,6 +10,7 @@
 #include "store/FirmwareStoreSession.h"
 #include "store/SqliteStatement.h"
 #include "store/StoreFileCheck.h"
+#include "store/StoreRefusal.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::string UtcTimestampNow() {
 }
 
 int FirmwareStore::WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
-                                const std::function<bool()>& readsBack) {
+                                const std::function<bool()>& readsBack, Error* refusal) {
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
         SqliteStatement statement(m_db, sql);
@@ -78,6 +79,8 @@ int FirmwareStore::WriteHistory(const char* sql, const std::function<bool(Sqlite
     }
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
     if (rc == SQLITE_OK) return SQLITE_OK;
+    // Taken before the rollback, whose own calls would overwrite the system's error.
+    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (IsBusyResult(rc)) m_error = "the file is locked by another program";
     return rc;
@@ -90,7 +93,7 @@ bool FirmwareStore::HistoryReadsBack(const UpdateHistoryRow& row) {
     return SameRow(ReadRow(query), row);
 }
 
-int FirmwareStore::AddHistory(UpdateHistoryRow& row) {
+int FirmwareStore::AddHistory(UpdateHistoryRow& row, Error* refusal) {
     Session session(*this);
     int ready = session.Ready();
     if (ready == STORE_OK) {
@@ -101,36 +104,45 @@ int FirmwareStore::AddHistory(UpdateHistoryRow& row) {
             [&] {
                 row.id = sqlite3_last_insert_rowid(m_db);
                 return HistoryReadsBack(row);
-            });
+            },
+            refusal);
         if (rc == SQLITE_OK) return STORE_OK;
         ready = IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
     } else {
-        m_error = ready == STORE_BUSY ? "the file is locked by another program" : "the store cannot be used";
+        const Error notReady = NotReadyRefusal(ready);
+        m_error = notReady.Detail();
+        if (refusal) *refusal = notReady;
     }
     row.id = 0;
     wxLogError("Update history: the %s update started %s was not recorded: %s", row.deviceType, row.startedUtc, m_error);
     return ready;
 }
 
-int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version) {
+int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version, Error* refusal) {
     Session session(*this);
     const int ready = session.Ready();
-    if (ready != STORE_OK) return ready;
+    if (ready != STORE_OK) {
+        if (refusal) *refusal = NotReadyRefusal(ready);
+        return ready;
+    }
     const int rc = WriteHistory(
         "UPDATE history SET version_after = ? WHERE rowid = ?",
         [&](SqliteStatement& update) {
             return update.BindText(1, version) && sqlite3_bind_int64(update.get(), 2, id) == SQLITE_OK;
         },
-        [&] { return sqlite3_changes(m_db) == 1; });
+        [&] { return sqlite3_changes(m_db) == 1; }, refusal);
     if (rc == SQLITE_OK) return STORE_OK;
     wxLogError("Update history: the version after update %lld was not recorded: %s", static_cast<long long>(id), m_error);
     return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
 }
 
-int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row) {
+int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row, Error* refusal) {
     Session session(*this);
     const int ready = session.Ready();
-    if (ready != STORE_OK) return ready;
+    if (ready != STORE_OK) {
+        if (refusal) *refusal = NotReadyRefusal(ready);
+        return ready;
+    }
     const std::string sql = std::string("UPDATE history SET (") + kHistoryColumns +
                             ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE rowid = ?";
     const int rc = WriteHistory(
@@ -138,7 +150,7 @@ int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row) {
         [&](SqliteStatement& update) {
             return BindRow(update, row) && sqlite3_bind_int64(update.get(), 12, row.id) == SQLITE_OK;
         },
-        [&] { return sqlite3_changes(m_db) == 1 && HistoryReadsBack(row); });
+        [&] { return sqlite3_changes(m_db) == 1 && HistoryReadsBack(row); }, refusal);
     if (rc == SQLITE_OK) return STORE_OK;
     wxLogError("Update history: the end of the %s update started %s was not recorded: %s", row.deviceType,
                row.startedUtc, m_error);
@@ -167,7 +179,7 @@ int FirmwareStore::InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, 
             return update.BindText(1, kHistoryInterrupted) && update.BindText(2, reason) &&
                    update.BindText(3, kHistoryRunning);
         },
-        [&] { return sqlite3_changes(m_db) == static_cast<int>(running.size()); });
+        [&] { return sqlite3_changes(m_db) == static_cast<int>(running.size()); }, nullptr);
     if (rc != SQLITE_OK) {
         wxLogError("Update history: interrupted updates could not be marked: %s", m_error);
         return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;

@@ -46,6 +46,12 @@ void AddOnce(std::vector<std::string>& types, const std::string& type) {
     if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
 }
 
+void AddOnce(std::vector<FailedDownload>& failed, FailedDownload entry) {
+    for (const FailedDownload& known : failed)
+        if (known.deviceType == entry.deviceType) return;
+    failed.push_back(std::move(entry));
+}
+
 }  // namespace
 
 WebDownloader::WebDownloader(wxLog* logTarget, WebUpdateReceiver& engine, FirmwareStore& store, Clock& clock)
@@ -292,7 +298,7 @@ int WebDownloader::ReadFolderFile(const std::string& name, size_t maxBytes) {
 bool WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
     const int total = static_cast<int>(chosen.size());
     std::vector<std::string> updated;
-    std::vector<std::string> failed;
+    std::vector<FailedDownload> failed;
     m_notAsSigned.clear();
     bool complete = true;
     int done = 0;
@@ -335,7 +341,7 @@ void WebDownloader::RefuseLine(int line, const wxString& logText, const std::str
     wxLogError("Manifest line %d refused: %s", line, logText);
 }
 
-bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed) {
+bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<FailedDownload>& failed) {
     // A signed list's size bounds the transfer: a longer image is cut off there, not read whole.
     const size_t limit = m_signed ? std::strtoul(entry.size.c_str(), nullptr, 10) : kImageMaxBytes;
     const int result = m_source.kind == UpdateSource::Kind::Folder ? ReadFolderFile(MirrorFileOf(entry.url), limit)
@@ -348,7 +354,7 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std
     }
     if (result != FILE_DOWNLOAD_OK) {
         wxLogError("File download failed: %d", result);
-        AddOnce(failed, entry.deviceType);
+        AddOnce(failed, {entry.deviceType, entry.version, Error()});
         return false;
     }
     bool stored = false;
@@ -357,12 +363,15 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<std
     } else {
         wxLogMessage("Saving available version <%s> for <%s,%s>", LogText(entry.version), LogText(entry.deviceType),
                      LogText(entry.environment));
-        // A type counts as updated only when its image really is in the store.
+        // A type counts as updated only when its image really is in the store; one that is
+        // not is a failure of the check, with the store's reason.
+        Error refusal;
         stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
-                                       m_file.size(), m_keyId) == 0;
+                                       m_file.size(), m_keyId, &refusal) == 0;
         if (!stored) {
-            wxLogError("Version <%s> for <%s,%s> could not be stored", LogText(entry.version),
-                       LogText(entry.deviceType), LogText(entry.environment));
+            wxLogError("Version <%s> for <%s,%s> could not be stored: %s", LogText(entry.version),
+                       LogText(entry.deviceType), LogText(entry.environment), refusal.Text());
+            AddOnce(failed, {entry.deviceType, entry.version, refusal});
         }
     }
     m_file.clear();

@@ -26,9 +26,9 @@
 #include "store/ManifestLocation.h"
 #include "store/ManifestParser.h"
 #include "store/WebTransfer.h"
+#include "store/WebUpdateReceiver.h"
 
 class FirmwareStore;
-class WebUpdateReceiver;
 class wxLog;
 
 struct ManifestResult {
@@ -111,9 +111,9 @@ private:
     // The version the store holds for the entry's pair, empty when none; under a key only an
     // image from a list signed by it counts.
     std::string StoredVersionOf(const ManifestEntry& entry);
-    // Adds the entry's type to failed when its image could not be fetched, and to
+    // Adds the entry to failed when its image could not be fetched or stored, and to
     // m_notAsSigned when it is not the one a signed list names.
-    bool DownloadAndStore(const ManifestEntry& entry, std::vector<std::string>& failed);
+    bool DownloadAndStore(const ManifestEntry& entry, std::vector<FailedDownload>& failed);
     // Whether the bytes in File() are the ones the entry names (its SHA-256, and for a signed
     // list its size), logging why not.
     bool ImageAsListed(const ManifestEntry& entry);

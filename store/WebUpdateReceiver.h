@@ -6,8 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "lib/error/Error.h"
 #include "store/ListFailure.h"
 #include "store/ManifestParser.h"
+
+// An image of the list that a check did not bring into the store.
+struct FailedDownload {
+    std::string deviceType;
+    std::string version;
+    Error notSaved;  // why the store refused the image once fetched; Ok when it could not be fetched
+};
 
 class WebUpdateReceiver {
 public:
@@ -16,9 +24,10 @@ public:
     // The device types whose images this check downloaded and stored, in manifest
     // order; called once at the end of the file phase, even when the list is empty.
     virtual void SetUpdatedDeviceTypes(const std::vector<std::string>& types) = 0;
-    // The device types whose images could not be fetched (transfer failed, too slow, an
-    // HTTP error), in manifest order; called just before SetUpdatedDeviceTypes.
-    virtual void SetFailedDownloads(const std::vector<std::string>& types) = 0;
+    // The images that could not be fetched (transfer failed, too slow, an HTTP error) or
+    // not stored (a full disk, ...), one per device type, in manifest order; called just
+    // before SetUpdatedDeviceTypes.
+    virtual void SetFailedDownloads(const std::vector<FailedDownload>& failed) = 0;
     // The device types whose images were not the ones the signed list names (other bytes, or
     // longer than its size) and so were not stored, in manifest order; called just before
     // SetUpdatedDeviceTypes. Empty for a list that is not signed.

@@ -38,6 +38,7 @@
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -182,6 +183,40 @@ TEST_F(CommandLineBrainTest, ListShowsTheBrainItsControllerAndPortsAsTextAndJson
     EXPECT_NE(text.out.find("Port 1  Motor            version 7       stored 9       update available\n"),
               std::string::npos)
         << text.out;
+}
+
+// A data folder that refuses the history's row leaves the devices as they were: the update says
+// why and fails, whether the folder is read-only or full.
+TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDevicesAlone) {
+    SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    PlugIn();
+    CheckTheWeb();
+    const auto controllerBefore = m_brain->Bootloader(0).flash;
+    for (const DiskRefusal how : kDiskRefusals) {
+        SCOPED_TRACE(DiskRefusalName(how));
+        ASSERT_TRUE(disk.Refuse(how));
+        const CommandRun update = Run({"update", "controller", "--yes"});
+        EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+        EXPECT_NE(update.out.find(std::string("  Controller: Failed. ") + HistoryRefusedSentence(how) + "\n"),
+                  std::string::npos)
+            << update.out << update.err;
+        EXPECT_TRUE(m_brain->Bootloader(0).flash == controllerBefore) << "the controller was not touched";
+        // Every device of "update all" is refused in one run, with one summary.
+        const CommandRun all = Run({"update", "all", "--yes"});
+        EXPECT_EQ(all.exitCode, EXIT_UPDATE_FAILED);
+        const std::string refused = std::string(": Failed. ") + HistoryRefusedSentence(how) + "\n";
+        EXPECT_NE(all.out.find("Not every update finished. What happened to each device:\n"
+                               "  Robot Brain" + refused + "  Controller" + refused),
+                  std::string::npos)
+            << all.out;
+        EXPECT_EQ(all.out.find("Not every update finished.", all.out.find("Not every update finished.") + 1),
+                  std::string::npos)
+            << all.out;
+        EXPECT_FALSE(BrainHoldsTheDemoImage());
+        ASSERT_TRUE(disk.Accept(how));
+    }
+    EXPECT_TRUE(History().empty());
 }
 
 TEST_F(CommandLineBrainTest, UpdateAllBringsEveryDeviceUpToDateAndLeavesHistory) {

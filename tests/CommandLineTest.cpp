@@ -18,6 +18,7 @@
 #include "tests/support/CommandRun.h"
 #include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -459,6 +460,55 @@ TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFold
     const std::string fileName = manifest.substr(line + 7, manifest.find(',', line + 7) - line - 7);
     EXPECT_EQ(ReadFile(mirror + "/" + fileName), image);
     EXPECT_NE(run.out.find(fileName + "\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A check whose images the disk cannot hold has failed: each image is listed with its cause
+// (exit code 4), never "No new firmware was available."; a check that fails as a whole still
+// prints one JSON object for a script.
+TEST_F(CommandLineTest, CheckThatCannotStoreWhatItFoundFails) {
+    const std::string mirror = m_folders.Root() + "/stick";
+    std::filesystem::create_directories(mirror);
+    WriteDemoMirror(mirror);
+    std::filesystem::rename(mirror + "/DEMO-manifest.txt", mirror + "/manifest.txt");
+    const std::string source = "OKTU_MANIFEST_URL='" + mirror + "'";
+
+    const ProgramRun gone = Start("check --json", "OKTU_MANIFEST_URL='" + m_folders.Root() + "/unplugged'");
+    EXPECT_EQ(gone.exitCode, 4);
+    const nlohmann::json failure = nlohmann::json::parse(gone.out);
+    EXPECT_EQ(failure["code"], 4);
+    EXPECT_EQ(failure["error"].get<std::string>().rfind("The folder " + m_folders.Root() + "/unplugged does not exist", 0),
+              0u)
+        << gone.out;
+
+    SmallDisk disk(DataFolder(), 1024 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    {
+        FirmwareStore store;  // the store is there before the disk fills, as on a computer in use
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+    }
+    ASSERT_TRUE(disk.Fill());
+    const ProgramRun json = Start("check --json", source);
+    EXPECT_EQ(json.exitCode, 4) << json.err;
+    const nlohmann::json result = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(result["downloaded"].empty()) << json.out;
+    ASSERT_FALSE(result["failed"].empty()) << json.out;
+    for (const nlohmann::json& image : result["failed"]) {
+        EXPECT_FALSE(image["device"].get<std::string>().empty());
+        EXPECT_FALSE(image["version"].get<std::string>().empty());
+        EXPECT_NE(image["reason"].get<std::string>().find("could not be saved (the disk is full). Free some space"),
+                  std::string::npos)
+            << image;
+    }
+    const ProgramRun text = Start("check", source);
+    EXPECT_EQ(text.exitCode, 4);
+    EXPECT_EQ(text.out.find("No new firmware"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("The new firmware for the Robot Brain (1.22) could not be saved (the disk is full)."),
+              std::string::npos)
+        << text.out;
 }
 
 }  // namespace

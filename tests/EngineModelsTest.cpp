@@ -196,14 +196,14 @@ TEST_F(HistoryRecorderTest, RowWrittenAheadIsCompletedAndTakesTheVersionOfTheNex
 
     step.outcome = UpdateOutcome::Running;
     step.startedUtc = UtcTimestampNow();
-    step.historyId = history.WriteRunning(step);
+    ASSERT_TRUE(history.WriteRunning(step, step.historyId).Ok());
     ASSERT_NE(step.historyId, 0);
     ASSERT_EQ(History().size(), 1u);
     EXPECT_EQ(History()[0].result, kHistoryRunning);
 
     step.outcome = UpdateOutcome::Succeeded;
     step.endedUtc = UtcTimestampNow();
-    history.Record({step});
+    EXPECT_TRUE(history.Record({step}).Ok());
     history.DeviceSeen(MOTOR, 4, true, "9");  // another port's device: not this row's version
     history.DeviceSeen(MOTOR, 3, true, "2");
     history.DeviceSeen(MOTOR, 3, true, "3");  // only the first scan after the write counts
@@ -222,7 +222,9 @@ TEST_F(HistoryRecorderTest, RowsLeftRunningAreInterruptedAndToldOnce) {
     step.serialNumber = "SN-9";
     step.outcome = UpdateOutcome::Running;
     step.startedUtc = UtcTimestampNow();
-    ASSERT_NE(history.WriteRunning(step), 0);
+    int64_t id = 0;
+    ASSERT_TRUE(history.WriteRunning(step, id).Ok());
+    ASSERT_NE(id, 0);
 
     const std::string told = history.MarkInterrupted();
     EXPECT_NE(told.find("Robot Brain SN-9"), std::string::npos) << told;
@@ -279,10 +281,13 @@ TEST(WebCheckResultsTest, KeepsWhatTheLastCheckHandedOver) {
     EXPECT_EQ(results.ApplicationUpdateVersion(), "9.99");
 
     results.SetUpdatedDeviceTypes({"BRAIN"});
-    results.SetFailedDownloads({"MOTOR", "GYRO_SENSOR"});
+    results.SetFailedDownloads({{"MOTOR", "1.2", Error()}, {"GYRO_SENSOR", "1.3", Error(ErrorCode::StoreFull)}});
     results.SetRefusedLines({{3, "not a web address"}}, 41);
     EXPECT_EQ(results.UpdatedDeviceTypes(), std::vector<std::string>{"BRAIN"});
-    EXPECT_EQ(results.FailedDownloads(), (std::vector<std::string>{"MOTOR", "GYRO_SENSOR"}));
+    const std::vector<FailedDownload> failed = results.FailedDownloads();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1].deviceType, "GYRO_SENSOR");
+    EXPECT_EQ(failed[1].notSaved.Code(), ErrorCode::StoreFull);
     int total = 0;
     const std::vector<ManifestRefusal> refused = results.RefusedLines(total);
     EXPECT_EQ(total, 41);

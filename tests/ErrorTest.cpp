@@ -32,7 +32,7 @@ TEST(ErrorTest, SuccessTakesNoContextAndSaysNothing) {
 
 TEST(ErrorTest, EveryCodeHasANameOfItsOwn) {
     std::set<std::string> names;
-    const int last = static_cast<int>(ErrorCode::WorkerBusy);
+    const int last = static_cast<int>(ErrorCode::StoreFailed);
     for (int code = 0; code <= last; ++code) names.insert(ErrorCodeName(static_cast<ErrorCode>(code)));
     EXPECT_EQ(names.size(), static_cast<size_t>(last) + 1);
     EXPECT_STREQ(ErrorCodeName(ErrorCode::ChecksumMismatch), "ChecksumMismatch");

@@ -29,8 +29,13 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         cannotSave.push_back(reason + " | " + folder);
     }
+    void StoreReopened(const std::string& path) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        reopened.push_back(path);
+    }
     std::vector<std::string> setAside;
     std::vector<std::string> cannotSave;
+    std::vector<std::string> reopened;
 
 private:
     std::mutex m_lock;

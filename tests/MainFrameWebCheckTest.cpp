@@ -2,6 +2,7 @@
 // server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,6 +23,7 @@
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/SlowHttpServer.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/UnreachableServer.h"
 
 namespace {
@@ -290,14 +292,39 @@ TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
     EXPECT_EQ(shown[0].message.rfind("The folder " + gone + " does not exist: is the USB stick plugged in", 0), 0u)
         << shown[0].message;
 
+    // A check that failed is not one that found nothing new: the failure alone is shown.
     WriteFile(gone + "/manifest.txt", "MOTOR,missing.bin,2\n");
     Dialogs().ExpectMessageBox();
-    Dialogs().ExpectMessageBox();
     const std::vector<ShownDialog> again = CheckNow();
-    ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[1].title, "Download failed");
-    EXPECT_EQ(again[1].message, "The firmware for Motor could not be read from the folder " + gone +
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].title, "Download failed");
+    EXPECT_EQ(again[0].message, "The firmware for Motor could not be read from the folder " + gone +
                                     ".\nThe log names the missing files; save the firmware into the folder again.");
+}
+
+// New firmware the disk cannot hold is told as such, with its cause, never as nothing new.
+TEST_F(MainFrameWebCheckTest, FirmwareTheDiskCannotHoldIsToldNotNothingNew) {
+    SmallDisk disk(m_folders.DataDirectory(), 1024 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    m_server.Serve("/manifest", {200, "# nothing here yet\n", {}});
+    OpenWindowWithManifest(m_server.Url("/manifest"));
+    ASSERT_TRUE(Dialogs().TakeShown().empty());
+
+    m_server.Serve("/motor", {200, "motor image", {}});
+    m_server.Serve("/manifest", {200, "MOTOR," + m_server.Url("/motor") + ",12\n", {}});
+    ASSERT_TRUE(disk.Fill());
+    Dialogs().ExpectMessageBox();  // the store's own word, once: downloaded firmware cannot be saved
+    Dialogs().ExpectMessageBox();
+    const std::vector<ShownDialog> shown = CheckNow();
+    std::vector<std::string> titles;
+    for (const ShownDialog& dialog : shown) titles.push_back(dialog.title);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "No Updates Available"), 0);
+    const auto notSaved = std::find(titles.begin(), titles.end(), "Firmware Not Saved");
+    ASSERT_NE(notSaved, titles.end()) << testing::PrintToString(titles);
+    EXPECT_EQ(shown[static_cast<size_t>(notSaved - titles.begin())].message,
+              "The new firmware for the Motor (12) could not be saved (the disk is full). Free some space, then try "
+              "again.");
+    EXPECT_EQ(Engine().GetStoredVersion("MOTOR"), "");
 }
 
 // "Save Firmware for Other Computers..." leaves a mirror the preferences can point at.

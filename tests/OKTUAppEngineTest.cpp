@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <thread>
 
+#include "app/FailureSentences.h"
 #include "app/Settings.h"
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
@@ -29,6 +30,7 @@
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -466,16 +468,19 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
         std::optional<PortState> after;  // what the worker reports after the write
         const char* result;
         const char* reason;
+        const char* versionAfter;  // in the row as the run ends, whatever comes later
     };
     const Case cases[] = {
-        {"back with the version written", PortState{3, MOTOR, true, false, "9"}, kHistorySucceeded, ""},
-        {"not reported after the write", std::nullopt, kHistorySucceeded, ""},
+        {"back with the version written", PortState{3, MOTOR, true, false, "9"}, kHistorySucceeded, "", "9"},
+        {"not reported after the write", std::nullopt, kHistorySucceeded, "", ""},
         {"not back", PortState::Cleared(3), kHistoryUnconfirmed,
          "Written and checked, but the Motor on port 3 did not start again: turn it off and on, then check its "
-         "version"},
+         "version",
+         ""},
         {"back with another version", PortState{3, MOTOR, true, false, "8"}, kHistoryUnconfirmed,
          "Written and checked, but the Motor on port 3 started with version 8 instead of 9: turn it off and on, "
-         "then check its version"},
+         "then check its version",
+         "8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,6 +491,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
         const UpdateHistoryRow row = NewestHistoryRow();
         EXPECT_EQ(row.result, c.result);
         EXPECT_EQ(row.reason, c.reason);
+        EXPECT_EQ(row.versionAfter, c.versionAfter);
         EXPECT_FALSE(m_engine->UpgradeInProgress());
     }
 }
@@ -778,3 +784,108 @@ TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data folder on a small disk of its own, with an engine started on it.
+class EngineOnSmallDiskTest : public EngineTest {
+protected:
+    void SetUp() override {
+        if (!m_disk.Mounted()) GTEST_SKIP() << m_disk.Why();
+        StartEngine();
+        StoreImage("MOTOR", "12", kEnvironmentBlocko, "m");
+        m_engine->RefreshStoredVersions();
+        WorkerNames();
+        m_window.Take();
+    }
+
+    UpdateSummary RunSummary() {
+        m_engine->WaitUntilReportsHandled();
+        const std::vector<RecordedEvent> finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
+        EXPECT_EQ(finished.size(), 1u);
+        return finished.empty() ? UpdateSummary{} : finished[0].summary;
+    }
+
+    SmallDisk m_disk{m_folders.DataDirectory(), 512 * 1024};
+};
+
+// A row the history cannot write ahead leaves the device untouched and says why, for each
+// device asked for in the same turn, in one run.
+TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
+    for (const DiskRefusal how : kDiskRefusals) {
+        SCOPED_TRACE(DiskRefusalName(how));
+        ASSERT_TRUE(m_disk.Refuse(how));
+        m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
+        m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
+        const std::string failed = kFailed + " ->12 (" + HistoryRefusedSentence(how) + ")";
+        EXPECT_EQ(Lines(RunSummary()), (Names{"2@1 " + failed, "2@2 " + failed}));
+        for (const std::string& call : WorkerNames()) EXPECT_NE(call, "Device") << "nothing was written";
+        EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
+        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        m_window.Take();
+        ASSERT_TRUE(m_disk.Accept(how));
+    }
+    EXPECT_TRUE(HistoryLines().empty()) << "the store was refused every row";
+}
+
+// Written ahead, the device is written; a disk that fills meanwhile loses the row's end, and
+// the summary says so rather than leaving the history to say "running".
+TEST_F(EngineOnSmallDiskTest, ARunWhoseEndCannotBeRecordedSaysSo) {
+    m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
+    EXPECT_EQ(WorkerNames(), Names{"Device"});
+    ASSERT_TRUE(m_disk.Fill());
+    m_engine->UpgradeSucceeded(MOTOR, 1);
+    const UpdateSummary summary = RunSummary();
+    EXPECT_EQ(Lines(summary), Names{"2@1 " + kDone + " ->12"});
+    EXPECT_EQ(summary.historyNotSaved,
+              "The update history cannot be saved (the disk is full): it does not show how these updates ended.");
+    m_disk.Free();
+    EXPECT_EQ(NewestHistoryRow().result, kHistoryRunning);
+}
+
+// Every scan records the robot it found; one the store refuses is told once, not at every scan,
+// and again only after a robot was recorded in between.
+TEST_F(EngineOnSmallDiskTest, ARobotSeenThatCannotBeRecordedIsToldOnce) {
+    const auto scan = [&](const char* version) {
+        m_engine->SetDeviceStatus(BRAIN, 1, version);
+        m_engine->ScanFinished();
+    };
+    const std::string told =
+        "The update history cannot be saved (the disk is full): the robot connected now was not recorded.";
+    ASSERT_TRUE(m_disk.Fill());
+    scan("1.20");
+    scan("1.20");
+    std::vector<RecordedEvent> information = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(information.size(), 1u);
+    EXPECT_EQ(information[0].text, told);
+    m_disk.Free();
+    scan("1.20");
+    ASSERT_TRUE(m_disk.Fill());
+    scan("1.21");  // what the robot's row holds changes, so it must be written
+    EXPECT_EQ(m_window.OfType(EVT_INFORMATION).size(), 2u);
+}
+
+}  // namespace
+
+// Firmware.db removed while the engine runs: noticed before the next write, opened anew, told
+// once, and the history goes on in the file the next start reads.
+TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
+    const std::string image = m_folders.Root() + "/motor.txt";
+    WriteFile(image, "@F000\n00 01\nq\n");
+    m_window.Take();
+    std::filesystem::remove(m_folders.StorePath());
+    for (int port : {1, 2}) {
+        m_engine->QueueUpgrade(UPGRADE_FROM_FILE, MOTOR, image, port);
+        m_engine->UpgradeSucceeded(MOTOR, port);
+    }
+    const std::vector<RecordedEvent> information = m_window.OfType(EVT_INFORMATION);
+    ASSERT_EQ(information.size(), 1u);
+    EXPECT_EQ(information[0].text, kStoreReopenedText);
+    FirmwareStore nextStart;
+    ASSERT_EQ(nextStart.Open(m_folders.StorePath()), STORE_OK);
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(nextStart.ReadHistory(rows), STORE_OK);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].result, kHistorySucceeded);
+    EXPECT_EQ(rows[1].port, 1);
+}

@@ -48,9 +48,12 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         updatedTypes.push_back(types);
     }
-    void SetFailedDownloads(const std::vector<std::string>& types) override {
+    void SetFailedDownloads(const std::vector<FailedDownload>& failed) override {
         std::lock_guard<std::mutex> hold(m_lock);
+        Texts types;
+        for (const FailedDownload& image : failed) types.push_back(image.deviceType);
         failedTypes.push_back(types);
+        failedImages = failed;
     }
     void SetImagesNotAsSigned(const std::vector<std::string>& types) override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -83,6 +86,7 @@ public:
     std::vector<Texts> failedTypes;   // one list per completed file phase
     std::vector<Texts> notAsSigned;   // one list per completed file phase
     std::string expiredListUsed;
+    std::vector<FailedDownload> failedImages;  // of the last file phase
     size_t refusedShown = 0;          // of the last list
     int refusedTotal = 0;
 

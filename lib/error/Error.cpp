@@ -31,8 +31,13 @@ const char* const kCodeNames[] = {
     "ImageRefused",
     "ImageDoesNotFit",
     "WorkerBusy",
+    "StoreFull",
+    "StoreReadOnly",
+    "StoreLocked",
+    "StoreRemoved",
+    "StoreFailed",
 };
-static_assert(sizeof(kCodeNames) / sizeof(kCodeNames[0]) == static_cast<size_t>(ErrorCode::WorkerBusy) + 1,
+static_assert(sizeof(kCodeNames) / sizeof(kCodeNames[0]) == static_cast<size_t>(ErrorCode::StoreFailed) + 1,
               "one name for every ErrorCode");
 }  // namespace
 

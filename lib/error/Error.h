@@ -41,6 +41,12 @@ enum class ErrorCode {
     ImageRefused,         // the image is not right for the device: nothing was written
     ImageDoesNotFit,      // the DFU boot loader's layout cannot take the image: nothing was erased
     WorkerBusy,           // the brain link worker was busy with another job
+    // The store's file (Firmware.db) refused a write.
+    StoreFull,            // the disk holding it is full
+    StoreReadOnly,        // the file or its folder may not be written
+    StoreLocked,          // another program held it longer than the store waits
+    StoreRemoved,         // it was removed and could not be made again
+    StoreFailed,          // any other refusal; the detail says SQLite's words
 };
 
 // The code's name as the log shows it ("VerifyFailed").
