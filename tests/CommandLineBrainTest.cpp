@@ -644,7 +644,9 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
                               {"robots_updated", 1},
                               {"robots_current", 0},
                               {"robots_failed", 0},
-                              {"failed_serial_numbers", nlohmann::json::array()}}));
+                              {"robots_unconfirmed", 0},
+                              {"failed_serial_numbers", nlohmann::json::array()},
+                              {"unconfirmed_serial_numbers", nlohmann::json::array()}}));
 }
 
 }  // namespace

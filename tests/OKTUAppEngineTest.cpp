@@ -443,7 +443,7 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        m_engine->ReportBrainSerialNumber(c.serialNumber);
+        m_engine->ReportBrainIdentity({c.serialNumber, "1-1"});
         m_engine->QueueUpgrade(c.mode, BRAIN, path, 0);
         m_engine->UpgradeSucceeded(BRAIN, 0);
         std::vector<UpdateHistoryRow> rows;
@@ -495,7 +495,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
 TEST_F(EngineTest, HistoryIsWrittenAheadAndACrashLeavesTheDeviceInterrupted) {
     StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
     m_engine->RefreshStoredVersions();
-    m_engine->ReportBrainSerialNumber("0A1B2C3D");
+    m_engine->ReportBrainIdentity({"0A1B2C3D", "1-1"});
     m_engine->PostPortState(PortState{3, MOTOR, true, true, "7"});
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
     std::vector<UpdateHistoryRow> rows;
