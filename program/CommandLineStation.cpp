@@ -54,13 +54,19 @@ std::string VersionAfter(ConsoleDriver& driver, bool robotScanned, const UpdateS
     return step.outcome == UpdateOutcome::Succeeded ? step.versionAfter : "";
 }
 
+// A robot with a device written but not confirmed is unconfirmed, the devices left out after
+// it included; one with a device that failed, or stopped by Ctrl-C, failed.
 RobotResult ResultOf(const std::vector<UpdateStep>& steps) {
-    RobotResult result = RobotResult::Updated;
+    bool unconfirmed = false, leftOut = false;
     for (const UpdateStep& step : steps) {
-        if (step.outcome == UpdateOutcome::Unconfirmed) result = RobotResult::Unconfirmed;
-        else if (step.outcome != UpdateOutcome::Succeeded) return RobotResult::Failed;
+        if (step.outcome == UpdateOutcome::Failed) return RobotResult::Failed;
+        if (step.outcome == UpdateOutcome::NotStarted && step.reason == kNotStartedAfterStopText)
+            return RobotResult::Failed;
+        unconfirmed = unconfirmed || step.outcome == UpdateOutcome::Unconfirmed;
+        leftOut = leftOut || step.outcome != UpdateOutcome::Succeeded;
     }
-    return result;
+    if (unconfirmed) return RobotResult::Unconfirmed;
+    return leftOut ? RobotResult::Failed : RobotResult::Updated;
 }
 
 RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {

@@ -4,15 +4,18 @@
 #include <wx/button.h>
 #include <wx/fontenum.h>
 #include <wx/hyperlink.h>
+#include <wx/listctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "gui/AboutDialog.h"
 #include "gui/BrainRestoreDialog.h"
+#include "gui/ClassroomDialog.h"
 #include "gui/MessageDialog.h"
 #include "gui/MessageDialogBase.h"
 #include "gui/Pictures.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/OddSerialNumbers.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OpenWindows.h"
 
@@ -77,6 +80,23 @@ TEST_F(DialogsTest, ButtonFontFallsBackWhereTahomaIsMissing) {
     EXPECT_EQ(font.GetPointSize(), 10);
     if (!wxFontEnumerator::IsValidFacename("Tahoma")) {
         EXPECT_NE(font.GetFaceName(), "Tahoma");
+    }
+}
+
+// A robot's serial number is shown as the device's bytes escaped, never empty; only a brain
+// without one is "unknown serial".
+TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
+    std::vector<OddSerialNumber> cases = OddSerialNumbers();
+    cases.push_back({"none", "", "unknown serial"});
+    for (const OddSerialNumber& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* station = new ClassroomDialog(m_frame, {});
+        station->BrainStatus(1);
+        station->ScanEnded(c.bytes, false);
+        ASSERT_EQ(station->Robots()->GetItemCount(), 1);
+        EXPECT_EQ(station->Robots()->GetItemText(0, 0).utf8_string(), c.shown);
+        station->Destroy();
+        PumpEvents();
     }
 }
 
