@@ -727,41 +727,76 @@ TEST_F(CommandLineBrainTest, AnUnknownPortDeviceIsNamedByItsCode) {
         << update.err;
 }
 
-// A brain that answers, but with bytes that make no reply, is named as such; with --json the
-// failure is one object, with the exit code the command returns.
-TEST_F(CommandLineBrainTest, ABrainThatCannotBeUnderstoodIsNamedAndJsonSaysWhy) {
+// A brain that answers, but with bytes that make no reply, is named as such, and two brains
+// are told of once; with --json each failure is one object, with the command's exit code.
+TEST_F(CommandLineBrainTest, ABrainNotFoundOrNotUnderstoodIsNamedOnceAndJsonSaysWhy) {
     const std::string notUnderstood = OneLine(ShownText(kBrainNotUnderstoodText)).utf8_string();
     struct Case {
         const char* name;
-        bool brain;
-        SimFault query;
+        std::function<void(DemoBrain&)> spoil;  // none: no brain at all
         std::string error;
     };
-    SimFault shortReply{FaultKind::kShortReply, 1000, 5, {}, 0};
-    SimFault wrongHeader{FaultKind::kWrongReply, 1000, 0, std::vector<uint8_t>(kQuery1ReplySize, 0x55), 0};
-    SimFault flood{FaultKind::kWrongReply, 1000, 0, std::vector<uint8_t>(4000, 0xAA), 0};
     const Case cases[] = {
-        {"no brain", false, {}, "No Robot Brain was found within 2 seconds. Connect it with its USB cable, turn it on "
-                                "and try again."},
-        {"short replies", true, shortReply, notUnderstood},
-        {"wrong headers", true, wrongHeader, notUnderstood},
-        {"a flood", true, flood, notUnderstood},
+        {"no brain", nullptr,
+         "No Robot Brain was found within 2 seconds. Connect it with its USB cable, turn it on and try again."},
+        {"short replies",
+         [](DemoBrain& brain) { brain.Brain().InjectFault(CMD_QUERY1, {FaultKind::kShortReply, 1000, 5, {}, 0}); },
+         notUnderstood},
+        {"wrong headers",
+         [](DemoBrain& brain) {
+             brain.Brain().InjectFault(
+                 CMD_QUERY1, {FaultKind::kWrongReply, 1000, 0, std::vector<uint8_t>(kQuery1ReplySize, 0x55), 0});
+         },
+         notUnderstood},
+        {"a flood",
+         [](DemoBrain& brain) {
+             brain.Brain().InjectFault(CMD_QUERY1,
+                                       {FaultKind::kWrongReply, 1000, 0, std::vector<uint8_t>(4000, 0xAA), 0});
+         },
+         notUnderstood},
+        {"two brains", [](DemoBrain& brain) { brain.PlugInAnotherBrain("0000D003"); }, kSeveralBrainsText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_brain.reset();
-        if (c.brain) {
+        if (c.spoil) {
             PlugIn();
-            m_brain->Brain().InjectFault(CMD_QUERY1, c.query);
+            c.spoil(*m_brain);
         }
         const CommandRun list = Run({"list", "--json", "--wait", "2"});
         EXPECT_EQ(list.exitCode, EXIT_NO_BRAIN);
         EXPECT_EQ(nlohmann::json::parse(list.out), nlohmann::json({{"error", c.error}, {"code", EXIT_NO_BRAIN}}));
-        EXPECT_NE(list.err.find(c.error.substr(0, 40)), std::string::npos) << list.err;
-        if (c.brain) {
+        const std::string firstLine = c.error.substr(0, c.error.find('.'));
+        size_t told = 0;
+        for (size_t at = list.err.find(firstLine); at != std::string::npos; at = list.err.find(firstLine, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << list.err;
+        if (c.spoil) {
             EXPECT_EQ(list.err.find("No Robot Brain was found"), std::string::npos) << list.err;
         }
     }
+}
+
+// Two brains at once after a write: neither one's versions are taken for the robot written.
+TEST_F(CommandLineBrainTest, ASecondBrainPluggedInDuringAWriteLeavesItUnconfirmed) {
+    PlugIn();
+    CheckTheWeb();
+    std::thread classroom([&] {
+        Eventually([&] { return m_brain->Bootloader(0).erases > 0; });
+        m_brain->PlugInAnotherBrain("0000D003");
+    });
+    const CommandRun update = Run({"update", "controller", "--yes"});
+    classroom.join();
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.out.find("  Controller: Written, but another robot was connected before the Controller was seen "
+                              "running its new firmware: connect only this robot and check its version\n"),
+              std::string::npos)
+        << update.out << update.err;
+    EXPECT_EQ(m_brain->Bootloader(0).flash, DemoTextImageFlash(CONTROLLER)) << "the write itself was whole";
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result, kHistoryUnconfirmed);
+    EXPECT_EQ(rows[0].versionAfter, "");
 }
 
 // The brain of another robot takes this one's place during its write: nothing of it is taken
