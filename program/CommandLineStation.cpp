@@ -107,7 +107,6 @@ std::string AsText(const RobotLine& robot) {
     std::string line = SerialText(robot.serialNumber) + ": ";
     if (robot.result == RobotResult::Current) return line + _("already up to date").utf8_string();
     if (robot.result == RobotResult::Failed || robot.result == RobotResult::Unconfirmed) {
-        // TRANSLATORS: a robot whose devices were written but not seen running the new firmware.
         line += (robot.result == RobotResult::Failed ? _("failed") : _("unconfirmed")).utf8_string() + ": ";
         if (!robot.reason.empty()) return line + Shown(robot.reason);
         for (const UpdateStep& step : robot.steps)
