@@ -29,7 +29,6 @@ enum class RobotResult { Updated, Current, Failed, Unconfirmed };
 
 struct RobotLine {
     BrainIdentity brain;  // as the scan before its run found it
-    std::string serialNumber;
     RobotResult result = RobotResult::Current;
     std::vector<UpdateStep> steps;  // each with the version read back on the scan after the run
     std::string reason;             // when nothing could be run
@@ -72,9 +71,9 @@ RobotResult ResultOf(const std::vector<UpdateStep>& steps) {
 RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     RobotLine robot;
     robot.brain = driver.Scan().Identity();
-    robot.serialNumber = robot.brain.serialNumber;
+    const std::string& serial = robot.brain.serialNumber;
     wxLogMessage("Station: robot %s connected",
-                 robot.serialNumber.empty() ? std::string("without serial number") : SerialNumberText(robot.serialNumber));
+                 serial.empty() ? std::string("without serial number") : SerialNumberText(serial));
     const std::vector<PlannedUpdate> plan = UpdateAllPlan(driver.Scan());
     if (plan.empty()) return robot;
     robot.result = RobotResult::Failed;
@@ -104,7 +103,7 @@ RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, 
 std::string SerialText(const std::string& serial) { return ShownSerialNumber(serial).utf8_string(); }
 
 std::string AsText(const RobotLine& robot) {
-    std::string line = SerialText(robot.serialNumber) + ": ";
+    std::string line = SerialText(robot.brain.serialNumber) + ": ";
     if (robot.result == RobotResult::Current) return line + _("already up to date").utf8_string();
     if (robot.result == RobotResult::Failed || robot.result == RobotResult::Unconfirmed) {
         line += (robot.result == RobotResult::Failed ? _("failed") : _("unconfirmed")).utf8_string() + ": ";
@@ -136,7 +135,7 @@ nlohmann::json AsJson(const RobotLine& robot) {
                            {"result", OutcomeWord(step.outcome)},
                            {"reason", step.reason}});
     return {{"type", "robot"},
-            {"serial_number", SerialNumberText(robot.serialNumber)},
+            {"serial_number", SerialNumberText(robot.brain.serialNumber)},
             {"result", kResults[static_cast<int>(robot.result)]},
             {"devices", devices},
             {"reason", robot.reason}};
@@ -151,8 +150,8 @@ struct Tally {
     void Count(const RobotLine& robot) {
         if (robot.result == RobotResult::Updated) ++updated;
         if (robot.result == RobotResult::Current) ++current;
-        if (robot.result == RobotResult::Failed) failed.push_back(robot.serialNumber);
-        if (robot.result == RobotResult::Unconfirmed) unconfirmed.push_back(robot.serialNumber);
+        if (robot.result == RobotResult::Failed) failed.push_back(robot.brain.serialNumber);
+        if (robot.result == RobotResult::Unconfirmed) unconfirmed.push_back(robot.brain.serialNumber);
     }
     bool AllWell() const { return failed.empty() && unconfirmed.empty(); }
     std::string AsText() const {
