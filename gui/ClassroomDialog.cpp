@@ -110,9 +110,12 @@ void ClassroomDialog::MultipleBrains() {
 
 void ClassroomDialog::Inform(const wxString& text) { ShowState(m_state, m_stateText->GetLabel(), text); }
 
-void ClassroomDialog::ScanEnded(const std::string& serialNumber, bool needsUpdate) {
-    if (!m_brainPresent || (m_state != State::Waiting && m_state != State::OneAtATime)) return;
-    m_serialNumber = serialNumber;
+void ClassroomDialog::ScanEnded(const BrainIdentity& brain, bool needsUpdate) {
+    const bool waiting = m_state == State::Waiting || m_state == State::OneAtATime;
+    const bool replaced = (m_state == State::Done || m_state == State::Failed) && AnotherBrain(m_robot, brain);
+    if (!m_brainPresent || !(waiting || replaced)) return;
+    m_robot = brain;
+    const std::string& serialNumber = brain.serialNumber;
     if (!needsUpdate) {
         AddRobot(_("already up to date"));
         ShowState(State::Done, _("Done: unplug this robot and connect the next one"));
@@ -143,7 +146,7 @@ void ClassroomDialog::AddRobot(const wxString& result) {
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    const long item = m_robots->InsertItem(m_robots->GetItemCount(), ShownSerialNumber(m_serialNumber));
+    const long item = m_robots->InsertItem(m_robots->GetItemCount(), ShownSerialNumber(m_robot.serialNumber));
     m_robots->SetItem(item, RESULT, result);
     m_robots->SetItem(item, TIME, time);
     m_robots->EnsureVisible(item);

@@ -92,12 +92,34 @@ TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
         SCOPED_TRACE(c.name);
         auto* station = new ClassroomDialog(m_frame, {});
         station->BrainStatus(1);
-        station->ScanEnded(c.bytes, false);
+        station->ScanEnded({c.bytes, "1-1"}, false);
         ASSERT_EQ(station->Robots()->GetItemCount(), 1);
         EXPECT_EQ(station->Robots()->GetItemText(0, 0).utf8_string(), c.shown);
         station->Destroy();
         PumpEvents();
     }
+}
+
+// A robot done stays done while it is connected; another robot that took its place, without
+// the station seeing the first one leave, is the next one.
+TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
+    int runs = 0;
+    ClassroomDialog::Actions actions;
+    actions.updateAll = [&] { ++runs; };
+    auto* station = new ClassroomDialog(m_frame, actions);
+    station->BrainStatus(1);
+    station->ScanEnded({"0000A7C3", "1-1"}, true);
+    ASSERT_EQ(runs, 1);
+    station->RunFinished(UpdateSummary{});
+    ASSERT_EQ(station->CurrentState(), ClassroomDialog::State::Done);
+    station->ScanEnded({"0000A7C3", "1-1"}, false);
+    EXPECT_EQ(runs, 1) << "the same robot is not taken twice";
+    EXPECT_EQ(station->Robots()->GetItemCount(), 1);
+    station->ScanEnded({"0000B001", "1-1"}, true);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(station->CurrentState(), ClassroomDialog::State::Updating);
+    station->Destroy();
+    PumpEvents();
 }
 
 TEST_F(DialogsTest, AboutBoxShowsWhatTheCallerSetAndTheBuildsSite) {
