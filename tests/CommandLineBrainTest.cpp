@@ -688,7 +688,7 @@ TEST_F(CommandLineBrainTest, OddSerialNumbersAreShownAsText) {
         m_brain->PlugIn(DemoRobot{c.bytes, true, 0});
         const CommandRun list = Run({"list", "--json"});
         ASSERT_EQ(list.exitCode, EXIT_OK) << list.err;
-        EXPECT_NO_THROW(nlohmann::json::parse(list.out));
+        EXPECT_EQ(nlohmann::json::parse(list.out)[0]["version"], "1.22") << list.out;
 
         const StationRun json = RunStation(true, 1);
         EXPECT_EQ(json.exitCode, EXIT_OK) << json.said;
