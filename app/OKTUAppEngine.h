@@ -74,8 +74,10 @@ public:
     // report queue and are handled on its thread.
     void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
     void PostPortState(const PortState& portState) override;
-    void ReportBrainSerialNumber(const std::string& serialNumber) override;
+    void ReportBrainIdentity(const BrainIdentity& identity) override;
     void ReportMultipleBrains() override;
+    // Told once, until a brain is understood again or none is there.
+    void ReportBrainNotUnderstood() override;
     // Records the robot seen (RobotSightings) and posts the picture of the scan: EVT_SCAN_COMPLETED.
     void ScanFinished() override;
     void ShowUpgradeWait() override;
@@ -217,4 +219,5 @@ private:
     bool m_toldRobotNotRecorded = false;
     // Expires with the engine: what it left in the window's queue of calls then does nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    bool m_toldNotUnderstood = false;  // report thread only
 };

@@ -97,9 +97,7 @@ void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
 // A check that ended without a result: the sentence on err, and for --json one object on out,
 // so that a script reading out always gets JSON.
 int CheckFailed(const CommandLineRequest& request, ConsoleStreams& streams, const wxString& sentence, int exitCode) {
-    streams.err << sentence.utf8_string() << "\n";
-    if (request.json) PrintJsonFailure(streams.out, sentence, exitCode);
-    return exitCode;
+    return SayFailure(request, streams, sentence.utf8_string(), exitCode);
 }
 
 }  // namespace
@@ -141,8 +139,4 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
     else PrintText(driver.Engine(), streams.out);
     const bool allStored = driver.Engine().GetFailedDownloads().empty() && driver.Engine().GetImagesNotAsSigned().empty();
     return allStored ? EXIT_OK : EXIT_WEB_CHECK_FAILED;
-}
-
-void PrintJsonFailure(std::ostream& out, const wxString& sentence, int exitCode) {
-    out << nlohmann::json{{"error", sentence.utf8_string()}, {"code", exitCode}}.dump(2) << "\n";
 }
