@@ -419,7 +419,7 @@ TEST_F(CommandLineBrainTest, ABrainThatDoesNotComeBackAfterItsWriteIsUnconfirmed
 }
 
 // The computer's power, as UPower on a private system bus tells it, decides before the brain is
-// touched: a low battery refuses the write unless forced, any battery warns, and a computer
+// touched: a low battery refuses the run unless forced, any battery warns, and a computer
 // without UPower writes as before.
 struct PowerCase {
     const char* name;
@@ -427,21 +427,22 @@ struct PowerCase {
     bool onBattery;
     double percent;
     bool force;
+    const char* target;  // what "update" updates
     bool written;
-    const char* told;  // on err (a warning) or in the summary (a refusal); "" for nothing
+    const char* told;  // on err; "" for nothing about the battery
 };
 
 TEST_F(CommandLineBrainTest, TheBatteryIsAskedBeforeTheBrainIsWritten) {
     const PowerCase cases[] = {
-        {"low battery refuses", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, false, false,
-         "  Robot Brain: Connect the charger: the battery is at 9 %. A computer that turns off while firmware is "
-         "written can leave the robot without working firmware.\n"},
-        {"low battery forced", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, true, true,
+        {"low battery refuses", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, false, "all", false,
+         "Connect the charger: the battery is at 9 %. A computer that turns off while firmware is written can leave "
+         "the robot without working firmware.\nTo update anyway, run the command again with --force.\n"},
+        {"low battery forced", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, true, "brain", true,
          "The computer runs on its battery (9 %)."},
-        {"battery warns", PrivateSystemBus::Peers::LogindAndUPower, true, 60, false, true,
+        {"battery warns", PrivateSystemBus::Peers::LogindAndUPower, true, 60, false, "brain", true,
          "The computer runs on its battery (60 %)."},
-        {"mains is quiet", PrivateSystemBus::Peers::LogindAndUPower, false, 9.7, false, true, ""},
-        {"no UPower", PrivateSystemBus::Peers::LogindOnly, false, 0, false, true, ""},
+        {"mains is quiet", PrivateSystemBus::Peers::LogindAndUPower, false, 9.7, false, "brain", true, ""},
+        {"no UPower", PrivateSystemBus::Peers::LogindOnly, false, 0, false, "brain", true, ""},
     };
     PlugIn();
     CheckTheWeb();
@@ -454,7 +455,7 @@ TEST_F(CommandLineBrainTest, TheBatteryIsAskedBeforeTheBrainIsWritten) {
         ASSERT_EQ(bus.Failure(), "");
         LogCapture log;
         const int appearances = m_brain->DfuAppearances();
-        std::vector<std::string> words = {"update", "brain", "--yes"};
+        std::vector<std::string> words = {"update", power.target, "--yes"};
         if (power.force) words.push_back("--force");
         const CommandRun update = Run(words);
         EXPECT_EQ(update.exitCode, power.written ? EXIT_OK : EXIT_UPDATE_FAILED) << update.out << update.err;
@@ -465,6 +466,10 @@ TEST_F(CommandLineBrainTest, TheBatteryIsAskedBeforeTheBrainIsWritten) {
         else
             EXPECT_EQ(update.err.find("battery"), std::string::npos) << update.err;
         EXPECT_EQ(log.Count("battery is not watched"), power.peers == PrivateSystemBus::Peers::LogindOnly ? 1 : 0);
+        // A refused run is refused whole, before anything is queued: no device of it starts.
+        if (!power.written) {
+            EXPECT_TRUE(History().empty()) << History().size();
+        }
     }
 }
 

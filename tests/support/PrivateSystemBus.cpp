@@ -67,24 +67,14 @@ PrivateSystemBus::PrivateSystemBus(Peers peers, bool onBattery, double percent) 
     if (saved) m_savedAddress = saved;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str(), 1);
 
-    if (!StartTemplate("logind", "{}", "org.freedesktop.login1", "/org/freedesktop/login1",
+    if (!StartTemplate("logind", "org.freedesktop.login1", "/org/freedesktop/login1",
                        "org.freedesktop.login1.Manager", "ListInhibitors"))
         return;
     if (peers == Peers::LogindOnly) return;
-    const std::string parameters = std::string("{\"OnBattery\": ") + (onBattery ? "true" : "false") + "}";
-    if (!StartTemplate("upower", parameters, "org.freedesktop.UPower", "/org/freedesktop/UPower",
+    if (!StartTemplate("upower", "org.freedesktop.UPower", "/org/freedesktop/UPower",
                        "org.freedesktop.UPower", "EnumerateDevices"))
         return;
-    std::string error;
-    GVariant* reply = Call("org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.DBus.Mock",
-                           "SetupDisplayDevice",
-                           g_variant_new("(uuddddxxbsu)", kBatteryType, kDischarging, percent, percent / 2, 50.0,
-                                         10.0, gint64{3600}, gint64{0}, TRUE, "battery", 1u),
-                           nullptr, error);
-    if (reply)
-        g_variant_unref(reply);
-    else
-        m_failure = "python3-dbusmock's UPower took no battery: " + error;
+    m_failure = SetBattery(onBattery, percent);
 }
 
 PrivateSystemBus::~PrivateSystemBus() {
@@ -96,11 +86,10 @@ PrivateSystemBus::~PrivateSystemBus() {
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-bool PrivateSystemBus::StartTemplate(const std::string& name, const std::string& parameters, const char* service,
-                                     const char* path, const char* interface, const char* probe) {
+bool PrivateSystemBus::StartTemplate(const std::string& name, const char* service, const char* path,
+                                     const char* interface, const char* probe) {
     // Debian's python3-dbusmock is for the system's Python, whatever else is first on PATH.
-    m_peers.push_back(
-        Spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", name, "--parameters", parameters}));
+    m_peers.push_back(Spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", name}));
     const auto end = std::chrono::steady_clock::now() + kStartLimit;
     std::string error = name + " did not start";
     while (std::chrono::steady_clock::now() < end) {
@@ -112,6 +101,22 @@ bool PrivateSystemBus::StartTemplate(const std::string& name, const std::string&
     }
     m_failure = "python3-dbusmock's " + name + " did not answer: " + error;
     return false;
+}
+
+std::string PrivateSystemBus::SetBattery(bool onBattery, double percent) {
+    std::string error;
+    GVariant* reply = Call("org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.DBus.Properties", "Set",
+                           g_variant_new("(ssv)", "org.freedesktop.UPower", "OnBattery", g_variant_new_boolean(onBattery)),
+                           nullptr, error);
+    if (!reply) return "python3-dbusmock's UPower did not take OnBattery: " + error;
+    g_variant_unref(reply);
+    reply = Call("org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.DBus.Mock", "SetupDisplayDevice",
+                 g_variant_new("(uuddddxxbsu)", kBatteryType, kDischarging, percent, percent / 2, 50.0, 10.0,
+                               gint64{3600}, gint64{0}, TRUE, "battery", 1u),
+                 nullptr, error);
+    if (!reply) return "python3-dbusmock's UPower took no battery: " + error;
+    g_variant_unref(reply);
+    return "";
 }
 
 std::vector<Inhibitor> PrivateSystemBus::ListInhibitors() {

@@ -30,13 +30,16 @@ public:
 
     // "" when the bus and its peers answer; else what failed.
     const std::string& Failure() const { return m_failure; }
+    // With UPower: the computer now runs on its battery at percent, or on mains. "" when UPower
+    // took it; else what failed.
+    std::string SetBattery(bool onBattery, double percent);
     // What logind's ListInhibitors answers now.
     std::vector<Inhibitor> ListInhibitors();
 
 private:
     // Starts python3-dbusmock's template, and waits until probe answers.
-    bool StartTemplate(const std::string& name, const std::string& parameters, const char* service,
-                       const char* path, const char* interface, const char* probe);
+    bool StartTemplate(const std::string& name, const char* service, const char* path, const char* interface,
+                       const char* probe);
     // The reply (to be unreffed), or null with error set; args is consumed.
     GVariant* Call(const char* service, const char* path, const char* interface, const char* method,
                    GVariant* args, const GVariantType* replyType, std::string& error);
