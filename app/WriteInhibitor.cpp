@@ -74,8 +74,10 @@ int WriteInhibitor::TakeLogindLock(const std::string& why) {
     if (lock < 0 && RefusedByLogind(error)) {
         // The lid's lock needs more rights than the others (polkit may refuse it outside the
         // active seat, as over SSH): a refusal of it must not cost the sleep and shutdown lock.
-        wxLogMessage("systemd-logind did not block the lid switch (%s); the lid may still suspend the computer",
-                     TakeError(error));
+        const std::string refusal = TakeError(error);
+        if (!m_toldNoLidLock.exchange(true))
+            wxLogMessage("systemd-logind did not block the lid switch (%s); the lid may still suspend the computer",
+                         refusal);
         lock = Inhibit(system, kLockedWithoutLid, why, error);
     }
     Disconnect(system);

@@ -5,6 +5,7 @@
 // logout, suspend and idle on the session bus. Without a bus, logind or a session manager one
 // line is logged and the update goes on. Any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,4 +46,5 @@ private:
     GDBusConnection* m_sessionConnection = nullptr;
     bool m_toldNoLogind = false;
     bool m_toldNoSessionManager = false;
+    std::atomic<bool> m_toldNoLidLock{false};
 };

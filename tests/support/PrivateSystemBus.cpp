@@ -119,6 +119,51 @@ std::string PrivateSystemBus::SetBattery(bool onBattery, double percent) {
     return "";
 }
 
+std::string PrivateSystemBus::RefuseTheLidLock() {
+    // A lock taken is a pipe's read end, its write end kept by the mock for as long as it runs.
+    const char* code =
+        "if 'handle-lid-switch' in args[0]:\n"
+        "    raise dbus.exceptions.DBusException('Permission denied', name='org.freedesktop.DBus.Error.AccessDenied')\n"
+        "import os\n"
+        "r, w = os.pipe()\n"
+        "self.kept_lock_ends = getattr(self, 'kept_lock_ends', []) + [w]\n"
+        "ret = dbus.types.UnixFd(r)\n";
+    std::string error;
+    GVariant* reply = Call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
+                           "AddMethod",
+                           g_variant_new("(sssss)", "org.freedesktop.login1.Manager", "Inhibit", "ssss", "h", code),
+                           nullptr, error);
+    if (!reply) return "python3-dbusmock's logind took no new Inhibit: " + error;
+    g_variant_unref(reply);
+    return "";
+}
+
+std::vector<std::string> PrivateSystemBus::InhibitCalls() {
+    std::vector<std::string> whats;
+    std::string error;
+    GVariant* reply = Call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
+                           "GetMethodCalls", g_variant_new("(s)", "Inhibit"), G_VARIANT_TYPE("(a(tav))"), error);
+    if (!reply) {
+        m_failure = error;
+        return whats;
+    }
+    GVariantIter* calls = nullptr;
+    g_variant_get(reply, "(a(tav))", &calls);
+    guint64 when = 0;
+    GVariantIter* arguments = nullptr;
+    while (g_variant_iter_next(calls, "(tav)", &when, &arguments)) {
+        GVariant* first = nullptr;
+        if (g_variant_iter_next(arguments, "v", &first)) {
+            if (g_variant_is_of_type(first, G_VARIANT_TYPE_STRING)) whats.push_back(g_variant_get_string(first, nullptr));
+            g_variant_unref(first);
+        }
+        g_variant_iter_free(arguments);
+    }
+    g_variant_iter_free(calls);
+    g_variant_unref(reply);
+    return whats;
+}
+
 std::vector<Inhibitor> PrivateSystemBus::ListInhibitors() {
     std::vector<Inhibitor> inhibitors;
     std::string error;

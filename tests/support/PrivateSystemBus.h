@@ -33,6 +33,11 @@ public:
     // With UPower: the computer now runs on its battery at percent, or on mains. "" when UPower
     // took it; else what failed.
     std::string SetBattery(bool onBattery, double percent);
+    // From now on logind refuses every lock that includes the lid switch, as polkit does for a
+    // user away from the seat, and takes the others. "" when logind took the change.
+    std::string RefuseTheLidLock();
+    // The "what" of every Inhibit call logind received so far, in order.
+    std::vector<std::string> InhibitCalls();
     // What logind's ListInhibitors answers now.
     std::vector<Inhibitor> ListInhibitors();
 
