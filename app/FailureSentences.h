@@ -20,9 +20,10 @@ inline constexpr const char* kBrainNotVerifiedText =
 // When the brain's DFU boot loader is there but this user may not open it.
 inline constexpr const char* kDfuPermissionProblemText =
     wxTRANSLATE("The Robot Brain is waiting for new firmware, but this user is not allowed to use it.\n"
-                "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
-                "reinstall the program, or ask an administrator to install the rule,\n"
-                "then unplug the Robot Brain and plug it back in.");
+                "Over SSH or as a service, the user must be in the group plugdev:\n"
+                "sudo adduser USER plugdev, then log in again. Otherwise the program's\n"
+                "udev rule (70-oktu-kip-robot-brain.rules) is missing: reinstall the program.\n"
+                "Then unplug the Robot Brain and plug it back in.");
 // Which brain to work with cannot be told when several are connected.
 inline constexpr const char* kSeveralBrainsText =
     wxTRANSLATE("More than one Robot Brain is connected to this computer. Unplug all except one and try again.");

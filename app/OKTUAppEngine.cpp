@@ -227,12 +227,14 @@ void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::s
 void OKTUAppEngine::StartNextUpgrade() {
     UpgradeRequest request;
     UpdateStepStarted started;
-    switch (m_run.StartNext(request, started)) {
-        case UpdateRun::Next::Writing: return;
-        case UpdateRun::Next::Finished: FinishSession(); return;
-        case UpdateRun::Next::Idle: RequestPoll(); return;
-        case UpdateRun::Next::Started: break;
-    }
+    do {
+        switch (m_run.StartNext(request, started)) {
+            case UpdateRun::Next::Writing: return;
+            case UpdateRun::Next::Finished: FinishSession(); return;
+            case UpdateRun::Next::Idle: RequestPoll(); return;
+            case UpdateRun::Next::Started: break;
+        }
+    } while (!PowerAllowsWriting(started));
     int64_t historyId = 0;
     const Error recorded = m_history.WriteRunning(m_run.Current(), historyId);
     m_run.RecordedAs(historyId);
@@ -262,6 +264,21 @@ void OKTUAppEngine::StartNextUpgrade() {
                       Error(ErrorCode::WorkerBusy, "the brain link did not accept the job")
                           .Within("handing the update to the brain link"));
     }
+}
+
+bool OKTUAppEngine::PowerAllowsWriting(const UpdateStepStarted& started) {
+    const PowerVerdict verdict = JudgePower(m_power.Read(), m_writeOnLowBattery);
+    switch (verdict.kind) {
+        case PowerVerdict::Write: return true;
+        case PowerVerdict::Warn:
+            wxLogWarning("%s", verdict.sentence);
+            if (started.number == 1) Tell(verdict.sentence);
+            return true;
+        case PowerVerdict::Refuse: break;
+    }
+    wxLogWarning("The %s was not started: %s", StepDeviceSentence(started.type, started.port), verdict.sentence);
+    m_run.Refuse(verdict.sentence);
+    return false;
 }
 
 int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {

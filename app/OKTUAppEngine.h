@@ -19,6 +19,8 @@
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "app/HistoryRecorder.h"
+#include "app/PowerRule.h"
+#include "app/PowerSupply.h"
 #include "app/QueuedReports.h"
 #include "app/ReportQueue.h"
 #include "app/RobotSightings.h"
@@ -100,6 +102,11 @@ public:
     int UpgradeRunLength();
     // Drops every queued upgrade; the one being written finishes (a write is never cut).
     void StopAfterCurrentUpgrade();
+    // Before each device's write the computer's power is judged (app/PowerRule.h): on a low
+    // battery the device is not started, unless the user chose to write anyway here.
+    void WriteOnLowBattery(bool yes) { m_writeOnLowBattery = yes; }
+    // The power as a new run would find it, the user's choice to write anyway left out.
+    PowerVerdict PowerNow() { return JudgePower(m_power.Read(), false); }
     // Returns once every report the worker and the web downloader made before the call has
     // been handled (its events posted). Not from a report's handling.
     void WaitUntilReportsHandled() { m_reportQueue.Drain(); }
@@ -182,6 +189,9 @@ private:
     void EndFailed(int type, int port, const Error& error, bool record);
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
+    // Judges the power before the started step is handed to the worker: false when it was
+    // refused (and ended as not started); a warning is told at the run's first step.
+    bool PowerAllowsWriting(const UpdateStepStarted& started);
     // Runs call on the worker unless it has been stopped; returns ifStopped then.
     template <typename Call>
     int CallWorker(Call call, int ifStopped = kBrainLinkBusy);
@@ -200,6 +210,8 @@ private:
     WebCheckResults m_webResults;
     // Held from the first device's write until the run's end.
     WriteInhibitor m_inhibitor;
+    PowerSupply m_power;
+    std::atomic<bool> m_writeOnLowBattery{false};
     std::thread m_storeCheck;  // stopped first thing in the destructor: it calls into the worker
     // Every report is handled on its thread; it stops after the worker, handling what the
     // worker reported last.

@@ -96,9 +96,19 @@ UpdateStep UpdateRun::Succeed() {
 
 UpdateStep UpdateRun::Fail(const std::string& reason) {
     std::lock_guard<std::mutex> hold(m_lock);
+    StopWriting();
+    return m_session.Fail(reason);
+}
+
+UpdateStep UpdateRun::Refuse(const std::string& reason) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    StopWriting();
+    return m_session.Refuse(reason);
+}
+
+void UpdateRun::StopWriting() {
     m_writing = false;
     m_queue.clear();
-    return m_session.Fail(reason);
 }
 
 void UpdateRun::StopAfterCurrent() {

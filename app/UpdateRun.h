@@ -54,6 +54,9 @@ public:
     UpdateStep Succeed();
     // Ends the step being written as failed and drops every waiting step.
     UpdateStep Fail(const std::string& reason);
+    // Ends the step marked running, before it was handed to the worker, as not started; every
+    // waiting step is dropped for the same reason.
+    UpdateStep Refuse(const std::string& reason);
     // Drops every waiting step; the one being written goes on.
     void StopAfterCurrent();
     // Hands nothing more to the worker; the steps stay as they are.
@@ -65,6 +68,8 @@ private:
     // Why the step being written, reported written, is not known to run what was written; ""
     // when it is (or when nothing was seen of it after the write).
     std::string UnconfirmedReason() const;
+    // Ends the step being written and empties the queue; under the lock.
+    void StopWriting();
 
     mutable std::mutex m_lock;
     std::deque<UpgradeRequest> m_queue;

@@ -44,7 +44,8 @@ UpdateStep UpdateSession::End(UpdateOutcome outcome, const std::string& reason) 
     step->endedUtc = UtcTimestampNow();
     step->reason = reason;
     const UpdateStep ended = *step;
-    if (outcome != UpdateOutcome::Succeeded) DropWaiting(kNotStartedAfterFailureText);
+    if (outcome == UpdateOutcome::NotStarted) DropWaiting(reason);
+    else if (outcome != UpdateOutcome::Succeeded) DropWaiting(kNotStartedAfterFailureText);
     return ended;
 }
 
@@ -55,6 +56,8 @@ UpdateStep UpdateSession::Fail(const std::string& reason) {
 }
 
 UpdateStep UpdateSession::Unconfirm(const std::string& reason) { return End(UpdateOutcome::Unconfirmed, reason); }
+
+UpdateStep UpdateSession::Refuse(const std::string& reason) { return End(UpdateOutcome::NotStarted, reason); }
 
 void UpdateSession::RecordedAs(int64_t historyId) {
     if (UpdateStep* step = Running()) step->historyId = historyId;
@@ -97,7 +100,7 @@ UpdateStep* UpdateSession::Running() {
     return nullptr;
 }
 
-void UpdateSession::DropWaiting(const char* reason) {
+void UpdateSession::DropWaiting(const std::string& reason) {
     for (UpdateStep& step : m_steps)
         if (step.outcome == UpdateOutcome::Waiting) {
             step.outcome = UpdateOutcome::NotStarted;

@@ -17,7 +17,7 @@ enum class UpdateOutcome : int {
     Running,
     Succeeded,
     Failed,
-    NotStarted,  // dropped: an earlier update failed, or the user stopped the queue
+    NotStarted,  // dropped: an earlier update failed, the user stopped the queue, or it was refused
     Unconfirmed, // written and checked, but the device was not seen running the new firmware
 };
 
@@ -101,6 +101,9 @@ public:
     // reason: the failure table's sentence, which is never empty.
     UpdateStep Fail(const std::string& reason);
     UpdateStep Unconfirm(const std::string& reason);
+    // Ends the running step as not started, before anything was written; every waiting step
+    // is dropped for the same reason.
+    UpdateStep Refuse(const std::string& reason);
     // The running step's history row was written with this id.
     void RecordedAs(int64_t historyId);
     // The running step's device was seen after its write, running version.
@@ -117,7 +120,7 @@ public:
 private:
     UpdateStep* Running();
     UpdateStep End(UpdateOutcome outcome, const std::string& reason);
-    void DropWaiting(const char* reason);
+    void DropWaiting(const std::string& reason);
 
     std::vector<UpdateStep> m_steps;
     bool m_stoppedByUser = false;

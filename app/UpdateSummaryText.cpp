@@ -47,7 +47,9 @@ wxString SummaryHeadline(const UpdateSummary& summary) {
         succeeded += step.outcome == UpdateOutcome::Succeeded;
         failed += step.outcome == UpdateOutcome::Failed || step.outcome == UpdateOutcome::Unconfirmed;
     }
-    if (failed > 0) return _("Not every update finished. What happened to each device:");
+    // A run refused before its first device (a low battery) has no failure, and no success either.
+    const bool allEnded = summary.stoppedByUser || succeeded + failed == static_cast<int>(summary.steps.size());
+    if (failed > 0 || !allEnded) return _("Not every update finished. What happened to each device:");
     if (summary.stoppedByUser) return _("The updates were stopped. What happened to each device:");
     return succeeded == 1 ? _("The update finished.") : _("All updates finished.");
 }

@@ -10,13 +10,23 @@
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/PrivateBusConnection.h"
 
 namespace {
 
-// A desktop service that does not answer within this time is taken as absent.
-const int kCallTimeoutMs = 2000;
+// logind's own lid handling ignores the other locks by default (LidSwitchIgnoreInhibited=yes):
+// only a lock of the lid switch itself keeps a closing lid from suspending the computer.
+const char kLockedWithLid[] = "sleep:shutdown:idle:handle-lid-switch";
+const char kLockedWithoutLid[] = "sleep:shutdown:idle";
 // The session manager's flags: logout, suspend, idle.
 const guint32 kSessionInhibitFlags = 1 | 4 | 8;
+
+// Whether logind itself answered no (not: it is absent or silent).
+bool RefusedByLogind(const GError* error) {
+    return error && g_dbus_error_is_remote_error(error) &&
+           !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) &&
+           !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+}
 
 // Whether a session bus is known without starting one: with no address set, GIO would launch
 // a bus of its own (dbus-launch), which would outlive the program.
@@ -27,32 +37,6 @@ bool SessionBusKnown() {
     const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
     g_free(socket);
     return exists;
-}
-
-// A private connection: the shared one of the bus type would end the program when the bus
-// goes away (exit-on-close), and a bus restarting must never end a write.
-GDBusConnection* Connect(GBusType bus, std::string& reason) {
-    GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(bus, nullptr, &error);
-    GDBusConnection* connection = nullptr;
-    if (address)
-        connection = g_dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-    g_free(address);
-    if (!connection) {
-        reason = error ? error->message : "no bus";
-        g_clear_error(&error);
-    }
-    return connection;
-}
-
-std::string TakeError(GError*& error) {
-    std::string text = error ? error->message : "no answer";
-    g_clear_error(&error);
-    return text;
 }
 
 }  // namespace
@@ -80,17 +64,33 @@ void WriteInhibitor::Replace(int logindLock, uint32_t cookie, GDBusConnection* c
 
 int WriteInhibitor::TakeLogindLock(const std::string& why) {
     std::string reason;
-    GDBusConnection* system = Connect(G_BUS_TYPE_SYSTEM, reason);
+    GDBusConnection* system = ConnectPrivately(G_BUS_TYPE_SYSTEM, reason);
     if (!system) {
         Unavailable(m_toldNoLogind, "the system bus cannot be reached", reason);
         return -1;
     }
     GError* error = nullptr;
+    int lock = Inhibit(system, kLockedWithLid, why, error);
+    if (lock < 0 && RefusedByLogind(error)) {
+        // The lid's lock needs more rights than the others (polkit may refuse it outside the
+        // active seat, as over SSH): a refusal of it must not cost the sleep and shutdown lock.
+        const std::string refusal = TakeError(error);
+        if (!m_toldNoLidLock.exchange(true))
+            wxLogMessage("systemd-logind did not block the lid switch (%s); the lid may still suspend the computer",
+                         refusal);
+        lock = Inhibit(system, kLockedWithoutLid, why, error);
+    }
+    Disconnect(system);
+    if (lock < 0) Unavailable(m_toldNoLogind, "systemd-logind did not take the inhibitor lock", TakeError(error));
+    return lock;
+}
+
+int WriteInhibitor::Inhibit(GDBusConnection* system, const char* what, const std::string& why, GError*& error) {
     GUnixFDList* descriptors = nullptr;
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
         system, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
-        g_variant_new("(ssss)", "sleep:shutdown:idle", kApplicationName, why.c_str(), "block"), G_VARIANT_TYPE("(h)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &descriptors, nullptr, &error);
+        g_variant_new("(ssss)", what, kApplicationName, why.c_str(), "block"), G_VARIANT_TYPE("(h)"),
+        G_DBUS_CALL_FLAGS_NONE, kDesktopServiceCallTimeoutMs, nullptr, &descriptors, nullptr, &error);
     int lock = -1;
     if (reply) {
         gint32 index = -1;
@@ -99,16 +99,13 @@ int WriteInhibitor::TakeLogindLock(const std::string& why) {
         g_variant_unref(reply);
     }
     if (descriptors) g_object_unref(descriptors);
-    g_dbus_connection_close_sync(system, nullptr, nullptr);
-    g_object_unref(system);
-    if (lock < 0) Unavailable(m_toldNoLogind, "systemd-logind did not take the inhibitor lock", TakeError(error));
     return lock;
 }
 
 uint32_t WriteInhibitor::TakeSessionLock(const std::string& why, GDBusConnection*& connection) {
     connection = nullptr;
     std::string reason = "no session bus";
-    GDBusConnection* session = SessionBusKnown() ? Connect(G_BUS_TYPE_SESSION, reason) : nullptr;
+    GDBusConnection* session = SessionBusKnown() ? ConnectPrivately(G_BUS_TYPE_SESSION, reason) : nullptr;
     if (!session) {
         Unavailable(m_toldNoSessionManager, "the session bus cannot be reached", reason);
         return 0;
@@ -117,7 +114,7 @@ uint32_t WriteInhibitor::TakeSessionLock(const std::string& why, GDBusConnection
     GVariant* reply = g_dbus_connection_call_sync(
         session, "org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "Inhibit",
         g_variant_new("(susu)", kApplicationName, 0u, why.c_str(), kSessionInhibitFlags), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kDesktopServiceCallTimeoutMs, nullptr, &error);
     guint32 cookie = 0;
     if (reply) {
         g_variant_get(reply, "(u)", &cookie);
@@ -125,8 +122,7 @@ uint32_t WriteInhibitor::TakeSessionLock(const std::string& why, GDBusConnection
     }
     if (cookie == 0) {
         Unavailable(m_toldNoSessionManager, "no session manager took the logout inhibition", TakeError(error));
-        g_dbus_connection_close_sync(session, nullptr, nullptr);
-        g_object_unref(session);
+        Disconnect(session);
         return 0;
     }
     g_clear_error(&error);
@@ -141,12 +137,11 @@ void WriteInhibitor::LetGo(int logindLock, uint32_t cookie, GDBusConnection* con
         GVariant* reply = g_dbus_connection_call_sync(connection, "org.gnome.SessionManager", "/org/gnome/SessionManager",
                                                       "org.gnome.SessionManager", "Uninhibit",
                                                       g_variant_new("(u)", cookie), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                      kCallTimeoutMs, nullptr, nullptr);
+                                                      kDesktopServiceCallTimeoutMs, nullptr, nullptr);
         if (reply) g_variant_unref(reply);
     }
     // Closing the connection ends its inhibition too, should the call above have failed.
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
-    g_object_unref(connection);
+    Disconnect(connection);
 }
 
 void WriteInhibitor::Unavailable(bool& told, const char* what, const std::string& reason) {

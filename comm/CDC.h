@@ -57,9 +57,10 @@ inline constexpr const char* kConnectionProblemText =
 // When the brain's port exists but this user may not open it.
 inline constexpr const char* kPermissionProblemText =
     wxTRANSLATE("The Robot Brain is connected, but this user is not allowed to use it.\n"
-                "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
-                "reinstall the program, or ask an administrator to install the rule,\n"
-                "then unplug the Robot Brain and plug it back in.");
+                "Over SSH or as a service, the user must be in the group plugdev:\n"
+                "sudo adduser USER plugdev, then log in again. Otherwise the program's\n"
+                "udev rule (70-oktu-kip-robot-brain.rules) is missing: reinstall the program.\n"
+                "Then unplug the Robot Brain and plug it back in.");
 // When another program holds the brain's port.
 inline constexpr const char* kPortBusyText =
     wxTRANSLATE("The Robot Brain is in use by another program.\n"

@@ -73,8 +73,9 @@ DfuError DFUManager::Poll() {
     }
     if (accessDenied && !m_accessDenied)
         wxLogError("Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives "
-                   "users access to the Robot Brain is not installed. Reinstall the program, or ask an "
-                   "administrator to install its udev rule, then unplug the brain and plug it back in.");
+                   "users access to the Robot Brain is not installed, or (without a seat: over SSH, as a "
+                   "service) the user is not in the group plugdev. Reinstall the program or add the user to "
+                   "plugdev, then unplug the brain and plug it back in.");
     m_accessDenied = accessDenied;
     return result;
 }

@@ -161,6 +161,8 @@ protected:
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;
+    // Set for the rest of a click whose run the user did not start on a low battery.
+    bool m_lowBatteryDeclined = false;
     MessageDialog* m_turnOnPrompt = nullptr;
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.
@@ -192,6 +194,8 @@ private:
     std::vector<int> PresentPortsOrSayNone(int type);
     // Queues an upgrade in the engine and, when a run is under way, shows its progress.
     void Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port);
+    // Before a new run: on a low battery asks whether to update anyway; false when not.
+    bool PowerAllowsANewRun();
     UpdateProgressWindow& UpdateProgress();
     void BeginUpdateProgress();
     void HideTurnOnPrompt();

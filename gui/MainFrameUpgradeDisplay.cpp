@@ -7,8 +7,11 @@
 #include <algorithm>
 
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/PowerRule.h"
+#include "app/ShownText.h"
 #include "app/UpdateSession.h"
 #include "gui/MessageDialog.h"
 #include "gui/UpdateProgressWindow.h"
@@ -16,10 +19,32 @@
 #include "gui/WindowTimings.h"
 
 void MainFrame::Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
+    if (!m_engine->UpgradeInProgress() && !PowerAllowsANewRun()) return;
     m_engine->QueueUpgrade(mode, type, path, port);
     // Shown at once, in the same turn as the click: the window is never free between an
     // accepted request and its progress.
     if (m_engine->UpgradeInProgress()) UpdateProgress().Begin();
+}
+
+bool MainFrame::PowerAllowsANewRun() {
+    // One answer holds for every device a click queues.
+    if (m_lowBatteryDeclined) return false;
+    const PowerVerdict power = m_engine->PowerNow();
+    bool anyway = false;
+    if (power.kind == PowerVerdict::Refuse) {
+        wxMessageDialog ask(this, ShownText(wxString::FromUTF8(power.sentence)), _("Battery Low"),
+                            wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+        ask.SetYesNoLabels(_("Update Anyway"), wxID_CANCEL);
+        anyway = ask.ShowModal() == wxID_YES;
+        wxLogMessage("GUI: on a low battery the user chose %s", anyway ? "to update anyway" : "not to update");
+        if (!anyway) {
+            m_lowBatteryDeclined = true;
+            CallAfter([this] { m_lowBatteryDeclined = false; });
+            return false;
+        }
+    }
+    m_engine->WriteOnLowBattery(anyway);
+    return true;
 }
 
 UpdateProgressWindow& MainFrame::UpdateProgress() {

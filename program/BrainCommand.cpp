@@ -25,6 +25,7 @@ int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::Brai
                     ConsoleStreams& streams, Clock& clock) {
     ConsoleDriver driver(makeBrainLink, streams.err, clock);
     driver.Engine().SetEnvironment(EnvironmentOf(request));
+    driver.Engine().WriteOnLowBattery(request.force);
     switch (request.command) {
         case CommandLineRequest::List: return RunList(driver, request, streams);
         case CommandLineRequest::Check: return RunCheck(driver, request, streams);

@@ -49,6 +49,9 @@ inline constexpr const char* kNoBrainFirmwareStoredText =
 // there; what to do instead is said on err.
 bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan,
                        const CommandLineRequest& request, std::ostream& err);
+// Whether the computer's power allows the run (app/PowerRule.h), --force counted; when it does
+// not, the reason and how to write anyway are said on err.
+bool PowerAllowsTheRun(ConsoleDriver& driver, const CommandLineRequest& request, std::ostream& err);
 // Queues the plan and runs it to its summary; an interrupt stops the run after the device
 // being written.
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,

@@ -23,10 +23,10 @@ const CommandWords kCommands[] = {
     {"history", CommandLineRequest::History, {"--json", "--csv", "--limit", "--by-robot"}},
     {"list", CommandLineRequest::List, {"--json", "--wait", "--environment"}},
     {"check", CommandLineRequest::Check, {"--json"}},
-    {"update", CommandLineRequest::Update, {"--file", "--yes", "--wait", "--environment"}},
+    {"update", CommandLineRequest::Update, {"--file", "--yes", "--force", "--wait", "--environment"}},
     {"export-mirror", CommandLineRequest::ExportMirror, {}},
     {"source", CommandLineRequest::Source, {"--json"}},
-    {"station", CommandLineRequest::Station, {"--json", "--environment"}},
+    {"station", CommandLineRequest::Station, {"--json", "--environment", "--force"}},
 };
 
 CommandLineRequest Invalid(const std::string& error) {
@@ -73,6 +73,7 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     if (option == "--json") request.json = true;
     else if (option == "--csv") request.csv = true;
     else if (option == "--yes") request.yes = true;
+    else if (option == "--force") request.force = true;
     else if (option == "--by-robot") request.byRobot = true;
     else if (option == "--limit") {
         // No rows at all is no history to ask for: a 0 is more likely a script's mistake.
@@ -165,7 +166,8 @@ std::string CommandLineHelpText() {
         "      whether an update is available\n"
         "  check [--json]\n"
         "      checks the web for new firmware and prints what was downloaded\n"
-        "  update all|brain|controller|port N [--file PATH] [--yes] [--wait SECONDS] [--environment ENV]\n"
+        "  update all|brain|controller|port N [--file PATH] [--yes] [--force]\n"
+        "         [--wait SECONDS] [--environment ENV]\n"
         "      all: every device that needs an update; brain, controller, port N: reinstalls that\n"
         "      device's firmware, or installs the firmware file PATH on it\n"
         "  history [--json|--csv] [--limit N] [--by-robot]\n"
@@ -179,7 +181,7 @@ std::string CommandLineHelpText() {
         "      export-mirror, the official server, or none (no checks for new firmware);\n"
         "      with --key (a minisign public key file, or its line of text) only lists\n"
         "      signed by that key are taken from it\n"
-        "  station [--environment ENV] [--json]\n"
+        "  station [--environment ENV] [--json] [--force]\n"
         "      a classroom of robots one after another: waits for a Robot Brain, updates all\n"
         "      that needs it, prints one line for the robot, waits for it to be unplugged and\n"
         "      goes on with the next; Ctrl-C ends it with a tally (--json: JSON Lines)\n"
@@ -197,6 +199,7 @@ std::string CommandLineHelpText() {
         "                     (default: the window's last choice)\n"
         "  --file PATH        a firmware file instead of the downloaded firmware\n"
         "  --yes              no question before the update (none is asked without a terminal)\n"
+        "  --force            writes even when the computer's battery is nearly empty\n"
         "  --limit N          at most N rows\n"
         "\n"
         "Ctrl-C during an update stops it after the device being written.\n"

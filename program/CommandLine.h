@@ -31,6 +31,7 @@ struct CommandLineRequest {
     int port = 0;         // for Target Port
     std::string file;     // update from this file instead of the store
     bool yes = false;     // no confirmation
+    bool force = false;   // write even on a low battery
     std::string folder;   // where export-mirror writes
     bool setSource = false;   // "source set": change the update source rather than show it
     std::string sourceValue;  // what "source set" sets: an address, a folder, official or none

@@ -78,7 +78,7 @@ RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, 
     if (plan.empty()) return robot;
     robot.result = RobotResult::Failed;
     std::ostringstream missing;
-    if (!StoredFirmwareFor(driver, plan, request, missing)) {
+    if (!StoredFirmwareFor(driver, plan, request, missing) || !PowerAllowsTheRun(driver, request, missing)) {
         robot.reason = OneLine(wxString::FromUTF8(missing.str())).utf8_string();
         robot.reason.pop_back();
         return robot;

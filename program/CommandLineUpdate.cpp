@@ -170,7 +170,8 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
         return EXIT_OK;
     }
     if (plan.empty()) return EXIT_UPDATE_FAILED;
-    if (!StoredFirmwareFor(driver, plan, request, streams.err)) return EXIT_UPDATE_FAILED;
+    if (!StoredFirmwareFor(driver, plan, request, streams.err) || !PowerAllowsTheRun(driver, request, streams.err))
+        return EXIT_UPDATE_FAILED;
     if (!Confirmed(driver, plan, request, streams)) {
         streams.out << _("Nothing was updated.").utf8_string() << "\n";
         return EXIT_OK;

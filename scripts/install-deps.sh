@@ -31,6 +31,8 @@ packages=(
   # the pictures' SVG sources rendered to PNG (gui/images/render.sh)
   librsvg2-bin
   desktop-file-utils udev man-db
+  # the package as Debian judges it, and the metainfo as software centres read it
+  lintian appstream
   # checked builds (sanitizers) and fuzz targets
   clang libclang-rt-14-dev
 )

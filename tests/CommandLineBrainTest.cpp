@@ -40,7 +40,9 @@
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/DemoBrainClock.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/OddSerialNumbers.h"
+#include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/SmallDisk.h"
@@ -489,6 +491,61 @@ TEST_F(CommandLineBrainTest, ABrainThatDoesNotComeBackAfterItsWriteIsUnconfirmed
     EXPECT_EQ(m_clock.Limits(kSerialReturnLimitMs), 1) << "the whole wait for the brain's return was given";
     EXPECT_EQ(rows[0].result, kHistoryUnconfirmed);
     EXPECT_EQ(rows[0].versionAfter, "");
+}
+
+// The computer's power, as UPower on a private system bus tells it, decides before the brain is
+// touched: a low battery refuses the run unless forced, any battery warns, and a computer
+// without UPower writes as before.
+struct PowerCase {
+    const char* name;
+    PrivateSystemBus::Peers peers;
+    bool onBattery;
+    double percent;
+    bool force;
+    const char* target;  // what "update" updates
+    bool written;
+    const char* told;  // on err; "" for nothing about the battery
+};
+
+TEST_F(CommandLineBrainTest, TheBatteryIsAskedBeforeTheBrainIsWritten) {
+    const PowerCase cases[] = {
+        {"low battery refuses", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, false, "all", false,
+         "Connect the charger: the battery is at 9 %. A computer that turns off while firmware is written can leave "
+         "the robot without working firmware.\nTo update anyway, run the command again with --force.\n"},
+        {"low battery forced", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, true, "brain", true,
+         "The computer runs on its battery (9 %)."},
+        {"battery warns", PrivateSystemBus::Peers::LogindAndUPower, true, 60, false, "brain", true,
+         "The computer runs on its battery (60 %)."},
+        {"mains is quiet", PrivateSystemBus::Peers::LogindAndUPower, false, 9.7, false, "brain", true, ""},
+        {"no UPower", PrivateSystemBus::Peers::LogindOnly, false, 0, false, "brain", true, ""},
+    };
+    PlugIn();
+    CheckTheWeb();
+    for (const PowerCase& power : cases) {
+        SCOPED_TRACE(power.name);
+        // Each case's brain is a robot as it came, at its old firmware.
+        m_brain->Unplug();
+        m_brain->PlugIn(DemoRobot{});
+        PrivateSystemBus bus(power.peers, power.onBattery, power.percent);
+        ASSERT_EQ(bus.Failure(), "");
+        LogCapture log;
+        const int appearances = m_brain->DfuAppearances();
+        std::vector<std::string> words = {"update", power.target, "--yes"};
+        if (power.force) words.push_back("--force");
+        const CommandRun update = Run(words);
+        EXPECT_EQ(update.exitCode, power.written ? EXIT_OK : EXIT_UPDATE_FAILED) << update.out << update.err;
+        EXPECT_EQ(m_brain->DfuAppearances() - appearances, power.written ? 1 : 0)
+            << "whether the brain was switched to its boot loader";
+        if (*power.told)
+            EXPECT_NE((update.out + update.err).find(power.told), std::string::npos) << update.out << update.err;
+        else
+            EXPECT_EQ(update.err.find("battery"), std::string::npos) << update.err;
+        EXPECT_EQ(log.Count("battery is not watched"), power.peers == PrivateSystemBus::Peers::LogindOnly ? 1 : 0);
+        // A refused run is refused whole, before anything is queued: no device of it starts.
+        if (!power.written) {
+            EXPECT_TRUE(History().empty()) << History().size();
+        }
+    }
 }
 
 // A brain found only as its DFU boot loader, its firmware erased by an update cut short.

@@ -29,6 +29,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/SmallDisk.h"
@@ -377,6 +378,31 @@ TEST_F(EngineTest, FailureCarriesItsCauseToSummaryHistoryAndLogAndTheRestIsNotSt
               std::vector<std::string>{"Update of the Motor on port 2 failed: writing the image: sending the segment at "
                                        "0xF000: after the block at 0xF040 (ChecksumMismatch). Told the user: " +
                                        OneLine(reason).utf8_string()});
+}
+
+// A battery that runs low during a run (UPower on a private system bus) starts no further
+// device: the rest are not started, for the battery, and never handed to the worker.
+TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
+    PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, false, 80);
+    ASSERT_EQ(bus.Failure(), "");
+    StoreImage("MOTOR", "12", "blocko", "m");
+    WorkerNames();
+    for (int port : {1, 2, 3}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
+    EXPECT_EQ(WorkerNames(), Names{"Device"});
+    ASSERT_EQ(bus.SetBattery(true, 9), "");
+    m_window.Take();
+    m_engine->UpgradeSucceeded(MOTOR, 1);
+
+    EXPECT_EQ(WorkerNames(), Names{"RequestRescan"}) << "a device after the first was handed to the worker";
+    const std::string charger = "Connect the charger: the battery is at 9 %. A computer that turns off while "
+                                "firmware is written can leave the robot without working firmware.";
+    const auto finished = m_window.OfType(EVT_UPDATE_SESSION_FINISHED);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(Lines(finished[0].summary), (Names{"2@1 " + kDone + " ->12", "2@2 " + kNotStarted + " ->12 (" + charger + ")",
+                                                 "2@3 " + kNotStarted + " ->12 (" + charger + ")"}));
+    EXPECT_EQ(HistoryLines(), (Names{"MOTOR@3 not started -> web store 12 (" + charger + ")",
+                                     "MOTOR@2 not started -> web store 12 (" + charger + ")",
+                                     "MOTOR@1 succeeded -> web store 12"}));
 }
 
 TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {

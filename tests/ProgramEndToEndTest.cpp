@@ -31,7 +31,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ModalDialogs.h"
-#include "tests/support/PrivateLogind.h"
+#include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/TestFolders.h"
 
@@ -185,10 +185,10 @@ TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
     EXPECT_EQ(m_log.Count("DFU update successful"), 1);
 }
 
-// Logind, the real peer on a private system bus, is asked to block sleep, shutdown and idle
-// while the brain is written, and the lock is let go when the run has ended.
+// Logind, the real peer on a private system bus, is asked to block sleep, shutdown, idle and
+// the lid switch while the brain is written, and the lock is let go when the run has ended.
 TEST_F(ProgramEndToEndTest, TheDesktopIsInhibitedWhileTheBrainIsWritten) {
-    PrivateLogind logind;
+    PrivateSystemBus logind;
     ASSERT_EQ(logind.Failure(), "");
     Start();
     EXPECT_TRUE(logind.ListInhibitors().empty());
@@ -198,12 +198,42 @@ TEST_F(ProgramEndToEndTest, TheDesktopIsInhibitedWhileTheBrainIsWritten) {
     ASSERT_TRUE(PumpUntil([&] { return m_log.Count("DOWNLOAD ") > 0; }, 30s)) << LogText();
     const std::vector<Inhibitor> during = logind.ListInhibitors();
     ASSERT_EQ(during.size(), 1u) << logind.Failure();
-    EXPECT_EQ(during[0].what, "sleep:shutdown:idle");
+    EXPECT_EQ(during[0].what, "sleep:shutdown:idle:handle-lid-switch");
     EXPECT_EQ(during[0].mode, "block");
     EXPECT_EQ(during[0].who, "Oktu Kip Firmware Update");
     EXPECT_EQ(during[0].why, "Writing firmware to the Robot Brain");
     ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s));
     EXPECT_TRUE(PumpUntil([&] { return logind.ListInhibitors().empty(); }, 5s)) << logind.Failure();
+}
+
+// On a low battery the window asks before a run: Cancel touches nothing, "Update Anyway"
+// writes the brain, with the battery's warning.
+TEST_F(ProgramEndToEndTest, OnALowBatteryTheBrainIsWrittenOnlyWhenTheUserChoosesTo) {
+    PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, true, 9);
+    ASSERT_EQ(bus.Failure(), "");
+    Start();
+    Dialogs().ExpectMessageBox(wxID_NO);
+    ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
+    std::vector<ShownDialog> shown = Dialogs().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Battery Low");
+    EXPECT_EQ(shown[0].message, "Connect the charger: the battery is at 9 %. A computer that turns off while "
+                                "firmware is written can leave the robot without working firmware.");
+    EXPECT_FALSE(m_frame->Engine().UpgradeInProgress());
+    PumpEvents();  // the click's answer holds until the window is idle again
+
+    Dialogs().ExpectMessageBox(wxID_YES);
+    Dialogs().ExpectMessageBox();
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    ASSERT_TRUE(Click(m_frame->m_brainRow.updateButton));
+    ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s)) << LogText();
+    shown = Dialogs().TakeShown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1].message.rfind("The computer runs on its battery (9 %).", 0), 0u) << shown[1].message;
+    EXPECT_EQ(summary, (std::vector<std::string>{"The update finished.", "Robot Brain",
+                                                 "Updated from version 1.20 to 1.22."}));
+    EXPECT_EQ(m_brain->DfuAppearances(), 1);
 }
 
 // A logout or a shutdown sends SIGTERM: the brain being written is finished, verified and

@@ -10,10 +10,17 @@ done
 for device in brain controller motor touch_led color_sensor gyro_sensor distance_sensor; do
   rsvg-convert --zoom 2 "$device.svg" -o "${device}_2x.png"
 done
+# The program's icon at the sizes software centres and desktops ask for (installed in hicolor).
+for size in 64 128; do
+  rsvg-convert -w "$size" -h "$size" program_icon.svg -o "program_icon_$size.png"
+done
 # The logo is drawn on white and kept without an alpha channel.
 convert logo.png -background white -alpha remove -alpha off PNG24:logo.png
 # The pictures the window decodes while it opens are stored uncompressed (the logo is shown only
-# in the About box).
+# in the About box; the large icons only by the desktop).
 for png in *.png; do
-  [ "$png" = logo.png ] || python3 store-uncompressed.py "$png"
+  case "$png" in
+    logo.png | program_icon_64.png | program_icon_128.png) ;;
+    *) python3 store-uncompressed.py "$png" ;;
+  esac
 done

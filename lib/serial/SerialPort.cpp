@@ -91,8 +91,9 @@ void LogOpenFailure(const std::string& name, int error) {
     wxLogError("Error opening serial port %s: %d", name, error);
     if (error == EACCES)
         wxLogError("Permission to use %s was denied: the udev rule that gives users access to the "
-                   "Robot Brain is not installed. Reinstall the program, or ask an administrator to "
-                   "install its udev rule, then unplug the brain and plug it back in.",
+                   "Robot Brain is not installed, or (without a seat: over SSH, as a service) the user is "
+                   "not in the group plugdev. Reinstall the program or add the user to plugdev, then "
+                   "unplug the brain and plug it back in.",
                    name);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder and checks what lands there: the files and
-# their modes, the desktop entry, and that the udev rule gives the brain's devices (and
-# only them) to the user at the seat and keeps ModemManager away.
+# their modes, the desktop entry and the AppStream metainfo, and that the udev rule gives the
+# brain's devices (and only them) to the user at the seat and to the group plugdev, and keeps
+# ModemManager away.
 # Usage: check-install-tree.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -22,10 +23,15 @@ expected=(
   "$main_module 644"
   "$window_module 644"
   "usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules 644"
-  "usr/share/applications/oktu-firmware-update.desktop 644"
+  "usr/share/applications/example.oktukip.FirmwareUpdate.desktop 644"
+  "usr/share/metainfo/example.oktukip.FirmwareUpdate.metainfo.xml 644"
   "usr/share/icons/hicolor/32x32/apps/oktu-firmware-update.png 644"
+  "usr/share/icons/hicolor/64x64/apps/oktu-firmware-update.png 644"
+  "usr/share/icons/hicolor/128x128/apps/oktu-firmware-update.png 644"
   "usr/share/icons/hicolor/scalable/apps/oktu-firmware-update.svg 644"
-  "usr/share/man/man1/oktu-firmware-update.1 644"
+  "usr/share/man/man1/oktu-firmware-update.1.gz 644"
+  "usr/share/doc/oktu-firmware-update/changelog.gz 644"
+  "usr/share/doc/oktu-firmware-update/copyright 644"
 )
 # A catalogue for every language the program is translated into.
 while read -r lang; do
@@ -52,9 +58,13 @@ for module in "$main_module" "$window_module"; do
 done
 
 # The manual page formats without a warning.
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/oktu-firmware-update.1" 2>&1 >/dev/null || true)
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/oktu-firmware-update.1.gz" 2>&1 >/dev/null || true)
 [ -z "$warnings" ] || fail "manual page: $warnings"
-desktop-file-validate "$stage/usr/share/applications/oktu-firmware-update.desktop" || fail "desktop entry is not valid"
+desktop-file-validate "$stage/usr/share/applications/example.oktukip.FirmwareUpdate.desktop" || fail "desktop entry is not valid"
+# What software centres read: valid without the network, and in step with the desktop entry.
+appstreamcli validate --no-net "$stage/usr/share/metainfo/example.oktukip.FirmwareUpdate.metainfo.xml" >/dev/null ||
+  fail "metainfo: $(appstreamcli validate --no-net "$stage/usr/share/metainfo/example.oktukip.FirmwareUpdate.metainfo.xml")"
+/usr/bin/python3 "$here/check-metainfo.py" "$stage" "$here/../.." || exit 1
 
 # udevadm of Debian 12 has no 'verify': run the real rule processing on simulated devices,
 # with the staged rule as the only local rule (a private mount namespace, needs root).
@@ -72,6 +82,10 @@ for device in "$usb/1-2/1-2:1.0/tty/ttyACM0" "$usb/1-2" "$usb/1-3"; do
   out=$(udev_properties "$device")
   grep -q '^ID_MM_DEVICE_IGNORE=1$' <<<"$out" || fail "$device: ModemManager is not kept away"
   grep -q '^TAGS=.*:uaccess:' <<<"$out" || fail "$device: not tagged for the user at the seat"
+  # udevadm test names the group by its number: plugdev's on this machine.
+  grep -q "70-oktu-kip-robot-brain.rules:[0-9]* GROUP $(getent group plugdev | cut -d: -f3)\$" <<<"$out" ||
+    fail "$device: not given to the group plugdev"
+  grep -q '70-oktu-kip-robot-brain.rules:[0-9]* MODE 0660$' <<<"$out" || fail "$device: not mode 0660"
 done
 out=$(udev_properties "$usb/1-4/1-4:1.0/tty/ttyACM1")
 ! grep -q '^ID_MM_DEVICE_IGNORE=1$' <<<"$out" || fail "another vendor's serial port was taken from ModemManager"

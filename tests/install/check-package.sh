@@ -19,7 +19,8 @@ contents=$(dpkg-deb --contents "$deb")
 modules=./usr/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")/oktu-firmware-update
 for file in ./usr/bin/oktu-firmware-update "$modules/oktu-firmware-update-main.so" \
             "$modules/oktu-firmware-update-window.so" ./usr/lib/udev/rules.d/70-oktu-kip-robot-brain.rules \
-            ./usr/share/applications/oktu-firmware-update.desktop; do
+            ./usr/share/applications/example.oktukip.FirmwareUpdate.desktop \
+            ./usr/share/metainfo/example.oktukip.FirmwareUpdate.metainfo.xml; do
   grep -q " $file\$" <<<"$contents" || fail "$file is not in the package"
 done
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <iterator>
+#include <system_error>
 
 namespace {
 
@@ -35,7 +37,7 @@ bool ValidPort(int port) { return port >= 1 && port <= kSimPorts; }
 }  // namespace
 
 SimulatedBrain::SimulatedBrain(int line) {
-    ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK);
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
     Attach(line);
     m_thread = std::thread(&SimulatedBrain::Serve, this);
 }
@@ -46,8 +48,7 @@ SimulatedBrain::~SimulatedBrain() {
         m_stop = true;
     }
     m_stopped.notify_all();
-    const char wake = 0;
-    ::write(m_wake[1], &wake, 1);
+    Wake();
     m_thread.join();
     CloseLine();
     ::close(m_wake[0]);
@@ -63,8 +64,13 @@ void SimulatedBrain::Attach(int line) {
         m_pending.clear();
         m_passThrough = -1;
     }
+    Wake();
+}
+
+void SimulatedBrain::Wake() {
+    // The pipe is non-blocking: when it is full, the brain's thread has a wake-up waiting already.
     const char wake = 0;
-    ::write(m_wake[1], &wake, 1);
+    if (::write(m_wake[1], &wake, 1) < 0 && errno != EAGAIN) std::abort();
 }
 
 void SimulatedBrain::HangUp() {
@@ -74,8 +80,7 @@ void SimulatedBrain::HangUp() {
     // The brain's thread may be polling the line, and a poll keeps the pty open until it
     // returns: wake it and wait, so the program sees the hang-up from now on.
     const unsigned long seen = m_wakeups;
-    const char wake = 0;
-    ::write(m_wake[1], &wake, 1);
+    Wake();
     m_woken.wait(hold, [&] { return m_wakeups != seen || m_stop; });
 }
 

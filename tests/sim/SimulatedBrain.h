@@ -76,6 +76,8 @@ private:
     void Send(const SimAnswer& answer);
     bool PauseMs(int milliseconds);  // false when stopped meanwhile
     void CloseLine();
+    // Wakes the brain's thread from its poll.
+    void Wake();
 
     std::mutex m_lock;  // everything below but the thread and the wake pipe
     BrainState m_state;
