@@ -24,6 +24,14 @@ std::string GetDeviceDisplayName(int type) {
     return entry ? entry->displayName : "";
 }
 
+std::string ExportedImageName(const std::string& deviceKey, const std::string& environment,
+                              const std::string& version) {
+    const int type = GetDeviceType(deviceKey);
+    const std::string device = type == DEVICE_NONE ? deviceKey : GetDeviceDisplayName(type);
+    const char* extension = type == DEVICE_NONE || type == BRAIN ? ".bin" : ".txt";
+    return device + "-" + environment + "-" + version + extension;
+}
+
 bool IsKnownEnvironment(const std::string& key) {
     return key == kEnvironmentBlocko || key == kEnvironmentScriba || key == kEnvironmentOther;
 }

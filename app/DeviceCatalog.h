@@ -61,6 +61,13 @@ int GetDeviceType(const std::string& name);
 // "" for a code outside the catalogue.
 std::string GetDeviceDisplayName(int type);
 
+// The file name an image of deviceKey gets when saved for other computers: the window's
+// (English) name of the device, the environment and the version, with the extension its kind
+// of image uses: ".bin" for the brain's, ".txt" for the text images of every other device
+// ("Touch LED-blocko-1.06.txt"). A key outside the catalogue keeps its key and ".bin".
+std::string ExportedImageName(const std::string& deviceKey, const std::string& environment,
+                              const std::string& version);
+
 // Programming environments: which firmware set is in use.
 inline constexpr const char* kEnvironmentBlocko = "blocko";
 inline constexpr const char* kEnvironmentScriba = "scriba";

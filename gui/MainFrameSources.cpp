@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/DeviceCatalog.h"
 #include "gui/PreferencesDialog.h"
 #include "store/MirrorExport.h"
 #include "store/MirrorFolder.h"
@@ -32,7 +33,7 @@ void MainFrame::OnSaveFirmwareMenuItem(wxCommandEvent&) {
     MirrorExportResult result;
     {
         const wxBusyCursor busy;
-        result = ExportMirror(m_engine->Store(), folder.utf8_string());
+        result = ExportMirror(m_engine->Store(), folder.utf8_string(), ExportedImageName);
     }
     if (!result.ok) {
         wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."), wxString::FromUTF8(result.error)),

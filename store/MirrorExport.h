@@ -4,6 +4,7 @@
 // names each by its path in the folder and carries its SHA-256. The folder is then a mirror
 // that a check reads as it reads the web.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@ struct MirrorExportResult {
     std::vector<std::string> skipped; // pairs a manifest line cannot carry, with the reason
 };
 
+// The file name wanted for an image of a device type, environment and version; the export
+// makes it safe for any file system (spaces become "-") and unique in the folder.
+using MirrorImageNamer =
+    std::function<std::string(const std::string& deviceType, const std::string& environment, const std::string& version)>;
+
 // Creates folder when it is missing. The images are written first and the manifest last,
 // each under a temporary name renamed when complete: an interrupted export leaves the
 // folder's previous manifest, never half of a new one.
-MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder);
+MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder, const MirrorImageNamer& namer);
