@@ -27,7 +27,10 @@ public:
     };
     enum class State { Waiting, Updating, Done, Failed, OneAtATime };
 
-    ClassroomDialog(wxWindow* parent, Actions actions);
+    // environment: the name of the programming environment chosen, whose firmware is written.
+    ClassroomDialog(wxWindow* parent, Actions actions, const wxString& environment);
+    // The user chose another programming environment in the main window.
+    void ShowEnvironment(const wxString& environment);
 
     // The brain's row: count 0 when it left.
     void BrainStatus(int count);
@@ -50,6 +53,7 @@ private:
     void ShowState(State state, const wxString& text, const wxString& detail = "");
     void AddRobot(const wxString& result);
     void End();
+    static wxString EnvironmentLine(const wxString& environment);
 
     Actions m_actions;
     State m_state = State::Waiting;
@@ -58,6 +62,7 @@ private:
     wxPanel* m_band;
     wxStaticText* m_stateText;
     wxStaticText* m_detailText;
+    wxStaticText* m_environmentText;
     wxListCtrl* m_robots;
     wxButton* m_stop;
 };

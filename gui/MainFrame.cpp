@@ -118,6 +118,13 @@ void MainFrame::OnOtherRadioButton(wxCommandEvent&) { ChooseEnvironment(kEnviron
 void MainFrame::ChooseEnvironment(const char* key) {
     m_engine->SetEnvironment(key);
     Settings::WriteText(Settings::kLastEnvironment, key);
+    if (m_classroom) m_classroom->ShowEnvironment(ChosenEnvironmentName());
+}
+
+wxString MainFrame::ChosenEnvironmentName() const {
+    for (const wxRadioButton* environment : {m_blockoRadioButton, m_scribaRadioButton, m_otherRadioButton})
+        if (environment->GetValue()) return environment->GetLabelText();
+    return m_otherRadioButton->GetLabelText();
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {

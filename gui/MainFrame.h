@@ -152,7 +152,6 @@ protected:
     void FitToContents();
     // The same after a change of the rows, unless the user gave the window a size of its own.
     void RefitUnlessSizedByUser();
-    wxRect WorkArea() const;
     // Shows the info bar while no update source is set, and hides it once one is.
     void RefreshSourceInfoBar();
 
@@ -191,6 +190,8 @@ private:
     void CreatePanels();
     void ApplyLastEnvironment();
     void ChooseEnvironment(const char* key);
+    // The chosen programming environment as its radio button names it.
+    wxString ChosenEnvironmentName() const;
     void RefreshPortComponents();
     void RefreshUpdateAllButton();
     // Names each row's state, with its device, for assistive technology.

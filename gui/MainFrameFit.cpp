@@ -2,12 +2,11 @@
 // smaller window keeps everything but the rows in view and lets the rows scroll.
 #include "gui/MainFrame.h"
 
-#include <algorithm>
-
-#include <wx/display.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+
+#include "gui/WorkArea.h"
 
 namespace {
 
@@ -16,11 +15,6 @@ const int kLeastRowsWidth = 300;
 const int kLeastRowsHeight = 90;
 
 }  // namespace
-
-wxRect MainFrame::WorkArea() const {
-    const int shown = wxDisplay::GetFromWindow(this);
-    return wxDisplay(shown == wxNOT_FOUND ? 0u : static_cast<unsigned>(shown)).GetClientArea();
-}
 
 void MainFrame::FitToContents() {
     m_rowsWindow->FitInside();
@@ -31,7 +25,7 @@ void MainFrame::FitToContents() {
     wxSize least = GetSizer()->ComputeFittingWindowSize(this);
     least.IncTo(FromDIP(wxSize(kLeastFrameWidth, kLeastFrameHeight)));
 
-    const wxRect area = WorkArea();
+    const wxRect area = WorkAreaOf(this);
     // Rows that scroll take the width of their scroll bar beside them.
     if (full.y > area.height) full.x += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     full.DecTo(area.GetSize());
@@ -41,10 +35,7 @@ void MainFrame::FitToContents() {
     m_fittedSize = GetSize();
 
     // Grown, the window may reach past the edge of the screen: it moves back into view.
-    wxRect shown = GetRect();
-    shown.x = std::max(area.x, std::min(shown.x, area.GetRight() - shown.width + 1));
-    shown.y = std::max(area.y, std::min(shown.y, area.GetBottom() - shown.height + 1));
-    if (shown.GetPosition() != GetPosition()) Move(shown.GetPosition());
+    MoveIntoWorkArea(this);
 }
 
 void MainFrame::RefitUnlessSizedByUser() {

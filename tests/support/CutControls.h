@@ -1,6 +1,7 @@
 #pragma once
 // Finds what a user cannot read in full: a control shown smaller than its text needs, or
-// reaching past the area of the window that holds it.
+// reaching past the area of the window that holds it (for a window that scrolls, its whole
+// scrolled area, when its scroll bars reach it).
 
 #include <string>
 #include <vector>
