@@ -364,7 +364,7 @@ TEST_F(CommandLineBrainTest, UpdateFromFileAsksFirstAndNamesTheFileInTheHistory)
     WriteFile(file, DemoTextImage(MOTOR));
     const CommandRun declined = Run({"update", "port", "1", "--file", file}, "n\n");
     EXPECT_EQ(declined.exitCode, EXIT_OK);
-    EXPECT_EQ(declined.out, "  Motor on port 1: 7 -> motor.txt\n"
+    EXPECT_EQ(declined.out, "  Motor on port 1: 7 -> the file motor.txt\n"
                             "Do not disconnect anything while the firmware is written. Start the update? [y/N] "
                             "Nothing was updated.\n");
     EXPECT_TRUE(History().empty());

@@ -437,11 +437,11 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
               0);
     ASSERT_TRUE(ExportMirror(connected, stick, ExportedImageName).ok);
     for (const auto& entry : std::filesystem::directory_iterator(stick))
-        if (entry.path().filename().string().rfind("RGB_SENSOR-blocko-4", 0) == 0)
+        if (entry.path().filename().string().rfind("Color-Sensor-blocko-4", 0) == 0)
             WriteFile(entry.path().string(), "spoilt color");
     RunCheck(stick);
     EXPECT_EQ(Stored("RGB_SENSOR"), "3");
-    EXPECT_NE(Log().find("Error: Not storing RGB_SENSOR-blocko-4.bin: its SHA-256 is"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Error: Not storing Color-Sensor-blocko-4.txt: its SHA-256 is"), std::string::npos) << Log();
 }
 
 // An export that cannot finish leaves the folder's previous manifest as it was.
