@@ -96,6 +96,8 @@ void ClassroomDialog::ShowEnvironment(const wxString& environment) {
     ShowState(m_state, m_stateText->GetLabel(), m_detailText->GetLabel());
 }
 
+wxString ClassroomDialog::EnvironmentText() const { return OneLine(m_environmentText->GetLabel()); }
+
 wxString ClassroomDialog::StateText() const {
     return OneLine(m_stateText->GetLabel());  // without the breaks of the wrapped label
 }

@@ -46,6 +46,8 @@ public:
 
     State CurrentState() const { return m_state; }
     wxString StateText() const;
+    // The line that names the programming environment, on one line.
+    wxString EnvironmentText() const;
     wxListCtrl* Robots() const { return m_robots; }
 
 private:

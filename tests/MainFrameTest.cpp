@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "app/Settings.h"
+#include "gui/ClassroomDialog.h"
 #include "tests/sim/BrainFirmware.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
@@ -100,6 +101,20 @@ TEST_F(MainFrameTest, ChoosingAnEnvironmentRejudgesTheBrainAndIsRemembered) {
     EXPECT_EQ(m_calls.names.back(), "RequestRescan");
     ReportDevice(BRAIN, 1, "1.20");
     EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Update Available (1.30)");
+}
+
+// The station says whose firmware it writes before the first robot, and follows a new choice.
+TEST_F(MainFrameTest, ClassroomModeNamesTheEnvironmentItsRobotsGet) {
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
+    ClassroomDialog* station = m_frame->m_classroom;
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->EnvironmentText(), "Every robot gets the firmware for Blocko for OKTU, the programming "
+                                          "environment chosen in the main window.");
+    m_frame->m_scribaRadioButton->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, m_frame->m_scribaRadioButton->GetId());
+    m_frame->m_scribaRadioButton->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(station->EnvironmentText(), "Every robot gets the firmware for SCRIBA, the programming environment "
+                                          "chosen in the main window.");
 }
 
 TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
