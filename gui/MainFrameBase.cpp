@@ -17,6 +17,7 @@
 #include "gui/AccessibleText.h"
 #include "gui/Component.h"
 #include "gui/FixedLinesLabel.h"
+#include "gui/InfoBarText.h"
 #include "gui/Pictures.h"
 #include "gui/WrapLabel.h"
 
@@ -72,6 +73,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     m_sourceInfoBar = new wxInfoBar(panel);
     // No mnemonic: GTK shows the info bar's button labels as they are; Tab reaches it first.
     m_sourceInfoBar->AddButton(wxID_PREFERENCES, _("Choose a Source..."));
+    WrapInfoBarMessage(m_sourceInfoBar, kInfoBarMessageChars);
     panelSizer->Add(m_sourceInfoBar, 0, wxEXPAND, 0);
 
     BuildEnvironmentBox(panel, panelSizer);

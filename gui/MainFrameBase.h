@@ -43,6 +43,8 @@ inline constexpr const char* kEnvironmentHint =
     wxTRANSLATE("Choose the app your class writes robot programs with: the Robot Brain gets the firmware that "
                 "works with it.");
 inline constexpr int kEnvironmentHintWidth = 460;
+// About the characters a line of the info bar's message takes before it wraps.
+inline constexpr int kInfoBarMessageChars = 32;
 // The least size, in pixels at 1x, the window may be made, whatever its contents.
 inline constexpr int kLeastFrameWidth = 420;
 inline constexpr int kLeastFrameHeight = 300;

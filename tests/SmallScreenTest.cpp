@@ -9,11 +9,13 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/infobar.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
 #include "gui/UpdateProgressWindow.h"
+#include "store/ManifestLocation.h"
 #include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
@@ -83,6 +85,24 @@ protected:
         PumpEvents();
     }
 };
+
+// The first screen of a new installation: no update source yet, so the info bar that says so
+// is shown as well.
+TEST_F(SmallScreenTest, FirstScreenFitsInEveryLanguageAndTextSize) {
+    if (!BuildManifestUrl().empty()) GTEST_SKIP() << "this build names an update source of its own";
+    UseManifest("");
+    for (const char* language : {"en", "de", "es", "fr"}) {
+        for (double scale : {1.0, 1.25, 1.5}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(scale));
+            UseLanguage(language);
+            const DesktopTextScale text(scale);
+            OpenWindow(false);
+            ASSERT_TRUE(m_frame->m_sourceInfoBar->IsShown());
+            ExpectAllInReach("no source, nothing connected");
+            CloseWindow();
+        }
+    }
+}
 
 TEST_F(SmallScreenTest, WindowFitsAndShrinksInEveryLanguageAndTextSize) {
     for (const char* language : {"en", "de", "es", "fr"}) {
