@@ -166,7 +166,7 @@ protected:
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
     bool m_rowsChangePending = false;  // a description and layout of the rows is queued
-    wxSize m_fittedSize;               // the size FitToContents gave the window last
+    wxSize m_fittedClientSize;         // the client size FitToContents gave the window last
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;

@@ -32,7 +32,9 @@ void MainFrame::FitToContents() {
     least.DecTo(full);
     SetMinSize(least);
     SetSize(full);
-    m_fittedSize = GetSize();
+    // The client area, not the whole window: the desktop may frame it in borders of another
+    // size than first guessed, once the window is shown.
+    m_fittedClientSize = GetClientSize();
 
     // Grown, the window may reach past the edge of the screen: it moves back into view.
     MoveIntoWorkArea(this);
@@ -43,5 +45,5 @@ void MainFrame::RefitUnlessSizedByUser() {
     m_panel->Layout();
     m_rowsWindow->FitInside();
     // A window the user sized or maximized keeps its size: its rows scroll.
-    if (GetSize() == m_fittedSize && !IsMaximized()) FitToContents();
+    if (GetClientSize() == m_fittedClientSize && !IsMaximized()) FitToContents();
 }
