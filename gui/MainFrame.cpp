@@ -1,8 +1,6 @@
 #include "gui/ClassroomDialog.h"
 #include "gui/MainFrame.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
@@ -179,7 +177,9 @@ void MainFrame::ShowDeviceStatus(const DeviceStatus& status) {
                                              : COMPONENT_UP_TO_DATE;
     // Whether the brain or the controller is current is judged against the stored firmware,
     // which the first check may still bring: until it has ended the row says it waits.
-    if (m_firstCheckPending && (state == COMPONENT_UP_TO_DATE || state == COMPONENT_UPDATE_AVAILABLE))
+    const bool judgedOnTheStore = status.type == BRAIN || status.type == CONTROLLER;
+    if (m_firstCheckPending && judgedOnTheStore &&
+        (state == COMPONENT_UP_TO_DATE || state == COMPONENT_UPDATE_AVAILABLE))
         state = COMPONENT_CHECKING;
     m_panels[status.type]->SetState(state, status.count, status.deviceVersion, status.storeVersion);
 }

@@ -101,10 +101,12 @@ void MainFrame::StartInitialWebUpdate() {
     // bar says so, calmly.
     if (!HasUpdateSource()) {
         wxLogMessage("No update source is set: no check for new firmware");
+        FirstCheckEnded();
         return;
     }
     if (!CheckAtStart()) {
         wxLogMessage("No check for new firmware at start: turned off in the preferences");
+        FirstCheckEnded();
         return;
     }
     // The check after start-up runs in the status line: the window stays usable.
