@@ -33,6 +33,14 @@ std::string DeviceNameOf(int type) {
     return MadeSentence(wxTRANSLATE("an unknown device (code %s)"), wxString::Format("0x%02X", type).utf8_string());
 }
 
+std::string ExportedImageName(const std::string& deviceKey, const std::string& environment,
+                              const std::string& version) {
+    const int type = GetDeviceType(deviceKey);
+    const std::string device = type == DEVICE_NONE ? deviceKey : GetDeviceDisplayName(type);
+    const char* extension = type == DEVICE_NONE || type == BRAIN ? ".bin" : ".txt";
+    return device + "-" + environment + "-" + version + extension;
+}
+
 bool IsKnownEnvironment(const std::string& key) {
     return key == kEnvironmentBlocko || key == kEnvironmentScriba || key == kEnvironmentOther;
 }

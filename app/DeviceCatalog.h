@@ -66,6 +66,13 @@ std::string DeviceNameOf(int type);
 // What stands for the key of a device whose code is outside the catalogue, where a key must be given.
 inline constexpr const char* kUnknownDeviceKey = "UNKNOWN";
 
+// The file name an image of deviceKey gets when saved for other computers: the window's
+// (English) name of the device, the environment and the version, with the extension its kind
+// of image uses: ".bin" for the brain's, ".txt" for the text images of every other device
+// ("Touch LED-blocko-1.06.txt"). A key outside the catalogue keeps its key and ".bin".
+std::string ExportedImageName(const std::string& deviceKey, const std::string& environment,
+                              const std::string& version);
+
 // Programming environments: which firmware set is in use.
 inline constexpr const char* kEnvironmentBlocko = "blocko";
 inline constexpr const char* kEnvironmentScriba = "scriba";

@@ -8,19 +8,18 @@
 namespace {
 
 const char kIntroduction[] = wxTRANSLATE(
-    "Use the following procedure to restore a Oktu Kip Brain that will only display\n"
-    "the OKTU Logo when it is turned ON.  Also, it can only be turned OFF by\n"
-    "removing the battery.");
+    "Follow these steps to restore a Robot Brain that only shows the OKTU logo when it is\n"
+    "turned on, and can only be turned off by removing its battery.");
 
 const char kSteps[] = wxTRANSLATE(
-    "1. Disconnect the battery from the Robot Brain to turn the Brain OFF.\n\n"
-    "2. Disconnect all cables from Ports 1-12 on the Brain.\n\n"
-    "3. Connect the Brain to the PC using a USB A - Micro B Cable.\n\n"
-    "4. Connect a charged battery to the Robot Brain that needs to be restored.\n\n"
-    "5. Press and hold the Up and Down buttons on the Brain.\n\n"
-    "6. Turn the Brain ON by pressing and releasing the Check button on the top of the Brain.\n\n"
-    "7. Release the Up and Down buttons on the Brain.\n\n"
-    "8. Press OK to perform the recovery.");
+    "1. Disconnect the battery from the Robot Brain to turn it off.\n\n"
+    "2. Disconnect all cables from ports 1-12 on the Robot Brain.\n\n"
+    "3. Connect the Robot Brain to this computer with a USB A to Micro B cable.\n\n"
+    "4. Connect a charged battery to the Robot Brain.\n\n"
+    "5. Press and hold the Up and Down buttons on the Robot Brain.\n\n"
+    "6. Turn the Robot Brain on by pressing and releasing the Check button on its top.\n\n"
+    "7. Release the Up and Down buttons.\n\n"
+    "8. Press OK to restore the Robot Brain.");
 
 }  // namespace
 

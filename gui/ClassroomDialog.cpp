@@ -35,7 +35,7 @@ const UpdateStep* FailedStep(const UpdateSummary& summary) {
 
 }  // namespace
 
-ClassroomDialog::ClassroomDialog(wxWindow* parent, Actions actions)
+ClassroomDialog::ClassroomDialog(wxWindow* parent, Actions actions, const wxString& environment)
     : wxDialog(parent, wxID_ANY, _("Classroom Mode"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_actions(std::move(actions)) {
@@ -52,6 +52,11 @@ ClassroomDialog::ClassroomDialog(wxWindow* parent, Actions actions)
     m_detailText = new wxStaticText(m_band, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     m_detailText->SetForegroundColour(*wxWHITE);
     bandSizer->Add(m_detailText, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 12);
+    // Which firmware the robots get, before the first one is written.
+    m_environmentText = new wxStaticText(m_band, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                         wxALIGN_CENTRE_HORIZONTAL);
+    m_environmentText->SetForegroundColour(*wxWHITE);
+    bandSizer->Add(m_environmentText, 0, wxALIGN_CENTRE_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     bandSizer->SetMinSize(wxSize(kBandTextWidth + 48, -1));
     m_band->SetSizer(bandSizer);
     sizer->Add(m_band, 0, wxEXPAND | wxALL, 8);
@@ -68,10 +73,27 @@ ClassroomDialog::ClassroomDialog(wxWindow* parent, Actions actions)
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(sizer);
 
+    m_environmentText->SetLabel(EnvironmentLine(environment));
+    m_environmentText->Wrap(kBandTextWidth);
     ShowState(State::Waiting, _("Connect a robot."));
     m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { End(); });
 }
+
+wxString ClassroomDialog::EnvironmentLine(const wxString& environment) {
+    // TRANSLATORS: %s is the programming environment chosen in the main window, e.g. "SCRIBA".
+    return wxString::Format(_("Every robot gets the firmware for %s, the programming environment chosen in the "
+                              "main window."),
+                            environment);
+}
+
+void ClassroomDialog::ShowEnvironment(const wxString& environment) {
+    m_environmentText->SetLabel(EnvironmentLine(environment));
+    m_environmentText->Wrap(kBandTextWidth);
+    ShowState(m_state, m_stateText->GetLabel(), m_detailText->GetLabel());
+}
+
+wxString ClassroomDialog::EnvironmentText() const { return OneLine(m_environmentText->GetLabel()); }
 
 wxString ClassroomDialog::StateText() const {
     return OneLine(m_stateText->GetLabel());  // without the breaks of the wrapped label

@@ -28,7 +28,10 @@ public:
     };
     enum class State { Waiting, Updating, Done, Failed, OneAtATime };
 
-    ClassroomDialog(wxWindow* parent, Actions actions);
+    // environment: the name of the programming environment chosen, whose firmware is written.
+    ClassroomDialog(wxWindow* parent, Actions actions, const wxString& environment);
+    // The user chose another programming environment in the main window.
+    void ShowEnvironment(const wxString& environment);
 
     // The brain's row: count 0 when it left.
     void BrainStatus(int count);
@@ -45,6 +48,8 @@ public:
 
     State CurrentState() const { return m_state; }
     wxString StateText() const;
+    // The line that names the programming environment, on one line.
+    wxString EnvironmentText() const;
     wxListCtrl* Robots() const { return m_robots; }
 
 private:
@@ -52,6 +57,7 @@ private:
     void ShowState(State state, const wxString& text, const wxString& detail = "");
     void AddRobot(const wxString& result);
     void End();
+    static wxString EnvironmentLine(const wxString& environment);
 
     Actions m_actions;
     State m_state = State::Waiting;
@@ -60,6 +66,7 @@ private:
     wxPanel* m_band;
     wxStaticText* m_stateText;
     wxStaticText* m_detailText;
+    wxStaticText* m_environmentText;
     wxListCtrl* m_robots;
     wxButton* m_stop;
 };

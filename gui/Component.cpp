@@ -11,7 +11,7 @@
 #include "gui/WrapLabel.h"
 
 wxString NotConnectedVersionText(bool portDevices) {
-    return portDevices ? PortDevicesConnectedText(0) : _("Current Version: N/A");
+    return portDevices ? PortDevicesConnectedText(0) : _("Version unknown");
 }
 
 wxString PortDevicesConnectedText(int count) {
@@ -57,6 +57,9 @@ void Component::SetState(int state, int, const std::string& firstText, const std
             break;
         case COMPONENT_UP_TO_DATE:
             Show(CurrentVersion(firstText), UpToDateIcon(), _("Up to Date"), false, true);
+            break;
+        case COMPONENT_CHECKING:
+            Show(CurrentVersion(firstText), WaitingIcon(), wxGetTranslation(wxString::FromUTF8(kCheckingRowText)), false, true);
             break;
         case COMPONENT_STORE_UNKNOWN:
             Show(CurrentVersion(firstText), NotConnectedIcon(), _("Stored Version Unknown"), false, true);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/string.h>
+#include <wx/translation.h>
 
 class wxBitmap;
 class wxButton;
@@ -28,7 +29,11 @@ enum ComponentState : int {
     COMPONENT_UP_TO_DATE = 2,
     COMPONENT_STORE_UNKNOWN = 3,  // connected, but the store could not be read yet
     COMPONENT_IN_BOOT_LOADER = 4,  // the brain is there only as its boot loader: no firmware runs
+    COMPONENT_CHECKING = 5,  // connected; whether it is current waits for the check for new firmware
 };
+
+// What a row reads while the check for new firmware it depends on has not ended (UTF-8).
+inline constexpr const char* kCheckingRowText = wxTRANSLATE("Checking for new firmware…");
 
 // The brain and controller rows: one device, shown with its firmware version.
 class Component {

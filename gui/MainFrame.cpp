@@ -1,8 +1,6 @@
 #include "gui/ClassroomDialog.h"
 #include "gui/MainFrame.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
@@ -69,13 +67,14 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 
     m_sourceInfoBar->Bind(wxEVT_BUTTON, &MainFrame::OnChooseSourceButton, this, wxID_PREFERENCES);
     CreatePanels();
+    m_firstCheckPending = HasUpdateSource() && CheckAtStart();
     ApplyLastEnvironment();
     // Both are part of the first screen, so the window's first size holds them in full.
     RefreshSourceInfoBar();
     DescribeRows();
 
-    Fit();
-    SetMinSize(GetSize());
+    FitToContents();
+    Centre(wxBOTH);
     // Runs from the event loop, once the window is shown; the worker first, to find the brain.
     CallAfter([this] { m_engine->StartWorker(); });
     CallAfter(&MainFrame::StartInitialWebUpdate);
@@ -117,6 +116,13 @@ void MainFrame::OnOtherRadioButton(wxCommandEvent&) { ChooseEnvironment(kEnviron
 void MainFrame::ChooseEnvironment(const char* key) {
     m_engine->SetEnvironment(key);
     Settings::WriteText(Settings::kLastEnvironment, key);
+    if (m_classroom) m_classroom->ShowEnvironment(ChosenEnvironmentName());
+}
+
+wxString MainFrame::ChosenEnvironmentName() const {
+    for (const wxRadioButton* environment : {m_blockoRadioButton, m_scribaRadioButton, m_otherRadioButton})
+        if (environment->GetValue()) return environment->GetLabelText();
+    return m_otherRadioButton->GetLabelText();
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
@@ -154,17 +160,45 @@ void MainFrame::AskBeforeClosingDuringUpdates() {
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
     const DeviceStatus status = event.GetPayload<DeviceStatus>();
-    const auto panel = m_panels.find(status.type);
-    if (panel == m_panels.end()) return;
-    const int state = status.count <= 0            ? COMPONENT_NOT_CONNECTED
-                      : status.inBootLoader        ? COMPONENT_IN_BOOT_LOADER
-                      : !status.storeVersionKnown  ? COMPONENT_STORE_UNKNOWN
-                      : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
-                                                   : COMPONENT_UP_TO_DATE;
-    panel->second->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+    if (m_panels.find(status.type) == m_panels.end()) return;
+    if (status.type == BRAIN || status.type == CONTROLLER) m_lastStatus[status.type] = status;
+    ShowDeviceStatus(status);
     if (status.type == BRAIN) NoteBrainInBootLoader(status);
     if (status.type == BRAIN) m_panel->GetSizer()->Show(m_connectBand, status.count <= 0, true);
     if (status.type == BRAIN && m_classroom) m_classroom->BrainStatus(status.count);
+    RowsChanged();
+}
+
+void MainFrame::ShowDeviceStatus(const DeviceStatus& status) {
+    int state = status.count <= 0            ? COMPONENT_NOT_CONNECTED
+                : status.inBootLoader        ? COMPONENT_IN_BOOT_LOADER
+                : !status.storeVersionKnown  ? COMPONENT_STORE_UNKNOWN
+                : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
+                                             : COMPONENT_UP_TO_DATE;
+    // Whether the brain or the controller is current is judged against the stored firmware,
+    // which the first check may still bring: until it has ended the row says it waits.
+    const bool judgedOnTheStore = status.type == BRAIN || status.type == CONTROLLER;
+    if (m_firstCheckPending && judgedOnTheStore &&
+        (state == COMPONENT_UP_TO_DATE || state == COMPONENT_UPDATE_AVAILABLE))
+        state = COMPONENT_CHECKING;
+    m_panels[status.type]->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+}
+
+void MainFrame::FirstCheckEnded() {
+    if (!m_firstCheckPending) return;
+    m_firstCheckPending = false;
+    for (auto& [type, status] : m_lastStatus) {
+        // Judged again against what the check stored, not against the store before it.
+        const std::string key = GetDeviceTypeName(type);
+        status.storeVersion = m_engine->GetStoredVersion(key);
+        status.storeVersionKnown = m_engine->IsStoredVersionKnown(key);
+        ScanPicture picture;
+        (type == BRAIN ? picture.brain : picture.controller) = {status.count > 0, status.deviceVersion};
+        picture.brainInBootLoader = status.inBootLoader;
+        picture.stored[type] = {status.storeVersion, status.storeVersionKnown};
+        status.needsUpdate = NeedsUpdate(picture, type);
+        ShowDeviceStatus(status);
+    }
     RowsChanged();
 }
 
@@ -189,13 +223,9 @@ void MainFrame::DescribeAndFitRows() {
         const wxWindow* focus = FindFocus();
         if (!focus || focus == this || !focus->IsEnabled()) FocusNextStep();
     }
-    // A state text may have taken another line, or the connect hint come or gone: nothing
-    // may be cut, so the window grows when its contents need more room.
-    Layout();
-    m_panel->Layout();
-    const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
-    const wxSize now = GetSize();
-    if (needed.x > now.x || needed.y > now.y) SetSize(wxSize(std::max(needed.x, now.x), std::max(needed.y, now.y)));
+    // A state text may have taken another line, or the connect hint come or gone: the window
+    // follows its rows, growing for more and shrinking when the hint goes.
+    RefitUnlessSizedByUser();
 }
 
 void MainFrame::FocusNextStep() {

@@ -122,6 +122,10 @@ protected:
     void OnStoredVersionChanged(wxThreadEvent&) {}
     void OnMultipleBrains(wxThreadEvent& event);
     void OnInformationEvent(wxThreadEvent& event);
+    // A device row's report as the row shows it.
+    void ShowDeviceStatus(const DeviceStatus& status);
+    // The rows that waited for the first check show what they are.
+    void FirstCheckEnded();
 
     // A brain without working firmware (MainFrameRescue.cpp).
     void NoteBrainInBootLoader(const DeviceStatus& status);
@@ -144,6 +148,10 @@ protected:
     // handled (DescribeAndFitRows).
     void RowsChanged();
     void DescribeAndFitRows();
+    // Sizes the window to show every row, within the screen's work area (MainFrameFit.cpp).
+    void FitToContents();
+    // The same after a change of the rows, unless the user gave the window a size of its own.
+    void RefitUnlessSizedByUser();
     // Shows the info bar while no update source is set, and hides it once one is.
     void RefreshSourceInfoBar();
 
@@ -158,6 +166,7 @@ protected:
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
     bool m_rowsChangePending = false;  // a description and layout of the rows is queued
+    wxSize m_fittedClientSize;         // the client size FitToContents gave the window last
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;
@@ -167,6 +176,11 @@ protected:
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.
     bool m_initialUpdate = false;
+    // Set until the first check after start-up has ended, failed or been given up; without a
+    // source, or with the check at start turned off, never.
+    bool m_firstCheckPending = false;
+    // The brain's and the controller's last reports, judged again once the first check has ended.
+    std::map<int, DeviceStatus> m_lastStatus;
     int m_webPercent = 0;  // of the running check
     int m_lastIdNumber = -1;
     AboutDialog* m_aboutDialog = nullptr;
@@ -178,6 +192,8 @@ private:
     void CreatePanels();
     void ApplyLastEnvironment();
     void ChooseEnvironment(const char* key);
+    // The chosen programming environment as its radio button names it.
+    wxString ChosenEnvironmentName() const;
     void RefreshPortComponents();
     void RefreshUpdateAllButton();
     // Names each row's state, with its device, for assistive technology.
@@ -185,9 +201,10 @@ private:
     void OnChooseSourceButton(wxCommandEvent& event);
     // Store upgrade of a device not addressed by port (brain, controller).
     void QueueFromStore(DeviceType type, int port = 0);
-    // An existing firmware file chosen by the user and confirmed for target ("the
-    // Controller"); empty when cancelled.
-    wxString ChooseFirmwareFile(const wxString& title, const wxString& filter, const wxString& target);
+    // An existing firmware file for a device of type chosen by the user and confirmed for
+    // target ("the Controller"); empty when cancelled or refused (the user is told why).
+    wxString ChooseFirmwareFile(DeviceType type, const wxString& title, const wxString& filter,
+                                const wxString& target);
     // "the Motor on port 3", or "every Motor (ports 1, 4)".
     static wxString TargetOfPorts(int type, const std::vector<int>& ports);
     // The ports with a device of the type; when there is none, the user is told so.

@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -16,6 +17,7 @@
 #include "gui/AccessibleText.h"
 #include "gui/Component.h"
 #include "gui/FixedLinesLabel.h"
+#include "gui/InfoBarText.h"
 #include "gui/Pictures.h"
 #include "gui/WrapLabel.h"
 
@@ -51,7 +53,9 @@ const std::array<MainFrameBase::RowSpec, 7>& MainFrameBase::Rows() {
 MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                              const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame") {
-    SetSizeHints(wxSize(600, 350), wxDefaultSize);
+    // The window may be made smaller than its contents: the rows then scroll (MainFrame sets
+    // the least size that still shows every other control).
+    SetSizeHints(FromDIP(wxSize(kLeastFrameWidth, kLeastFrameHeight)), wxDefaultSize);
     // The menu bar and the status line first: attached after the contents, the menu bar makes
     // GTK work out the style of every widget in the window again, and the status line their
     // layout. The status line's second field shows the check for new firmware after start-up,
@@ -69,6 +73,7 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     m_sourceInfoBar = new wxInfoBar(panel);
     // No mnemonic: GTK shows the info bar's button labels as they are; Tab reaches it first.
     m_sourceInfoBar->AddButton(wxID_PREFERENCES, _("Choose a Source..."));
+    WrapInfoBarMessage(m_sourceInfoBar, kInfoBarMessageChars);
     panelSizer->Add(m_sourceInfoBar, 0, wxEXPAND, 0);
 
     BuildEnvironmentBox(panel, panelSizer);
@@ -139,6 +144,10 @@ void MainFrameBase::BuildEnvironmentBox(wxWindow* panel, wxSizer* panelSizer) {
     m_otherRadioButton = new wxRadioButton(box->GetStaticBox(), wxID_ANY, _("Other"));
     grid->Add(m_otherRadioButton, 0, wxALL, 5);
     box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    // The choice decides the brain's firmware: a newcomer is told so where it is made.
+    m_environmentHint = new wxStaticText(box->GetStaticBox(), wxID_ANY, wxGetTranslation(kEnvironmentHint));
+    WrapLabel(m_environmentHint, FromDIP(kEnvironmentHintWidth));
+    box->Add(m_environmentHint, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     panelSizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
 }
 
@@ -155,7 +164,14 @@ void MainFrameBase::BuildConnectBand(wxWindow* panel, wxSizer* panelSizer) {
 }
 
 void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
-    wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, _("Components")), wxVERTICAL);
+    // The rows scroll inside a window of their own, so that a small screen still shows
+    // everything around them, "Update All Components" above all.
+    m_rowsWindow = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL, "rows");
+    m_rowsWindow->SetScrollRate(FromDIP(10), FromDIP(10));
+    wxBoxSizer* rowsSizer = new wxBoxSizer(wxVERTICAL);
+    wxStaticBoxSizer* box =
+        new wxStaticBoxSizer(new wxStaticBox(m_rowsWindow, wxID_ANY, _("Components")), wxVERTICAL);
     wxWindow* parent = box->GetStaticBox();
     bool first = true;
     for (const RowSpec& spec : Rows()) {
@@ -191,7 +207,9 @@ void MainFrameBase::BuildComponentsBox(wxWindow* panel, wxSizer* panelSizer) {
 
         box->Add(rowSizer, 0, wxEXPAND, 0);
     }
-    panelSizer->Add(box, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
+    rowsSizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
+    m_rowsWindow->SetSizer(rowsSizer);
+    panelSizer->Add(m_rowsWindow, 1, wxEXPAND, 0);
 }
 
 void MainFrameBase::BuildMenuBar() {

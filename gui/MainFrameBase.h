@@ -18,6 +18,7 @@ class wxInfoBar;
 class wxMenu;
 class wxMenuItem;
 class wxRadioButton;
+class wxScrolledWindow;
 class wxStaticBitmap;
 class wxStaticText;
 
@@ -37,6 +38,16 @@ struct DeviceRow {
 inline constexpr const char* kConnectBrainHint = wxTRANSLATE("Connect the Robot Brain with its USB cable and turn it on.");
 // The width, in pixels at 1x, that the connect hint wraps at.
 inline constexpr int kConnectHintWidth = 400;
+// Says in one line what the programming environment decides.
+inline constexpr const char* kEnvironmentHint =
+    wxTRANSLATE("Choose the app your class writes robot programs with: the Robot Brain gets the firmware that "
+                "works with it.");
+inline constexpr int kEnvironmentHintWidth = 460;
+// About the characters a line of the info bar's message takes before it wraps.
+inline constexpr int kInfoBarMessageChars = 32;
+// The least size, in pixels at 1x, the window may be made, whatever its contents.
+inline constexpr int kLeastFrameWidth = 420;
+inline constexpr int kLeastFrameHeight = 300;
 
 class MainFrameBase : public wxFrame {
 public:
@@ -56,6 +67,9 @@ protected:
     wxRadioButton* m_blockoRadioButton;
     wxRadioButton* m_scribaRadioButton;
     wxRadioButton* m_otherRadioButton;
+    wxStaticText* m_environmentHint;
+    // Holds the Components box; scrolls when the window is smaller than the rows.
+    wxScrolledWindow* m_rowsWindow;
     DeviceRow m_brainRow;
     DeviceRow m_controllerRow;
     DeviceRow m_motorRow;

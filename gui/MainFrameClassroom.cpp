@@ -18,7 +18,7 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
         };
         actions.stop = [this] { m_engine->StopAfterCurrentUpgrade(); };
         actions.closed = [this] { m_classroom = nullptr; };
-        m_classroom = new ClassroomDialog(this, std::move(actions));
+        m_classroom = new ClassroomDialog(this, std::move(actions), ChosenEnvironmentName());
         m_classroom->CentreOnParent();
     }
     m_classroom->Show();

@@ -14,7 +14,9 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
+#include "comm/FirmwareFileCheck.h"
 #include "gui/Component.h"
 
 namespace {
@@ -45,7 +47,8 @@ std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
 
 void MainFrame::QueueFromStore(DeviceType type, int port) { Queue(UPGRADE_FROM_STORE, type, "", port); }
 
-wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& filter, const wxString& target) {
+wxString MainFrame::ChooseFirmwareFile(DeviceType type, const wxString& title, const wxString& filter,
+                                       const wxString& target) {
     // The last folder a file came from, or the user's home: never the program's own folder.
     wxString folder = wxString::FromUTF8(Settings::ReadText(Settings::kLastFirmwareFolder, ""));
     if (folder.empty() || !wxFileName::DirExists(folder)) folder = wxGetHomeDir();
@@ -53,6 +56,19 @@ wxString MainFrame::ChooseFirmwareFile(const wxString& title, const wxString& fi
     if (dialog.ShowModal() != wxID_OK) return wxString();
     const wxFileName picked(dialog.GetPath());
     Settings::WriteText(Settings::kLastFirmwareFolder, picked.GetPath().utf8_string());
+
+    // A file that is no firmware for the device is refused before the user is asked anything.
+    const FirmwareFileVerdict verdict = JudgeFirmwareFile(type, picked.GetFullPath().utf8_string());
+    if (!verdict.refusal.empty()) {
+        wxLogWarning("Refused %s for the %s: %s %s", picked.GetFullPath(), GetDeviceDisplayName(type),
+                     verdict.refusal, verdict.detail);
+        wxString text = ShownText(wxString::FromUTF8(verdict.refusal));
+        // TRANSLATORS: the technical reason a file was refused, on the line below the refusal.
+        if (!verdict.detail.empty())
+            text += "\n" + wxString::Format(_("Details: %s"), ShownText(wxString::FromUTF8(verdict.detail)));
+        wxMessageBox(text, _("Update From File"), wxOK | wxICON_ERROR, this);
+        return wxString();
+    }
 
     // TRANSLATORS: %1$s is the file's name, %2$s its size, %3$s the device(s) it goes to.
     const wxString question = wxString::Format(_("Install %1$s (%2$s) on %3$s?"), picked.GetFullName(),
@@ -110,14 +126,14 @@ void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
 }
 
 void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
-    const wxString path = ChooseFirmwareFile(_("Select a Brain Firmware File..."),
+    const wxString path = ChooseFirmwareFile(BRAIN, _("Select a Brain Firmware File..."),
                                              _("Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*"),
                                              TheDevice(ShownDeviceName(BRAIN)));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
 }
 
 void MainFrame::OnControllerFromFileMenuItem(wxCommandEvent&) {
-    const wxString path = ChooseFirmwareFile(_("Select a Controller Firmware File"),
+    const wxString path = ChooseFirmwareFile(CONTROLLER, _("Select a Controller Firmware File"),
                                              _("Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*"),
                                              TheDevice(ShownDeviceName(CONTROLLER)));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
@@ -133,7 +149,7 @@ void MainFrame::OnI2CDeviceFromFileMenuItem(DeviceType type) {
     wxLogMessage("GUI: OnI2CDeviceFromFileMenuItem (type %d)", type);
     const std::vector<int> ports = PresentPortsOrSayNone(type);
     if (ports.empty()) return;
-    const wxString path = ChooseFirmwareFile(wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
+    const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, ports));
     if (path.empty()) return;
     for (int port : ports) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
@@ -144,7 +160,7 @@ void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     if (port == 0) return;
     wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
     const DeviceType type = m_portTable.TypeOfPort(port);
-    const wxString path = ChooseFirmwareFile(wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
+    const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, {port}));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }

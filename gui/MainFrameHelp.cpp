@@ -41,14 +41,21 @@ bool CopyLogFile(const wxString& source, const wxString& target) {
 }  // namespace
 
 void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
-    BrainRestoreDialog dialog(this, wxID_ANY, _("Restore Brain Firmware"), wxDefaultPosition, wxDefaultSize,
-                              wxDEFAULT_DIALOG_STYLE);
-    if (dialog.ShowModal() != wxID_OK) return;
+    // Without its recovery image the restore cannot work: the user learns so before the steps
+    // of unplugging and holding buttons, and what to do instead.
     const std::string path = m_resourcesDirectory + "/" + kRestoreImageName;
     if (!wxFileName::FileExists(wxString::FromUTF8(path))) {
         wxLogWarning("Brain Restore file %s does not exist", path);
+        wxMessageBox(wxString::Format(_("The Robot Brain cannot be restored: its recovery file %1$s is missing from "
+                                        "%2$s.\nInstall this program again (or ask the person who looks after this "
+                                        "computer to), then choose \"Restore Brain Firmware\" again."),
+                                      kRestoreImageName, wxString::FromUTF8(m_resourcesDirectory)),
+                     _("Restore Brain Firmware"), wxOK | wxICON_ERROR, this);
         return;
     }
+    BrainRestoreDialog dialog(this, wxID_ANY, _("Restore Brain Firmware"), wxDefaultPosition, wxDefaultSize,
+                              wxDEFAULT_DIALOG_STYLE);
+    if (dialog.ShowModal() != wxID_OK) return;
     // The recovery image brings the brain back; the newest stored firmware follows it.
     Queue(UPGRADE_FROM_RESTORE_IMAGE, BRAIN, path, 0);
     Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);

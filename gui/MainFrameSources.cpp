@@ -9,6 +9,7 @@
 
 #include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"
+#include "app/DeviceCatalog.h"
 #include "gui/PreferencesDialog.h"
 #include "store/MirrorExport.h"
 #include "store/MirrorFolder.h"
@@ -34,7 +35,8 @@ void MainFrame::OnSaveFirmwareMenuItem(wxCommandEvent&) {
     MirrorExportResult result;
     {
         const wxBusyCursor busy;
-        result = ExportMirror(m_engine->Store(), folder.utf8_string(), KeyIdOf(EffectiveUpdateSource().publicKey));
+        result = ExportMirror(m_engine->Store(), folder.utf8_string(), ExportedImageName,
+                              KeyIdOf(EffectiveUpdateSource().publicKey));
     }
     if (!result.ok) {
         wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."), wxString::FromUTF8(result.error)),

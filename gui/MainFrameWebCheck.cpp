@@ -1,5 +1,6 @@
-// Checks for new versions on the web: once after start-up and whenever the user asks, with
-// a progress dialog while the web downloader runs and a message about what came of it.
+// Checks for new firmware at the update source (a server or a folder): once after start-up and
+// whenever the user asks, with a progress dialog while the downloader runs and a message about
+// what came of it.
 #include "gui/MainFrame.h"
 
 #include <wx/log.h>
@@ -20,7 +21,7 @@ namespace {
 const char kFailureTitle[] = wxTRANSLATE("Update failed");
 const char kCheckAdvice[] = wxTRANSLATE("Check the internet connection or the proxy settings, then choose "
                                         "\"Update\" > \"Check For New Versions\" again.");
-const char kCheckingText[] = wxTRANSLATE("Checking the web for new firmware...");
+const char kCheckingText[] = wxTRANSLATE("Checking for new firmware...");
 const int kWebStatusField = 1;
 const int kStatusFieldMargin = 24;  // the field's border and padding around its text
 
@@ -72,6 +73,15 @@ wxString ShownTypeName(const std::string& type) {
     return known == DEVICE_NONE ? wxString::FromUTF8(type) : ShownDeviceName(known);
 }
 
+// What the check brought, from where: a folder is named as the USB stick the user carried.
+wxString DownloadedText(const wxString& names, const UpdateSource& source) {
+    if (source.kind == UpdateSource::Kind::Folder)
+        return wxString::Format(_("New firmware was copied from the USB stick folder %1$s for: %2$s."),
+                                wxString::FromUTF8(ShownName(source.folder)), names);
+    return wxString::Format(_("New firmware was downloaded from the update server %1$s for: %2$s."),
+                            wxString::FromUTF8(ShownName(ParseUrl(source.url).host)), names);
+}
+
 wxString DisplayNames(const std::vector<std::string>& types) {
     wxString names;
     for (const std::string& type : types) names += (names.empty() ? "" : ", ") + ShownTypeName(type);
@@ -110,15 +120,20 @@ void MainFrame::StartInitialWebUpdate() {
     // bar says so, calmly.
     if (!HasUpdateSource()) {
         wxLogMessage("No update source is set: no check for new firmware");
+        FirstCheckEnded();
         return;
     }
     if (!CheckAtStart()) {
         wxLogMessage("No check for new firmware at start: turned off in the preferences");
+        FirstCheckEnded();
         return;
     }
     // The check after start-up runs in the status line: the window stays usable.
     m_initialUpdate = true;
-    if (!StartWebCheck()) m_initialUpdate = false;
+    if (!StartWebCheck()) {
+        m_initialUpdate = false;
+        FirstCheckEnded();
+    }
 }
 
 void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) {
@@ -149,7 +164,7 @@ bool MainFrame::StartWebCheck() {
 
 void MainFrame::ShowWebProgressDialog() {
     if (!m_webProgressDialog) {
-        m_webProgressDialog = new ReusableProgressDialog(_("Updating from web"), wxGetTranslation(kCheckingText), 100,
+        m_webProgressDialog = new ReusableProgressDialog(_("Checking for New Firmware"), wxGetTranslation(kCheckingText), 100,
                                                          this, wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT);
         // Cancel abandons the check at once instead of waiting for the dialog's next update.
         m_webProgressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnWebCheckCancel, this, wxID_CANCEL);
@@ -168,16 +183,20 @@ void MainFrame::CancelWebCheck() {
     m_engine->CancelWebCheck();
     HideWebProgress();
     ShowWebStatus(_("Check for new firmware cancelled"));
+    FirstCheckEnded();
 }
 
 void MainFrame::ShowWebStatus(const wxString& text) {
     wxStatusBar* bar = GetStatusBar();
     if (!bar || bar->GetFieldsCount() <= kWebStatusField) return;
-    SetStatusText(text, kWebStatusField);
     // The field takes the room its text needs and none while empty, so that the hint beside
-    // it, longer in some languages, is not cut off for an empty field.
+    // it, longer in some languages, is not cut off for an empty field. A text is only set in
+    // a field that has room: redrawing a field of no width asks the toolkit for a rectangle
+    // of negative size.
     const int widths[] = {-1, text.empty() ? 0 : bar->GetTextExtent(text).x + kStatusFieldMargin};
+    if (text.empty()) SetStatusText(text, kWebStatusField);
     SetStatusWidths(2, widths);
+    if (!text.empty()) SetStatusText(text, kWebStatusField);
 }
 
 void MainFrame::HideWebProgress() {
@@ -198,16 +217,13 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
     // The panels catch up with the poll that WebDownloaderComplete asks for.
     m_engine->RefreshStoredVersions();
 
-    const size_t updated = m_engine->GetUpdatedDeviceTypes().size();
-    if (updated >= 1)
-        wxMessageBox(wxString::Format(wxPLURAL("Firmware updates were downloaded from the web for %d product.",
-                                               "Firmware updates were downloaded from the web for %d products.",
-                                               static_cast<int>(updated)),
-                                      static_cast<int>(updated)),
-                     _("Update Complete"), wxOK | wxICON_INFORMATION, this);
+    const std::vector<std::string> updated = m_engine->GetUpdatedDeviceTypes();
+    if (!updated.empty())
+        wxMessageBox(DownloadedText(DisplayNames(updated), EffectiveUpdateSource()), _("Update Complete"),
+                     wxOK | wxICON_INFORMATION, this);
     const std::vector<FailedDownload> failed = m_engine->GetFailedDownloads();
     // New firmware that could not be fetched or saved is not "no new firmware".
-    if (updated == 0 && failed.empty() && m_engine->GetImagesNotAsSigned().empty() && !m_initialUpdate)
+    if (updated.empty() && failed.empty() && m_engine->GetImagesNotAsSigned().empty() && !m_initialUpdate)
         wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
     const UpdateSource source = EffectiveUpdateSource();
     const wxString notFetched = NotFetchedNames(failed);
@@ -238,6 +254,7 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
 
     m_initialUpdate = false;
     m_engine->WebDownloaderComplete();
+    FirstCheckEnded();
 }
 
 void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
@@ -248,4 +265,5 @@ void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
                  m_initialUpdate ? _("Check for new firmware failed") : wxGetTranslation(kFailureTitle),
                  wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
     m_initialUpdate = false;
+    FirstCheckEnded();
 }

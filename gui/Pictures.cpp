@@ -28,6 +28,7 @@
 #include "images/touch_led_png.h"
 #include "images/up_to_date_png.h"
 #include "images/update_available_png.h"
+#include "images/waiting_png.h"
 
 // A function-local static is built once, on first use, and lives until exit.
 #define OKTU_PICTURE(Accessor, name)                                        \
@@ -40,6 +41,7 @@ OKTU_PICTURE(ProductLogoBitmap, logo)
 OKTU_PICTURE(UpToDateIcon, up_to_date)
 OKTU_PICTURE(UpdateAvailableIcon, update_available)
 OKTU_PICTURE(NotConnectedIcon, not_connected)
+OKTU_PICTURE(WaitingIcon, waiting)
 
 namespace {
 

@@ -13,6 +13,8 @@ const wxBitmap& ProductLogoBitmap();        // 200 x 62
 const wxBitmap& UpToDateIcon();             // 16 x 16
 const wxBitmap& UpdateAvailableIcon();      // 16 x 16
 const wxBitmap& NotConnectedIcon();         // 16 x 16
+// Not started yet, or waiting for the check for new firmware.
+const wxBitmap& WaitingIcon();              // 16 x 16
 const wxBitmapBundle& BrainPicture();       // 48 x 48 (and 96 x 96), and the rest of the device rows
 const wxBitmapBundle& ControllerPicture();
 const wxBitmapBundle& MotorPicture();

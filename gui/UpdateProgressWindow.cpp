@@ -14,9 +14,12 @@
 #include "app/UpdateSession.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/Pictures.h"
+#include "gui/WorkArea.h"
+#include "gui/WrapLabel.h"
 
 namespace {
 const int kGaugeRange = 100;
+const int kGaugeWidth = 420;  // in pixels at 1x: the width the phase text wraps at
 const char kStopLabel[] = wxTRANSLATE("&Stop After This Device");
 }  // namespace
 
@@ -50,7 +53,7 @@ UpdateProgressWindow::UpdateProgressWindow(wxWindow* parent, std::function<void(
     top->Add(m_stepText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
     sizer->Add(top, 0, wxEXPAND);
 
-    m_gauge = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(420, -1));
+    m_gauge = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(FromDIP(kGaugeWidth), -1));
     sizer->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     m_phaseText = new wxStaticText(this, wxID_ANY, wxGetTranslation(kPhaseStarting));
     sizer->Add(m_phaseText, 0, wxEXPAND | wxALL, 10);
@@ -75,7 +78,7 @@ void UpdateProgressWindow::Begin() {
     m_stopButton->SetLabel(wxGetTranslation(kStopLabel));
     m_stopButton->Enable();
     m_gauge->SetValue(0);
-    m_phaseText->SetLabel(wxGetTranslation(kPhaseStarting));
+    ShowPhase(wxGetTranslation(kPhaseStarting));
     m_holdOthers = std::make_unique<wxWindowDisabler>(this);
     Show();
     Raise();
@@ -93,8 +96,7 @@ void UpdateProgressWindow::ShowStep(const UpdateStepStarted& step) {
     m_picture->SetBitmap(DevicePicture(step.type));
     m_gauge->SetValue(0);
     ShowPhase(wxGetTranslation(kPhaseStarting));
-    Layout();
-    Fit();
+    FitToTexts();
 }
 
 void UpdateProgressWindow::ShowPercent(int percent) {
@@ -104,7 +106,18 @@ void UpdateProgressWindow::ShowPercent(int percent) {
 }
 
 void UpdateProgressWindow::ShowPhase(const wxString& phase) {
-    if (m_phaseText->GetLabel() != phase) m_phaseText->SetLabel(phase);
+    if (m_shownPhase == phase) return;
+    m_shownPhase = phase;
+    m_phaseText->SetLabel(phase);
+    // A longer phase takes another line, and the window the room for it: no text is cut.
+    WrapLabel(m_phaseText, FromDIP(kGaugeWidth));
+    FitToTexts();
+}
+
+void UpdateProgressWindow::FitToTexts() {
+    Layout();
+    Fit();
+    MoveIntoWorkArea(this);
 }
 
 void UpdateProgressWindow::OnCharHook(wxKeyEvent& event) {
@@ -116,5 +129,7 @@ void UpdateProgressWindow::OnCharHook(wxKeyEvent& event) {
 void UpdateProgressWindow::OnStop(wxCommandEvent&) {
     m_stopButton->Disable();
     m_stopButton->SetLabel(_("Stopping After This Device..."));
+    // The longer label gets its full width.
+    FitToTexts();
     if (m_stopAfterCurrent) m_stopAfterCurrent();
 }

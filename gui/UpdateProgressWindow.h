@@ -49,9 +49,12 @@ public:
 
 private:
     void OnStop(wxCommandEvent& event);
+    // The window sized to its texts as they are now.
+    void FitToTexts();
     void OnCharHook(wxKeyEvent& event);
 
     std::function<void()> m_stopAfterCurrent;
+    wxString m_shownPhase;  // the phase text before wrapping
     std::unique_ptr<wxWindowDisabler> m_holdOthers;
 };
 

@@ -17,7 +17,7 @@ const int kTextWidth = 420;
 const wxBitmap& OutcomeIcon(UpdateOutcome outcome) {
     return outcome == UpdateOutcome::Succeeded ? UpToDateIcon()
            : outcome == UpdateOutcome::Failed || outcome == UpdateOutcome::Unconfirmed ? UpdateAvailableIcon()
-                                               : NotConnectedIcon();
+                                               : WaitingIcon();
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include "app/DeviceCatalog.h"
 #include "app/LogFile.h"
 #include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"
@@ -29,7 +30,8 @@ int ExportMirrorFolder(const std::string& folder) {
         std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
         return EXIT_UPDATE_FAILED;
     }
-    const MirrorExportResult result = ExportMirror(store, folder, KeyIdOf(EffectiveUpdateSource().publicKey));
+    const MirrorExportResult result =
+        ExportMirror(store, folder, ExportedImageName, KeyIdOf(EffectiveUpdateSource().publicKey));
     for (const std::string& skipped : result.skipped)
         std::fprintf(stderr, "%s\n",
                      wxString::Format(_("Not saved: %s"), wxString::FromUTF8(skipped)).utf8_string().c_str());

@@ -12,6 +12,7 @@
 #include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
+#include "comm/FirmwareFileCheck.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
 #include "program/ConsoleProgress.h"
@@ -46,6 +47,25 @@ std::vector<PlannedUpdate> PlanOf(ConsoleDriver& driver, const CommandLineReques
     return {};
 }
 
+// False, after saying why on err, when file cannot be read or (for a known type) is no
+// firmware for that device: the user's words first, the technical reason on the next line.
+bool FileFits(const std::string& file, int type, std::ostream& err) {
+    FirmwareFileVerdict verdict;
+    if (type == DEVICE_NONE) {
+        std::vector<uint8_t> image;
+        const FileReadResult read = ReadRegularFile(file, kImageMaxBytes, image);
+        if (!read.Ok()) verdict.refusal = FileProblemSentence(read, file);
+    } else {
+        verdict = JudgeFirmwareFile(type, file);
+    }
+    if (verdict.refusal.empty()) return true;
+    err << ShownText(wxString::FromUTF8(verdict.refusal)).utf8_string() << "\n";
+    if (!verdict.detail.empty())
+        err << "  " << wxString::Format(_("Details: %s"), ShownText(wxString::FromUTF8(verdict.detail))).utf8_string()
+            << "\n";
+    return false;
+}
+
 std::string VersionNow(ConsoleDriver& driver, const PlannedUpdate& update) {
     const std::string version = driver.Scan().DeviceAt(update.type, update.port).version;
     return version.empty() ? "?" : version;
@@ -76,8 +96,10 @@ bool Confirmed(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan, co
                ConsoleStreams& streams) {
     const std::string fileName = wxFileName(wxString::FromUTF8(request.file)).GetFullName().utf8_string();
     for (const PlannedUpdate& update : plan) {
-        const std::string next =
-            request.file.empty() ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type)) : fileName;
+        // TRANSLATORS: what a device gets in the list before an update from a file.
+        const std::string next = request.file.empty()
+                                     ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type))
+                                     : wxString::Format(_("the file %s"), wxString::FromUTF8(fileName)).utf8_string();
         streams.out << "  " << StepDeviceName(update.type, update.port).utf8_string() << ": "
                     << VersionNow(driver, update) << " -> " << next << "\n";
     }
@@ -146,18 +168,20 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
 }
 
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
-    // A wrong path is told before the wait for the brain, not after it.
+    // A wrong file is told before the wait for the brain, not after it: the brain's and the
+    // controller's are judged at once, a port device's once the scan has named the device.
     if (!request.file.empty()) {
-        std::vector<uint8_t> image;
-        const FileReadResult read = ReadRegularFile(request.file, kImageMaxBytes, image);
-        if (!read.Ok()) {
-            streams.err << ShownText(wxString::FromUTF8(FileProblemSentence(read, request.file))).utf8_string() << "\n";
-            return EXIT_UPDATE_FAILED;
-        }
+        const int type = request.target == CommandLineRequest::Brain        ? BRAIN
+                         : request.target == CommandLineRequest::Controller ? CONTROLLER
+                                                                            : DEVICE_NONE;
+        if (!FileFits(request.file, type, streams.err)) return EXIT_UPDATE_FAILED;
     }
     const int waited = WaitForBrain(driver, request, streams);
     if (waited != EXIT_OK) return waited;
     const std::vector<PlannedUpdate> plan = PlanOf(driver, request, streams.err);
+    if (!request.file.empty() && request.target == CommandLineRequest::Port && !plan.empty() &&
+        !FileFits(request.file, plan.front().type, streams.err))
+        return EXIT_UPDATE_FAILED;
     // A brain without working firmware is never "up to date", whether or not its rescue was planned.
     if (driver.Scan().brainInBootLoader && request.target == CommandLineRequest::All &&
         !NeedsUpdate(driver.Scan(), BRAIN)) {

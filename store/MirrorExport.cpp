@@ -32,13 +32,17 @@ std::string FieldProblem(const std::string& text) {
     return "";
 }
 
-// A file name of safe bytes only, unique in the folder's export.
-std::string ImageName(const LatestImageKey& key, std::set<std::string>& taken) {
-    std::string base = key.deviceType + "-" + key.environment + "-" + key.version;
-    for (char& c : base)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
-    std::string name = base + ".bin";
-    for (int n = 2; !taken.insert(name).second; ++n) name = base + "-" + std::to_string(n) + ".bin";
+// The name the namer wants, of safe bytes only and unique in the folder's export: a second
+// image of the same name gets "-2" before its extension.
+std::string ImageName(const std::string& wanted, std::set<std::string>& taken) {
+    std::string name = wanted;
+    for (char& c : name)
+        if (c == ' ') c = '-';
+        else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+    const size_t dot = name.rfind('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    for (int n = 2; !taken.insert(name).second; ++n) name = base + "-" + std::to_string(n) + extension;
     return name;
 }
 
@@ -138,7 +142,8 @@ MirrorExportResult ExportSignedMirror(FirmwareStore& store, const fs::path& wher
 
 }  // namespace
 
-MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder, const std::string& keyId) {
+MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder, const MirrorImageNamer& namer,
+                                const std::string& keyId) {
     if (folder.empty()) return Failed(wxTRANSLATE("no folder was named"));
     // Nothing to save creates nothing: an empty folder would look like a mirror.
     std::vector<LatestImageKey> keys;
@@ -166,7 +171,7 @@ MirrorExportResult ExportMirror(FirmwareStore& store, const std::string& folder,
         std::vector<uint8_t> bytes;
         if (store.GetLatestFirmware(key.deviceType, key.environment, nullptr, bytes) != STORE_OK)
             return Failed(wxTRANSLATE("the image of %1$s for %2$s cannot be read"), key.deviceType, key.environment);
-        const std::string name = ImageName(key, taken);
+        const std::string name = ImageName(namer(key.deviceType, key.environment, key.version), taken);
         const WriteFailure failure = WriteReplacing(where / name, std::string(bytes.begin(), bytes.end()));
         if (failure.reason) return Failed(failure);
         result.images.push_back(name);

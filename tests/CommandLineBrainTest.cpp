@@ -439,9 +439,22 @@ TEST_F(CommandLineBrainTest, UpdateFromFileAsksFirstAndNamesTheFileInTheHistory)
     PlugIn();
     const std::string file = m_folders.Root() + "/motor.txt";
     WriteFile(file, DemoTextImage(MOTOR));
+    // A file that is no firmware is refused once the scan has named the port's device, before
+    // anything is listed or asked.
+    const std::string lessonPlan = m_folders.Root() + "/lesson-plan.txt";
+    WriteFile(lessonPlan, "Lesson plan\n");
+    const CommandRun refused = Run({"update", "port", "1", "--file", lessonPlan}, "y\n");
+    EXPECT_EQ(refused.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_EQ(refused.err.rfind("This is not Motor firmware: it does not look like a firmware text file.\n"
+                                "  Details: line 1: ",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+
     const CommandRun declined = Run({"update", "port", "1", "--file", file}, "n\n");
     EXPECT_EQ(declined.exitCode, EXIT_OK);
-    EXPECT_EQ(declined.out, "  Motor on port 1: 7 -> motor.txt\n"
+    EXPECT_EQ(declined.out, "  Motor on port 1: 7 -> the file motor.txt\n"
                             "Do not disconnect anything while the firmware is written. Start the update? [y/N] "
                             "Nothing was updated.\n");
     EXPECT_TRUE(History().empty());

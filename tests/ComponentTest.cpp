@@ -41,7 +41,7 @@ protected:
     static Shown Read(const DeviceRow& row) {
         const wxImage shown = row.statusIcon->GetBitmap().ConvertToImage();
         const wxBitmap* icon = nullptr;
-        for (const wxBitmap* candidate : {&UpToDateIcon(), &UpdateAvailableIcon(), &NotConnectedIcon()}) {
+        for (const wxBitmap* candidate : {&UpToDateIcon(), &UpdateAvailableIcon(), &NotConnectedIcon(), &WaitingIcon()}) {
             const wxImage image = candidate->ConvertToImage();
             if (image.GetSize() == shown.GetSize() &&
                 std::equal(image.GetData(), image.GetData() + 3 * 16 * 16, shown.GetData()))
@@ -62,14 +62,14 @@ void ExpectShown(const char* trace, const Shown& shown, const char* version, con
                  const wxBitmap& icon, bool button, bool items) {
     SCOPED_TRACE(trace);
     EXPECT_EQ(shown.version, version);
-    EXPECT_EQ(shown.status, status);
+    EXPECT_EQ(shown.status.utf8_string(), status);
     EXPECT_EQ(shown.icon, &icon);
     EXPECT_EQ(shown.button, button);
     EXPECT_EQ(shown.items, items);
 }
 
 TEST_F(ComponentTest, NewPanelsShowNotConnected) {
-    ExpectShown("brain", Read(m_frame->m_brainRow), "Current Version: N/A", "Not Connected", NotConnectedIcon(),
+    ExpectShown("brain", Read(m_frame->m_brainRow), "Version unknown", "Not Connected", NotConnectedIcon(),
                 false, false);
     ExpectShown("motor", Read(m_frame->m_motorRow), "0 Connected", "Not Connected", NotConnectedIcon(), false,
                 false);
@@ -81,9 +81,14 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
                 UpdateAvailableIcon(), true, true);
 
     // Unknown states re-derive only the button.
-    m_brain->SetState(5, 0, "9.9", "9.9");
-    ExpectShown("state 5", Read(m_frame->m_brainRow), "Current Version: 2.0", "Update Available (2.1)",
+    m_brain->SetState(9, 0, "9.9", "9.9");
+    ExpectShown("state 9", Read(m_frame->m_brainRow), "Current Version: 2.0", "Update Available (2.1)",
                 UpdateAvailableIcon(), true, true);
+
+    // Waiting for the check for new firmware: nothing to update from yet, but the commands stay.
+    m_brain->SetState(COMPONENT_CHECKING, 1, "2.0", "2.1");
+    ExpectShown("checking", Read(m_frame->m_brainRow), "Current Version: 2.0", "Checking for new firmware\u2026",
+                WaitingIcon(), false, true);
 
     m_brain->SetState(COMPONENT_STORE_UNKNOWN, 1, "2.0", "");
     ExpectShown("store unknown", Read(m_frame->m_brainRow), "Current Version: 2.0", "Stored Version Unknown",
@@ -99,14 +104,14 @@ TEST_F(ComponentTest, BrainShowsItsVersionAndTheStoredOne) {
 
     // A brain in its boot loader: never a version, and its button only with something stored to write.
     m_brain->SetState(COMPONENT_IN_BOOT_LOADER, 1, "", "2.1");
-    ExpectShown("boot loader, stored", Read(m_frame->m_brainRow), "Current Version: N/A",
+    ExpectShown("boot loader, stored", Read(m_frame->m_brainRow), "Version unknown",
                 "In update mode, without working firmware", UpdateAvailableIcon(), true, true);
     m_brain->SetState(COMPONENT_IN_BOOT_LOADER, 1, "", "");
-    ExpectShown("boot loader, nothing stored", Read(m_frame->m_brainRow), "Current Version: N/A",
+    ExpectShown("boot loader, nothing stored", Read(m_frame->m_brainRow), "Version unknown",
                 "In update mode, without working firmware", UpdateAvailableIcon(), false, true);
 
     m_brain->SetState(COMPONENT_NOT_CONNECTED, 0, "", "");
-    ExpectShown("gone", Read(m_frame->m_brainRow), "Current Version: N/A", "Not Connected", NotConnectedIcon(),
+    ExpectShown("gone", Read(m_frame->m_brainRow), "Version unknown", "Not Connected", NotConnectedIcon(),
                 false, false);
 }
 

@@ -90,7 +90,7 @@ TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
     cases.push_back({"none", "", "unknown serial"});
     for (const OddSerialNumber& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* station = new ClassroomDialog(m_frame, {});
+        auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU");
         station->BrainStatus(1);
         station->ScanEnded({c.bytes, "1-1"}, false);
         ASSERT_EQ(station->Robots()->GetItemCount(), 1);
@@ -106,7 +106,7 @@ TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
     int runs = 0;
     ClassroomDialog::Actions actions;
     actions.updateAll = [&] { ++runs; };
-    auto* station = new ClassroomDialog(m_frame, actions);
+    auto* station = new ClassroomDialog(m_frame, actions, "Blocko for OKTU");
     station->BrainStatus(1);
     station->ScanEnded({"0000A7C3", "1-1"}, true);
     ASSERT_EQ(runs, 1);
@@ -150,13 +150,15 @@ TEST_F(DialogsTest, RestorePageExplainsTheStepsAndReportsTheChoice) {
             wxString flat = label->GetLabel();
             flat.Replace("\n", " ");
             stepsShown = stepsShown ||
-                         (flat.StartsWith("1. Disconnect the battery from the Robot Brain to turn the Brain OFF.") &&
-                          flat.EndsWith("7. Release the Up and Down buttons on the Brain.  8. Press OK to perform the recovery."));
+                         (flat.StartsWith("1. Disconnect the battery from the Robot Brain to turn it off.") &&
+                          flat.EndsWith("7. Release the Up and Down buttons.  8. Press OK to restore the Robot Brain."));
+            // One name for the brain, and the user's computer is "this computer".
+            EXPECT_FALSE(flat.Contains("Oktu Kip Brain") || flat.Contains("the Brain") || flat.Contains("PC"))
+                << flat.utf8_string();
         }
         EXPECT_TRUE(stepsShown);
-        EXPECT_TRUE(ShowsText(&page, "Use the following procedure to restore a Oktu Kip Brain that will only display\n"
-                                     "the OKTU Logo when it is turned ON.  Also, it can only be turned OFF by\n"
-                                     "removing the battery."));
+        EXPECT_TRUE(ShowsText(&page, "Follow these steps to restore a Robot Brain that only shows the OKTU logo when "
+                                     "it is\nturned on, and can only be turned off by removing its battery."));
         // Every line is inside the page: it sizes itself to its texts, never below its old size.
         const wxSize client = page.GetClientSize();
         EXPECT_GE(page.GetSize().GetWidth(), 500);

@@ -2,15 +2,12 @@
 // language the program speaks; a long state text fits its row.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <wx/infobar.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/Translations.h"
 #include "gui/Component.h"
 #include "gui/HistoryDialog.h"
 #include "store/FirmwareStore.h"
@@ -18,23 +15,9 @@
 #include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/TestLanguage.h"
 
 namespace {
-
-// The catalogues the build compiled, for a language chosen here rather than by the desktop.
-void UseLanguage(const char* language) {
-    static const bool found = [] {
-        const std::string folder = CatalogFolderOf(std::filesystem::read_symlink("/proc/self/exe").string());
-        wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
-        return !folder.empty();
-    }();
-    ASSERT_TRUE(found) << "no compiled catalogues above the test program";
-    auto* translations = new wxTranslations;
-    translations->SetLanguage(language);
-    translations->AddStdCatalog();
-    translations->AddCatalog(kCatalogName);
-    wxTranslations::Set(translations);
-}
 
 std::string Unwrapped(const wxStaticText* text) {
     wxString label = text->GetLabel();

@@ -43,7 +43,7 @@ TEST_F(GermanWindowTest, RowsMenusAndConnectHintShowGerman) {
         std::string shown, german;
     } texts[] = {
         {"brain name", Label(m_frame->m_brainRow.nameLabel), "Robot Brain"},
-        {"brain version", Label(m_frame->m_brainRow.versionLabel), "Aktuelle Version: \u2013"},
+        {"brain version", Label(m_frame->m_brainRow.versionLabel), "Version unbekannt"},
         {"brain status", Label(m_frame->m_brainRow.statusLabel), "Nicht verbunden"},
         {"motor name", Label(m_frame->m_motorRow.nameLabel), "Motor"},
         {"motor count", Label(m_frame->m_motorRow.versionLabel), "0 verbunden"},

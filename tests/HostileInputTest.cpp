@@ -101,6 +101,30 @@ TEST_F(HostileInputTest, FileThatIsNoFirmwareFileIsNamedBeforeTheWaitForTheBrain
         EXPECT_EQ(run.out, "");
         EXPECT_LT(run.took, std::chrono::seconds(10)) << "it did not wait for the brain";
     }
+
+    // A file that is no firmware for the brain or the controller is refused as well before the
+    // wait, in plain words, with the technical reason on the line below.
+    WriteFile(Path("passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+    const struct {
+        const char* target;
+        std::string refusal;
+        std::string detail;
+    } judged[] = {
+        {"brain", "This is not Robot Brain firmware: it does not look like a firmware file for the brain.\n",
+         "  Details: its initial stack pointer 0x746F6F72 does not lie in the Robot Brain's RAM"},
+        {"controller", "This is not controller firmware: it does not look like a firmware text file.\n",
+         "  Details: line 1: "},
+    };
+    for (const auto& c : judged) {
+        SCOPED_TRACE(c.target);
+        const CommandRunResult run =
+            RunCommand(m_folders, std::string("update ") + c.target + " --wait 30 --file '" + Path("passwd") + "'");
+        EXPECT_EQ(run.exitCode, kUpdateFailed);
+        EXPECT_EQ(run.err.substr(0, c.refusal.size()), c.refusal);
+        EXPECT_EQ(run.err.find(c.detail), c.refusal.size()) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing was listed or asked";
+        EXPECT_LT(run.took, std::chrono::seconds(10)) << "it did not wait for the brain";
+    }
 }
 
 // A mirror folder that is no good source, one case a test so the program's runs go side by

@@ -56,11 +56,21 @@ TEST_F(MainFrameHelpTest, RestoreSendsTheRecoveryImageThenTheStoredFirmware) {
     const std::string image = m_frame->m_resourcesDirectory + "/Brain_RestoreV1_00.bin";
     StoreImage("BRAIN", "1.21");
 
-    Restore(wxID_OK);  // the image is missing
+    // Without the recovery image the user is told what is missing and what to do, before the
+    // steps of the restore page.
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_restoreBrainItem));
     EXPECT_TRUE(HandedUpgrades().empty());
     EXPECT_TRUE(m_log.Contains(wxLOG_Warning, "Brain Restore file " + image + " does not exist"));
     EXPECT_EQ(m_log.Count("Queued upgrade"), 0);
-    EXPECT_EQ(Dialogs().TakeShown().size(), 1u) << "nothing is shown beyond the restore page";
+    const std::vector<ShownDialog> missing = Dialogs().TakeShown();
+    ASSERT_EQ(missing.size(), 1u) << "the message, not the restore page";
+    EXPECT_EQ(missing[0].title, "Restore Brain Firmware");
+    EXPECT_EQ(missing[0].message, "The Robot Brain cannot be restored: its recovery file Brain_RestoreV1_00.bin is "
+                                  "missing from " + m_frame->m_resourcesDirectory +
+                                      ".\nInstall this program again (or ask the person who looks after this "
+                                      "computer to), then choose \"Restore Brain Firmware\" again.");
+    EXPECT_TRUE(missing[0].style & wxICON_ERROR);
 
     WriteFile(image, "RESTORE");
     Restore(wxID_CANCEL);

@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 
 #include "app/Settings.h"
+#include "gui/ClassroomDialog.h"
+#include "tests/sim/BrainFirmware.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
 
@@ -25,7 +27,7 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
     const std::vector<DeviceRow*> rows = m_frame->Rows();
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rows[i]->versionLabel->GetLabel(), i < 2 ? "Current Version: N/A" : "0 Connected");
+        EXPECT_EQ(rows[i]->versionLabel->GetLabel(), i < 2 ? "Version unknown" : "0 Connected");
         EXPECT_EQ(rows[i]->statusLabel->GetLabel(), "Not Connected");
         EXPECT_FALSE(rows[i]->updateButton->IsEnabled());
         EXPECT_FALSE(rows[i]->fromFileItem->IsEnabled());
@@ -41,8 +43,7 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
     hint.Replace("\n", " ");  // where it wraps
     EXPECT_EQ(hint, "Connect the Robot Brain with its USB cable and turn it on.");
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "") << "the guidance is in the window's body";
-    EXPECT_GE(m_frame->GetMinSize().GetWidth(), 600);
-    EXPECT_EQ(m_frame->GetMinSize(), m_frame->GetSize());
+    EXPECT_LT(m_frame->GetMinSize().GetHeight(), m_frame->GetSize().GetHeight()) << "the rows scroll in a smaller one";
 }
 
 // The worker starts from the event loop, once the window is up, and only once; a worker that
@@ -100,6 +101,20 @@ TEST_F(MainFrameTest, ChoosingAnEnvironmentRejudgesTheBrainAndIsRemembered) {
     EXPECT_EQ(m_calls.names.back(), "RequestRescan");
     ReportDevice(BRAIN, 1, "1.20");
     EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Update Available (1.30)");
+}
+
+// The station says whose firmware it writes before the first robot, and follows a new choice.
+TEST_F(MainFrameTest, ClassroomModeNamesTheEnvironmentItsRobotsGet) {
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
+    ClassroomDialog* station = m_frame->m_classroom;
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->EnvironmentText(), "Every robot gets the firmware for Blocko for OKTU, the programming "
+                                          "environment chosen in the main window.");
+    m_frame->m_scribaRadioButton->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, m_frame->m_scribaRadioButton->GetId());
+    m_frame->m_scribaRadioButton->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(station->EnvironmentText(), "Every robot gets the firmware for SCRIBA, the programming environment "
+                                          "chosen in the main window.");
 }
 
 TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
@@ -235,9 +250,12 @@ TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
 
 TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
     const std::string deviceFile = m_folders.Root() + "/touch led.txt";
-    WriteFile(deviceFile, "LED FILE");
+    const std::string led = "@F000\n01 02 03\nq\n";
+    WriteFile(deviceFile, led);
     const std::string brainFile = m_folders.Root() + "/brain.bin";
-    WriteFile(brainFile, "BRAIN FILE");
+    const std::vector<uint8_t> brainImage = SimBrainImage(64);
+    const std::string brain(brainImage.begin(), brainImage.end());
+    WriteFile(brainFile, brain);
     ReportDevice(BRAIN, 1, "1");
     ReportPort(5, LED_SENSOR, true, false);
     ReportPort(7, LED_SENSOR, true, false);
@@ -246,17 +264,17 @@ TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
     Dialogs().ExpectFile(deviceFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_portFromFileItems[4]));
-    EXPECT_EQ(HandedUpgrades(), Handed{"LED FILE@5"});
+    EXPECT_EQ(HandedUpgrades(), Handed{led + "@5"});
 
     Dialogs().ExpectFile(deviceFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_touchLedRow.fromFileItem));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"LED FILE@5", "LED FILE@7"}));
+    EXPECT_EQ(HandedUpgrades(), (Handed{led + "@5", led + "@7"}));
 
     Dialogs().ExpectFile(brainFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
-    EXPECT_EQ(HandedUpgrades(), Handed{"BRAIN FILE@0"});
+    EXPECT_EQ(HandedUpgrades(), Handed{brain + "@0"});
 
     Dialogs().ExpectFile("");  // cancelled
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
@@ -270,13 +288,52 @@ TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
     EXPECT_EQ(shown[0].title, "Select a Firmware File...");
     EXPECT_EQ(shown[0].wildcard, "Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*");
     EXPECT_EQ(shown[1].title, "Update From File");
-    EXPECT_EQ(shown[1].message, "Install touch led.txt (8 B) on the Touch LED on port 5?");
-    EXPECT_EQ(shown[3].message, "Install touch led.txt (8 B) on every Touch LED (ports 5, 7)?");
+    EXPECT_EQ(shown[1].message, "Install touch led.txt (17 B) on the Touch LED on port 5?");
+    EXPECT_EQ(shown[3].message, "Install touch led.txt (17 B) on every Touch LED (ports 5, 7)?");
     EXPECT_EQ(shown[4].title, "Select a Brain Firmware File...");
     EXPECT_EQ(shown[4].wildcard, "Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*");
     EXPECT_TRUE(shown[4].style & wxFD_FILE_MUST_EXIST);
-    EXPECT_EQ(shown[5].message, "Install brain.bin (10 B) on the Robot Brain?");
+    EXPECT_EQ(shown[5].message, "Install brain.bin (64 B) on the Robot Brain?");
     EXPECT_EQ(Settings::ReadText(Settings::kLastFirmwareFolder, ""), m_folders.Root()) << "the next dialog opens there";
+}
+
+// A file that is no firmware for the device is refused before the user is asked to install it,
+// in plain words first and the technical reason on the next line; nothing reaches the worker.
+TEST_F(MainFrameTest, WrongFilesAreRefusedBeforeTheQuestion) {
+    const std::string lessonPlan = m_folders.Root() + "/lesson-plan.txt";
+    WriteFile(lessonPlan, "Lesson plan\n");
+    const std::string motorImage = m_folders.Root() + "/motor.txt";
+    WriteFile(motorImage, "@F000\n01 02 03\nq\n");
+    ReportDevice(BRAIN, 1, "1");
+    ReportDevice(CONTROLLER, 1, "1");
+    ReportPort(3, LED_SENSOR, true, false);
+    const struct {
+        wxMenuItem* item;
+        std::string file;
+        const char* refusal;
+        const char* detail;
+    } cases[] = {
+        {m_frame->m_controllerRow.fromFileItem, lessonPlan,
+         "This is not controller firmware: it does not look like a firmware text file.", "Details: line 1: "},
+        {m_frame->m_portFromFileItems[2], lessonPlan,
+         "This is not Touch LED firmware: it does not look like a firmware text file.", "Details: line 1: "},
+        {m_frame->m_brainRow.fromFileItem, motorImage,
+         "This is not Robot Brain firmware: it does not look like a firmware file for the brain.",
+         "Details: its initial stack pointer 0x30304640 does not lie in the Robot Brain's RAM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        Dialogs().ExpectFile(c.file);
+        Dialogs().ExpectMessageBox();
+        ASSERT_TRUE(Choose(m_frame, c.item));
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 2u) << "the file dialog and the refusal, no question";
+        const std::string message = shown[1].message;
+        EXPECT_EQ(message.substr(0, message.find('\n')), c.refusal);
+        EXPECT_EQ(message.find(std::string("\n") + c.detail), message.find('\n')) << message;
+        EXPECT_TRUE(shown[1].style & wxICON_ERROR);
+        EXPECT_TRUE(HandedUpgrades().empty());
+    }
 }
 
 TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {

@@ -2,7 +2,10 @@
 // server on loopback.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +16,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "gui/PreferencesDialog.h"
 #include "gui/ReusableProgressDialog.h"
@@ -70,8 +74,8 @@ TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
     ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
     ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->GetTitle(), "Updating from web");
-    EXPECT_EQ(progress->GetMessage(), "Checking the web for new firmware...");
+    EXPECT_EQ(progress->GetTitle(), "Checking for New Firmware");
+    EXPECT_EQ(progress->GetMessage(), "Checking for new firmware...");
     EXPECT_TRUE(progress->IsShown()) << "the dialog is up while the check runs";
     EXPECT_FALSE(m_frame->IsEnabled()) << "and holds the window";
     EXPECT_EQ(progress->GetValue(), 0);
@@ -92,7 +96,7 @@ TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
     EXPECT_FALSE(progress->IsShown());
 }
 
-TEST_F(MainFrameWebCheckTest, NewFirmwareIsCountedByProductAndStored) {
+TEST_F(MainFrameWebCheckTest, NewFirmwareIsNamedByDeviceAndServerAndStored) {
     m_server.Serve("/motor", {200, "motor image", {}});
     m_server.Serve("/led", {200, "led image", {}});
     m_server.Serve("/manifest", {200,
@@ -104,7 +108,7 @@ TEST_F(MainFrameWebCheckTest, NewFirmwareIsCountedByProductAndStored) {
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Update Complete");
-    EXPECT_EQ(shown[0].message, "Firmware updates were downloaded from the web for 2 products.");
+    EXPECT_EQ(shown[0].message, "New firmware was downloaded from the update server 127.0.0.1 for: Motor, Touch LED.");
     EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
     EXPECT_EQ(Engine().GetStoredVersion("MOTOR"), "12");
     EXPECT_EQ(Engine().GetStoredVersion("LED_SENSOR"), "7");
@@ -207,7 +211,7 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     ASSERT_TRUE(PumpUntil([&] { return silent.RequestCount() == 1; }, 10s));
     EXPECT_TRUE(m_frame->IsEnabled()) << "the check after start-up holds nothing";
     EXPECT_EQ(m_frame->m_webProgressDialog, nullptr);
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Checking the web for new firmware...");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Checking for new firmware...");
     EXPECT_TRUE(m_frame->ConnectHintShown()) << "the check leaves the connection hint in place";
 
     // Asked for now, the running check is shown in the dialog, whose Cancel ends it.
@@ -235,6 +239,73 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     const auto closing = std::chrono::steady_clock::now();
     CloseWindow();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 1500ms);
+}
+
+// What the process writes on its standard error while one lives: GTK's complaints come there.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : m_file(std::tmpfile()), m_saved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(m_file), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() {
+        Restore();
+        std::fclose(m_file);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    std::string Text() {
+        Restore();
+        std::string text;
+        std::rewind(m_file);
+        for (int c; (c = std::fgetc(m_file)) != EOF;) text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    void Restore() {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    std::FILE* m_file;
+    int m_saved;
+};
+
+// Until the first check after start-up has ended, the brain and the controller are not called
+// current (their answer depends on what the check brings); once it has, they are shown as they are.
+TEST_F(MainFrameWebCheckTest, RowsSayCheckingUntilTheFirstCheckHasEnded) {
+    SlowHttpServer silent(0ms);
+    UseManifest(silent.Url("/manifest"));
+    StandardErrorCapture errors;
+    OpenWindow(false);
+    ASSERT_TRUE(PumpUntil([&] { return silent.RequestCount() == 1; }, 10s));
+    // Showing the check in the status line draws no rectangle of negative size.
+    EXPECT_EQ(errors.Text().find("pixman"), std::string::npos) << errors.Text();
+
+    StoreImage("CONTROLLER", "1.06");
+    ReportDevice(BRAIN, 1, "1.20");
+    ReportDevice(CONTROLLER, 1, "1.05");
+    ReportPort(1, MOTOR, true, false);
+    auto status = [](const DeviceRow& row) { return OneLine(row.statusLabel->GetLabel()).utf8_string(); };
+    EXPECT_EQ(status(m_frame->m_brainRow), "Checking for new firmware\u2026") << "not \"Up to Date\"";
+    EXPECT_EQ(status(m_frame->m_controllerRow), "Checking for new firmware\u2026");
+    EXPECT_FALSE(m_frame->m_controllerRow.updateButton->IsEnabled());
+    EXPECT_EQ(status(m_frame->m_motorRow), "Up to Date") << "the brain itself judges its port devices";
+
+    // The check given up, the rows say what they are.
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
+    auto* cancel = wxDynamicCast(m_frame->m_webProgressDialog->FindWindow(wxID_CANCEL), wxButton);
+    ASSERT_NE(cancel, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);
+    PumpEvents();
+    EXPECT_EQ(status(m_frame->m_brainRow), "Up to Date");
+    EXPECT_EQ(status(m_frame->m_controllerRow), "Update Available (1.06)");
+    EXPECT_TRUE(m_frame->m_controllerRow.updateButton->IsEnabled());
 }
 
 // With no source the window says so once and fails nothing; asking for a check opens the
@@ -340,8 +411,48 @@ TEST_F(MainFrameWebCheckTest, SavedFirmwareMakesAMirrorFolder) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Firmware Saved");
     EXPECT_NE(shown[0].message.find(stick), std::string::npos) << shown[0].message;
-    EXPECT_NE(ReadFile(stick + "/manifest.txt").find("MOTOR,MOTOR-blocko-3.bin,3,blocko,"), std::string::npos);
-    EXPECT_EQ(ReadFile(stick + "/MOTOR-blocko-3.bin"), "MOTOR");
+    EXPECT_NE(ReadFile(stick + "/manifest.txt").find("MOTOR,Motor-blocko-3.txt,3,blocko,"), std::string::npos);
+    EXPECT_EQ(ReadFile(stick + "/Motor-blocko-3.txt"), "MOTOR");
+}
+
+// The files saved for other computers carry the device's name and their kind's extension, and
+// "Update From File" offers each of them under its own filter.
+TEST_F(MainFrameWebCheckTest, SavedFilesAreOfferedByTheFromFileDialogs) {
+    OpenWindow();
+    for (const char* key : {"BRAIN", "CONTROLLER", "LED_SENSOR", "RGB_SENSOR", "SONAR_SENSOR"}) StoreImage(key, "1.06");
+    const std::string stick = m_folders.Root() + "/stick";
+    m_frame->firmwareFolder = wxString::FromUTF8(stick);
+    Dialogs().ExpectMessageBox();
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_saveFirmwareItem));
+    Dialogs().TakeShown();
+    ReportDevice(BRAIN, 1, "1");
+    ReportDevice(CONTROLLER, 1, "1");
+    ReportPort(1, LED_SENSOR, true, false);
+    ReportPort(2, RGB_SENSOR, true, false);
+    ReportPort(3, SONAR_SENSOR, true, false);
+    const struct {
+        wxMenuItem* item;
+        const char* file;
+    } cases[] = {
+        {m_frame->m_brainRow.fromFileItem, "Robot-Brain-blocko-1.06.bin"},
+        {m_frame->m_controllerRow.fromFileItem, "Controller-blocko-1.06.txt"},
+        {m_frame->m_touchLedRow.fromFileItem, "Touch-LED-blocko-1.06.txt"},
+        {m_frame->m_colorSensorRow.fromFileItem, "Color-Sensor-blocko-1.06.txt"},
+        {m_frame->m_distanceSensorRow.fromFileItem, "Distance-Sensor-blocko-1.06.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_TRUE(FileExists(stick + "/" + c.file));
+        Dialogs().ExpectFile("");  // only the dialog's filter is read
+        ASSERT_TRUE(Choose(m_frame, c.item));
+        const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        // The first filter is the device's own: "Name (*.ext)|*.ext|...".
+        const std::string& wildcard = shown[0].wildcard;
+        const size_t start = wildcard.find('|') + 1;
+        const std::string pattern = wildcard.substr(start, wildcard.find('|', start) - start);
+        EXPECT_TRUE(wxMatchWild(pattern, c.file)) << wildcard;
+    }
 }
 
 class MainFrameApplicationUpdateTest : public MainFrameWebCheckTest {

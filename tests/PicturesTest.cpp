@@ -34,6 +34,7 @@ TEST(PicturesTest, EveryPictureDecodesAtItsSizeOnceAndForAll) {
         {"up to date", UpToDateIcon, 16, 16, true},
         {"update available", UpdateAvailableIcon, 16, 16, true},
         {"not connected", NotConnectedIcon, 16, 16, true},
+        {"waiting", WaitingIcon, 16, 16, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +104,10 @@ TEST(PicturesTest, StatusIconsAreGreenOrRedAsTheirMeaning) {
     }
     const auto [r, g] = RedAndGreen(NotConnectedIcon());
     EXPECT_GT(r, 2 * g);
+    // Waiting (a device not started, a row waiting for the check) is grey: not read as missing.
+    const auto [waitingRed, waitingGreen] = RedAndGreen(WaitingIcon());
+    EXPECT_GT(waitingRed, 0);
+    EXPECT_LT(std::labs(waitingRed - waitingGreen), waitingRed / 10);
 }
 
 }  // namespace

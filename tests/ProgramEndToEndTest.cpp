@@ -104,7 +104,9 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     // The check after start-up brought the mirror's seven images.
     ASSERT_EQ(m_startDialogs.size(), 1u);
     EXPECT_EQ(m_startDialogs[0].title, "Update Complete");
-    EXPECT_EQ(m_startDialogs[0].message, "Firmware updates were downloaded from the web for 7 products.");
+    EXPECT_EQ(m_startDialogs[0].message, "New firmware was copied from the USB stick folder " + m_folders.Root() +
+                                             "/mirror for: Robot Brain, Controller, Motor, Touch LED, Color Sensor, "
+                                             "Gyro Sensor, Distance Sensor.");
     EXPECT_EQ(m_log.Count("Saving available version"), 7);
 }
 
@@ -278,7 +280,7 @@ TEST_F(ProgramEndToEndTest, ABrainInItsBootLoaderIsOfferedItsFirmwareAndRescuedW
     m_brain = &m_demo->Brain();
     ASSERT_TRUE(PumpUntil([&] { return Status(&m_frame->m_brainRow) == "In update mode, without working firmware"; },
                           20s));
-    EXPECT_EQ(Version(&m_frame->m_brainRow), "Current Version: N/A");
+    EXPECT_EQ(Version(&m_frame->m_brainRow), "Version unknown");
     ASSERT_TRUE(PumpUntil([&] { return !summary.empty(); }, 60s)) << LogText();
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_GE(shown.size(), 2u);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DeviceCatalog.h"
 #include "app/LogFile.h"
 #include "app/WebCheckEvents.h"
 #include "store/FirmwareStore.h"
@@ -424,7 +425,7 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
                                           reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
 
     const std::string stick = m_folders.Root() + "/stick/Oktu firmware";
-    const MirrorExportResult exported = ExportMirror(connected, stick);
+    const MirrorExportResult exported = ExportMirror(connected, stick, ExportedImageName);
     ASSERT_TRUE(exported.ok) << exported.error;
     EXPECT_EQ(exported.images.size(), 3u);
     ASSERT_EQ(exported.skipped.size(), 1u);
@@ -448,13 +449,13 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
     // A second computer's copy spoilt on the stick is refused by its digest.
     ASSERT_EQ(connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9),
               0);
-    ASSERT_TRUE(ExportMirror(connected, stick).ok);
+    ASSERT_TRUE(ExportMirror(connected, stick, ExportedImageName).ok);
     for (const auto& entry : std::filesystem::directory_iterator(stick))
-        if (entry.path().filename().string().rfind("RGB_SENSOR-blocko-4", 0) == 0)
+        if (entry.path().filename().string().rfind("Color-Sensor-blocko-4", 0) == 0)
             WriteFile(entry.path().string(), "spoilt color");
     RunCheck(stick);
     EXPECT_EQ(Stored("RGB_SENSOR"), "3");
-    EXPECT_NE(Log().find("Error: Not storing RGB_SENSOR-blocko-4.bin: its SHA-256 is"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Error: Not storing Color-Sensor-blocko-4.txt: its SHA-256 is"), std::string::npos) << Log();
 }
 
 // An export that cannot finish leaves the folder's previous manifest as it was.
@@ -465,14 +466,14 @@ TEST_F(WebDownloaderTest, FailedExportLeavesThePreviousManifest) {
     WriteFile(stick + "/manifest.txt", "MOTOR,motor-1.bin,1\n");
     std::filesystem::create_directories(stick + "/manifest.txt.part");  // in the way of the new manifest
 
-    const MirrorExportResult exported = ExportMirror(m_store, stick);
+    const MirrorExportResult exported = ExportMirror(m_store, stick, ExportedImageName);
     EXPECT_FALSE(exported.ok);
     EXPECT_NE(exported.error.find("manifest.txt.part"), std::string::npos) << exported.error;
     EXPECT_EQ(ReadFile(stick + "/manifest.txt"), "MOTOR,motor-1.bin,1\n");
 
     FirmwareStore empty;
     ASSERT_EQ(empty.Open(m_folders.Root() + "/Firmware.db"), 0);
-    EXPECT_EQ(ExportMirror(empty, m_folders.Root() + "/other").error, "no firmware has been downloaded yet");
+    EXPECT_EQ(ExportMirror(empty, m_folders.Root() + "/other", ExportedImageName).error, "no firmware has been downloaded yet");
 }
 
 TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {

@@ -6,6 +6,8 @@
 #include <wx/control.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/scrolbar.h>
+#include <wx/scrolwin.h>
 #include <wx/statline.h>
 #include <wx/statusbr.h>
 #include <wx/window.h>
@@ -38,8 +40,29 @@ void CollectColumns(wxListCtrl* list, std::vector<std::string>& cut) {
     }
 }
 
+// A window that scrolls holds its children in its whole virtual area, which its scroll bars
+// reach: a child outside the part in view is still within reach.
+wxSize Room(wxWindow* window, std::vector<std::string>& cut) {
+    auto* scrolled = dynamic_cast<wxScrollHelperBase*>(window);
+    if (!scrolled) return window->GetClientSize();
+    const wxSize whole = window->GetVirtualSize();
+    const wxSize shown = window->GetClientSize();
+    int stepX = 0, stepY = 0;
+    scrolled->GetScrollPixelsPerUnit(&stepX, &stepY);
+    if ((whole.x > shown.x && stepX == 0) || (whole.y > shown.y && stepY == 0))
+        cut.push_back(window->GetName().utf8_string() + " (larger than its window, and does not scroll)");
+    return whole;
+}
+
+wxRect PlaceIn(wxWindow* window, wxWindow* child) {
+    wxRect rect = child->GetRect();
+    if (auto* scrolled = dynamic_cast<wxScrollHelperBase*>(window))
+        rect.SetPosition(scrolled->CalcUnscrolledPosition(rect.GetPosition()));
+    return rect;
+}
+
 void Collect(wxWindow* window, std::vector<std::string>& cut) {
-    const wxSize room = window->GetClientSize();
+    const wxSize room = Room(window, cut);
     // A notebook sizes its pages to its page area itself; GTK tells their place from the
     // notebook's border, not from its client area.
     const bool pages = dynamic_cast<wxBookCtrlBase*>(window) != nullptr;
@@ -47,10 +70,14 @@ void Collect(wxWindow* window, std::vector<std::string>& cut) {
         if (child->IsTopLevel() || !child->IsShown()) continue;
         // The frame keeps these outside its client area, and sizes them itself.
         if (dynamic_cast<wxStatusBar*>(child) || dynamic_cast<wxMenuBar*>(child)) continue;
-        const wxRect rect = child->GetRect();
+        // The scroll bars of a scrolled window are its own, drawn where it puts them.
+        if (dynamic_cast<wxScrollBar*>(child)) continue;
+        const wxRect rect = PlaceIn(window, child);
         const wxSize needed = child->GetBestSize();
-        // A line is drawn to whatever length the layout gives it.
+        // A line is drawn to whatever length the layout gives it; a window that scrolls shows
+        // its contents in any size (Room checks that its scroll bars reach them).
         const bool sized = dynamic_cast<wxStaticLine*>(child) != nullptr ||
+                           dynamic_cast<wxScrollHelperBase*>(child) != nullptr ||
                            (rect.width >= needed.x && rect.height >= needed.y);
         const bool inside =
             pages || (rect.x >= 0 && rect.y >= 0 && rect.GetRight() < room.x && rect.GetBottom() < room.y);

@@ -1,7 +1,8 @@
 #pragma once
 // Finds what a user cannot read in full: a control shown smaller than its text needs, or
-// reaching past the area of the window that holds it; a list column narrower than its
-// heading or its texts, or one that only a sideways scroll shows.
+// reaching past the area of the window that holds it (for a window that scrolls, its whole
+// scrolled area, when its scroll bars reach it); a list column narrower than its heading or
+// its texts, or one that only a sideways scroll shows.
 
 #include <string>
 #include <vector>

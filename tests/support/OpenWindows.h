@@ -25,6 +25,7 @@ public:
     using Frame::m_gyroSensorRow;
     using Frame::m_distanceSensorRow;
     using Frame::m_updateAllButton;
+    using Frame::m_rowsWindow;
     using Frame::m_menuBar;
     using Frame::m_portFromFileItems;
     using Frame::m_reinstallPortItems;

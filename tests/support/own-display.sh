@@ -3,7 +3,8 @@
 # run and ended after it, so that no test can take another's display or see its windows and
 # message boxes. Listing a program's tests needs no display. Nothing else of the environment
 # changes (a test that needs a session bus starts its own).
-# Usage: own-display.sh PROGRAM [ARGUMENTS...]
+# Usage: own-display.sh PROGRAM [ARGUMENTS...]; OKTU_TEST_SCREEN (e.g. 800x600) sets the size of
+# the display's screen, 1280x1024 without it.
 set -u
 for argument in "$@"; do
   [ "$argument" = --gtest_list_tests ] && exec "$@"
@@ -27,7 +28,7 @@ mkfifo "$dir/display"
 # -noreset: by default an X server resets when its last client leaves, and refuses connections
 # while it does; a program starting just as a short-lived client (a helper setting a root
 # window property, a tool reading one) left would then find no display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/Xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${OKTU_TEST_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/Xvfb.log" &
 xvfb=$!
 number=
 read -r -t 30 number <"$dir/display"
