@@ -84,6 +84,9 @@ public:
 
     // Upgrades.
     void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
+    // Queues the stored firmware of every device of the plan in one run; a device with none
+    // stored is left out (the summary and the history say so) while the rest are written.
+    void QueueStoredUpdates(const std::vector<PlannedUpdate>& plan);
     void StartNextUpgrade();
     void ReportUpgradeProgress(int type, int port, int percent) override;
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
@@ -167,6 +170,9 @@ private:
     // Ends a finished run of the queue: records it in the history, asks for a scan, then
     // posts its summary.
     void FinishSession();
+    // Adds the device's image to the run; tells the user when there is none to write. The
+    // run starts its next step only when asked.
+    void AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     // Runs call on the worker unless it has been stopped; returns ifStopped then.

@@ -42,12 +42,15 @@ wxString StepResultText(const UpdateStep& step) {
 }
 
 wxString SummaryHeadline(const UpdateSummary& summary) {
-    int succeeded = 0, failed = 0;
+    int succeeded = 0, failed = 0, leftOut = 0;
     for (const UpdateStep& step : summary.steps) {
         succeeded += step.outcome == UpdateOutcome::Succeeded;
         failed += step.outcome == UpdateOutcome::Failed || step.outcome == UpdateOutcome::Unconfirmed;
+        leftOut += LeftOut(step);
     }
-    if (failed > 0) return _("Not every update finished. What happened to each device:");
+    const wxString notEvery = _("Not every update finished. What happened to each device:");
+    if (failed > 0) return notEvery;
     if (summary.stoppedByUser) return _("The updates were stopped. What happened to each device:");
+    if (leftOut > 0) return notEvery;
     return succeeded == 1 ? _("The update finished.") : _("All updates finished.");
 }

@@ -192,6 +192,8 @@ private:
     std::vector<int> PresentPortsOrSayNone(int type);
     // Queues an upgrade in the engine and, when a run is under way, shows its progress.
     void Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port);
+    // The progress of a run the engine has just accepted, in the same turn as the click.
+    void ShowAcceptedRun();
     UpdateProgressWindow& UpdateProgress();
     void BeginUpdateProgress();
     void HideTurnOnPrompt();

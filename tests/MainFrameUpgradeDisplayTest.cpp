@@ -102,6 +102,37 @@ TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWh
     EXPECT_TRUE(Dialogs().TakeShown().size() == 1u) << "no other box than the summary";
 }
 
+// "Update All" writes what is stored and leaves out the rest, which the summary names: no
+// box holds up the run, and a run of nothing but such devices is a summary at once.
+TEST_F(MainFrameUpgradeDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndTheSummaryNamesIt) {
+    StoreImage("MOTOR", "12");
+    ReportPort(4, LED_SENSOR, true, true);
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    PumpEvents();
+    EXPECT_EQ(summary, (std::vector<std::string>{"Not every update finished. What happened to each device:",
+                                                 "Touch LED on port 4", "Not started: no firmware available."}));
+    EXPECT_TRUE(HandedPorts().empty());
+
+    for (int port : {1, 5}) ReportPort(port, MOTOR, true, true);
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    PumpEvents();
+    EXPECT_EQ(Step(), "Updating 1 of 2: Motor on port 1") << "the device left out is not counted";
+    Engine().UpgradeSucceeded(MOTOR, 1);
+    PumpEvents();
+    EXPECT_EQ(Step(), "Updating 2 of 2: Motor on port 5");
+    Dialogs().ExpectSummary(&summary);
+    Engine().UpgradeSucceeded(MOTOR, 5);
+    PumpEvents();
+    EXPECT_EQ(HandedPorts(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(summary, (std::vector<std::string>{"Not every update finished. What happened to each device:",
+                                                 "Motor on port 1", "Updated to version 12.",
+                                                 "Motor on port 5", "Updated to version 12.",
+                                                 "Touch LED on port 4", "Not started: no firmware available."}));
+    EXPECT_EQ(Dialogs().TakeShown().size(), 2u) << "no other box than the two summaries";
+}
+
 TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
