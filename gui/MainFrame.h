@@ -14,6 +14,7 @@
 
 #include "app/OKTUAppEngine.h"
 #include "app/PortTable.h"
+#include "gui/DialogsOnClose.h"
 #include "gui/MainFrameBase.h"
 
 class AboutDialog;
@@ -157,6 +158,8 @@ protected:
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
+    // Ended once the window is closing: no box holds the program up after it.
+    DialogsOnClose m_dialogsOnClose;
     bool m_rowsChangePending = false;  // a description and layout of the rows is queued
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;

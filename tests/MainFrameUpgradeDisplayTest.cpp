@@ -3,8 +3,10 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include "app/ShownText.h"
 #include "gui/MessageDialog.h"
@@ -214,6 +216,35 @@ TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCu
         EXPECT_TRUE(Closed()) << "closed once the run ended, without a summary";
         ForgetClosedWindow();
     }
+}
+
+// A signal during a run closes the window after the device: a dialog open then is ended, and
+// none opens afterwards, so nothing can keep the program alive once the window has gone.
+TEST_F(MainFrameUpgradeDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens) {
+    WatchDestruction();
+    ThreeMotorsToUpdate();
+    Click(m_frame->m_updateAllButton);
+    PumpEvents();
+
+    wxDialog open(nullptr, wxID_ANY, "Open When The Signal Comes");  // outlives the window
+    Dialogs().Expect([](wxDialog&) { return int(wxID_NONE); });  // shown for real
+    open.CallAfter([this] { EXPECT_TRUE(m_frame->StopAfterCurrentDeviceAndClose()); });
+    // Should it stay open, the test fails rather than waiting for ever.
+    wxTimer stillOpen;
+    stillOpen.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { open.EndModal(wxID_ABORT); });
+    stillOpen.StartOnce(10000);
+    EXPECT_EQ(open.ShowModal(), wxID_CANCEL);
+    stillOpen.Stop();
+    Dialogs().TakeShown();
+
+    Engine().ShowInformation("The Robot Brain said something.");
+    PumpEvents();
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no box once the window is closing";
+    Engine().UpgradeSucceeded(MOTOR, 1);
+    PumpEvents();
+    EXPECT_EQ(HandedPorts(), std::vector<int>{1});
+    EXPECT_TRUE(Closed());
+    ForgetClosedWindow();
 }
 
 TEST_F(MainFrameUpgradeDisplayTest, CloseWithNothingRunningClosesAtOnce) {
