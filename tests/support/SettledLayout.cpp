@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include <wx/toplevel.h>
 
 #include "tests/support/EventLoop.h"
