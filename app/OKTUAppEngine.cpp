@@ -201,6 +201,31 @@ void OKTUAppEngine::Tell(const std::string& text) {
 }
 
 void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
+    AddUpgrade(mode, type, path, port);
+    StartNextUpgrade();
+}
+
+void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
+    // Every device is in the run before its first write starts: the summary lists them all,
+    // in the plan's order, however soon a write ends.
+    for (const PlannedUpdate& update : plan) {
+        if (update.firmwareStored) {
+            AddUpgrade(UPGRADE_FROM_STORE, update.type, "", update.port);
+            continue;
+        }
+        wxLogMessage("No firmware is stored for the %s: it is left out of the run",
+                     StepDeviceSentence(update.type, update.port));
+        UpdateStep step;
+        step.type = update.type;
+        step.port = update.port;
+        step.source = kStoreSource;
+        m_history.FillFromLastScan(step);
+        m_run.AddLeftOut(std::move(step));
+    }
+    StartNextUpgrade();
+}
+
+void OKTUAppEngine::AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
     wxLogMessage("Queued upgrade of %d, mode %d", static_cast<int>(type), static_cast<int>(mode));
     UpdateStep step;
     step.type = type;
@@ -221,7 +246,6 @@ void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::s
     } else if (!image.problem.empty()) {
         Tell(image.problem);
     }
-    StartNextUpgrade();
 }
 
 void OKTUAppEngine::StartNextUpgrade() {

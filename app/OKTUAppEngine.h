@@ -88,6 +88,9 @@ public:
 
     // Upgrades.
     void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
+    // Queues the stored firmware of every device of the plan in one run; a device with none
+    // stored is left out (the summary and the history say so) while the rest are written.
+    void QueueStoredUpdates(const std::vector<PlannedUpdate>& plan);
     void StartNextUpgrade();
     void ReportUpgradeProgress(int type, int port, int percent) override;
     void ReportUpdatePhase(int type, int port, UpdatePhase phase) override;
@@ -187,6 +190,9 @@ private:
     // Ends the step being written as failed with error's sentence, recorded when record; the
     // next step is not started.
     void EndFailed(int type, int port, const Error& error, bool record);
+    // Adds the device's image to the run; tells the user when there is none to write. The
+    // run starts its next step only when asked.
+    void AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     void ForgetWebCheck();
     int HandToWorker(const UpgradeRequest& request);
     // Judges the power before the started step is handed to the worker: false when it was

@@ -31,11 +31,12 @@ bool NeedsUpdate(const ScanPicture& picture, int type, int port) {
 
 std::vector<PlannedUpdate> UpdateAllPlan(const ScanPicture& picture) {
     std::vector<PlannedUpdate> plan;
+    const auto stored = [&](DeviceType type) { return !picture.StoredFor(type).version.empty(); };
     for (DeviceType type : {BRAIN, CONTROLLER})
-        if (NeedsUpdate(picture, type)) plan.push_back({type, 0});
+        if (NeedsUpdate(picture, type)) plan.push_back({type, 0, stored(type)});
     for (DeviceType type : kPortDeviceTypes)
         for (int port = 1; port <= kPortCount; ++port)
-            if (NeedsUpdate(picture, type, port)) plan.push_back({type, port});
+            if (NeedsUpdate(picture, type, port)) plan.push_back({type, port, stored(type)});
     return plan;
 }
 

@@ -50,10 +50,12 @@ bool NeedsUpdate(const ScanPicture& picture, int type, int port = 0);
 
 struct PlannedUpdate {
     DeviceType type;
-    int port;  // 0 for the brain and the controller
+    int port;                    // 0 for the brain and the controller
+    bool firmwareStored = true;  // false: it needs an update, but nothing is stored to write
 };
-// What "Update All" queues, in order: the brain and the controller when they need an update,
-// then every port device that needs one, kind by kind in port order.
+// What "Update All" does, in order: the brain and the controller when they need an update,
+// then every port device that needs one, kind by kind in port order. A device with nothing
+// stored for it is in the plan too, to be left out while the rest are written.
 std::vector<PlannedUpdate> UpdateAllPlan(const ScanPicture& picture);
 
 // Collects the worker's reports of a scan as they arrive (from its thread); each part

@@ -29,6 +29,11 @@ void UpdateRun::Add(UpdateStep step, UpgradeRequest request) {
     m_queue.push_back(std::move(request));
 }
 
+void UpdateRun::AddLeftOut(UpdateStep step) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_session.AddLeftOut(std::move(step));
+}
+
 UpdateRun::Next UpdateRun::StartNext(UpgradeRequest& request, UpdateStepStarted& started) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_writing) return Next::Writing;

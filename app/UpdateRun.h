@@ -21,11 +21,13 @@ class UpdateRun {
 public:
     // Whether a run is under way: from the first accepted request until it was taken.
     bool Active() const;
-    // How many steps the run holds, done ones included.
+    // How many steps the run writes, done ones included.
     int Length() const;
     // Whether a request for this device from this source is waiting or being written.
     bool Holds(int type, int port, const std::string& source) const;
     void Add(UpdateStep step, UpgradeRequest request);
+    // A device of the run with nothing stored to write: it is in the summary, never written.
+    void AddLeftOut(UpdateStep step);
 
     enum class Next {
         Writing,   // a step is being written: nothing starts

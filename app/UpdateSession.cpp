@@ -13,19 +13,38 @@ bool UpdateSession::Holds(int type, int port, const std::string& source) const {
     return false;
 }
 
+bool LeftOut(const UpdateStep& step) {
+    return step.outcome == UpdateOutcome::NotStarted && step.reason == kNotStartedNoFirmwareText;
+}
+
+int UpdateSession::Length() const {
+    int written = 0;
+    for (const UpdateStep& step : m_steps) written += !LeftOut(step);
+    return written;
+}
+
 void UpdateSession::Add(UpdateStep step) {
     step.outcome = UpdateOutcome::Waiting;
     m_steps.push_back(std::move(step));
 }
 
+void UpdateSession::AddLeftOut(UpdateStep step) {
+    step.outcome = UpdateOutcome::NotStarted;
+    step.reason = kNotStartedNoFirmwareText;
+    step.endedUtc = UtcTimestampNow();
+    m_steps.push_back(std::move(step));
+}
+
 bool UpdateSession::StartNext(UpdateStepStarted& started) {
     if (Running()) return false;
-    for (size_t i = 0; i < m_steps.size(); ++i) {
-        if (m_steps[i].outcome != UpdateOutcome::Waiting) continue;
-        m_steps[i].outcome = UpdateOutcome::Running;
-        m_steps[i].startedUtc = UtcTimestampNow();
-        started = UpdateStepStarted{m_steps[i].type, m_steps[i].port, static_cast<int>(i) + 1,
-                                    static_cast<int>(m_steps.size())};
+    int number = 0;
+    for (UpdateStep& step : m_steps) {
+        if (LeftOut(step)) continue;
+        ++number;
+        if (step.outcome != UpdateOutcome::Waiting) continue;
+        step.outcome = UpdateOutcome::Running;
+        step.startedUtc = UtcTimestampNow();
+        started = UpdateStepStarted{step.type, step.port, number, Length()};
         return true;
     }
     return false;

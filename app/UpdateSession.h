@@ -73,6 +73,10 @@ std::string StepDeviceSentence(int type, int port);
 inline constexpr const char* kNotStartedAfterFailureText =
     wxTRANSLATE("Not started, because an earlier update failed.");
 inline constexpr const char* kNotStartedAfterStopText = wxTRANSLATE("Not started: the updates were stopped.");
+// A device that needs an update while nothing is stored for it: the others are written, it
+// is left out.
+inline constexpr const char* kNoFirmwareAvailableText = wxTRANSLATE("no firmware available");
+inline constexpr const char* kNotStartedNoFirmwareText = wxTRANSLATE("Not started: no firmware available.");
 // Why a written device is not called updated: it did not start again after its write, or
 // started with another version than the one written.
 inline constexpr const char* kNotBackAfterWriteText =
@@ -84,14 +88,21 @@ inline constexpr const char* kUnexplainedFailureText =
     wxTRANSLATE("The update did not finish. Turn the Robot Brain off and on again, then try again.\n"
                 "If it keeps failing, contact support.");
 
+// Whether the step was left out of its run because nothing was stored to write.
+bool LeftOut(const UpdateStep& step);
+
 class UpdateSession {
 public:
     bool Active() const { return !m_steps.empty(); }
-    int Length() const { return static_cast<int>(m_steps.size()); }
+    // How many steps are written or to be written, done ones included: the left out are not.
+    int Length() const;
     // Whether a request for this device from this source is waiting or running.
     bool Holds(int type, int port, const std::string& source) const;
     void Add(UpdateStep step);
-    // Marks the first waiting step running; its number and the total. False when none waits.
+    // A device of the run with nothing stored to write: ended as not started at once.
+    void AddLeftOut(UpdateStep step);
+    // Marks the first waiting step running; its number and the total, both counted without
+    // the left out. False when none waits.
     bool StartNext(UpdateStepStarted& started);
     // The running step; null when none runs.
     const UpdateStep* Current() const;

@@ -42,14 +42,17 @@ wxString StepResultText(const UpdateStep& step) {
 }
 
 wxString SummaryHeadline(const UpdateSummary& summary) {
-    int succeeded = 0, failed = 0;
+    int succeeded = 0, failed = 0, leftOut = 0;
     for (const UpdateStep& step : summary.steps) {
         succeeded += step.outcome == UpdateOutcome::Succeeded;
         failed += step.outcome == UpdateOutcome::Failed || step.outcome == UpdateOutcome::Unconfirmed;
+        leftOut += LeftOut(step);
     }
+    const wxString notEvery = _("Not every update finished. What happened to each device:");
     // A run refused before its first device (a low battery) has no failure, and no success either.
     const bool allEnded = summary.stoppedByUser || succeeded + failed == static_cast<int>(summary.steps.size());
-    if (failed > 0 || !allEnded) return _("Not every update finished. What happened to each device:");
+    if (failed > 0 || !allEnded) return notEvery;
     if (summary.stoppedByUser) return _("The updates were stopped. What happened to each device:");
+    if (leftOut > 0) return notEvery;
     return succeeded == 1 ? _("The update finished.") : _("All updates finished.");
 }

@@ -134,12 +134,15 @@ void MainFrame::OnClose(wxCloseEvent& event) {
         return;
     }
     wxLogMessage("GUI: the window is closing");
+    m_dialogsOnClose.EndAll();
     Destroy();
 }
 
 bool MainFrame::StopAfterCurrentDeviceAndClose() {
     if (!m_engine->UpgradeInProgress()) return false;
     m_closeWhenUpdatesEnd = true;
+    // Nothing is asked any more: the window closes as soon as the device has been written.
+    m_dialogsOnClose.EndAll();
     m_engine->StopAfterCurrentUpgrade();
     if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
     return true;

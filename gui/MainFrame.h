@@ -14,6 +14,7 @@
 
 #include "app/OKTUAppEngine.h"
 #include "app/PortTable.h"
+#include "gui/DialogsOnClose.h"
 #include "gui/MainFrameBase.h"
 
 class AboutDialog;
@@ -165,6 +166,8 @@ protected:
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
+    // Ended once the window is closing: no box holds the program up after it.
+    DialogsOnClose m_dialogsOnClose;
     bool m_rowsChangePending = false;  // a description and layout of the rows is queued
     wxSize m_fittedClientSize;         // the client size FitToContents gave the window last
     // The brain is there only as its boot loader; the offer to write it waits to be made.
@@ -213,6 +216,8 @@ private:
     void Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     // Before a new run: on a low battery asks whether to update anyway; false when not.
     bool PowerAllowsANewRun();
+    // The progress of a run the engine has just accepted, in the same turn as the click.
+    void ShowAcceptedRun();
     UpdateProgressWindow& UpdateProgress();
     void BeginUpdateProgress();
     void HideTurnOnPrompt();

@@ -96,7 +96,8 @@ void MainFrame::OnUpdateGyroSensorButton(wxCommandEvent&) { UpdateDevicesOfType(
 void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfType(SONAR_SENSOR); }
 
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
-    for (const PlannedUpdate& update : UpdateAllPlan(m_scan)) QueueFromStore(update.type, update.port);
+    m_engine->QueueStoredUpdates(UpdateAllPlan(m_scan));
+    ShowAcceptedRun();
 }
 
 void MainFrame::UpdateDevicesOfType(DeviceType type) {

@@ -21,8 +21,11 @@
 void MainFrame::Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
     if (!m_engine->UpgradeInProgress() && !PowerAllowsANewRun()) return;
     m_engine->QueueUpgrade(mode, type, path, port);
-    // Shown at once, in the same turn as the click: the window is never free between an
-    // accepted request and its progress.
+    ShowAcceptedRun();
+}
+
+void MainFrame::ShowAcceptedRun() {
+    // Shown at once: the window is never free between an accepted request and its progress.
     if (m_engine->UpgradeInProgress()) UpdateProgress().Begin();
 }
 

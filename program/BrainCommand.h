@@ -45,15 +45,16 @@ inline constexpr const char* kNoBrainFirmwareStoredText =
     wxTRANSLATE("no firmware for the Robot Brain is stored. Download it with \"check\", or install a file with "
                 "\"update brain --file PATH\".");
 
-// Whether the store holds firmware for every device of the plan, when the run takes it from
-// there; what to do instead is said on err.
+// Whether the store holds firmware for every device of the plan that is to be written, when
+// the run takes it from there; what to do instead is said on err. A device the plan leaves
+// out (nothing stored for it) is no reason to refuse the rest.
 bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan,
                        const CommandLineRequest& request, std::ostream& err);
 // Whether the computer's power allows the run (app/PowerRule.h), --force counted; when it does
 // not, the reason and how to write anyway are said on err.
 bool PowerAllowsTheRun(ConsoleDriver& driver, const CommandLineRequest& request, std::ostream& err);
-// Queues the plan and runs it to its summary; an interrupt stops the run after the device
-// being written.
+// Queues the plan and runs it to its summary, the devices it leaves out among the rest; an
+// interrupt stops the run after the device being written.
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
                   ConsoleStreams& streams);
 bool AllSucceeded(const UpdateSummary& summary);

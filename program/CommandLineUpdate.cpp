@@ -78,6 +78,7 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& 
     if (!request.file.empty()) return true;
     for (const PlannedUpdate& update : plan) {
         const std::string key = GetDeviceTypeName(update.type);
+        if (!update.firmwareStored) continue;
         if (!driver.Engine().IsStoredVersionKnown(key) || !driver.Engine().GetStoredVersion(key).empty()) continue;
         err << wxString::Format(_("No firmware for the %1$s has been downloaded yet: run \"%2$s check\" first, or "
                                   "install a firmware file with --file PATH."),
@@ -95,15 +96,19 @@ namespace {
 bool Confirmed(ConsoleDriver& driver, const std::vector<PlannedUpdate>& plan, const CommandLineRequest& request,
                ConsoleStreams& streams) {
     const std::string fileName = wxFileName(wxString::FromUTF8(request.file)).GetFullName().utf8_string();
+    bool writes = false;
     for (const PlannedUpdate& update : plan) {
         // TRANSLATORS: what a device gets in the list before an update from a file.
-        const std::string next = request.file.empty()
-                                     ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type))
-                                     : wxString::Format(_("the file %s"), wxString::FromUTF8(fileName)).utf8_string();
+        const std::string next =
+            !request.file.empty()   ? wxString::Format(_("the file %s"), wxString::FromUTF8(fileName)).utf8_string()
+            : update.firmwareStored ? driver.Engine().GetStoredVersion(GetDeviceTypeName(update.type))
+                                    : wxGetTranslation(kNoFirmwareAvailableText).utf8_string();
         streams.out << "  " << StepDeviceName(update.type, update.port).utf8_string() << ": "
                     << VersionNow(driver, update) << " -> " << next << "\n";
+        writes = writes || update.firmwareStored;
     }
-    if (request.yes || !streams.inIsTerminal) return true;
+    // Nothing to be written needs no consent: the summary says what was left out.
+    if (request.yes || !streams.inIsTerminal || !writes) return true;
     // TRANSLATORS: the answers are the words "y" and "yes" translated below; English ones count too.
     streams.out << _("Do not disconnect anything while the firmware is written. Start the update? [y/N] ").utf8_string()
                 << std::flush;
@@ -149,8 +154,11 @@ bool CheckRobotAfterRun(ConsoleDriver& driver, const CommandLineRequest& request
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
                   ConsoleStreams& streams) {
     InterruptRequest interrupt;
-    const UpgradeMode mode = request.file.empty() ? UPGRADE_FROM_STORE : UPGRADE_FROM_FILE;
-    for (const PlannedUpdate& update : plan) driver.Engine().QueueUpgrade(mode, update.type, request.file, update.port);
+    if (request.file.empty())
+        driver.Engine().QueueStoredUpdates(plan);
+    else
+        for (const PlannedUpdate& update : plan)
+            driver.Engine().QueueUpgrade(UPGRADE_FROM_FILE, update.type, request.file, update.port);
     if (!driver.Engine().UpgradeInProgress()) return;
     bool stopping = false;
     driver.RunUntil(

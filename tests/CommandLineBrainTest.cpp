@@ -233,12 +233,12 @@ TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDevicesAl
                   std::string::npos)
             << update.out << update.err;
         EXPECT_TRUE(m_brain->Bootloader(0).flash == controllerBefore) << "the controller was not touched";
-        // Every device of "update all" is refused in one run, with one summary.
+        // "update all" is refused at its first device and starts no other, in one summary.
         const CommandRun all = Run({"update", "all", "--yes"});
         EXPECT_EQ(all.exitCode, EXIT_UPDATE_FAILED);
-        const std::string refused = std::string(": Failed. ") + HistoryRefusedSentence(how) + "\n";
         EXPECT_NE(all.out.find("Not every update finished. What happened to each device:\n"
-                               "  Robot Brain" + refused + "  Controller" + refused),
+                               "  Robot Brain: Failed. " + std::string(HistoryRefusedSentence(how)) + "\n" +
+                               "  Controller: Not started, because an earlier update failed.\n"),
                   std::string::npos)
             << all.out;
         EXPECT_EQ(all.out.find("Not every update finished.", all.out.find("Not every update finished.") + 1),
@@ -287,6 +287,43 @@ TEST_F(CommandLineBrainTest, UpdateAllBringsEveryDeviceUpToDateAndLeavesHistory)
     const CommandRun again = Run({"update", "all", "--yes"});
     EXPECT_EQ(again.exitCode, EXIT_OK);
     EXPECT_EQ(again.out, "Every device is up to date.\n");
+}
+
+// A device whose firmware the mirror lacks is named in the plan and the summary and left as
+// it was; the rest are written, and the exit code tells a script that something is missing.
+TEST_F(CommandLineBrainTest, UpdateAllWritesWhatIsStoredAndNamesWhatIsNot) {
+    PlugIn();
+    const std::string manifest = m_folders.Root() + "/mirror/DEMO-manifest.txt";
+    std::string lines = ReadFile(manifest);
+    const size_t sonar = lines.find("SONAR_SENSOR,");
+    ASSERT_NE(sonar, std::string::npos) << lines;
+    lines.erase(sonar, lines.find('\n', sonar) + 1 - sonar);
+    WriteFile(manifest, lines);
+    CheckTheWeb();
+
+    const CommandRun update = Run({"update", "all", "--yes"});
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED) << update.err;
+    EXPECT_NE(update.out.find("  Distance Sensor on port 6: 7 -> no firmware available\n"), std::string::npos)
+        << update.out;
+    EXPECT_NE(update.out.find("[4/4] Motor on port 2\n"), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find("Not every update finished. What happened to each device:\n"
+                              "  Robot Brain: Updated from version 1.20 to 1.22.\n"
+                              "  Controller: Updated from version 1.05 to 1.06.\n"
+                              "  Motor on port 1: Updated from version 7 to 9.\n"
+                              "  Motor on port 2: Updated from version 7 to 9.\n"
+                              "  Distance Sensor on port 6: Not started: no firmware available.\n"),
+              std::string::npos)
+        << update.out;
+    EXPECT_TRUE(BrainHoldsTheDemoImage());
+    EXPECT_EQ(m_brain->Bootloader(0).flash, DemoTextImageFlash(CONTROLLER));
+    EXPECT_TRUE(m_brain->Bootloader(6).transcript.empty()) << "the distance sensor was not touched";
+
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.front().deviceType, "SONAR_SENSOR");
+    EXPECT_EQ(rows.front().result, kHistoryNotStarted);
+    EXPECT_EQ(rows.front().reason, "Not started: no firmware available.");
+    EXPECT_EQ(rows.front().versionBefore, "7");
 }
 
 TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {

@@ -15,6 +15,7 @@
 #include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/SettledLayout.h"
 #include "tests/support/TestLanguage.h"
 
 namespace {
@@ -39,7 +40,7 @@ protected:
     // Without a source there is no check after start-up to wait for.
     void Open() {
         OpenWindow(false);
-        PumpEvents();
+        ASSERT_TRUE(WaitForLayout(m_frame));
     }
 };
 
@@ -75,10 +76,10 @@ TEST_F(FirstScreenTest, HistoryWindowShowsEveryColumnWholeInEveryLanguage) {
         ASSERT_EQ(Engine().Store().AddHistory(row), STORE_OK);
         ASSERT_TRUE(Choose(m_frame, m_frame->m_historyItem));
         HistoryDialog* history = m_frame->m_historyDialog;
-        PumpEvents();
+        ASSERT_TRUE(WaitForLayout(history));
         EXPECT_EQ(CutControls(history), std::vector<std::string>{}) << "Every Update";
         history->Views()->SetSelection(1);
-        PumpEvents();
+        ASSERT_TRUE(WaitForLayout(history));
         EXPECT_EQ(CutControls(history), std::vector<std::string>{}) << "By Robot";
         CloseWindow();
     }
@@ -97,7 +98,7 @@ TEST_F(FirstScreenTest, LongStateTextsFitTheirRow) {
         SCOPED_TRACE(text);
         m_frame->m_panels[BRAIN]->SetState(COMPONENT_UPDATE_AVAILABLE, 1, "1.20", text);
         m_frame->RowsChanged();
-        PumpEvents();
+        ASSERT_TRUE(WaitForLayout(m_frame));
         EXPECT_EQ(Unwrapped(m_frame->m_brainRow.statusLabel), std::string("Update Available (") + text + ")");
         EXPECT_EQ(CutControls(m_frame), std::vector<std::string>{});
         EXPECT_EQ(m_frame->GetSize().GetWidth(), firstSize.GetWidth()) << "wrapped, not widened";

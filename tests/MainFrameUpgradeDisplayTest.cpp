@@ -3,8 +3,10 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include "app/ShownText.h"
 #include "gui/MessageDialog.h"
@@ -102,6 +104,37 @@ TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWh
     EXPECT_TRUE(Dialogs().TakeShown().size() == 1u) << "no other box than the summary";
 }
 
+// "Update All" writes what is stored and leaves out the rest, which the summary names: no
+// box holds up the run, and a run of nothing but such devices is a summary at once.
+TEST_F(MainFrameUpgradeDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndTheSummaryNamesIt) {
+    StoreImage("MOTOR", "12");
+    ReportPort(4, LED_SENSOR, true, true);
+    std::vector<std::string> summary;
+    Dialogs().ExpectSummary(&summary);
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    PumpEvents();
+    EXPECT_EQ(summary, (std::vector<std::string>{"Not every update finished. What happened to each device:",
+                                                 "Touch LED on port 4", "Not started: no firmware available."}));
+    EXPECT_TRUE(HandedPorts().empty());
+
+    for (int port : {1, 5}) ReportPort(port, MOTOR, true, true);
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    PumpEvents();
+    EXPECT_EQ(Step(), "Updating 1 of 2: Motor on port 1") << "the device left out is not counted";
+    Engine().UpgradeSucceeded(MOTOR, 1);
+    PumpEvents();
+    EXPECT_EQ(Step(), "Updating 2 of 2: Motor on port 5");
+    Dialogs().ExpectSummary(&summary);
+    Engine().UpgradeSucceeded(MOTOR, 5);
+    PumpEvents();
+    EXPECT_EQ(HandedPorts(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(summary, (std::vector<std::string>{"Not every update finished. What happened to each device:",
+                                                 "Motor on port 1", "Updated to version 12.",
+                                                 "Motor on port 5", "Updated to version 12.",
+                                                 "Touch LED on port 4", "Not started: no firmware available."}));
+    EXPECT_EQ(Dialogs().TakeShown().size(), 2u) << "no other box than the two summaries";
+}
+
 TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
@@ -183,6 +216,35 @@ TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCu
         EXPECT_TRUE(Closed()) << "closed once the run ended, without a summary";
         ForgetClosedWindow();
     }
+}
+
+// A signal during a run closes the window after the device: a dialog open then is ended, and
+// none opens afterwards, so nothing can keep the program alive once the window has gone.
+TEST_F(MainFrameUpgradeDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens) {
+    WatchDestruction();
+    ThreeMotorsToUpdate();
+    Click(m_frame->m_updateAllButton);
+    PumpEvents();
+
+    wxDialog open(nullptr, wxID_ANY, "Open When The Signal Comes");  // outlives the window
+    Dialogs().Expect([](wxDialog&) { return int(wxID_NONE); });  // shown for real
+    open.CallAfter([this] { EXPECT_TRUE(m_frame->StopAfterCurrentDeviceAndClose()); });
+    // Should it stay open, the test fails rather than waiting for ever.
+    wxTimer stillOpen;
+    stillOpen.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { open.EndModal(wxID_ABORT); });
+    stillOpen.StartOnce(10000);
+    EXPECT_EQ(open.ShowModal(), wxID_CANCEL);
+    stillOpen.Stop();
+    Dialogs().TakeShown();
+
+    Engine().ShowInformation("The Robot Brain said something.");
+    PumpEvents();
+    EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no box once the window is closing";
+    Engine().UpgradeSucceeded(MOTOR, 1);
+    PumpEvents();
+    EXPECT_EQ(HandedPorts(), std::vector<int>{1});
+    EXPECT_TRUE(Closed());
+    ForgetClosedWindow();
 }
 
 TEST_F(MainFrameUpgradeDisplayTest, CloseWithNothingRunningClosesAtOnce) {

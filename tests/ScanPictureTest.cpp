@@ -1,6 +1,7 @@
 #include "app/ScanPicture.h"
 
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ TEST(ScanPictureTest, NeedsUpdateDecidesEveryRowAndUpdateAll) {
     }
 }
 
+// The touch LED needs an update with nothing stored for it: it stays in the plan, marked.
 TEST(ScanPictureTest, UpdateAllTakesTheBrainAndControllerFirstThenPortsKindByKind) {
     ScanPicture picture = Robot();
     picture.controller.version = "1.00";
@@ -77,9 +79,14 @@ TEST(ScanPictureTest, UpdateAllTakesTheBrainAndControllerFirstThenPortsKindByKin
     picture.ports[0] = led;
     picture.ports[10] = picture.Port(2);
     picture.ports[10].port = 11;
-    std::vector<std::pair<int, int>> plan;
-    for (const PlannedUpdate& update : UpdateAllPlan(picture)) plan.emplace_back(update.type, update.port);
-    EXPECT_EQ(plan, (std::vector<std::pair<int, int>>{{BRAIN, 0}, {CONTROLLER, 0}, {MOTOR, 2}, {MOTOR, 11}, {LED_SENSOR, 1}}));
+    std::vector<std::tuple<int, int, bool>> plan;
+    for (const PlannedUpdate& update : UpdateAllPlan(picture))
+        plan.emplace_back(update.type, update.port, update.firmwareStored);
+    EXPECT_EQ(plan, (std::vector<std::tuple<int, int, bool>>{{BRAIN, 0, true},
+                                                             {CONTROLLER, 0, true},
+                                                             {MOTOR, 2, true},
+                                                             {MOTOR, 11, true},
+                                                             {LED_SENSOR, 1, false}}));
 }
 
 TEST(ScanPictureTest, AnUnpluggedBrainTakesItsIdentityAlong) {

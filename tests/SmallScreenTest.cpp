@@ -19,6 +19,7 @@
 #include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/SettledLayout.h"
 #include "tests/support/TestLanguage.h"
 
 namespace {
@@ -63,6 +64,7 @@ protected:
     void ExpectAllInReach(const char* when) {
         SCOPED_TRACE(when);
         PumpEvents();
+        ASSERT_TRUE(WaitForLayout(m_frame));
         EXPECT_TRUE(Within(m_frame->GetRect(), WorkArea()))
             << "window at " << m_frame->GetRect().x << "," << m_frame->GetRect().y << " sized "
             << m_frame->GetSize().x << "x" << m_frame->GetSize().y;
@@ -163,10 +165,12 @@ TEST_F(SmallScreenTest, ProgressWindowTextsAreWholeInEveryLanguage) {
                                       UpdatePhase::Restarting}) {
                 Engine().ReportUpdatePhase(SONAR_SENSOR, 12, phase);
                 PumpEvents();
+                ASSERT_TRUE(WaitForLayout(progress));
                 EXPECT_EQ(CutControls(progress), std::vector<std::string>{}) << static_cast<int>(phase);
             }
             Click(progress->m_stopButton);
             PumpEvents();
+            ASSERT_TRUE(WaitForLayout(progress));
             EXPECT_EQ(CutControls(progress), std::vector<std::string>{}) << "stopping";
             EXPECT_TRUE(Within(progress->GetRect(), WorkArea()));
             HandedUpgrades();

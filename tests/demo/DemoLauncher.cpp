@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,26 +21,13 @@
 #include "program/OktuApp.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
+#include "tests/demo/UmockdevPreload.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
-const char kPreload[] = "libumockdev-preload.so.0";
 // Tells the signal thread that the demo has ended by itself.
 const int kDemoEnded = SIGUSR1;
-
-// umockdev reaches the program's device calls only when it is preloaded from the start:
-// without it, this process starts itself again with it.
-void EnsurePreloaded(char** argv) {
-    const char* existing = std::getenv("LD_PRELOAD");
-    if (existing && std::strstr(existing, kPreload)) return;
-    std::string preload = kPreload;
-    if (existing && *existing) preload = std::string(existing) + " " + preload;
-    setenv("LD_PRELOAD", preload.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    std::perror(argv[0]);
-    std::exit(127);
-}
 
 // The signals one thread waits for; every other thread starts with them blocked.
 sigset_t WatchedSignals() {
@@ -63,7 +49,7 @@ void RemoveAtOnce(const std::string& demoFolder, const std::string& testbedFolde
 }  // namespace
 
 int main(int argc, char** argv) {
-    EnsurePreloaded(argv);
+    EnsureUmockdevPreloaded(argv);
     const sigset_t watched = WatchedSignals();
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);
 

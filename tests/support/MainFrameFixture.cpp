@@ -9,6 +9,7 @@
 #include "gui/UpdateSummaryDialog.h"
 #include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/SettledLayout.h"
 
 MainFrameFixture::MainFrameFixture() {
     const std::string emptyManifest = m_folders.Root() + "/manifest";
@@ -31,6 +32,8 @@ void MainFrameFixture::OpenWindow(bool waitForItsCheck) {
     m_frame->Show();
     if (!waitForItsCheck) return;
     ASSERT_TRUE(WaitForWebChecks(1)) << "the check after start-up did not end";
+    // What a test reads of the window is what the user sees only once the toolkit has laid it out.
+    ASSERT_TRUE(WaitForLayout(m_frame)) << "the window's layout did not settle";
 }
 
 void MainFrameFixture::CloseWindow() {

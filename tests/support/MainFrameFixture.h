@@ -24,7 +24,8 @@ protected:
     void SetUp() override { OpenWindow(); }
     void TearDown() override;
 
-    // Opens the window and, unless told not to, waits until its check after start-up has ended.
+    // Opens the window and, unless told not to, waits until its check after start-up has
+    // ended and the toolkit has laid it out.
     void OpenWindow(bool waitForItsCheck = true);
     // Where the window's next web checks read the manifest.
     void UseManifest(const std::string& url);

@@ -1,19 +1,16 @@
 #include "tests/support/Screenshot.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
-#include <wx/window.h>
+#include <wx/toplevel.h>
 
-#include "tests/support/EventLoop.h"
+#include "tests/support/SettledLayout.h"
 
 bool Shoot(wxWindow* window, const std::string& path) {
-    for (int i = 0; i < 5; ++i) {
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // A frame drawn after the layout settled, and the server done with it, is what the screen shows.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+    if (!top || !WaitForLayout(top)) std::cerr << "the window was still being laid out: " << path << "\n";
     const wxRect rect = window->GetScreenRect();
     const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                 std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +

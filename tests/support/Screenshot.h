@@ -5,5 +5,5 @@
 
 class wxWindow;
 
-// Lets the window draw, then cuts its rectangle out of the whole screen into path (PNG).
+// Waits until the window is laid out and drawn, then cuts its rectangle out of the whole screen into path (PNG).
 bool Shoot(wxWindow* window, const std::string& path);
