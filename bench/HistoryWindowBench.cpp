@@ -46,6 +46,10 @@ bool Fill(const std::string& path, int rows) {
     return filled;
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: wxIMPLEMENT_APP gives it a wxGetApp of the same linkage, which
+// would otherwise be an unused function of this file alone.
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
@@ -76,7 +80,5 @@ public:
         return 0;
     }
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(BenchApp);
