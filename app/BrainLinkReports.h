@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/BrainIdentity.h"
 #include "app/EngineEvents.h"
 #include "lib/error/Error.h"
 
@@ -18,9 +19,13 @@ public:
     // type is a DeviceType; count 1 present, 0 absent; deviceVersion empty when unknown.
     virtual void SetDeviceStatus(int type, int count, const std::string& deviceVersion) = 0;
     virtual void PostPortState(const PortState& portState) = 0;
-    // The serial number of the brain the scan found ("" when its USB device has none).
-    virtual void ReportBrainSerialNumber(const std::string& serialNumber) = 0;
+    // First in every scan of the brain's serial side: the one brain port found (its USB
+    // serial number and port path), or no identity when the scan found none or several.
+    virtual void ReportBrainIdentity(const BrainIdentity& identity) = 0;
     virtual void ReportMultipleBrains() = 0;
+    // The scan found one brain port, but what the brain answered could not be understood
+    // (short, wrong or a flood of bytes), so it counts as absent.
+    virtual void ReportBrainNotUnderstood() = 0;
     // A scan has reported everything it found: the brain (or its absence), the controller
     // and every port.
     virtual void ScanFinished() = 0;

@@ -1,5 +1,7 @@
 #include "app/DeviceCatalog.h"
 
+#include "app/ShownText.h"
+
 namespace {
 const CatalogEntry* FindEntry(int type) {
     for (const CatalogEntry& entry : kCatalog)
@@ -22,6 +24,13 @@ int GetDeviceType(const std::string& name) {
 std::string GetDeviceDisplayName(int type) {
     const CatalogEntry* entry = FindEntry(type);
     return entry ? entry->displayName : "";
+}
+
+std::string DeviceNameOf(int type) {
+    const CatalogEntry* entry = FindEntry(type);
+    if (entry) return entry->displayName;
+    // TRANSLATORS: a port device whose kind the program does not know, by the code the brain reports.
+    return MadeSentence(wxTRANSLATE("an unknown device (code %s)"), wxString::Format("0x%02X", type).utf8_string());
 }
 
 bool IsKnownEnvironment(const std::string& key) {

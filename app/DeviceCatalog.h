@@ -60,6 +60,11 @@ std::string GetDeviceTypeName(int type);
 int GetDeviceType(const std::string& name);
 // "" for a code outside the catalogue.
 std::string GetDeviceDisplayName(int type);
+// The device's name in English (translated where shown): the catalogue's, or for a code
+// outside it "an unknown device (code 0x80)".
+std::string DeviceNameOf(int type);
+// What stands for the key of a device whose code is outside the catalogue, where a key must be given.
+inline constexpr const char* kUnknownDeviceKey = "UNKNOWN";
 
 // Programming environments: which firmware set is in use.
 inline constexpr const char* kEnvironmentBlocko = "blocko";

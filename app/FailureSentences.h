@@ -23,6 +23,18 @@ inline constexpr const char* kDfuPermissionProblemText =
                 "The program's udev rule (70-oktu-kip-robot-brain.rules) is missing:\n"
                 "reinstall the program, or ask an administrator to install the rule,\n"
                 "then unplug the Robot Brain and plug it back in.");
+// Which brain to work with cannot be told when several are connected.
+inline constexpr const char* kSeveralBrainsText =
+    wxTRANSLATE("More than one Robot Brain is connected to this computer. Unplug all except one and try again.");
+// A brain port answered, but with short, wrong or endless bytes: it is there, it is not understood.
+inline constexpr const char* kBrainNotUnderstoodText =
+    wxTRANSLATE("A Robot Brain is connected, but its answers could not be understood.\n"
+                "Unplug it, turn it off and on, plug it back in, then try again. If this happens again, contact support.");
+// Why a written device is not called updated when another brain was on USB after its write:
+// what was seen then may have been the other robot's.
+inline constexpr const char* kOtherRobotAfterWriteText =
+    wxTRANSLATE("Written, but another robot was connected before the %s was seen running its new firmware: "
+                "connect only this robot and check its version");
 inline constexpr const char* kWorkerBusyText =
     wxTRANSLATE("The Robot Brain is busy with another task, so the update could not start.\n"
                 "Please try again when it has finished.");

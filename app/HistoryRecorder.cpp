@@ -3,6 +3,8 @@
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
+#include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
 #include "store/FirmwareStore.h"
 
@@ -17,8 +19,9 @@ const char kInterruptedOnBrainText[] =
 std::string InterruptedSentence(const UpdateHistoryRow& row) {
     const int type = GetDeviceType(row.deviceType);
     if (row.serialNumber.empty()) return MadeSentence(kInterruptedText, StepDeviceSentence(type, row.port));
-    if (type == BRAIN) return MadeSentence(kInterruptedBrainText, row.serialNumber);
-    return MadeSentence(kInterruptedOnBrainText, StepDeviceSentence(type, row.port), row.serialNumber);
+    const std::string serialNumber = SerialNumberText(row.serialNumber);
+    if (type == BRAIN) return MadeSentence(kInterruptedBrainText, serialNumber);
+    return MadeSentence(kInterruptedOnBrainText, StepDeviceSentence(type, row.port), serialNumber);
 }
 
 }  // namespace
@@ -62,7 +65,7 @@ void HistoryRecorder::Record(const std::vector<UpdateStep>& steps) {
         recorded = true;
         if (step.outcome == UpdateOutcome::NotStarted) continue;
         std::lock_guard<std::mutex> hold(m_lock);
-        m_awaitingVersion[{step.type, step.port}] = row.id;
+        m_awaitingVersion[{step.type, step.port}] = {row, step.Brain()};
     }
     if (recorded) m_changed();
 }
@@ -75,21 +78,53 @@ void HistoryRecorder::DeviceSeen(int type, int port, bool present, const std::st
         else m_deviceVersions.erase({type, port});
         const auto awaiting = m_awaitingVersion.find({type, port});
         if (present && awaiting != m_awaitingVersion.end()) {
-            awaitingRow = awaiting->second;
+            awaitingRow = awaiting->second.row.id;
             m_awaitingVersion.erase(awaiting);
         }
     }
     if (awaitingRow != 0 && m_store.SetHistoryVersionAfter(awaitingRow, version) == STORE_OK) m_changed();
 }
 
-void HistoryRecorder::BrainSerialNumberSeen(const std::string& serialNumber) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_brainSerialNumber = serialNumber;
+void HistoryRecorder::BrainSeen(const BrainIdentity& identity) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_brain = identity;
+    }
+    if (identity.Known()) OtherBrainSeen(&identity);
+}
+
+void HistoryRecorder::SeveralBrainsSeen() { OtherBrainSeen(nullptr); }
+
+void HistoryRecorder::OtherBrainSeen(const BrainIdentity* seen) {
+    std::vector<UpdateHistoryRow> unconfirmed;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto awaiting = m_awaitingVersion.begin(); awaiting != m_awaitingVersion.end();) {
+            const AwaitingVersion& row = awaiting->second;
+            const bool other = seen ? AnotherBrain(row.brain, *seen) : row.brain.Known();
+            if (!other) {
+                ++awaiting;
+                continue;
+            }
+            if (row.row.result == kHistorySucceeded) unconfirmed.push_back(row.row);
+            awaiting = m_awaitingVersion.erase(awaiting);
+        }
+    }
+    bool changed = false;
+    for (UpdateHistoryRow& row : unconfirmed) {
+        row.result = kHistoryUnconfirmed;
+        row.reason = MadeSentence(kOtherRobotAfterWriteText, StepDeviceSentence(GetDeviceType(row.deviceType), row.port));
+        wxLogWarning("Update history: the %s update started %s is unconfirmed: another robot was connected",
+                     row.deviceType, row.startedUtc);
+        changed = m_store.CompleteHistory(row) == STORE_OK || changed;
+    }
+    if (changed) m_changed();
 }
 
 void HistoryRecorder::FillFromLastScan(UpdateStep& step) const {
     std::lock_guard<std::mutex> hold(m_lock);
     const auto known = m_deviceVersions.find({step.type, step.port});
     if (known != m_deviceVersions.end()) step.versionBefore = known->second;
-    step.serialNumber = m_brainSerialNumber;
+    step.serialNumber = m_brain.serialNumber;
+    step.brainPortPath = m_brain.portPath;
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/BrainIdentity.h"
 #include "app/UpdateSession.h"
 
 class FirmwareStore;
@@ -34,17 +35,29 @@ public:
 
     // What a scan found: the device of type on port (0 for the brain and the controller).
     void DeviceSeen(int type, int port, bool present, const std::string& version);
-    void BrainSerialNumberSeen(const std::string& serialNumber);
-    // Fills in the step's version before and its brain's serial number, from the last scan.
+    // Which brain a scan found. Rows still waiting for their version after take it only from
+    // their own brain: one written and then followed by another brain (or several) is unconfirmed.
+    void BrainSeen(const BrainIdentity& identity);
+    void SeveralBrainsSeen();
+    // Fills in the step's version before and its brain's identity, from the last scan.
     void FillFromLastScan(UpdateStep& step) const;
 
 private:
+    struct AwaitingVersion {
+        UpdateHistoryRow row;
+        BrainIdentity brain;  // the brain the device was written in or on
+    };
+    // Ends the wait of every row whose brain is not the one seen (every row with a known
+    // brain when seen is null, for several brains); a succeeded one becomes unconfirmed.
+    void OtherBrainSeen(const BrainIdentity* seen);
+
     FirmwareStore& m_store;
     const std::function<void()> m_changed;
     mutable std::mutex m_lock;
-    std::string m_brainSerialNumber;
+    BrainIdentity m_brain;
     // The version each present device last reported, by (type, port).
     std::map<std::pair<int, int>, std::string> m_deviceVersions;
-    // Rows of devices written, by (type, port): their version after is what the next scan reports.
-    std::map<std::pair<int, int>, int64_t> m_awaitingVersion;
+    // Rows of devices written, by (type, port): their version after is what the next scan of
+    // their brain reports.
+    std::map<std::pair<int, int>, AwaitingVersion> m_awaitingVersion;
 };

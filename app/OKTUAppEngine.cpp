@@ -126,6 +126,7 @@ void OKTUAppEngine::SetDeviceStatus(int type, int count, const std::string& devi
     status.inBootLoader = type == BRAIN && count > 0 && deviceVersion == kBrainInBootLoaderVersion;
     // A brain in its boot loader runs no firmware: it has no version, and any stored image is an update.
     status.deviceVersion = status.inBootLoader ? "" : deviceVersion;
+    if (type == BRAIN && count > 0) m_toldNotUnderstood = false;
     DeviceSeen(type, 0, count > 0, status.deviceVersion, !status.inBootLoader);
     m_scan.Device(type, count > 0, status.deviceVersion, status.inBootLoader);
     status.storeVersion = GetStoredVersion(GetDeviceTypeName(type));
@@ -142,9 +143,18 @@ void OKTUAppEngine::PostPortState(const PortState& portState) {
     PostEvent(m_mainWindow, EVT_PORT_STATE, [&](wxThreadEvent& event) { event.SetPayload(judged); });
 }
 
-void OKTUAppEngine::ReportBrainSerialNumber(const std::string& serialNumber) {
-    m_scan.SerialNumber(serialNumber);
-    m_history.BrainSerialNumberSeen(serialNumber);
+void OKTUAppEngine::ReportBrainIdentity(const BrainIdentity& identity) {
+    if (!identity.Known()) m_toldNotUnderstood = false;
+    m_scan.Identity(identity);
+    m_run.BrainSeen(identity);
+    m_history.BrainSeen(identity);
+}
+
+void OKTUAppEngine::ReportBrainNotUnderstood() {
+    m_scan.NotUnderstood();
+    if (m_toldNotUnderstood) return;
+    m_toldNotUnderstood = true;
+    Tell(kBrainNotUnderstoodText);
 }
 
 void OKTUAppEngine::ScanFinished() {
@@ -160,7 +170,11 @@ ScanPicture OKTUAppEngine::ScanSoFar() {
     return m_scan.Picture(stored);
 }
 
-void OKTUAppEngine::ReportMultipleBrains() { PostEvent(m_mainWindow, EVT_MULTIPLE_BRAINS); }
+void OKTUAppEngine::ReportMultipleBrains() {
+    m_run.SeveralBrainsSeen();
+    m_history.SeveralBrainsSeen();
+    PostEvent(m_mainWindow, EVT_MULTIPLE_BRAINS);
+}
 
 void OKTUAppEngine::ShowUpgradeWait() { PostEvent(m_mainWindow, EVT_SHOW_UPGRADE_WAIT); }
 

@@ -74,8 +74,10 @@ public:
     // report queue and are handled on its thread.
     void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
     void PostPortState(const PortState& portState) override;
-    void ReportBrainSerialNumber(const std::string& serialNumber) override;
+    void ReportBrainIdentity(const BrainIdentity& identity) override;
     void ReportMultipleBrains() override;
+    // Told once, until a brain is understood again or none is there.
+    void ReportBrainNotUnderstood() override;
     // Records the robot seen (RobotSightings) and posts the picture of the scan: EVT_SCAN_COMPLETED.
     void ScanFinished() override;
     void ShowUpgradeWait() override;
@@ -202,4 +204,5 @@ private:
     std::shared_mutex m_workerLock;
     std::unique_ptr<BrainLink> m_brainLink;
     bool m_workerStarted = false;  // GUI thread only
+    bool m_toldNotUnderstood = false;  // report thread only
 };

@@ -11,12 +11,16 @@ void QueuedReports::PostPortState(const PortState& portState) {
     m_queue.Post([this, portState] { m_brainLink.PostPortState(portState); });
 }
 
-void QueuedReports::ReportBrainSerialNumber(const std::string& serialNumber) {
-    m_queue.Post([this, serialNumber] { m_brainLink.ReportBrainSerialNumber(serialNumber); });
+void QueuedReports::ReportBrainIdentity(const BrainIdentity& identity) {
+    m_queue.Post([this, identity] { m_brainLink.ReportBrainIdentity(identity); });
 }
 
 void QueuedReports::ReportMultipleBrains() {
     m_queue.Post([this] { m_brainLink.ReportMultipleBrains(); });
+}
+
+void QueuedReports::ReportBrainNotUnderstood() {
+    m_queue.Post([this] { m_brainLink.ReportBrainNotUnderstood(); });
 }
 
 void QueuedReports::ScanFinished() {

@@ -19,8 +19,9 @@ public:
 
     void SetDeviceStatus(int type, int count, const std::string& deviceVersion) override;
     void PostPortState(const PortState& portState) override;
-    void ReportBrainSerialNumber(const std::string& serialNumber) override;
+    void ReportBrainIdentity(const BrainIdentity& identity) override;
     void ReportMultipleBrains() override;
+    void ReportBrainNotUnderstood() override;
     void ScanFinished() override;
     void ShowInformation(const std::string& text) override;
     void ShowUpgradeWait() override;

@@ -45,8 +45,9 @@ void ScanAssembly::Device(int type, bool present, const std::string& version, bo
     ScanPicture::Device& device = type == BRAIN ? m_picture.brain : m_picture.controller;
     device = {present, present ? version : ""};
     if (type == BRAIN) m_picture.brainInBootLoader = present && inBootLoader;
-    // A serial number belongs to the brain it was read from.
+    // An identity belongs to the brain it was read from.
     if (type == BRAIN && !present) m_picture.serialNumber.clear();
+    if (type == BRAIN && !present) m_picture.portPath.clear();
 }
 
 void ScanAssembly::Port(const PortState& state) {
@@ -55,9 +56,16 @@ void ScanAssembly::Port(const PortState& state) {
     m_picture.ports[state.port - 1] = state;
 }
 
-void ScanAssembly::SerialNumber(const std::string& serialNumber) {
+void ScanAssembly::Identity(const BrainIdentity& identity) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_picture.serialNumber = serialNumber;
+    m_picture.serialNumber = identity.serialNumber;
+    m_picture.portPath = identity.portPath;
+    m_picture.brainNotUnderstood = false;
+}
+
+void ScanAssembly::NotUnderstood() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_picture.brainNotUnderstood = true;
 }
 
 ScanPicture ScanAssembly::Picture(const std::map<int, ScanPicture::Stored>& stored) const {

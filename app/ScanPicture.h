@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BrainIdentity.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 
@@ -26,6 +27,9 @@ struct ScanPicture {
     Device brain;
     bool brainInBootLoader = false;  // present only as its DFU boot loader: no firmware runs
     std::string serialNumber;        // the brain's USB serial number; empty when it has none
+    std::string portPath;            // the brain's USB port path; empty when no brain was found
+    // One brain port was found, but its answers could not be understood: the brain is absent.
+    bool brainNotUnderstood = false;
     Device controller;
     std::array<PortState, kPortCount> ports;  // index 0 is port 1; type 0 when nothing usable
     std::map<int, Stored> stored;             // by device type
@@ -33,6 +37,7 @@ struct ScanPicture {
     ScanPicture();
     const PortState& Port(int port) const { return ports[port - 1]; }
     Stored StoredFor(int type) const;
+    BrainIdentity Identity() const { return {serialNumber, portPath}; }
     // The brain or the controller; port names a port device's port.
     Device DeviceAt(int type, int port) const;
 };
@@ -58,7 +63,9 @@ public:
     // A report of the brain or the controller.
     void Device(int type, bool present, const std::string& version, bool inBootLoader);
     void Port(const PortState& state);
-    void SerialNumber(const std::string& serialNumber);
+    // The first report of each scan: which brain it found.
+    void Identity(const BrainIdentity& identity);
+    void NotUnderstood();
     // What is known so far, judged against stored (one entry per catalogue type).
     ScanPicture Picture(const std::map<int, ScanPicture::Stored>& stored) const;
 

@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/ShownText.h"
 
 bool UpdateRun::Active() const {
@@ -53,10 +54,24 @@ void UpdateRun::RecordedAs(int64_t historyId) {
 
 void UpdateRun::DeviceSeen(int type, int port, bool present, bool runsFirmware, const std::string& version) {
     std::lock_guard<std::mutex> hold(m_lock);
+    // What is seen once another robot was there may be that robot's.
+    if (m_seen.otherRobot) return;
     const UpdateStep* current = m_session.Current();
     // A port that lost its device reports no type: the port alone names it.
     if (current && current->port == port && (port > 0 || current->type == type))
         m_seen = {true, present && runsFirmware, version};
+}
+
+void UpdateRun::BrainSeen(const BrainIdentity& identity) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const UpdateStep* current = m_session.Current();
+    if (current && AnotherBrain(current->Brain(), identity)) m_seen.otherRobot = m_seen.reported = true;
+}
+
+void UpdateRun::SeveralBrainsSeen() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const UpdateStep* current = m_session.Current();
+    if (current && current->Brain().Known()) m_seen.otherRobot = m_seen.reported = true;
 }
 
 UpdateStep UpdateRun::Succeed() {
@@ -98,6 +113,7 @@ std::string UpdateRun::UnconfirmedReason() const {
     const UpdateStep* step = m_session.Current();
     if (!step || !m_seen.reported) return "";
     const std::string device = StepDeviceSentence(step->type, step->port);
+    if (m_seen.otherRobot) return MadeSentence(kOtherRobotAfterWriteText, device);
     if (!m_seen.present) return MadeSentence(kNotBackAfterWriteText, device);
     // A file's name says nothing of its version: then only the return counts.
     if (step->source == kStoreSource && m_seen.version != step->versionAfter)

@@ -41,6 +41,10 @@ public:
     // What a scan found of the device of type on port; counts only for the step being written.
     // runsFirmware: false for a brain present only as its boot loader.
     void DeviceSeen(int type, int port, bool present, bool runsFirmware, const std::string& version);
+    // Which brain a scan found; while a step is written, another one than its own (or several)
+    // means nothing seen afterwards confirms the step.
+    void BrainSeen(const BrainIdentity& identity);
+    void SeveralBrainsSeen();
 
     // Ends the step being written as written: Succeeded, or Unconfirmed (and every waiting
     // step dropped) when the device was seen after the write and is not running what was
@@ -67,6 +71,7 @@ private:
         bool reported = false;
         bool present = false;
         std::string version;
+        bool otherRobot = false;  // another brain was on USB since the write began
     };
     DeviceSeenAfterWrite m_seen;
     UpdateSession m_session;

@@ -120,6 +120,6 @@ UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceT
 }
 
 std::string StepDeviceSentence(int type, int port) {
-    if (port <= 0) return GetDeviceDisplayName(type);
-    return MadeSentence(wxTRANSLATE("%1$s on port %2$d"), GetDeviceDisplayName(type), port);
+    if (port <= 0) return DeviceNameOf(type);
+    return MadeSentence(wxTRANSLATE("%1$s on port %2$d"), DeviceNameOf(type), port);
 }

@@ -9,6 +9,7 @@
 
 #include <wx/translation.h>
 
+#include "app/BrainIdentity.h"
 #include "store/UpdateHistory.h"
 
 enum class UpdateOutcome : int {
@@ -23,6 +24,9 @@ enum class UpdateOutcome : int {
 inline constexpr const char* kStoreSource = "store";
 
 struct UpdateStep {
+    // The brain the device is in or on, as the scan before the step found it.
+    BrainIdentity Brain() const { return {serialNumber, brainPortPath}; }
+
     int type = 0;
     int port = 0;                // 1-12 for a port device; 0 for the brain and the controller
     std::string source;          // kStoreSource or the file's path: two requests of one source are one
@@ -30,6 +34,7 @@ struct UpdateStep {
     std::string versionAfter;    // the stored version written, or the file's name
     std::string origin;          // where the image came from, in the history's words
     std::string serialNumber;    // of the brain the device is in or on; empty when unknown
+    std::string brainPortPath;   // the USB port path of that brain; empty when unknown
     std::string sha256;          // of the image
     std::string startedUtc;      // when it started (ISO 8601); empty while waiting
     std::string endedUtc;        // when it ended

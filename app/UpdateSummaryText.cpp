@@ -9,7 +9,7 @@ namespace {
 wxString Shown(const std::string& english) { return ShownText(wxString::FromUTF8(english)); }
 }  // namespace
 
-wxString ShownDeviceName(int type) { return Shown(GetDeviceDisplayName(type)); }
+wxString ShownDeviceName(int type) { return Shown(DeviceNameOf(type)); }
 
 wxString StepDeviceName(int type, int port) {
     if (port <= 0) return ShownDeviceName(type);

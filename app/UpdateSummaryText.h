@@ -7,7 +7,8 @@
 
 #include "app/UpdateSession.h"
 
-// The device's name as shown: "Robot Brain", "Motor" (the catalogue's name, translated).
+// The device's name as shown: "Robot Brain", "Motor" (the catalogue's name, translated); a
+// code outside the catalogue is "an unknown device (code 0x80)".
 wxString ShownDeviceName(int type);
 // "Robot Brain", "Motor on port 3".
 wxString StepDeviceName(int type, int port);

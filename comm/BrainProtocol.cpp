@@ -51,10 +51,12 @@ bool BrainProtocol::CommandStr(const char* text) {
     return CommandBin(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
-bool BrainProtocol::Read(uint8_t* buffer, size_t count) {
+bool BrainProtocol::Read(uint8_t* buffer, size_t count) { return ReadUpTo(buffer, count) == count; }
+
+size_t BrainProtocol::ReadUpTo(uint8_t* buffer, size_t count) {
     const size_t got = m_port.Read(buffer, count);
     if (m_logCommunications) LogCommunication(kCommReadPrefix, buffer, got);
-    return got == count;
+    return got;
 }
 
 bool BrainProtocol::ReadAck() {
@@ -84,7 +86,9 @@ BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* pay
         frame.insert(frame.end(), payload, payload + payloadSize);
     }
     if (!CommandBin(frame.data(), frame.size())) return Exchange::kNotSent;
-    return Read(reply, replySize) ? Exchange::kComplete : Exchange::kShortReply;
+    const size_t got = ReadUpTo(reply, replySize);
+    if (got == replySize) return Exchange::kComplete;
+    return got == 0 ? Exchange::kNoReply : Exchange::kShortReply;
 }
 
 int BrainProtocol::StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
@@ -110,7 +114,8 @@ int BrainProtocol::GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]) {
     if (exchange == Exchange::kComplete && HasHeader(reply, CMD_QUERY1) && reply[3] > 8) return kBrainOk;
     wxLogError("Invalid response header: 0x%04X 0x%02X 0x%02X", HeaderWord(reply), unsigned(reply[2]),
                unsigned(reply[3]));
-    return kBrainBadReply;
+    // Bytes that make no reply tell a brain that talks but cannot be understood; none, one that is silent.
+    return exchange == Exchange::kNoReply ? kBrainNoAnswer : kBrainBadReply;
 }
 
 int BrainProtocol::GetSensorUpdateCount() {

@@ -23,7 +23,7 @@ inline constexpr int kBrainQueryNotSent = -5; // the version query (or the link 
 inline constexpr int kBrainNotSent = -8;      // a command could not be sent
 inline constexpr int kBrainRefused = -11;     // the brain answered NACK
 inline constexpr int kBrainEepromMismatch = -12;
-inline constexpr int kBrainNoAnswer = -13;    // a bootloader start was not answered at all
+inline constexpr int kBrainNoAnswer = -13;    // a bootloader start or the version query was not answered at all
 
 inline constexpr uint8_t kAck = 0x76;
 inline constexpr uint8_t kNack = 0xFF;
@@ -87,6 +87,8 @@ public:
     bool CommandBin(const uint8_t* bytes, size_t count);
     bool CommandStr(const char* text);
     bool Read(uint8_t* buffer, size_t count);
+    // Bytes read (0 ... count) within the time-outs.
+    size_t ReadUpTo(uint8_t* buffer, size_t count);
     bool ReadAck();
     bool CommandAck(const char* text);
 
@@ -106,7 +108,7 @@ public:
     int StartI2CBootloader();
 
 private:
-    enum class Exchange { kNotSent, kShortReply, kComplete };
+    enum class Exchange { kNotSent, kNoReply, kShortReply, kComplete };
     // The one path of every binary command: purge, send the frame, read the fixed reply.
     // reply is zeroed first, so a short reply shows zeros where bytes are missing.
     Exchange Transact(uint8_t code, const uint8_t* payload, size_t payloadSize, uint8_t* reply, size_t replySize);

@@ -79,6 +79,9 @@ void CDC::PollDevices() {
         m_rescanRequested = false;
     }
     const int found = SerialPort::Find(&m_portName);
+    m_reports.ReportBrainIdentity(found == kSerialOk ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
+                                                                     SerialPort::UsbPortPath(m_portName)}
+                                                     : BrainIdentity{});
     int query = kBrainOk;  // the last version query of this scan
     if (found == kSerialSeveralBrains) {
         wxLogMessage("More than 1 CDC device found");
@@ -101,7 +104,6 @@ void CDC::PollDevices() {
             wxLogMessage("Brain bootloader version %d.%02d", reply[10], reply[11]);
             wxLogMessage("Joystick master version %d.%02d", reply[4], reply[5]);
             wxLogMessage("Brain status: 0x%02x", reply[12]);
-            m_reports.ReportBrainSerialNumber(SerialPort::UsbSerialNumber(m_portName));
             m_reports.SetDeviceStatus(BRAIN, 1, VersionText(reply[6], reply[7]));
             m_controllerPresent = ControllerAttached(reply);
             if (m_controllerPresent) {
@@ -114,6 +116,7 @@ void CDC::PollDevices() {
         }
     }
 
+    if (query == kBrainBadReply) m_reports.ReportBrainNotUnderstood();
     wxLogMessage("CDC device not found");
     m_reports.SetDeviceStatus(CONTROLLER, 0, "");
     m_portTable.clear();

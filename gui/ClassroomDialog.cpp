@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 
@@ -24,10 +25,6 @@ const wxColour kNeutralColour(0x2f, 0x3b, 0x4a);
 enum Column { SERIAL, RESULT, TIME };
 
 const int kBandTextWidth = 600;
-
-wxString SerialText(const std::string& serial) {
-    return serial.empty() ? _("unknown serial") : wxString::FromUTF8(serial);
-}
 
 // The first device that did not succeed; null when all did.
 const UpdateStep* FailedStep(const UpdateSummary& summary) {
@@ -113,16 +110,20 @@ void ClassroomDialog::MultipleBrains() {
 
 void ClassroomDialog::Inform(const wxString& text) { ShowState(m_state, m_stateText->GetLabel(), text); }
 
-void ClassroomDialog::ScanEnded(const std::string& serialNumber, bool needsUpdate) {
-    if (!m_brainPresent || (m_state != State::Waiting && m_state != State::OneAtATime)) return;
-    m_serialNumber = serialNumber;
+void ClassroomDialog::ScanEnded(const BrainIdentity& brain, bool needsUpdate) {
+    const bool waiting = m_state == State::Waiting || m_state == State::OneAtATime;
+    const bool replaced = (m_state == State::Done || m_state == State::Failed) && AnotherBrain(m_robot, brain);
+    if (!m_brainPresent || !(waiting || replaced)) return;
+    m_robot = brain;
+    const std::string& serialNumber = brain.serialNumber;
     if (!needsUpdate) {
         AddRobot(_("already up to date"));
         ShowState(State::Done, _("Done: unplug this robot and connect the next one"));
         return;
     }
-    wxLogMessage("Classroom Mode: updating robot %s", serialNumber.empty() ? "without serial number" : serialNumber);
-    ShowState(State::Updating, wxString::Format(_("Updating robot %s..."), SerialText(serialNumber)));
+    wxLogMessage("Classroom Mode: updating robot %s", serialNumber.empty() ? std::string("without serial number")
+                                                                           : SerialNumberText(serialNumber));
+    ShowState(State::Updating, wxString::Format(_("Updating robot %s..."), ShownSerialNumber(serialNumber)));
     m_actions.updateAll();
 }
 
@@ -145,7 +146,7 @@ void ClassroomDialog::AddRobot(const wxString& result) {
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    const long item = m_robots->InsertItem(m_robots->GetItemCount(), SerialText(m_serialNumber));
+    const long item = m_robots->InsertItem(m_robots->GetItemCount(), ShownSerialNumber(m_robot.serialNumber));
     m_robots->SetItem(item, RESULT, result);
     m_robots->SetItem(item, TIME, time);
     m_robots->EnsureVisible(item);

@@ -11,6 +11,7 @@
 
 #include <wx/dialog.h>
 
+#include "app/BrainIdentity.h"
 #include "app/UpdateSession.h"
 
 class wxButton;
@@ -31,8 +32,9 @@ public:
 
     // The brain's row: count 0 when it left.
     void BrainStatus(int count);
-    // A scan of the brain connected ended; needsUpdate when "Update All" has work.
-    void ScanEnded(const std::string& serialNumber, bool needsUpdate);
+    // A scan of the brain connected ended; needsUpdate when "Update All" has work. Another
+    // robot than the one just handled, come in its place, is the next one.
+    void ScanEnded(const BrainIdentity& brain, bool needsUpdate);
     void MultipleBrains();
     // A message the window would show in a box: the station shows it under its state, so
     // that a robot unplugged mid-scan does not stop the classroom with a box to answer.
@@ -54,7 +56,7 @@ private:
     Actions m_actions;
     State m_state = State::Waiting;
     bool m_brainPresent = false;
-    std::string m_serialNumber;  // of the robot being handled
+    BrainIdentity m_robot;  // the robot being handled
     wxPanel* m_band;
     wxStaticText* m_stateText;
     wxStaticText* m_detailText;

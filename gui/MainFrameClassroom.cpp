@@ -30,5 +30,5 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
 void MainFrame::OnScanCompleted(wxThreadEvent& event) {
     m_scan = event.GetPayload<ScanPicture>();
     RowsChanged();
-    if (m_classroom) m_classroom->ScanEnded(m_scan.serialNumber, !UpdateAllPlan(m_scan).empty());
+    if (m_classroom) m_classroom->ScanEnded(m_scan.Identity(), !UpdateAllPlan(m_scan).empty());
 }

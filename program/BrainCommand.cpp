@@ -5,9 +5,12 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include "app/FailureSentences.h"
 #include "app/Settings.h"
+#include "app/ShownText.h"
 #include "program/ConsoleDriver.h"
 #include "program/InterruptRequest.h"
+#include "program/JsonOutput.h"
 
 namespace {
 
@@ -32,23 +35,36 @@ int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::Brai
     return EXIT_USAGE;
 }
 
+int SayFailure(const CommandLineRequest& request, ConsoleStreams& streams, const std::string& sentence, int exitCode) {
+    if (!sentence.empty()) streams.err << sentence << "\n";
+    if (request.json) streams.out << JsonFailure(OneLine(wxString::FromUTF8(sentence)).utf8_string(), exitCode) << "\n";
+    return exitCode;
+}
+
 int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     const InterruptRequest interrupt;
     wxLogMessage("Waiting up to %d s for the Robot Brain", request.waitSeconds);
     const bool found = driver.RunUntil([&] { return driver.BrainScanned() || interrupt.Requested(); },
                                        std::chrono::seconds(request.waitSeconds));
-    if (interrupt.Requested()) {
-        streams.err << _("Interrupted: nothing was done.").utf8_string() << "\n";
-        return EXIT_UPDATE_FAILED;
+    if (interrupt.Requested())
+        return SayFailure(request, streams, _("Interrupted: nothing was done.").utf8_string(), EXIT_UPDATE_FAILED);
+    if (found) return EXIT_OK;
+    // Several brains, or one not understood, were told of on err as they were seen.
+    const char* told = driver.MultipleBrains()            ? kSeveralBrainsText
+                       : driver.Scan().brainNotUnderstood ? kBrainNotUnderstoodText
+                                                          : nullptr;
+    if (told) {
+        if (request.json)
+            streams.out << JsonFailure(OneLine(ShownText(told)).utf8_string(), EXIT_NO_BRAIN) << "\n";
+        return EXIT_NO_BRAIN;
     }
-    if (!found && !driver.MultipleBrains())
-        streams.err << wxString::Format(wxPLURAL("No Robot Brain was found within %d second. Connect it with its USB "
-                                                 "cable, turn it on and try again.",
-                                                 "No Robot Brain was found within %d seconds. Connect it with its USB "
-                                                 "cable, turn it on and try again.",
-                                                 request.waitSeconds),
-                                        request.waitSeconds)
-                           .utf8_string()
-                    << "\n";
-    return found ? EXIT_OK : EXIT_NO_BRAIN;
+    return SayFailure(request, streams,
+                      wxString::Format(wxPLURAL("No Robot Brain was found within %d second. Connect it with its USB "
+                                                "cable, turn it on and try again.",
+                                                "No Robot Brain was found within %d seconds. Connect it with its USB "
+                                                "cable, turn it on and try again.",
+                                                request.waitSeconds),
+                                       request.waitSeconds)
+                          .utf8_string(),
+                      EXIT_NO_BRAIN);
 }

@@ -34,6 +34,9 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 int RunStation(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 
+// Says why the command fails on err and, with --json, as one object on out; returns exitCode.
+int SayFailure(const CommandLineRequest& request, ConsoleStreams& streams, const std::string& sentence, int exitCode);
+
 // Waits up to the request's --wait for a whole scan of one brain: EXIT_OK when it came;
 // otherwise the exit code, said on err: none came, or Ctrl-C or SIGTERM ended the wait.
 int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
@@ -51,5 +54,11 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& 
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
                   ConsoleStreams& streams);
 bool AllSucceeded(const UpdateSummary& summary);
+// After a run on the robot whose brain was robot: waits up to the request's --wait for the
+// scan after it. When another brain (or several) was seen instead, no device written is
+// confirmed: each one written becomes unconfirmed, saying so. True when the scan found the
+// robot itself, whose versions then count.
+bool CheckRobotAfterRun(ConsoleDriver& driver, const CommandLineRequest& request, const BrainIdentity& robot,
+                        std::vector<UpdateStep>& steps);
 // What "list --json" prints for a scan.
 std::string ListAsJson(const ScanPicture& scan);

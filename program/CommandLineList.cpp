@@ -12,6 +12,7 @@
 #include "app/UpdateSummaryText.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
+#include "program/JsonOutput.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ std::vector<ListedDevice> DevicesOf(const ScanPicture& scan) {
                            NeedsUpdate(scan, state.type, port)});
     }
     return devices;
+}
+
+std::string KnownKey(int type) {
+    const std::string key = GetDeviceTypeName(type);
+    return key.empty() ? kUnknownDeviceKey : key;
 }
 
 wxString Or(const std::string& text, const wxString& otherwise) {
@@ -81,15 +87,15 @@ void PrintText(const std::vector<ListedDevice>& devices, std::ostream& out) {
 std::string ListAsJson(const ScanPicture& scan) {
     nlohmann::json list = nlohmann::json::array();
     for (const ListedDevice& device : DevicesOf(scan))
-        list.push_back({{"device", GetDeviceTypeName(device.type)},
-                        {"name", GetDeviceDisplayName(device.type)},
+        list.push_back({{"device", KnownKey(device.type)},
+                        {"name", DeviceNameOf(device.type)},
                         {"port", device.port},
                         {"present", device.present},
                         {"version", device.version},
                         {"stored_version", device.storedVersion},
                         {"update_available", device.updateAvailable},
                         {"in_update_mode", device.inBootLoader}});
-    return list.dump(2);
+    return JsonText(list);
 }
 
 int RunList(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {

@@ -11,22 +11,24 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "program/BrainCommand.h"
 #include "program/ConsoleDriver.h"
 #include "program/ConsoleProgress.h"
 #include "program/InterruptRequest.h"
+#include "program/JsonOutput.h"
 
 namespace {
 
 // A station waits as long as the classroom needs; only Ctrl-C ends a wait.
 const auto kNoLimit = std::chrono::hours(24 * 365);
 
-enum class RobotResult { Updated, Current, Failed };
+enum class RobotResult { Updated, Current, Failed, Unconfirmed };
 
 struct RobotLine {
-    std::string serialNumber;
+    BrainIdentity brain;  // as the scan before its run found it
     RobotResult result = RobotResult::Current;
     std::vector<UpdateStep> steps;  // each with the version read back on the scan after the run
     std::string reason;             // when nothing could be run
@@ -38,21 +40,40 @@ const char* OutcomeWord(UpdateOutcome outcome) {
     switch (outcome) {
         case UpdateOutcome::Succeeded: return kHistorySucceeded;
         case UpdateOutcome::NotStarted: return kHistoryNotStarted;
+        case UpdateOutcome::Unconfirmed: return kHistoryUnconfirmed;
         default: break;
     }
     return kHistoryFailed;
 }
 
-// What the device reports now, after the run's scan; what was written when it was not seen.
-std::string VersionAfter(ConsoleDriver& driver, const UpdateStep& step) {
-    if (!driver.BrainScanned()) return step.outcome == UpdateOutcome::Succeeded ? step.versionAfter : "";
-    return driver.Scan().DeviceAt(step.type, step.port).version;
+// What the device reports now, when the run's scan found this robot; what was written when
+// nothing was seen of it; nothing when another robot was seen instead.
+std::string VersionAfter(ConsoleDriver& driver, bool robotScanned, const UpdateStep& step) {
+    if (robotScanned) return driver.Scan().DeviceAt(step.type, step.port).version;
+    return step.outcome == UpdateOutcome::Succeeded ? step.versionAfter : "";
+}
+
+// A robot with a device written but not confirmed is unconfirmed, the devices left out after
+// it included; one with a device that failed, or stopped by Ctrl-C, failed.
+RobotResult ResultOf(const std::vector<UpdateStep>& steps) {
+    bool unconfirmed = false, leftOut = false;
+    for (const UpdateStep& step : steps) {
+        if (step.outcome == UpdateOutcome::Failed) return RobotResult::Failed;
+        if (step.outcome == UpdateOutcome::NotStarted && step.reason == kNotStartedAfterStopText)
+            return RobotResult::Failed;
+        unconfirmed = unconfirmed || step.outcome == UpdateOutcome::Unconfirmed;
+        leftOut = leftOut || step.outcome != UpdateOutcome::Succeeded;
+    }
+    if (unconfirmed) return RobotResult::Unconfirmed;
+    return leftOut ? RobotResult::Failed : RobotResult::Updated;
 }
 
 RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams) {
     RobotLine robot;
-    robot.serialNumber = driver.Scan().serialNumber;
-    wxLogMessage("Station: robot %s connected", robot.serialNumber.empty() ? "without serial number" : robot.serialNumber);
+    robot.brain = driver.Scan().Identity();
+    const std::string& serial = robot.brain.serialNumber;
+    wxLogMessage("Station: robot %s connected",
+                 serial.empty() ? std::string("without serial number") : SerialNumberText(serial));
     const std::vector<PlannedUpdate> plan = UpdateAllPlan(driver.Scan());
     if (plan.empty()) return robot;
     robot.result = RobotResult::Failed;
@@ -72,22 +93,20 @@ RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, 
         return robot;
     }
     robot.steps = driver.Summary()->steps;
-    // The versions written are read back on the scan after the run.
-    driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
-    for (UpdateStep& step : robot.steps) step.versionAfter = VersionAfter(driver, step);
-    if (AllSucceeded(*driver.Summary())) robot.result = RobotResult::Updated;
+    // The versions written are read back on the scan after the run, of this robot only.
+    const bool robotScanned = CheckRobotAfterRun(driver, request, robot.brain, robot.steps);
+    for (UpdateStep& step : robot.steps) step.versionAfter = VersionAfter(driver, robotScanned, step);
+    robot.result = ResultOf(robot.steps);
     return robot;
 }
 
-std::string SerialText(const std::string& serial) {
-    return serial.empty() ? _("unknown serial").utf8_string() : serial;
-}
+std::string SerialText(const std::string& serial) { return ShownSerialNumber(serial).utf8_string(); }
 
 std::string AsText(const RobotLine& robot) {
-    std::string line = SerialText(robot.serialNumber) + ": ";
+    std::string line = SerialText(robot.brain.serialNumber) + ": ";
     if (robot.result == RobotResult::Current) return line + _("already up to date").utf8_string();
-    if (robot.result == RobotResult::Failed) {
-        line += _("failed").utf8_string() + ": ";
+    if (robot.result == RobotResult::Failed || robot.result == RobotResult::Unconfirmed) {
+        line += (robot.result == RobotResult::Failed ? _("failed") : _("unconfirmed")).utf8_string() + ": ";
         if (!robot.reason.empty()) return line + Shown(robot.reason);
         for (const UpdateStep& step : robot.steps)
             if (step.outcome != UpdateOutcome::Succeeded)
@@ -106,7 +125,7 @@ std::string AsText(const RobotLine& robot) {
 }
 
 nlohmann::json AsJson(const RobotLine& robot) {
-    static const char* const kResults[] = {"updated", "current", "failed"};
+    static const char* const kResults[] = {"updated", "current", "failed", "unconfirmed"};
     nlohmann::json devices = nlohmann::json::array();
     for (const UpdateStep& step : robot.steps)
         devices.push_back({{"device", GetDeviceTypeName(step.type)},
@@ -116,7 +135,7 @@ nlohmann::json AsJson(const RobotLine& robot) {
                            {"result", OutcomeWord(step.outcome)},
                            {"reason", step.reason}});
     return {{"type", "robot"},
-            {"serial_number", robot.serialNumber},
+            {"serial_number", SerialNumberText(robot.brain.serialNumber)},
             {"result", kResults[static_cast<int>(robot.result)]},
             {"devices", devices},
             {"reason", robot.reason}};
@@ -125,30 +144,51 @@ nlohmann::json AsJson(const RobotLine& robot) {
 struct Tally {
     int updated = 0;
     int current = 0;
-    std::vector<std::string> failed;  // serial numbers
+    std::vector<std::string> failed;       // serial numbers
+    std::vector<std::string> unconfirmed;  // serial numbers
 
     void Count(const RobotLine& robot) {
         if (robot.result == RobotResult::Updated) ++updated;
         if (robot.result == RobotResult::Current) ++current;
-        if (robot.result == RobotResult::Failed) failed.push_back(robot.serialNumber);
+        if (robot.result == RobotResult::Failed) failed.push_back(robot.brain.serialNumber);
+        if (robot.result == RobotResult::Unconfirmed) unconfirmed.push_back(robot.brain.serialNumber);
     }
+    bool AllWell() const { return failed.empty() && unconfirmed.empty(); }
     std::string AsText() const {
         std::string text = wxString::Format(_("Robots updated: %1$d, already up to date: %2$d, failed: %3$d"), updated,
                                             current, static_cast<int>(failed.size()))
-                               .utf8_string();
-        const char* separator = " (";
-        for (const std::string& serial : failed) {
-            text += separator + SerialText(serial);
-            separator = ", ";
-        }
-        return text + (failed.empty() ? "" : ")");
+                               .utf8_string() +
+                           SerialsText(failed);
+        if (!unconfirmed.empty())
+            text += ", " +
+                    wxString::Format(_("unconfirmed: %d"), static_cast<int>(unconfirmed.size())).utf8_string() +
+                    SerialsText(unconfirmed);
+        return text;
     }
     nlohmann::json AsJson() const {
         return {{"type", "tally"},
                 {"robots_updated", updated},
                 {"robots_current", current},
                 {"robots_failed", failed.size()},
-                {"failed_serial_numbers", failed}};
+                {"robots_unconfirmed", unconfirmed.size()},
+                {"failed_serial_numbers", SerialsJson(failed)},
+                {"unconfirmed_serial_numbers", SerialsJson(unconfirmed)}};
+    }
+
+private:
+    static std::string SerialsText(const std::vector<std::string>& serials) {
+        std::string text;
+        const char* separator = " (";
+        for (const std::string& serial : serials) {
+            text += separator + SerialText(serial);
+            separator = ", ";
+        }
+        return text + (serials.empty() ? "" : ")");
+    }
+    static nlohmann::json SerialsJson(const std::vector<std::string>& serials) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const std::string& serial : serials) list.push_back(SerialNumberText(serial));
+        return list;
     }
 };
 
@@ -156,6 +196,8 @@ struct Tally {
 bool WaitForOneRobot(ConsoleDriver& driver, const InterruptRequest& interrupt, std::ostream& say) {
     say << _("Waiting for a robot: connect one Robot Brain (Ctrl-C ends the station).").utf8_string() << "\n"
         << std::flush;
+    // The station says it in its own words, once for each time a second brain comes.
+    driver.TellMultipleBrains(false);
     bool toldOneAtATime = false;
     driver.RunUntil(
         [&] {
@@ -179,14 +221,17 @@ int RunStation(ConsoleDriver& driver, const CommandLineRequest& request, Console
     while (WaitForOneRobot(driver, interrupt, shown.out)) {
         const RobotLine robot = UpdateRobot(driver, request, shown);
         tally.Count(robot);
-        if (request.json) streams.out << AsJson(robot).dump() << "\n" << std::flush;
+        if (request.json) streams.out << JsonLine(AsJson(robot)) << "\n" << std::flush;
         else streams.out << AsText(robot) << "\n" << std::flush;
         if (interrupt.Requested()) break;
         shown.out << _("Unplug this robot and connect the next one.").utf8_string() << "\n" << std::flush;
-        driver.RunUntil([&] { return interrupt.Requested() || !driver.BrainPresent(); }, kNoLimit);
+        // Another robot that took this one's place is the next one.
+        driver.RunUntil([&] { return interrupt.Requested() || !driver.BrainPresent() ||
+                                     AnotherBrain(robot.brain, driver.Scan().Identity()); },
+                        kNoLimit);
         if (interrupt.Requested()) break;
     }
-    if (request.json) streams.out << tally.AsJson().dump() << "\n";
+    if (request.json) streams.out << JsonLine(tally.AsJson()) << "\n";
     else streams.out << tally.AsText() << "\n";
-    return tally.failed.empty() ? EXIT_OK : EXIT_UPDATE_FAILED;
+    return tally.AllWell() ? EXIT_OK : EXIT_UPDATE_FAILED;
 }

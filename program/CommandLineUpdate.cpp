@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
@@ -35,7 +36,7 @@ std::vector<PlannedUpdate> PlanOf(ConsoleDriver& driver, const CommandLineReques
             return {};
         case CommandLineRequest::Port: {
             const PortState& state = driver.Scan().Port(request.port);
-            if (state.present && state.type != 0) return {{static_cast<DeviceType>(state.type), request.port}};
+            if (state.present && IsPortDevice(state.type)) return {{static_cast<DeviceType>(state.type), request.port}};
             err << wxString::Format(_("No device that can be updated is connected to port %d."), request.port)
                        .utf8_string()
                 << "\n";
@@ -106,6 +107,21 @@ bool AllSucceeded(const UpdateSummary& summary) {
     return true;
 }
 
+bool CheckRobotAfterRun(ConsoleDriver& driver, const CommandLineRequest& request, const BrainIdentity& robot,
+                        std::vector<UpdateStep>& steps) {
+    driver.RunUntil([&] { return driver.BrainScanned() || driver.MultipleBrainsSinceRun(); },
+                    std::chrono::seconds(request.waitSeconds));
+    const bool otherRobot =
+        driver.MultipleBrainsSinceRun() || (driver.BrainScanned() && AnotherBrain(robot, driver.Scan().Identity()));
+    if (!otherRobot) return driver.BrainScanned();
+    for (UpdateStep& step : steps) {
+        if (step.outcome != UpdateOutcome::Succeeded) continue;
+        step.outcome = UpdateOutcome::Unconfirmed;
+        step.reason = MadeSentence(kOtherRobotAfterWriteText, StepDeviceSentence(step.type, step.port));
+    }
+    return false;
+}
+
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
                   ConsoleStreams& streams) {
     InterruptRequest interrupt;
@@ -158,6 +174,7 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
         return EXIT_OK;
     }
 
+    const BrainIdentity robot = driver.Scan().Identity();
     ConsoleProgress progress(streams.out, streams.outIsTerminal);
     driver.ShowProgressOn(&progress);
     RunToSummary(driver, request, plan, streams);
@@ -165,8 +182,9 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
     // What the engine refused before anything started was said on err.
     driver.RunUntil([] { return true; }, std::chrono::milliseconds(0));
     if (!driver.Summary()) return EXIT_UPDATE_FAILED;
-    PrintSummary(*driver.Summary(), streams.out);
-    // The history takes each device's new version from the scan after the run.
-    driver.RunUntil([&] { return driver.BrainScanned(); }, std::chrono::seconds(request.waitSeconds));
-    return AllSucceeded(*driver.Summary()) ? EXIT_OK : EXIT_UPDATE_FAILED;
+    // The history takes each device's new version from the scan after the run, of this robot only.
+    UpdateSummary summary = *driver.Summary();
+    CheckRobotAfterRun(driver, request, robot, summary.steps);
+    PrintSummary(summary, streams.out);
+    return AllSucceeded(summary) ? EXIT_OK : EXIT_UPDATE_FAILED;
 }

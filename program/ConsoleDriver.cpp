@@ -8,6 +8,7 @@
 #include <wx/unix/evtloop.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/ShownText.h"
 #include "program/ConsoleProgress.h"
 #include "store/WebDownloader.h"
@@ -25,10 +26,11 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     Bind(EVT_SCAN_COMPLETED, &ConsoleDriver::OnScanCompleted, this);
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
     Bind(EVT_MULTIPLE_BRAINS, [this](wxThreadEvent&) {
-        m_multipleBrains = true;
-        m_messages << _("More than one Robot Brain is connected to this computer. Unplug all except one and try again.")
-                          .utf8_string()
-                   << "\n";
+        // Every scan reports the brains again: told once until one brain is scanned alone.
+        const bool told = m_multipleBrains;
+        m_multipleBrains = m_multipleBrainsSinceRun = true;
+        if (told || !m_tellMultipleBrains) return;
+        m_messages << wxGetTranslation(kSeveralBrainsText).utf8_string() << "\n";
     });
     Bind(EVT_UPGRADE_STARTED, [this](wxThreadEvent& event) {
         UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
@@ -46,6 +48,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
         m_summary = event.GetPayload<UpdateSummary>();
         // The devices written have restarted: what was scanned before is gone.
         m_brainScanned = false;
+        m_multipleBrainsSinceRun = false;
     });
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, [this](wxThreadEvent&) {
         m_webCheck = WebCheck::Completed;

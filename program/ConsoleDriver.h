@@ -38,6 +38,11 @@ public:
     // update run, which asks for a new scan).
     bool BrainScanned() const { return m_brainScanned; }
     bool MultipleBrains() const { return m_multipleBrains; }
+    // Whether several brains were reported since the end of the last update run.
+    bool MultipleBrainsSinceRun() const { return m_multipleBrainsSinceRun; }
+    // Whether the driver itself tells the user of several brains (a command that says it in
+    // its own words turns this off).
+    void TellMultipleBrains(bool tell) { m_tellMultipleBrains = tell; }
     // Whether the last scan found a brain (in its boot loader or not).
     bool BrainPresent() const { return m_scan.brain.present; }
     // What the last whole scan found.
@@ -65,6 +70,8 @@ private:
     ScanPicture m_scan;
     bool m_brainScanned = false;
     bool m_multipleBrains = false;
+    bool m_multipleBrainsSinceRun = false;
+    bool m_tellMultipleBrains = true;
     WebCheck m_webCheck = WebCheck::NotStarted;
     ListFailure m_webFailure;
     std::optional<UpdateSummary> m_summary;

@@ -205,7 +205,7 @@ TEST_F(BrainProtocolTest, RejectedRepliesGiveTheirResultAndLogLine) {
          kBrainBadReply, {{wxLOG_Error, "Invalid response header: 0x55AA 0x21 0x08"}}},
         {"query one byte short", CMD_QUERY1, shortQuery, kQuery, kBrainBadReply,
          {{wxLOG_Error, "Invalid response header: 0x55AA 0x21 0x09"}}},
-        {"query unanswered", CMD_QUERY1, Kind(FaultKind::kSilence), kQuery, kBrainBadReply,
+        {"query unanswered", CMD_QUERY1, Kind(FaultKind::kSilence), kQuery, kBrainNoAnswer,
          {{wxLOG_Error, "Invalid response header: 0x0000 0x00 0x00"}}},
         {"component of another command", CMD_GET_COMPONENT, Wrong({0xAA, 0x55, 0x68, 0x03, 2, 1, 12}),
          kComponentOfPort3, kBrainBadReply, {{wxLOG_Warning, "GetComponentResponse command failed: 0x55aa 0x68 0x03"}}},
@@ -376,7 +376,7 @@ TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
     m_protocol.SetLogCommunications(true);
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);
     m_rig.brain.InjectFault(CMD_QUERY1, Kind(FaultKind::kSilence));
-    EXPECT_EQ(kQuery(m_protocol), kBrainBadReply);
+    EXPECT_EQ(kQuery(m_protocol), kBrainNoAnswer);
     EXPECT_EQ(m_log.Texts(wxLOG_Message),
               (std::vector<std::string>{
                   "CDC WRITE: 0xC9 0x36 0xB8 0x47 0x21",

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -22,8 +24,10 @@
 #include <sqlite3.h>
 
 #include "app/FailureSentences.h"
+#include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "comm/BootloaderDownload.h"
+#include "comm/BrainProtocol.h"
 #include "comm/CDC.h"
 #include "comm/LinkTimings.h"
 #include "program/BrainCommand.h"
@@ -34,6 +38,7 @@
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/DemoBrainClock.h"
+#include "tests/support/OddSerialNumbers.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/TestFolders.h"
@@ -134,6 +139,30 @@ protected:
         const CommandRun check = Run({"check"});
         ASSERT_EQ(check.exitCode, EXIT_OK) << check.err;
         ASSERT_NE(check.out.find("Downloaded Robot Brain 1.22\n"), std::string::npos) << check.out;
+    }
+
+    // A station run until it has told robots robots to be unplugged, then ended by Ctrl-C.
+    struct StationRun {
+        int exitCode = -1;
+        std::vector<std::string> lines;  // of standard output
+        std::string said;                // to the person
+    };
+    StationRun RunStation(bool json, size_t robots) {
+        SharedText out, err;
+        std::ostream outStream(&out), errStream(&err);
+        SharedText& say = json ? err : out;
+        std::thread classroom([&] {
+            Eventually([&] { return say.Count("Unplug this robot and connect the next one.") >= robots; });
+            kill(getpid(), SIGINT);
+        });
+        StationRun run;
+        run.exitCode = Run(json ? std::vector<std::string>{"station", "--json"} : std::vector<std::string>{"station"},
+                           outStream, errStream);
+        classroom.join();
+        std::istringstream text(out.Text());
+        for (std::string line; std::getline(text, line);) run.lines.push_back(line);
+        run.said = say.Text();
+        return run;
     }
 
     std::vector<UpdateHistoryRow> History() {
@@ -644,7 +673,195 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
                               {"robots_updated", 1},
                               {"robots_current", 0},
                               {"robots_failed", 0},
-                              {"failed_serial_numbers", nlohmann::json::array()}}));
+                              {"robots_unconfirmed", 0},
+                              {"failed_serial_numbers", nlohmann::json::array()},
+                              {"unconfirmed_serial_numbers", nlohmann::json::array()}}));
+}
+
+// Whatever bytes a brain's USB serial number holds, list and station go on, and the station
+// shows it as text in its line, its JSON and its tally.
+TEST_F(CommandLineBrainTest, OddSerialNumbersAreShownAsText) {
+    PlugIn();
+    for (const OddSerialNumber& c : OddSerialNumbers()) {
+        SCOPED_TRACE(c.name);
+        m_brain->Unplug();
+        m_brain->PlugIn(DemoRobot{c.bytes, true, 0});
+        const CommandRun list = Run({"list", "--json"});
+        ASSERT_EQ(list.exitCode, EXIT_OK) << list.err;
+        EXPECT_EQ(nlohmann::json::parse(list.out)[0]["version"], "1.22") << list.out;
+
+        const StationRun json = RunStation(true, 1);
+        EXPECT_EQ(json.exitCode, EXIT_OK) << json.said;
+        ASSERT_EQ(json.lines.size(), 2u);
+        const nlohmann::json robot = nlohmann::json::parse(json.lines[0]);
+        EXPECT_EQ(robot["serial_number"], c.shown);
+        EXPECT_EQ(robot["result"], "current");
+        EXPECT_EQ(nlohmann::json::parse(json.lines[1])["type"], "tally");
+
+        const StationRun text = RunStation(false, 1);
+        ASSERT_FALSE(text.lines.empty());
+        EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), c.shown + ": already up to date"), text.lines.end())
+            << text.said;
+    }
+}
+
+// A port device whose code the program does not know is named by its code, never left blank.
+TEST_F(CommandLineBrainTest, AnUnknownPortDeviceIsNamedByItsCode) {
+    PlugIn();
+    m_brain->Brain().Change([](BrainState& s) {
+        s.ports[3] = {0x80, 0x01, 4};
+        s.ports[4] = {99, 0x01, 1};
+    });
+    const CommandRun json = Run({"list", "--json"});
+    ASSERT_EQ(json.exitCode, EXIT_OK) << json.err;
+    std::map<int, nlohmann::json> byPort;
+    for (const nlohmann::json& device : nlohmann::json::parse(json.out)) byPort[device["port"].get<int>()] = device;
+    EXPECT_EQ(byPort[4]["device"], "UNKNOWN");
+    EXPECT_EQ(byPort[4]["name"], "an unknown device (code 0x80)");
+    EXPECT_EQ(byPort[5]["name"], "an unknown device (code 0x63)");
+    const CommandRun text = Run({"list"});
+    EXPECT_NE(text.out.find("Port 4  an unknown device (code 0x80) version 4"), std::string::npos) << text.out;
+    const CommandRun update = Run({"update", "port", "4", "--yes"});
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.err.find("No device that can be updated is connected to port 4."), std::string::npos)
+        << update.err;
+}
+
+// A brain that answers, but with bytes that make no reply, is named as such, and two brains
+// are told of once; with --json each failure is one object, with the command's exit code.
+TEST_F(CommandLineBrainTest, ABrainNotFoundOrNotUnderstoodIsNamedOnceAndJsonSaysWhy) {
+    const std::string notUnderstood = OneLine(ShownText(kBrainNotUnderstoodText)).utf8_string();
+    struct Case {
+        const char* name;
+        std::function<void(DemoBrain&)> spoil;  // none: no brain at all
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no brain", nullptr,
+         "No Robot Brain was found within 2 seconds. Connect it with its USB cable, turn it on and try again."},
+        {"short replies",
+         [](DemoBrain& brain) { brain.Brain().InjectFault(CMD_QUERY1, {FaultKind::kShortReply, 1000, 5, {}, 0}); },
+         notUnderstood},
+        {"wrong headers",
+         [](DemoBrain& brain) {
+             brain.Brain().InjectFault(
+                 CMD_QUERY1, {FaultKind::kWrongReply, 1000, 0, std::vector<uint8_t>(kQuery1ReplySize, 0x55), 0});
+         },
+         notUnderstood},
+        {"a flood",
+         [](DemoBrain& brain) {
+             brain.Brain().InjectFault(CMD_QUERY1,
+                                       {FaultKind::kWrongReply, 1000, 0, std::vector<uint8_t>(4000, 0xAA), 0});
+         },
+         notUnderstood},
+        {"two brains", [](DemoBrain& brain) { brain.PlugInAnotherBrain("0000D003"); }, kSeveralBrainsText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_brain.reset();
+        if (c.spoil) {
+            PlugIn();
+            c.spoil(*m_brain);
+        }
+        const CommandRun list = Run({"list", "--json", "--wait", "2"});
+        EXPECT_EQ(list.exitCode, EXIT_NO_BRAIN);
+        EXPECT_EQ(nlohmann::json::parse(list.out), nlohmann::json({{"error", c.error}, {"code", EXIT_NO_BRAIN}}));
+        const std::string firstLine = c.error.substr(0, c.error.find('.'));
+        size_t told = 0;
+        for (size_t at = list.err.find(firstLine); at != std::string::npos; at = list.err.find(firstLine, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << list.err;
+        if (c.spoil) {
+            EXPECT_EQ(list.err.find("No Robot Brain was found"), std::string::npos) << list.err;
+        }
+    }
+}
+
+// Two brains at once after a write: neither one's versions are taken for the robot written.
+TEST_F(CommandLineBrainTest, ASecondBrainPluggedInDuringAWriteLeavesItUnconfirmed) {
+    PlugIn();
+    CheckTheWeb();
+    std::thread classroom([&] {
+        Eventually([&] { return m_brain->Bootloader(0).erases > 0; });
+        m_brain->PlugInAnotherBrain("0000D003");
+    });
+    const CommandRun update = Run({"update", "controller", "--yes"});
+    classroom.join();
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.out.find("  Controller: Written, but another robot was connected before the Controller was seen "
+                              "running its new firmware: connect only this robot and check its version\n"),
+              std::string::npos)
+        << update.out << update.err;
+    EXPECT_EQ(m_brain->Bootloader(0).flash, DemoTextImageFlash(CONTROLLER)) << "the write itself was whole";
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result, kHistoryUnconfirmed);
+    EXPECT_EQ(rows[0].versionAfter, "");
+}
+
+// The brain of another robot takes this one's place during its write: nothing of it is taken
+// for this robot. update says the brain is unconfirmed and why; the history keeps each robot
+// apart; the station counts the first robot unconfirmed and takes the other one next.
+TEST_F(CommandLineBrainTest, AnotherRobotConnectedDuringAWriteIsNeverTakenForTheFirst) {
+    const std::string otherRobot = "Written, but another robot was connected before the Robot Brain was seen running "
+                                   "its new firmware: connect only this robot and check its version";
+    DemoBrainStory replaced;
+    replaced.anotherRobotAfterDfu = "0000B001";
+    PlugIn({}, replaced);
+    CheckTheWeb();
+    const CommandRun update = Run({"update", "all", "--yes"});
+    EXPECT_EQ(update.exitCode, EXIT_UPDATE_FAILED);
+    EXPECT_NE(update.out.find("  Robot Brain: " + otherRobot + "\n"), std::string::npos) << update.out;
+    const std::vector<UpdateHistoryRow> rows = History();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().deviceType, "BRAIN");
+    EXPECT_EQ(rows.back().serialNumber, kDemoBrainSerialNumber);
+    EXPECT_EQ(rows.back().result, kHistoryUnconfirmed);
+    EXPECT_EQ(rows.back().versionAfter, "");
+    for (const UpdateHistoryRow& row : rows) EXPECT_EQ(row.serialNumber, kDemoBrainSerialNumber) << row.deviceType;
+
+    // The robot now connected is the other one, with its own versions.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(PrintHistoryByRobot(true, 0), 0);
+    const nlohmann::json robots = nlohmann::json::parse(testing::internal::GetCapturedStdout());
+    std::map<std::string, nlohmann::json> bySerial;
+    for (const nlohmann::json& robot : robots) bySerial[robot["serial_number"].get<std::string>()] = robot;
+    ASSERT_EQ(bySerial.count("0000B001"), 1u) << robots;
+    EXPECT_EQ(bySerial["0000B001"]["brain_version"], "1.20");
+    EXPECT_EQ(bySerial[kDemoBrainSerialNumber]["needs_second_look"], true);
+}
+
+TEST_F(CommandLineBrainTest, TheStationCountsARobotReplacedDuringItsWriteUnconfirmedAndTakesTheOtherNext) {
+    DemoBrainStory replaced;
+    replaced.anotherRobotAfterDfu = "0000B001";
+    PlugIn({}, replaced);
+    CheckTheWeb();
+    const StationRun station = RunStation(true, 2);
+    EXPECT_EQ(station.exitCode, EXIT_UPDATE_FAILED) << station.said;
+    ASSERT_EQ(station.lines.size(), 3u) << station.said;
+    const nlohmann::json first = nlohmann::json::parse(station.lines[0]);
+    EXPECT_EQ(first["serial_number"], kDemoBrainSerialNumber);
+    EXPECT_EQ(first["result"], "unconfirmed");
+    EXPECT_EQ(first["devices"][0]["result"], "unconfirmed");
+    EXPECT_NE(first["devices"][0]["reason"].get<std::string>().find("another robot was connected"), std::string::npos);
+    EXPECT_EQ(first["devices"][0]["version_after"], "");
+    const nlohmann::json second = nlohmann::json::parse(station.lines[1]);
+    EXPECT_EQ(second["serial_number"], "0000B001");
+    EXPECT_EQ(second["result"], "updated");
+    EXPECT_EQ(second["devices"][0]["version_before"], "1.20");
+    EXPECT_EQ(second["devices"][0]["version_after"], "1.22");
+    const nlohmann::json tally = nlohmann::json::parse(station.lines[2]);
+    EXPECT_EQ(tally["robots_updated"], 1);
+    EXPECT_EQ(tally["robots_unconfirmed"], 1);
+    EXPECT_EQ(tally["unconfirmed_serial_numbers"], nlohmann::json::array({kDemoBrainSerialNumber}));
+
+    for (const RobotRecord& robot : RobotRecordsOf(History())) {
+        SCOPED_TRACE(robot.serialNumber);
+        EXPECT_EQ(robot.NeedsSecondLook(), robot.serialNumber == kDemoBrainSerialNumber);
+        if (robot.serialNumber == "0000B001") {
+            EXPECT_EQ(robot.Device("BRAIN", 0)->version, "1.22");
+        }
+    }
 }
 
 }  // namespace

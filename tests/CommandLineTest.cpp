@@ -385,10 +385,16 @@ TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holder);
         running.NoteHolder(c.holder);
-        for (const char* command : {"list", "check", "update all --yes"}) {
+        for (const std::string command : {"list", "check", "update all --yes", "list --json", "station --json"}) {
             const ProgramRun run = Start(command);
             EXPECT_EQ(run.exitCode, 5) << command;
             EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+            if (command.find("--json") == std::string::npos) continue;
+            // A script reads why on standard output, as one object.
+            const nlohmann::json failure = nlohmann::json::parse(run.out);
+            EXPECT_EQ(failure["code"], 5) << run.out;
+            EXPECT_EQ(failure["error"].get<std::string>().rfind(c.said, 0), 0u) << run.out;
+            EXPECT_EQ(failure["error"].get<std::string>().find('\n'), std::string::npos) << run.out;
         }
     }
     // History only reads the store: it runs beside the window.

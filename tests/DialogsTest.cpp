@@ -4,15 +4,18 @@
 #include <wx/button.h>
 #include <wx/fontenum.h>
 #include <wx/hyperlink.h>
+#include <wx/listctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "gui/AboutDialog.h"
 #include "gui/BrainRestoreDialog.h"
+#include "gui/ClassroomDialog.h"
 #include "gui/MessageDialog.h"
 #include "gui/MessageDialogBase.h"
 #include "gui/Pictures.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/OddSerialNumbers.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OpenWindows.h"
 
@@ -78,6 +81,45 @@ TEST_F(DialogsTest, ButtonFontFallsBackWhereTahomaIsMissing) {
     if (!wxFontEnumerator::IsValidFacename("Tahoma")) {
         EXPECT_NE(font.GetFaceName(), "Tahoma");
     }
+}
+
+// A robot's serial number is shown as the device's bytes escaped, never empty; only a brain
+// without one is "unknown serial".
+TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
+    std::vector<OddSerialNumber> cases = OddSerialNumbers();
+    cases.push_back({"none", "", "unknown serial"});
+    for (const OddSerialNumber& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* station = new ClassroomDialog(m_frame, {});
+        station->BrainStatus(1);
+        station->ScanEnded({c.bytes, "1-1"}, false);
+        ASSERT_EQ(station->Robots()->GetItemCount(), 1);
+        EXPECT_EQ(station->Robots()->GetItemText(0, 0).utf8_string(), c.shown);
+        station->Destroy();
+        PumpEvents();
+    }
+}
+
+// A robot done stays done while it is connected; another robot that took its place, without
+// the station seeing the first one leave, is the next one.
+TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
+    int runs = 0;
+    ClassroomDialog::Actions actions;
+    actions.updateAll = [&] { ++runs; };
+    auto* station = new ClassroomDialog(m_frame, actions);
+    station->BrainStatus(1);
+    station->ScanEnded({"0000A7C3", "1-1"}, true);
+    ASSERT_EQ(runs, 1);
+    station->RunFinished(UpdateSummary{});
+    ASSERT_EQ(station->CurrentState(), ClassroomDialog::State::Done);
+    station->ScanEnded({"0000A7C3", "1-1"}, false);
+    EXPECT_EQ(runs, 1) << "the same robot is not taken twice";
+    EXPECT_EQ(station->Robots()->GetItemCount(), 1);
+    station->ScanEnded({"0000B001", "1-1"}, true);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(station->CurrentState(), ClassroomDialog::State::Updating);
+    station->Destroy();
+    PumpEvents();
 }
 
 TEST_F(DialogsTest, AboutBoxShowsWhatTheCallerSetAndTheBuildsSite) {

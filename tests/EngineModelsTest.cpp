@@ -185,7 +185,7 @@ using HistoryRecorderTest = StoreFixture;
 TEST_F(HistoryRecorderTest, RowWrittenAheadIsCompletedAndTakesTheVersionOfTheNextScan) {
     int changes = 0;
     HistoryRecorder history(m_store, [&] { ++changes; });
-    history.BrainSerialNumberSeen("SN-7");
+    history.BrainSeen({"SN-7", "1-1"});
     history.DeviceSeen(MOTOR, 3, true, "1");
     UpdateStep step = Step(MOTOR, 3);
     history.FillFromLastScan(step);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -443,7 +444,7 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        m_engine->ReportBrainSerialNumber(c.serialNumber);
+        m_engine->ReportBrainIdentity({c.serialNumber, "1-1"});
         m_engine->QueueUpgrade(c.mode, BRAIN, path, 0);
         m_engine->UpgradeSucceeded(BRAIN, 0);
         std::vector<UpdateHistoryRow> rows;
@@ -456,31 +457,45 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
 }
 
 // A write the worker calls done is an update only when the device was seen running what was
-// written; a worker that reports nothing after the write leaves it as it said.
+// written, by its own brain; a worker that reports nothing after the write leaves it as it said.
 TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) {
     StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
     m_engine->RefreshStoredVersions();
     const PortState before{3, MOTOR, true, true, "7"};
+    const BrainIdentity robot{"0000A7C3", "1-2"};
+    const char otherRobot[] = "Written, but another robot was connected before the Motor on port 3 was seen running "
+                              "its new firmware: connect only this robot and check its version";
     struct Case {
         const char* name;
-        std::optional<PortState> after;  // what the worker reports after the write
+        std::function<void(OKTUAppEngine&)> brainAfter;  // what the worker reports of the brain after the write
+        std::optional<PortState> after;                  // and of the device
         const char* result;
         const char* reason;
     };
     const Case cases[] = {
-        {"back with the version written", PortState{3, MOTOR, true, false, "9"}, kHistorySucceeded, ""},
-        {"not reported after the write", std::nullopt, kHistorySucceeded, ""},
-        {"not back", PortState::Cleared(3), kHistoryUnconfirmed,
+        {"back with the version written", nullptr, PortState{3, MOTOR, true, false, "9"}, kHistorySucceeded, ""},
+        {"not reported after the write", nullptr, std::nullopt, kHistorySucceeded, ""},
+        {"not back", nullptr, PortState::Cleared(3), kHistoryUnconfirmed,
          "Written and checked, but the Motor on port 3 did not start again: turn it off and on, then check its "
          "version"},
-        {"back with another version", PortState{3, MOTOR, true, false, "8"}, kHistoryUnconfirmed,
+        {"back with another version", nullptr, PortState{3, MOTOR, true, false, "8"}, kHistoryUnconfirmed,
          "Written and checked, but the Motor on port 3 started with version 8 instead of 9: turn it off and on, "
          "then check its version"},
+        {"its own brain again", [&](OKTUAppEngine& e) { e.ReportBrainIdentity(robot); },
+         PortState{3, MOTOR, true, false, "9"}, kHistorySucceeded, ""},
+        {"another brain in its port", [](OKTUAppEngine& e) { e.ReportBrainIdentity({"0000B001", "1-2"}); },
+         PortState{3, MOTOR, true, false, "9"}, kHistoryUnconfirmed, otherRobot},
+        {"its serial number in another port", [](OKTUAppEngine& e) { e.ReportBrainIdentity({"0000A7C3", "1-3"}); },
+         PortState{3, MOTOR, true, false, "9"}, kHistoryUnconfirmed, otherRobot},
+        {"several brains", [](OKTUAppEngine& e) { e.ReportMultipleBrains(); }, PortState::Cleared(3),
+         kHistoryUnconfirmed, otherRobot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_engine->ReportBrainIdentity(robot);
         m_engine->PostPortState(before);
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
+        if (c.brainAfter) c.brainAfter(*m_engine);
         if (c.after) m_engine->PostPortState(*c.after);
         m_engine->UpgradeSucceeded(MOTOR, 3);
         const UpdateHistoryRow row = NewestHistoryRow();
@@ -495,7 +510,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
 TEST_F(EngineTest, HistoryIsWrittenAheadAndACrashLeavesTheDeviceInterrupted) {
     StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
     m_engine->RefreshStoredVersions();
-    m_engine->ReportBrainSerialNumber("0A1B2C3D");
+    m_engine->ReportBrainIdentity({"0A1B2C3D", "1-1"});
     m_engine->PostPortState(PortState{3, MOTOR, true, true, "7"});
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 3);
     std::vector<UpdateHistoryRow> rows;

@@ -323,8 +323,17 @@ TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
     EXPECT_EQ(station->StateText(), "Done: unplug this robot and connect the next one");
     EXPECT_EQ(station->Robots()->GetItemText(0, 0), kDemoBrainSerialNumber);
     EXPECT_EQ(station->Robots()->GetItemText(0, 1), "All updates finished.");
-    // The scan after the run finds the same robot: it stays done until it is unplugged.
+    // The scan after the run finds the same robot: it stays done until it is unplugged, and
+    // its history takes the versions that scan read.
     ASSERT_TRUE(PumpUntil([&] { return m_demo->AllUpToDate(); }, 60s));
+    const auto versionsReadBack = [&] {
+        std::vector<UpdateHistoryRow> rows;
+        if (m_frame->Engine().Store().ReadHistory(rows) != STORE_OK || rows.empty()) return false;
+        for (const UpdateHistoryRow& row : rows)
+            if (row.versionAfter.empty()) return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(versionsReadBack, 20s));
     EXPECT_EQ(station->CurrentState(), ClassroomDialog::State::Done);
 
     m_brain->Unplug();

@@ -11,7 +11,7 @@ namespace {
 // and a motor image.
 ScanPicture Robot() {
     ScanAssembly scan;
-    scan.SerialNumber("0000A7C3");
+    scan.Identity({"0000A7C3", "1-2"});
     scan.Device(BRAIN, true, "1.20", false);
     scan.Device(CONTROLLER, true, "1.05", false);
     for (int port : {2, 7}) {
@@ -82,14 +82,16 @@ TEST(ScanPictureTest, UpdateAllTakesTheBrainAndControllerFirstThenPortsKindByKin
     EXPECT_EQ(plan, (std::vector<std::pair<int, int>>{{BRAIN, 0}, {CONTROLLER, 0}, {MOTOR, 2}, {MOTOR, 11}, {LED_SENSOR, 1}}));
 }
 
-TEST(ScanPictureTest, AnUnpluggedBrainTakesItsSerialNumberAlong) {
+TEST(ScanPictureTest, AnUnpluggedBrainTakesItsIdentityAlong) {
     ScanAssembly scan;
-    scan.SerialNumber("0000A7C3");
+    scan.Identity({"0000A7C3", "1-2"});
     scan.Device(BRAIN, true, "1.20", false);
     EXPECT_EQ(scan.Picture({}).serialNumber, "0000A7C3");
+    EXPECT_EQ(scan.Picture({}).portPath, "1-2");
     scan.Device(BRAIN, false, "1.20", false);
     const ScanPicture gone = scan.Picture({});
     EXPECT_EQ(gone.serialNumber, "");
+    EXPECT_FALSE(gone.Identity().Known());
     EXPECT_FALSE(gone.brain.present);
     EXPECT_EQ(gone.brain.version, "");
 }

@@ -22,19 +22,29 @@ using Clock = std::chrono::steady_clock;
 
 const char kTtyClass[] = "/sys/class/tty";
 const char kDeviceFolder[] = "/dev/";
-const size_t kAttributeSize = 256;
+// A sysfs attribute is at most a page.
+const size_t kAttributeSize = 4096;
+
+// A sysfs attribute without the line end sysfs adds; "" when it cannot be read.
+std::string ReadAttributeValue(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string value(kAttributeSize, '\0');
+    const ssize_t got = ::read(fd, value.data(), value.size());
+    ::close(fd);
+    if (got <= 0) return "";
+    value.resize(static_cast<size_t>(got));
+    if (value.back() == '\n') value.pop_back();
+    return value;
+}
 
 // The first line of a sysfs attribute, "" when it cannot be read.
 std::string ReadAttribute(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
-    char text[kAttributeSize];
-    const ssize_t got = ::read(fd, text, sizeof text);
-    ::close(fd);
-    if (got <= 0) return "";
-    std::string value(text, static_cast<size_t>(got));
+    const std::string value = ReadAttributeValue(path);
     return value.substr(0, value.find_first_of("\r\n"));
 }
+
+std::string TtyOf(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
 // A CDC ACM tty hangs below its USB interface, whose parent is the USB device carrying
 // the vendor and product numbers. A tty of any other kind has no such attributes there.
@@ -120,8 +130,20 @@ int SerialPort::Find(std::string* name) {
 }
 
 std::string SerialPort::UsbSerialNumber(const std::string& name) {
-    const std::string tty = name.substr(name.rfind('/') + 1);
-    return ReadAttribute(std::string(kTtyClass) + "/" + tty + "/device/../serial");
+    // Whatever bytes the device sent: what shows it makes them readable.
+    return ReadAttributeValue(std::string(kTtyClass) + "/" + TtyOf(name) + "/device/../serial");
+}
+
+std::string SerialPort::UsbPortPath(const std::string& name) {
+    // The tty's device is its USB interface, named after the USB device: "1-2.3:1.0".
+    char link[kAttributeSize];
+    const std::string device = std::string(kTtyClass) + "/" + TtyOf(name) + "/device";
+    const ssize_t got = ::readlink(device.c_str(), link, sizeof link - 1);
+    if (got <= 0) return "";
+    const std::string target(link, static_cast<size_t>(got));
+    const std::string interface = target.substr(target.rfind('/') + 1);
+    const size_t colon = interface.find(':');
+    return colon == std::string::npos ? "" : interface.substr(0, colon);
 }
 
 int SerialPort::Open(const std::string& name) {

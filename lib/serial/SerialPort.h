@@ -58,9 +58,12 @@ public:
     // kSerialSeveralBrains or kSerialEnumerationError; on any result but kSerialOk the name
     // is emptied.
     static int Find(std::string* name = nullptr);
-    // The serial number string of the USB device behind the port name Find gave; "" when
-    // the device has none.
+    // The serial number string of the USB device behind the port name Find gave, byte for
+    // byte as the device reports it; "" when the device has none.
     static std::string UsbSerialNumber(const std::string& name);
+    // The USB port path of that device ("1-2.3": bus 1, port 2 of the root hub, port 3 of the
+    // hub there); "" when the port is not on USB.
+    static std::string UsbPortPath(const std::string& name);
 
     // kSerialOk, or kSerialOpenFailed with the port left closed.
     int Open(const std::string& name);

@@ -17,6 +17,8 @@ constexpr auto kStageHandStep = std::chrono::milliseconds(50);
 // A brain restarting after its boot loader left takes a moment to reach the serial bus.
 constexpr auto kRestartPause = std::chrono::milliseconds(300);
 constexpr int kDfuUsbPort = 9;  // clear of the serial devices' USB ports
+// The brain is on this port of the USB bus, whichever robot it is and however often it restarts.
+constexpr int kBrainUsbPort = 1;
 constexpr const char* kOtherBrainTty = "ttyACM99";
 constexpr uint8_t kPortPresent = 0x01;
 constexpr uint8_t kPortNeedsUpdate = 0x40;
@@ -26,7 +28,8 @@ std::string TtyName(int plug) { return "ttyACM" + std::to_string(plug - 1); }
 }  // namespace
 
 DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults, const DemoBrainStory& story)
-    : m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber),
+    : m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber,
+                                      kBrainUsbPort),
                m_testbed.TakeLine(TtyName(1)))),
       m_firstDfuFaults(firstDfuFaults),
       m_story(story) {
@@ -68,7 +71,7 @@ void DemoBrain::PlugIn(const DemoRobot& robot) {
     std::lock_guard<std::mutex> hold(m_lock);
     SetStartState(robot);
     const std::string tty = TtyName(++m_serialPlugs);
-    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber, kBrainUsbPort);
     m_brain.Attach(m_testbed.TakeLine(tty));
 }
 
@@ -131,10 +134,12 @@ void DemoBrain::ComeBack() {
     m_dfu.reset();
     std::this_thread::sleep_for(kRestartPause);
     const std::vector<uint8_t> image = DemoBrainImage();
-    if (m_flash.Read(m_flash.AppStart(), image.size()) == image)
+    if (!m_story.anotherRobotAfterDfu.empty() && m_dfuAppearances == 1)
+        SetStartState(DemoRobot{m_story.anotherRobotAfterDfu});
+    else if (m_flash.Read(m_flash.AppStart(), image.size()) == image)
         m_brain.Change([](BrainState& s) { s.brainVersion = {1, kDemoBrainMinor}; });
     const std::string tty = TtyName(++m_serialPlugs);
-    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber, kBrainUsbPort);
     m_brain.Attach(m_testbed.TakeLine(tty));
 }
 

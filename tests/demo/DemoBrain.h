@@ -42,6 +42,9 @@ struct DemoBrainStory {
     bool staysAwayAfterDfu = false;
     // The brain answers the switch to its DFU boot loader but stays where it is.
     bool ignoresDfuSwitch = false;
+    // When not empty: after the first DFU write, the brain of another robot with this serial
+    // number comes onto the bus in this one's place (its own devices, all out of date).
+    std::string anotherRobotAfterDfu;
 };
 
 // Another robot of a classroom, for a brain plugged in after the first one left.
@@ -70,7 +73,7 @@ public:
 
     // The brain leaves the USB bus, as when its cable is pulled.
     void Unplug();
-    // The brain of another robot comes on the bus where the last one was.
+    // The brain of another robot comes on the bus where the last one was (the same USB port).
     void PlugIn(const DemoRobot& robot);
     // A second brain beside this one, which answers nothing, and its leaving.
     void PlugInAnotherBrain(const std::string& serialNumber);

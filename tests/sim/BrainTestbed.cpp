@@ -40,15 +40,20 @@ void BrainTestbed::Add(const std::string& description) {
 }
 
 std::string BrainTestbed::AddUsbSerial(const std::string& tty, const std::string& vendor, const std::string& product,
-                                       const std::string& serial) {
-    const std::string usbDevice = kUsbBus + std::string("1-") + std::to_string(m_nextUsbPort++);
+                                       const std::string& serial, int usbPort) {
+    const int device = m_nextDevice++;
+    const std::string usbDevice = kUsbBus + std::string("1-") + std::to_string(usbPort > 0 ? usbPort : device);
     const std::string interface = usbDevice + "/" + usbDevice.substr(usbDevice.rfind('/') + 1) + ":1.0";
     const std::string ttyPath = interface + "/tty/" + tty;
     Add("P: " + usbDevice + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + vendor +
-        "\nA: idProduct=" + product + (serial.empty() ? "" : "\nA: serial=" + serial) + "\n\n" +
-        "P: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\n\n" +
+        "\nA: idProduct=" + product + "\n");
+    // Any bytes at all, as a device may send them: set apart from the text description.
+    if (!serial.empty())
+        umockdev_testbed_set_attribute_binary(m_testbed, ("/sys" + usbDevice).c_str(), "serial",
+                                              reinterpret_cast<guint8*>(const_cast<char*>(serial.data())), serial.size());
+    Add("P: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\n\n" +
         "P: " + ttyPath + "\nN: " + tty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty +
-        "\nA: dev=166:" + std::to_string(m_nextUsbPort) + "\nL: device=../../../" + interface.substr(interface.rfind('/') + 1) + "\n");
+        "\nA: dev=166:" + std::to_string(device + 1) + "\nL: device=../../../" + interface.substr(interface.rfind('/') + 1) + "\n");
     const std::string node = "/dev/" + tty;
     const int line = umockdev_testbed_get_dev_fd(m_testbed, node.c_str());
     const char* pty = line >= 0 ? ptsname(line) : nullptr;

@@ -25,9 +25,11 @@ public:
 
     // A USB device vendor:product whose first interface carries the tty; returns the
     // device path ("/dev/ttyACM0"). A tty name can be used once per test bed. The device
-    // has a serial number string when serial is not empty.
+    // has a serial number string (any bytes) when serial is not empty. It is plugged into
+    // port usbPort of bus 1 (port path "1-N"), or a port of its own when usbPort is 0.
     std::string AddUsbSerial(const std::string& tty, const std::string& vendor = kSimBrainVendor,
-                             const std::string& product = kSimBrainProduct, const std::string& serial = "");
+                             const std::string& product = kSimBrainProduct, const std::string& serial = "",
+                             int usbPort = 0);
     // A tty on a platform device, with no USB device above it.
     std::string AddPlainSerial(const std::string& tty);
     // The test's end of the tty's pty; the caller owns it from now on.
@@ -52,5 +54,5 @@ private:
     };
     UMockdevTestbed* m_testbed;
     std::map<std::string, Device> m_devices;
-    int m_nextUsbPort = 1;
+    int m_nextDevice = 1;
 };

@@ -27,7 +27,11 @@ public:
     void ReportMultipleBrains() override { Add("ReportMultipleBrains"); }
     // Counted apart, so the sequences tests compare stay those of the devices.
     void ScanFinished() override { ++scansFinished; }
-    void ReportBrainSerialNumber(const std::string&) override {}
+    void ReportBrainIdentity(const BrainIdentity& identity) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_identities.push_back(identity);
+    }
+    void ReportBrainNotUnderstood() override { Add("ReportBrainNotUnderstood"); }
     void ForcedPortUpdate(int type, int port, bool started) override {
         Add("ForcedPortUpdate", type, port, started ? 1 : 0);
     }
@@ -47,6 +51,11 @@ public:
     }
 
     std::atomic<int> scansFinished{0};
+    // Every identity reported so far, in order.
+    std::vector<BrainIdentity> Identities() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_identities;
+    }
 
     // The reports made since the last call.
     std::vector<Report> Take() {
@@ -71,4 +80,5 @@ private:
     }
     std::mutex m_lock;
     std::vector<Report> m_reports;
+    std::vector<BrainIdentity> m_identities;
 };
