@@ -48,9 +48,13 @@ public:
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
     // null) with what it reports to; the engine owns it and calls its Init as start says.
-    // The store's retries and the web check's pauses are waited on clock.
+    // The store's retries and the web check's pauses are waited on clock. With onlyBrainAt
+    // (a USB port path) the engine handles the one robot plugged in there, beside others
+    // handled at once by engines of their own: its worker looks at no other brain, and it
+    // leaves the settings file and the history's running rows, which belong to every robot,
+    // to the engine that started them all.
     OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock(),
-                  WorkerStart start = WorkerStart::Now);
+                  WorkerStart start = WorkerStart::Now, const std::string& onlyBrainAt = "");
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
@@ -204,5 +208,6 @@ private:
     std::shared_mutex m_workerLock;
     std::unique_ptr<BrainLink> m_brainLink;
     bool m_workerStarted = false;  // GUI thread only
+    const std::string m_onlyBrainAt;
     bool m_toldNotUnderstood = false;  // report thread only
 };

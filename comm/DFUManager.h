@@ -29,6 +29,11 @@ public:
     DFUManager(const DFUManager&) = delete;
     DFUManager& operator=(const DFUManager&) = delete;
 
+    // From now on only the boot loader plugged into this USB port path is counted, opened
+    // and written: the one of the robot whose brain switched to it there. Boot loaders at
+    // other paths belong to other robots and are never touched. Empty: any one.
+    void OnlyAt(const std::string& portPath) { m_portPath = portPath; }
+
     // Not DFU_ERR_NOT_FOUND when the DFU path can be used.
     DfuError Init();
     // Counts the brains in DFU mode; the result is informational.
@@ -51,9 +56,10 @@ public:
     void ProgressCallback(int event, int value, DfuHandle* handle);
 
 private:
-    // Opens and closes every brain in DFU mode in turn; result is the last open's.
-    int CountBrains(DfuError& result, bool& accessDenied);
-    Error Open();
+    // Opens and closes every brain in DFU mode in turn (of the port path, when one is set);
+    // result is the last open's. first becomes the device index of the first one counted.
+    int CountBrains(DfuError& result, bool& accessDenied, int* first = nullptr);
+    Error Open(int index);
     Error CheckImage(const uint8_t* image, size_t size);
     Error Write(const uint8_t* image, size_t size, bool verify);
     // VerifyFailed naming the first differing byte.
@@ -63,6 +69,7 @@ private:
     BrainLinkReports* m_reports;
     Clock& m_clock;
     Deadline m_transferTimeout = kControlTransferTimeoutMs;
+    std::string m_portPath;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     int m_deviceCount = 0;

@@ -141,7 +141,8 @@ protected:
         ASSERT_NE(check.out.find("Downloaded Robot Brain 1.22\n"), std::string::npos) << check.out;
     }
 
-    // A station run until it has told robots robots to be unplugged, then ended by Ctrl-C.
+    // A station of one robot at a time run until it has told robots robots to be unplugged,
+    // then ended by Ctrl-C.
     struct StationRun {
         int exitCode = -1;
         std::vector<std::string> lines;  // of standard output
@@ -156,7 +157,8 @@ protected:
             kill(getpid(), SIGINT);
         });
         StationRun run;
-        run.exitCode = Run(json ? std::vector<std::string>{"station", "--json"} : std::vector<std::string>{"station"},
+        run.exitCode = Run(json ? std::vector<std::string>{"station", "--at-once", "1", "--json"}
+                                : std::vector<std::string>{"station", "--at-once", "1"},
                            outStream, errStream);
         classroom.join();
         std::istringstream text(out.Text());
@@ -572,7 +574,7 @@ TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
         }
         kill(getpid(), SIGINT);
     });
-    const int exitCode = Run({"station"}, outStream, errStream);
+    const int exitCode = Run({"station", "--at-once", "1"}, outStream, errStream);
     classroom.join();
     EXPECT_EQ(exitCode, EXIT_UPDATE_FAILED) << out.Text() << err.Text();
     std::vector<std::string> lines;
@@ -649,7 +651,7 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
         }
         kill(getpid(), SIGINT);
     });
-    const int exitCode = Run({"station", "--json"}, outStream, errStream);
+    const int exitCode = Run({"station", "--at-once", "1", "--json"}, outStream, errStream);
     classroom.join();
     EXPECT_EQ(exitCode, EXIT_OK) << err.Text();
     std::istringstream lines(out.Text());
@@ -822,7 +824,7 @@ TEST_F(CommandLineBrainTest, AnotherRobotConnectedDuringAWriteIsNeverTakenForThe
 
     // The robot now connected is the other one, with its own versions.
     testing::internal::CaptureStdout();
-    ASSERT_EQ(PrintHistoryByRobot(true, 0), 0);
+    ASSERT_EQ(PrintHistoryByRobot(HistoryFormat::Json, 0), 0);
     const nlohmann::json robots = nlohmann::json::parse(testing::internal::GetCapturedStdout());
     std::map<std::string, nlohmann::json> bySerial;
     for (const nlohmann::json& robot : robots) bySerial[robot["serial_number"].get<std::string>()] = robot;

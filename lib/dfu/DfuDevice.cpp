@@ -176,6 +176,7 @@ DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle) {
         return DFU_ERR_MEMORY;
     }
     opened->usbHandle = usb;
+    info->portPath = UsbPortPathOf(usb);
     bool dfuMode = false;
     if (ReadDescriptors(opened, info, &dfuMode) != DFU_OK) {
         ReleaseDevice(usb);

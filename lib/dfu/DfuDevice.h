@@ -3,6 +3,7 @@
 // queries on an open one.
 
 #include <cstdint>
+#include <string>
 
 #include "lib/dfu/DfuProtocol.h"
 
@@ -23,6 +24,7 @@ struct DfuDeviceInfo {
     uint8_t revisionMajor = 0;
     uint8_t revisionMinor = 0;
     char partName[11] = {};
+    std::string portPath;  // the USB port path the device is plugged into ("1-2.3")
     // Set when opening failed because the device is there but this user may not open it.
     bool accessDenied = false;
 };

@@ -70,6 +70,17 @@ UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, i
     return handle;
 }
 
+std::string UsbPortPathOf(UsbDeviceHandle handle) {
+    if (!handle) return "";
+    libusb_device* device = libusb_get_device(handle);
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    if (depth <= 0) return "";
+    std::string path = std::to_string(libusb_get_bus_number(device)) + "-";
+    for (int at = 0; at < depth; ++at) path += (at == 0 ? "" : ".") + std::to_string(ports[at]);
+    return path;
+}
+
 bool UsbAvailable() {
     if (libusb_init(nullptr) != 0) return false;
     libusb_exit(nullptr);

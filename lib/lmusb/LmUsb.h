@@ -5,6 +5,7 @@
 // which the hot-plug watcher shares. Log lines begin with "lmusb: ".
 
 #include <cstdint>
+#include <string>
 
 #include "lib/lmusb/UsbTimings.h"
 
@@ -30,6 +31,10 @@ UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, i
 UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                                     uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved,
                                     const Deadline& timeout = kControlTransferTimeoutMs);
+
+// The USB port path of an open device ("1-2.3": bus 1, port 2 of the root hub, port 3 of the
+// hub there), as the kernel names it in sysfs; "" when it cannot be read.
+std::string UsbPortPathOf(UsbDeviceHandle handle);
 
 // Releases interface 0 and closes the handle; always true.
 bool ReleaseDevice(UsbDeviceHandle handle);
