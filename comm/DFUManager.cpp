@@ -38,13 +38,13 @@ DfuError DFUManager::Init() {
     return result;
 }
 
-int DFUManager::CountBrains(DfuError& result, bool& accessDenied, int* first) {
+int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
     result = DFU_OK;
     accessDenied = false;
     int count = 0;
-    for (int index = 0; index < kMaxDfuDevices; ++index) {
+    for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
-        result = OpenDfuDevice(index, &info, &m_device);
+        result = OpenDfuDevice(count, &info, &m_device, m_portPath);
         if (result != DFU_OK) {
             accessDenied = info.accessDenied;
             break;
@@ -56,9 +56,6 @@ int DFUManager::CountBrains(DfuError& result, bool& accessDenied, int* first) {
             result = DFU_ERR_NOT_FOUND;
             break;
         }
-        if (!m_portPath.empty() && info.portPath != m_portPath) continue;
-        if (count == 0 && first) *first = index;
-        ++count;
     }
     return count;
 }
@@ -81,15 +78,9 @@ DfuError DFUManager::Poll() {
     return result;
 }
 
-Error DFUManager::Open(int index) {
+Error DFUManager::Open() {
     DfuDeviceInfo info;
-    DfuError opened = OpenDfuDevice(index, &info, &m_device);
-    // The list may have changed since it was counted: what opened must be at the path.
-    if (opened == DFU_OK && !m_portPath.empty() && info.portPath != m_portPath) {
-        CloseDfuDevice(m_device, false);
-        m_device = nullptr;
-        opened = DFU_ERR_NOT_FOUND;
-    }
+    const DfuError opened = OpenDfuDevice(0, &info, &m_device, m_portPath);
     if (opened != DFU_OK) {
         Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
                                         : DfuFailure(opened, nullptr);
@@ -170,8 +161,7 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
     DfuError ignored = DFU_OK;
     bool accessDenied = false;
-    int first = 0;
-    const int brains = CountBrains(ignored, accessDenied, &first);
+    const int brains = CountBrains(ignored, accessDenied);
     if (brains > 1)
         return Error(ErrorCode::SeveralBrains,
                      (m_portPath.empty()
@@ -179,7 +169,7 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
                           : wxString::Format("%d Robot Brains are in DFU mode at USB port %s, none was written", brains,
                                              m_portPath))
                          .ToStdString());
-    Error result = Open(first);
+    Error result = Open();
     if (result.Ok()) {
         result = CheckImage(image, size);
         if (result.Failed()) result.Within("checking the image before the erase");

@@ -56,10 +56,10 @@ public:
     void ProgressCallback(int event, int value, DfuHandle* handle);
 
 private:
-    // Opens and closes every brain in DFU mode in turn (of the port path, when one is set);
-    // result is the last open's. first becomes the device index of the first one counted.
-    int CountBrains(DfuError& result, bool& accessDenied, int* first = nullptr);
-    Error Open(int index);
+    // Opens and closes every brain in DFU mode in turn (at the port path, when one is set);
+    // result is the last open's.
+    int CountBrains(DfuError& result, bool& accessDenied);
+    Error Open();
     Error CheckImage(const uint8_t* image, size_t size);
     Error Write(const uint8_t* image, size_t size, bool verify);
     // VerifyFailed naming the first differing byte.

@@ -24,7 +24,6 @@ struct DfuDeviceInfo {
     uint8_t revisionMajor = 0;
     uint8_t revisionMinor = 0;
     char partName[11] = {};
-    std::string portPath;  // the USB port path the device is plugged into ("1-2.3")
     // Set when opening failed because the device is there but this user may not open it.
     bool accessDenied = false;
 };
@@ -33,9 +32,10 @@ struct DfuDeviceInfo {
 // of the image files is built at compile time and needs no preparing.)
 DfuError InitDfuLibrary();
 
-// Opens the index-th device with the brain's IDs. The handle is set only on DFU_OK; the
-// caller gives it back with CloseDfuDevice or DetachDfuDevice.
-DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle);
+// Opens the index-th device with the brain's IDs (of those plugged into portPath, when it is
+// given). The handle is set only on DFU_OK; the caller gives it back with CloseDfuDevice or
+// DetachDfuDevice.
+DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle, const std::string& portPath = "");
 // With reset, a device with the extensions restarts into its application. Frees the handle.
 DfuError CloseDfuDevice(DfuHandle* handle, bool reset);
 DfuError DetachDfuDevice(DfuHandle* handle);

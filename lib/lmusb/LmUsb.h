@@ -20,21 +20,18 @@ enum class UsbTransferResult {
 };
 
 // The index-th device (from 0, in libusb's list order) with both IDs, opened and ready;
-// null when there is none or it cannot be prepared. The caller gives it back with
+// null when there is none or it cannot be prepared. With a port path ("1-2.3") only devices
+// plugged in there are counted; the others are not opened. The caller gives it back with
 // ReleaseDevice. accessDenied, when given, tells whether the device is there but this
 // user may not open it.
 UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index,
-                                        bool* accessDenied = nullptr);
+                                        bool* accessDenied = nullptr, const std::string& portPath = "");
 
 // One control transfer, given up after timeout; the direction follows bit 7 of requestType.
 // On failure moved is 0.
 UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                                     uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved,
                                     const Deadline& timeout = kControlTransferTimeoutMs);
-
-// The USB port path of an open device ("1-2.3": bus 1, port 2 of the root hub, port 3 of the
-// hub there), as the kernel names it in sysfs; "" when it cannot be read.
-std::string UsbPortPathOf(UsbDeviceHandle handle);
 
 // Releases interface 0 and closes the handle; always true.
 bool ReleaseDevice(UsbDeviceHandle handle);
