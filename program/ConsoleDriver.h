@@ -18,7 +18,7 @@
 #include "app/ScanPicture.h"
 #include "store/ListFailure.h"
 
-class ConsoleProgress;
+class ProgressShown;
 class wxEventLoopBase;
 
 class ConsoleDriver : public wxEvtHandler {
@@ -34,7 +34,7 @@ public:
 
     OKTUAppEngine& Engine() { return *m_engine; }
     // Where the steps of an update run are shown; null for none.
-    void ShowProgressOn(ConsoleProgress* progress) { m_progress = progress; }
+    void ShowProgressOn(ProgressShown* progress) { m_progress = progress; }
 
     // Handles events until done() holds (true) or limit has passed (false).
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -75,7 +75,7 @@ private:
     void OnInformation(wxThreadEvent& event);
 
     std::ostream& m_messages;
-    ConsoleProgress* m_progress = nullptr;
+    ProgressShown* m_progress = nullptr;
     std::unique_ptr<wxEventLoopBase> m_loop;  // used on the main thread only
     std::mutex m_wakeLock;
     std::condition_variable m_wake;

@@ -20,6 +20,7 @@
 #include "program/ConsoleDriver.h"
 #include "program/InterruptRequest.h"
 #include "program/JsonOutput.h"
+#include "program/RobotProgressLine.h"
 #include "program/StationRobot.h"
 
 namespace {
@@ -49,6 +50,16 @@ public:
         return true;
     }
     bool Finished() const { return m_finished; }
+    // "1-2 0000B001 [2/5] Controller: writing the new firmware 40%", for the live view.
+    std::string Status() const {
+        std::string serial;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_scanned) serial = " " + ShownSerialNumber(m_brain.serialNumber).utf8_string();
+        }
+        const std::string progress = m_progress.Text();
+        return m_portPath + serial + (progress.empty() ? "" : " " + progress);
+    }
     // How it went, once finished.
     const RobotLine& Line() const { return m_line; }
 
@@ -71,7 +82,7 @@ private:
                 m_brain = driver.Scan().Identity();
                 m_scanned = true;
             }
-            line = UpdateRobot(driver, request, streams, stop);
+            line = UpdateRobot(driver, request, streams, stop, &m_progress);
         } else {
             line.brain.portPath = m_portPath;
             line.result = RobotResult::Failed;
@@ -83,13 +94,37 @@ private:
     }
 
     const std::string m_portPath;
-    std::mutex m_lock;
+    RobotProgressLine m_progress;
+    mutable std::mutex m_lock;
     BrainIdentity m_brain;
     bool m_scanned = false;
     bool m_announced = false;
     RobotLine m_line;  // written by the thread before m_finished
     std::atomic<bool> m_finished{false};
     std::thread m_thread;  // last: it uses everything above
+};
+
+// On a terminal, a line for each robot being updated below what was printed, redrawn in place.
+class LiveView {
+public:
+    LiveView(std::ostream& out, bool shown) : m_out(out), m_shown(shown) {}
+    // Takes the lines away before anything else is printed.
+    void Clear() {
+        for (size_t line = 0; line < m_drawn.size(); ++line) m_out << "\x1b[1A\x1b[2K";
+        m_drawn.clear();
+    }
+    void Draw(const std::vector<std::string>& lines) {
+        if (!m_shown || lines == m_drawn) return;
+        Clear();
+        for (const std::string& line : lines) m_out << line << "\n";
+        m_out << std::flush;
+        m_drawn = lines;
+    }
+
+private:
+    std::ostream& m_out;
+    const bool m_shown;
+    std::vector<std::string> m_drawn;
 };
 
 std::string Said(const wxString& text) { return text.utf8_string(); }
@@ -124,6 +159,7 @@ int RunHubStation(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& c
     Tally tally;
     bool toldTooMany = false;
     bool toldStopping = false;
+    LiveView view(streams.out, streams.outIsTerminal && !request.json);
     home.RunUntil(
         [&] {
             for (auto slot = running.begin(); slot != running.end();) {
@@ -135,6 +171,7 @@ int RunHubStation(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& c
                     continue;
                 }
                 tally.Count((*slot)->Line());
+                view.Clear();
                 if (request.json) streams.out << JsonLine(EndedJson(**slot)) << "\n" << std::flush;
                 else streams.out << (*slot)->PortPath() << " " << AsText((*slot)->Line()) << "\n" << std::flush;
                 handled.insert((*slot)->PortPath());
@@ -144,11 +181,19 @@ int RunHubStation(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& c
             for (auto path = handled.begin(); path != handled.end();)
                 path = std::find(present.begin(), present.end(), *path) == present.end() ? handled.erase(path)
                                                                                           : std::next(path);
+            const auto draw = [&] {
+                std::vector<std::string> lines;
+                for (const auto& slot : running) lines.push_back(slot->Status());
+                view.Draw(lines);
+            };
             if (stop()) {
-                if (!toldStopping && !running.empty())
+                if (!toldStopping && !running.empty()) {
+                    view.Clear();
                     say << Said(_("Interrupted: each robot stops after the device being written.")) << "\n"
                         << std::flush;
+                }
                 toldStopping = true;
+                draw();
                 return running.empty();
             }
             bool waiting = false;
@@ -162,19 +207,24 @@ int RunHubStation(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& c
                     continue;
                 }
                 wxLogMessage("Station: robot at USB port %s connected", path);
+                view.Clear();
                 if (!request.json) say << Said(wxString::Format(_("%s: started"), path)) << "\n" << std::flush;
                 running.push_back(std::make_unique<RobotSlot>(path, makeBrainLink, clock, request, stop));
             }
-            if (waiting && !toldTooMany)
+            if (waiting && !toldTooMany) {
+                view.Clear();
                 say << Said(wxString::Format(_("More Robot Brains are connected than are updated at once (%d): the "
                                                "others wait until a robot is done."),
                                              request.atOnce))
                     << "\n"
                     << std::flush;
+            }
             toldTooMany = waiting;
+            draw();
             return false;
         },
         kNoLimit);
+    view.Clear();
     if (request.json) streams.out << JsonLine(tally.AsJson()) << "\n";
     else streams.out << tally.AsText() << "\n";
     return tally.AllWell() ? EXIT_OK : EXIT_UPDATE_FAILED;

@@ -53,7 +53,7 @@ RobotResult ResultOf(const std::vector<UpdateStep>& steps) {
 }  // namespace
 
 RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams,
-                      const std::function<bool()>& stopRequested) {
+                      const std::function<bool()>& stopRequested, ProgressShown* progress) {
     RobotLine robot;
     robot.brain = driver.Scan().Identity();
     const std::string& serial = robot.brain.serialNumber;
@@ -68,8 +68,8 @@ RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, 
         robot.reason.pop_back();
         return robot;
     }
-    ConsoleProgress progress(streams.out, streams.outIsTerminal);
-    driver.ShowProgressOn(&progress);
+    ConsoleProgress onStreams(streams.out, streams.outIsTerminal);
+    driver.ShowProgressOn(progress ? progress : &onStreams);
     driver.ForgetSummary();
     RunToSummary(driver, request, plan, streams, stopRequested);
     driver.ShowProgressOn(nullptr);

@@ -21,10 +21,12 @@ struct RobotLine {
     std::string reason;             // when nothing could be run
 };
 
+class ProgressShown;
+
 // Runs on the robot the driver's last scan found what "update all --yes" runs, with the
-// progress on streams.out; stopRequested as for RunToSummary.
+// progress on progress, or else on streams.out; stopRequested as for RunToSummary.
 RobotLine UpdateRobot(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams,
-                      const std::function<bool()>& stopRequested = {});
+                      const std::function<bool()>& stopRequested = {}, ProgressShown* progress = nullptr);
 std::string AsText(const RobotLine& robot);
 nlohmann::json AsJson(const RobotLine& robot);
 

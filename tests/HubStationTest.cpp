@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -63,13 +64,14 @@ protected:
             m_brains.push_back(std::make_unique<DemoBrain>(m_testbed, static_cast<int>(i) + 2, DemoRobot{kSerials[i]}));
     }
 
-    int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
+    // terminal: standard output is a terminal.
+    int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err, bool terminal = false) {
         words.insert(words.begin(), "oktu-firmware-update");
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         std::istringstream in;
-        ConsoleStreams streams{out, err, in, false, false};
+        ConsoleStreams streams{out, err, in, terminal, false};
         const auto makeLink = [this](BrainLinkReports& reports) {
             return std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
         };
@@ -228,19 +230,42 @@ TEST_F(HubStationTest, CtrlCLetsEveryRobotFinishTheDeviceItIsWriting) {
     }
 }
 
-// More robots than the station runs at once: it says so, and the one left waiting is updated
-// once another is done.
-TEST_F(HubStationTest, ARobotBeyondTheLimitWaitsItsTurn) {
+// More robots than the station runs at once, on a terminal: it says so, shows a live line
+// for each robot being written, and the one left waiting is updated once another is done.
+TEST_F(HubStationTest, ARobotBeyondTheLimitWaitsItsTurnAndEachRobotIsShownLive) {
     CheckTheWeb();
     PlugIn(3);
-    const StationRun run = RunStation({"--at-once", "2"}, [](SharedText& out) { RobotsEnded(out, 3); });
+    SharedText out, err;
+    std::ostream outStream(&out), errStream(&err);
+    std::thread classroom([&] {
+        Eventually([&] { return out.Count(": updated ") >= 3; });
+        kill(getpid(), SIGINT);
+    });
+    const int exitCode = Run({"station", "--at-once", "2"}, outStream, errStream, true);
+    classroom.join();
+    const std::string text = out.Text();
 
-    EXPECT_EQ(run.exitCode, EXIT_OK) << run.said;
-    EXPECT_NE(run.said.find("More Robot Brains are connected than are updated at once (2)"), std::string::npos)
-        << run.said;
-    ASSERT_EQ(run.robots.size(), 3u) << run.said;
-    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(WrittenWholly(*m_brains[i])) << kSerials[i];
-    EXPECT_EQ(run.tally["robots_updated"], 3);
+    EXPECT_EQ(exitCode, EXIT_OK) << text << err.Text();
+    EXPECT_NE(text.find("More Robot Brains are connected than are updated at once (2): the others wait until a "
+                        "robot is done.\n"),
+              std::string::npos)
+        << text;
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kSerials[i]);
+        EXPECT_TRUE(WrittenWholly(*m_brains[i]));
+        const std::string path = m_brains[i]->PortPath();
+        EXPECT_NE(text.find(path + " " + kSerials[i] + ": updated Robot Brain 1.20 -> 1.22, Controller 1.05 -> 1.06"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(path + " " + kSerials[i] + " [1/5] Robot Brain: writing the new firmware"),
+                  std::string::npos)
+            << "the live line while its brain was written";
+    }
+    EXPECT_LT(std::min(text.find(m_brains[0]->PortPath() + " " + kSerials[0] + ": updated"),
+                       text.find(m_brains[1]->PortPath() + " " + kSerials[1] + ": updated")),
+              text.find(m_brains[2]->PortPath() + ": started"))
+        << "the third robot waited for one of the first two";
+    EXPECT_NE(text.find("Robots updated: 3, already up to date: 0, failed: 0\n"), std::string::npos) << text;
 }
 
 }  // namespace
