@@ -37,6 +37,7 @@
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ConsoleCommand.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/OddSerialNumbers.h"
 #include "tests/support/ProgramRun.h"
@@ -52,17 +53,11 @@ struct CommandRun {
     std::string err;
 };
 
-class CommandLineBrainTest : public testing::Test {
+class CommandLineBrainTest : public ConsoleCommandTest {
 protected:
-    void SetUp() override {
-        WatchTheDemoBrainInRealTime(m_clock);
-        const std::string mirror = m_folders.Root() + "/mirror";
-        mkdir(mirror.c_str(), 0700);
-        setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
-    }
     void TearDown() override {
         m_brain.reset();
-        unsetenv("OKTU_MANIFEST_URL");
+        ConsoleCommandTest::TearDown();
     }
 
     // The brain plugged in, firstDfuFaults spoiling its first DFU boot loader.
@@ -84,16 +79,7 @@ protected:
         return run;
     }
     int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err, const std::string& answer = "") {
-        words.insert(words.begin(), "oktu-firmware-update");
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-        std::istringstream in(answer);
-        ConsoleStreams streams{out, err, in, false, !answer.empty()};
-        const auto makeLink = [this](BrainLinkReports& reports) {
-            return std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
-        };
-        return RunBrainCommand(request, makeLink, streams, m_clock);
+        return RunConsoleCommand(std::move(words), out, err, m_clock, answer);
     }
 
     // The mirror's images brought into the store by the web check.
@@ -129,16 +115,8 @@ protected:
         return run;
     }
 
-    std::vector<UpdateHistoryRow> History() {
-        FirmwareStore store;
-        std::vector<UpdateHistoryRow> rows;
-        EXPECT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
-        EXPECT_EQ(store.ReadHistory(rows), STORE_OK);
-        return rows;
-    }
+    std::vector<UpdateHistoryRow> History() { return StoredHistory(m_folders); }
 
-    TestFolders m_folders;
-    FakeClock m_clock;
     std::unique_ptr<DemoBrain> m_brain;
 };
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,19 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/DeviceCatalog.h"
-#include "comm/CDC.h"
-#include "program/BrainCommand.h"
-#include "store/FirmwareStore.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/sim/BrainTestbed.h"
 #include "tests/sim/FlashModel.h"
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
-#include "tests/support/DemoBrainClock.h"
+#include "tests/support/ConsoleCommand.h"
 #include "tests/support/SharedText.h"
-#include "tests/support/SimulatedLinkTimeouts.h"
-#include "tests/support/TestFolders.h"
 
 namespace {
 
@@ -45,17 +39,11 @@ struct StationRun {
     std::string said;
 };
 
-class HubStationTest : public testing::Test {
+class HubStationTest : public ConsoleCommandTest {
 protected:
-    void SetUp() override {
-        WatchTheDemoBrainInRealTime(m_clock);
-        const std::string mirror = m_folders.Root() + "/mirror";
-        mkdir(mirror.c_str(), 0700);
-        setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
-    }
     void TearDown() override {
         m_brains.clear();
-        unsetenv("OKTU_MANIFEST_URL");
+        ConsoleCommandTest::TearDown();
     }
 
     // Robots on USB ports 1-2, 1-3, ... each out of date in its brain, controller and port devices.
@@ -64,18 +52,8 @@ protected:
             m_brains.push_back(std::make_unique<DemoBrain>(m_testbed, static_cast<int>(i) + 2, DemoRobot{kSerials[i]}));
     }
 
-    // terminal: standard output is a terminal.
     int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err, bool terminal = false) {
-        words.insert(words.begin(), "oktu-firmware-update");
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-        std::istringstream in;
-        ConsoleStreams streams{out, err, in, terminal, false};
-        const auto makeLink = [this](BrainLinkReports& reports) {
-            return std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
-        };
-        return RunBrainCommand(request, makeLink, streams, m_clock);
+        return RunConsoleCommand(std::move(words), out, err, m_clock, "", terminal);
     }
 
     void CheckTheWeb() {
@@ -122,16 +100,6 @@ protected:
         return true;
     }
 
-    std::vector<UpdateHistoryRow> History() {
-        FirmwareStore store;
-        std::vector<UpdateHistoryRow> rows;
-        EXPECT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
-        EXPECT_EQ(store.ReadHistory(rows), STORE_OK);
-        return rows;
-    }
-
-    TestFolders m_folders;
-    FakeClock m_clock;
     BrainTestbed m_testbed;  // before the brains, which it outlives
     std::vector<std::unique_ptr<DemoBrain>> m_brains;
 };
@@ -170,7 +138,7 @@ TEST_F(HubStationTest, ThreeRobotsAtOnceAreEachWrittenThroughTheirOwnPort) {
     EXPECT_FALSE(stray.Gone()) << "the stray boot loader was restarted";
 
     std::map<std::string, int> rowsPerRobot;
-    for (const UpdateHistoryRow& row : History()) {
+    for (const UpdateHistoryRow& row : StoredHistory(m_folders)) {
         EXPECT_EQ(row.result, kHistorySucceeded) << row.serialNumber << " " << row.deviceType;
         ++rowsPerRobot[row.serialNumber];
     }
