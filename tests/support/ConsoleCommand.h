@@ -25,7 +25,7 @@
 
 // words without the program's name. answer is what a user at a terminal types when asked
 // (none: standard input is no terminal); terminal: standard output is one.
-inline int RunConsoleCommand(std::vector<std::string> words, std::ostream& out, std::ostream& err, FakeClock& clock,
+inline int RunConsoleCommand(std::vector<std::string> words, std::ostream& out, std::ostream& err, Clock& clock,
                              const std::string& answer = "", bool terminal = false) {
     words.insert(words.begin(), "oktu-firmware-update");
     std::vector<char*> argv;
