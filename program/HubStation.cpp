@@ -35,7 +35,8 @@ class RobotSlot {
 public:
     RobotSlot(const std::string& portPath, const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock,
               const CommandLineRequest& request, const std::function<bool()>& stop)
-        : m_portPath(portPath), m_thread([=, &clock] { Handle(makeBrainLink, clock, request, stop); }) {}
+        : m_portPath(portPath),
+          m_thread([this, makeBrainLink, &clock, request, stop] { Handle(makeBrainLink, clock, request, stop); }) {}
     ~RobotSlot() { m_thread.join(); }
     RobotSlot(const RobotSlot&) = delete;
     RobotSlot& operator=(const RobotSlot&) = delete;
