@@ -62,7 +62,9 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
         m_engine->WebDownloaderFinished();
     });
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, start, onlyBrainAt);
-    m_engine->CheckStoreInBackground();
+    // A damaged store is set aside by its check: only the engine of the whole program may do
+    // that, never one of several robots' that write into it at the same time.
+    if (onlyBrainAt.empty()) m_engine->CheckStoreInBackground();
 }
 
 ConsoleDriver::~ConsoleDriver() { m_engine.reset(); }
