@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     for (const int robots : counts) {
         const Figure figure = Measure(robots);
         if (robots == 1) one = figure.wallSeconds;
-        std::printf("%6d  %8.2f  %11.2f  %7.2f  %27.1f  %s\n", robots, figure.wallSeconds, one > 0 ? figure.wallSeconds / one : 0.0,
+        std::printf("%6d  %8.2f  %11.2f  %7.2f  %27.1f  %s\n", robots, figure.wallSeconds,
+                    one > 0 ? figure.wallSeconds / one : 0.0,
                     figure.cpuSeconds, 100.0 * figure.cpuSeconds / figure.wallSeconds / robots,
                     figure.allUpdated ? "yes" : "NO");
         std::fflush(stdout);

@@ -123,7 +123,8 @@ void CDC::PollDevices() {
     for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
     // A brain unplugged while it was scanned cannot be opened either: that is no problem to
     // tell the user about, the brain is simply gone.
-    if (query == kBrainQueryNotSent && !m_connectionMessageShown && SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
+    if (query == kBrainQueryNotSent && !m_connectionMessageShown &&
+        SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
         m_connectionMessageShown = true;
         m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
     }

@@ -131,7 +131,9 @@ private:
 std::string Said(const wxString& text) { return text.utf8_string(); }
 
 nlohmann::json StartedJson(const std::string& portPath, const BrainIdentity& brain) {
-    return {{"type", "robot_started"}, {"port_path", portPath}, {"serial_number", SerialNumberText(brain.serialNumber)}};
+    return {{"type", "robot_started"},
+            {"port_path", portPath},
+            {"serial_number", SerialNumberText(brain.serialNumber)}};
 }
 
 nlohmann::json EndedJson(const RobotSlot& slot) {

@@ -96,7 +96,8 @@ protected:
         if (brain.BrainFlash().Read(brain.BrainFlash().AppStart(), image.size()) != image) return false;
         if (brain.Bootloader(0).flash != DemoTextImageFlash(CONTROLLER)) return false;
         for (const DemoPortDevice& device : kDemoPortDevices)
-            if (device.outOfDate && brain.Bootloader(device.port).flash != DemoTextImageFlash(device.type)) return false;
+            if (device.outOfDate && brain.Bootloader(device.port).flash != DemoTextImageFlash(device.type))
+                return false;
         return true;
     }
 
