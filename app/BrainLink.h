@@ -21,6 +21,9 @@ inline constexpr int kBrainLinkBusy = -9;
 struct WorkerSettings {
     bool verifyBrainWrites = true;   // read the brain's flash back after its write
     bool logCommunications = false;  // log every byte of the brain link
+    // The USB port path of the one brain this worker looks at, its DFU boot loader included
+    // ("1-2.3"); brains elsewhere are another worker's. Empty: whichever brain is connected.
+    std::string portPath;
 };
 
 class BrainLink {

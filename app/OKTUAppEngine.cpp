@@ -29,7 +29,7 @@ const char kWritingFirmwareText[] = wxTRANSLATE("Writing firmware to the %s");
 }  // namespace
 
 OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock,
-                             WorkerStart start)
+                             WorkerStart start, const std::string& onlyBrainAt)
     : m_mainWindow(mainWindow),
       m_clock(clock),
       m_storedVersions(
@@ -39,14 +39,18 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
           },
           [this] { RequestPoll(); },  // the window's statuses compare against the versions just read
           clock),
-      m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }) {
+      m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }),
+      m_onlyBrainAt(onlyBrainAt) {
+    const bool wholeProgram = m_onlyBrainAt.empty();
     // Set before the worker starts: its start reads the settings.
-    Settings::SetDamageListener([this](const std::string& keptAs) {
-        Tell(MadeSentence(wxTRANSLATE("The settings file could not be read, so the program's settings are back to "
-                                      "their defaults.\nThe damaged file is kept as:\n%s"),
-                          keptAs));
-    });
-    Settings::CheckFile();
+    if (wholeProgram) {
+        Settings::SetDamageListener([this](const std::string& keptAs) {
+            Tell(MadeSentence(wxTRANSLATE("The settings file could not be read, so the program's settings are back to "
+                                          "their defaults.\nThe damaged file is kept as:\n%s"),
+                              keptAs));
+        });
+        Settings::CheckFile();
+    }
 
     m_brainLink = makeBrainLink(m_queuedReports);
     if (start == WorkerStart::Now) StartWorker();
@@ -56,7 +60,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     // A store that is busy now opens at a later read. Its pages are checked once the window
     // is up: reading them all would hold up the start by as much as the store holds.
     m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
-    const std::string interrupted = m_history.MarkInterrupted();
+    const std::string interrupted = wholeProgram ? m_history.MarkInterrupted() : "";
     if (!interrupted.empty()) Tell(interrupted);
 
     m_store.SetEnvironment(Settings::LastEnvironment());
@@ -67,7 +71,7 @@ OKTUAppEngine::~OKTUAppEngine() {
     m_store.StopIntegrityCheck();
     if (m_storeCheck.joinable()) m_storeCheck.join();
     m_storedVersions.Stop();
-    Settings::SetDamageListener(nullptr);
+    if (m_onlyBrainAt.empty()) Settings::SetDamageListener(nullptr);
     // The downloader and the worker report into the queue: they stop while it still
     // handles reports, and the queue stops last, once it has handled their last ones.
     m_webDownloader.reset();
@@ -91,7 +95,7 @@ void OKTUAppEngine::StartWorker() {
     if (m_workerStarted) return;
     m_workerStarted = true;
     const WorkerSettings settings{Settings::ReadBool(Settings::kVerifyBrainWrites, true),
-                                  Settings::ReadBool(Settings::kLogCommData, false)};
+                                  Settings::ReadBool(Settings::kLogCommData, false), m_onlyBrainAt};
     if (CallWorker([&](BrainLink& worker) { return worker.Init(settings); }, 0) != 0) Tell(kWorkerNotStartedText);
 }
 

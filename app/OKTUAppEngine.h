@@ -50,9 +50,13 @@ public:
 
     // mainWindow receives every event (not owned). makeBrainLink builds the worker (never
     // null) with what it reports to; the engine owns it and calls its Init as start says.
-    // The store's retries and the web check's pauses are waited on clock.
+    // The store's retries and the web check's pauses are waited on clock. With onlyBrainAt
+    // (a USB port path) the engine handles the one robot plugged in there, beside others
+    // handled at once by engines of their own: its worker looks at no other brain, and it
+    // leaves the settings file and the history's running rows, which belong to every robot,
+    // to the engine that started them all.
     OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock(),
-                  WorkerStart start = WorkerStart::Now);
+                  WorkerStart start = WorkerStart::Now, const std::string& onlyBrainAt = "");
     ~OKTUAppEngine();
     OKTUAppEngine(const OKTUAppEngine&) = delete;
     OKTUAppEngine& operator=(const OKTUAppEngine&) = delete;
@@ -237,5 +241,6 @@ private:
     bool m_toldRobotNotRecorded = false;
     // Expires with the engine: what it left in the window's queue of calls then does nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    const std::string m_onlyBrainAt;
     bool m_toldNotUnderstood = false;  // report thread only
 };

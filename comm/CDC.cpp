@@ -44,6 +44,7 @@ int CDC::Init(const WorkerSettings& settings) {
 
     m_dfu = std::make_unique<DFUManager>(&m_reports, m_clock);
     m_dfuDriverFound = m_dfu->Init() != DFU_ERR_NOT_FOUND;
+    m_dfu->OnlyAt(settings.portPath);
 
     if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
         wxLogError("Error creating CDC thread");

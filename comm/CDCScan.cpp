@@ -78,7 +78,7 @@ void CDC::PollDevices() {
         std::lock_guard<std::mutex> hold(m_jobLock);
         m_rescanRequested = false;
     }
-    const int found = SerialPort::Find(&m_portName);
+    const int found = SerialPort::Find(&m_portName, m_settings.portPath);
     m_reports.ReportBrainIdentity(found == kSerialOk ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
                                                                      SerialPort::UsbPortPath(m_portName)}
                                                      : BrainIdentity{});
@@ -123,7 +123,8 @@ void CDC::PollDevices() {
     for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
     // A brain unplugged while it was scanned cannot be opened either: that is no problem to
     // tell the user about, the brain is simply gone.
-    if (query == kBrainQueryNotSent && !m_connectionMessageShown && SerialPort::Find() == kSerialOk) {
+    if (query == kBrainQueryNotSent && !m_connectionMessageShown &&
+        SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
         m_connectionMessageShown = true;
         m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
     }

@@ -139,7 +139,7 @@ int CDC::WaitForDfuDevice() {
 void CDC::WaitForSerialPort() {
     const Clock::TimePoint end = m_clock.Start(kSerialReturnLimitMs);
     while (m_clock.Now() < end) {
-        if (SerialPort::Find() == kSerialOk) {
+        if (SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
             m_reports.BrainReappeared();
             return;
         }

@@ -45,7 +45,7 @@ int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
     int count = 0;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
-        result = OpenDfuDevice(count, &info, &m_device, Timing(), DfuOpening::CountOnly);
+        result = OpenDfuDevice(count, &info, &m_device, Timing(), DfuOpening::CountOnly, m_portPath);
         if (result != DFU_OK) {
             accessDenied = info.accessDenied;
             break;
@@ -89,7 +89,7 @@ DfuTiming DFUManager::Timing() const {
 
 Error DFUManager::Open() {
     DfuDeviceInfo info;
-    const DfuError opened = OpenDfuDevice(0, &info, &m_device, Timing());
+    const DfuError opened = OpenDfuDevice(0, &info, &m_device, Timing(), DfuOpening::Identify, m_portPath);
     if (opened != DFU_OK) {
         Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
                                         : DfuFailure(opened, nullptr);
@@ -186,7 +186,11 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     const int brains = CountBrains(ignored, accessDenied);
     if (brains > 1)
         return Error(ErrorCode::SeveralBrains,
-                     wxString::Format("%d Robot Brains are in DFU mode, none was written", brains).ToStdString());
+                     (m_portPath.empty()
+                          ? wxString::Format("%d Robot Brains are in DFU mode, none was written", brains)
+                          : wxString::Format("%d Robot Brains are in DFU mode at USB port %s, none was written", brains,
+                                             m_portPath))
+                         .ToStdString());
     Error result = Open();
     if (result.Ok()) {
         result = CheckWrite(image, size);

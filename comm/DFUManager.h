@@ -29,6 +29,11 @@ public:
     DFUManager(const DFUManager&) = delete;
     DFUManager& operator=(const DFUManager&) = delete;
 
+    // From now on only the boot loader plugged into this USB port path is counted, opened
+    // and written: the one of the robot whose brain switched to it there. Boot loaders at
+    // other paths belong to other robots and are never touched. Empty: any one.
+    void OnlyAt(const std::string& portPath) { m_portPath = portPath; }
+
     // Not DFU_ERR_NOT_FOUND when the DFU path can be used.
     DfuError Init();
     // Counts the brains in DFU mode; the result is informational.
@@ -54,7 +59,8 @@ public:
     void ProgressCallback(int event, int value, DfuHandle* handle);
 
 private:
-    // Opens and closes every brain in DFU mode in turn; result is the last open's.
+    // Opens and closes every brain in DFU mode in turn (at the port path, when one is set);
+    // result is the last open's.
     int CountBrains(DfuError& result, bool& accessDenied);
     DfuTiming Timing() const;
     Error Open();
@@ -68,6 +74,7 @@ private:
     BrainLinkReports* m_reports;
     Clock& m_clock;
     Deadline m_transferTimeout = kControlTransferTimeoutMs;
+    std::string m_portPath;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;
     bool m_restarted = false;

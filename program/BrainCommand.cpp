@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "program/ConsoleDriver.h"
+#include "program/HubStation.h"
 #include "program/InterruptRequest.h"
 #include "program/JsonOutput.h"
 
@@ -23,6 +24,8 @@ std::string EnvironmentOf(const CommandLineRequest& request) {
 
 int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::BrainLinkFactory& makeBrainLink,
                     ConsoleStreams& streams, Clock& clock) {
+    if (request.command == CommandLineRequest::Station && request.atOnce > 1)
+        return RunHubStation(makeBrainLink, clock, request, streams);
     ConsoleDriver driver(makeBrainLink, streams.err, clock);
     driver.Engine().SetEnvironment(EnvironmentOf(request));
     driver.Engine().WriteOnLowBattery(request.force);

@@ -4,6 +4,7 @@
 // process of a test beside a simulated brain; the program's main adds the single-instance
 // lock and the log around it.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -54,9 +55,10 @@ bool StoredFirmwareFor(ConsoleDriver& driver, const std::vector<PlannedUpdate>& 
 // not, the reason and how to write anyway are said on err.
 bool PowerAllowsTheRun(ConsoleDriver& driver, const CommandLineRequest& request, std::ostream& err);
 // Queues the plan and runs it to its summary, the devices it leaves out among the rest; an
-// interrupt stops the run after the device being written.
+// interrupt (or stopRequested, when given: the interrupt a station holds for all its robots)
+// stops the run after the device being written.
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
-                  ConsoleStreams& streams);
+                  ConsoleStreams& streams, const std::function<bool()>& stopRequested = {});
 bool AllSucceeded(const UpdateSummary& summary);
 // After a run on the robot whose brain was robot: waits up to the request's --wait for the
 // scan after it. When another brain (or several) was seen instead, no device written is

@@ -26,7 +26,7 @@ const CommandWords kCommands[] = {
     {"update", CommandLineRequest::Update, {"--file", "--yes", "--force", "--wait", "--environment"}},
     {"export-mirror", CommandLineRequest::ExportMirror, {}},
     {"source", CommandLineRequest::Source, {"--json"}},
-    {"station", CommandLineRequest::Station, {"--json", "--environment", "--force"}},
+    {"station", CommandLineRequest::Station, {"--json", "--environment", "--force", "--at-once"}},
 };
 
 CommandLineRequest Invalid(const std::string& error) {
@@ -82,6 +82,9 @@ std::string ParseOption(const std::vector<std::string>& args, size_t& i, Command
     } else if (option == "--wait") {
         if (!TakeValue(args, i, value) || !ParseCount(value, request.waitSeconds))
             return wxTRANSLATE("--wait needs a number of seconds from 0 to 999999999");
+    } else if (option == "--at-once") {
+        if (!TakeValue(args, i, value) || !ParseCount(value, request.atOnce) || request.atOnce == 0)
+            return wxTRANSLATE("--at-once needs a number of robots from 1 to 999999999");
     } else if (option == "--environment") {
         if (!TakeValue(args, i, value) || !IsKnownEnvironment(value))
             return wxTRANSLATE("--environment needs blocko, scriba or other");
@@ -181,10 +184,11 @@ std::string CommandLineHelpText() {
         "      export-mirror, the official server, or none (no checks for new firmware);\n"
         "      with --key (a minisign public key file, or its line of text) only lists\n"
         "      signed by that key are taken from it\n"
-        "  station [--environment ENV] [--json] [--force]\n"
-        "      a classroom of robots one after another: waits for a Robot Brain, updates all\n"
-        "      that needs it, prints one line for the robot, waits for it to be unplugged and\n"
-        "      goes on with the next; Ctrl-C ends it with a tally (--json: JSON Lines)\n"
+        "  station [--at-once N] [--environment ENV] [--json] [--force]\n"
+        "      a classroom of robots: updates all that needs it on every Robot Brain connected,\n"
+        "      each on its own, up to N at once (default 8; 1: one robot at a time), prints one\n"
+        "      line for each robot, takes the next robot plugged in; Ctrl-C ends it with a tally\n"
+        "      (--json: JSON Lines)\n"
         "  export-mirror FOLDER\n"
         "      writes the latest downloaded firmware of every device and its list into FOLDER\n"
         "      (a USB stick, say); another computer then chooses that folder as its update source\n"
@@ -201,6 +205,7 @@ std::string CommandLineHelpText() {
         "  --yes              no question before the update (none is asked without a terminal)\n"
         "  --force            writes even when the computer's battery is nearly empty\n"
         "  --limit N          at most N rows\n"
+        "  --at-once N        the station updates at most N robots at the same time\n"
         "\n"
         "Ctrl-C during an update stops it after the device being written.\n"
         "\n"

@@ -14,6 +14,8 @@ enum ExitCode : int {
 
 inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
+// A powered hub of eight ports is the usual classroom set-up.
+inline constexpr int kDefaultRobotsAtOnce = 8;
 
 struct CommandLineRequest {
     enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Source, Station, Invalid };
@@ -36,6 +38,7 @@ struct CommandLineRequest {
     bool setSource = false;   // "source set": change the update source rather than show it
     std::string sourceValue;  // what "source set" sets: an address, a folder, official or none
     std::string sourceKey;    // "source set ... --key": a minisign public key file or its line
+    int atOnce = kDefaultRobotsAtOnce;  // station: robots updated at the same time
     std::string error;    // for Invalid, in words for the user
 };
 

@@ -1,6 +1,8 @@
 // "update": queues the updates as the window's "Update All", "Reinstall" and "Update From
 // File" do, shows them as they run and ends with the window's summary.
+#include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -152,8 +154,11 @@ bool CheckRobotAfterRun(ConsoleDriver& driver, const CommandLineRequest& request
 }
 
 void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, const std::vector<PlannedUpdate>& plan,
-                  ConsoleStreams& streams) {
-    InterruptRequest interrupt;
+                  ConsoleStreams& streams, const std::function<bool()>& stopRequested) {
+    // Installed only for a run of its own: a new one forgets a signal that came before it.
+    std::unique_ptr<InterruptRequest> interrupt;
+    if (!stopRequested) interrupt = std::make_unique<InterruptRequest>();
+    const auto stop = [&] { return stopRequested ? stopRequested() : interrupt->Requested(); };
     if (request.file.empty())
         driver.Engine().QueueStoredUpdates(plan);
     else
@@ -163,7 +168,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
     bool stopping = false;
     driver.RunUntil(
         [&] {
-            if (interrupt.Requested() && !stopping) {
+            if (stop() && !stopping) {
                 stopping = true;
                 streams.out << "\n"
                             << _("Interrupted: the update stops after the device being written.").utf8_string() << "\n"

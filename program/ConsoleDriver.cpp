@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include <wx/evtloop.h>
+#include <wx/thread.h>
 #include <wx/translation.h>
 #include <wx/unix/evtloop.h>
 
@@ -21,8 +22,8 @@ const int kTurnMs = 50;
 }  // namespace
 
 ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages,
-                             Clock& clock)
-    : m_messages(messages), m_loop(new wxConsoleEventLoop) {
+                             Clock& clock, WorkerStart start, const std::string& onlyBrainAt)
+    : m_messages(messages), m_loop(wxIsMainThread() ? new wxConsoleEventLoop : nullptr) {
     Bind(EVT_SCAN_COMPLETED, &ConsoleDriver::OnScanCompleted, this);
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
     Bind(EVT_MULTIPLE_BRAINS, [this](wxThreadEvent&) {
@@ -60,8 +61,10 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
         m_webFailure = event.GetPayload<ListFailure>();
         m_engine->WebDownloaderFinished();
     });
-    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock);
-    m_engine->CheckStoreInBackground();
+    m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, start, onlyBrainAt);
+    // A damaged store is set aside by its check: only the engine of the whole program may do
+    // that, never one of several robots' that write into it at the same time.
+    if (onlyBrainAt.empty()) m_engine->CheckStoreInBackground();
 }
 
 ConsoleDriver::~ConsoleDriver() { m_engine.reset(); }
@@ -74,14 +77,33 @@ bool ConsoleDriver::StartWebCheck() {
 
 bool ConsoleDriver::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    wxEventLoopActivator active(m_loop.get());
+    // The toolkit's active loop is one for the whole program: a driver on another thread
+    // waits on its own.
+    std::unique_ptr<wxEventLoopActivator> active;
+    if (m_loop) active = std::make_unique<wxEventLoopActivator>(m_loop.get());
     for (;;) {
         // Each call handles one event.
         while (HasQueuedEvents()) ProcessPendingEvents();
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        m_loop->DispatchTimeout(kTurnMs);
+        if (m_loop) m_loop->DispatchTimeout(kTurnMs);
+        else WaitOneTurn();
     }
+}
+
+void ConsoleDriver::QueueEvent(wxEvent* event) {
+    wxEvtHandler::QueueEvent(event);
+    {
+        std::lock_guard<std::mutex> hold(m_wakeLock);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
+void ConsoleDriver::WaitOneTurn() {
+    std::unique_lock<std::mutex> hold(m_wakeLock);
+    m_wake.wait_for(hold, std::chrono::milliseconds(kTurnMs), [this] { return m_woken; });
+    m_woken = false;
 }
 
 bool ConsoleDriver::HasQueuedEvents() {

@@ -4,9 +4,11 @@
 // a console event loop (the window's toolkit may be linked, but no display is used), and keeps what they said for the command to print.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,20 +18,23 @@
 #include "app/ScanPicture.h"
 #include "store/ListFailure.h"
 
-class ConsoleProgress;
+class ProgressShown;
 class wxEventLoopBase;
 
 class ConsoleDriver : public wxEvtHandler {
 public:
-    // Messages the window would show in a box go to messages.
+    // Messages the window would show in a box go to messages. start and onlyBrainAt are
+    // the engine's (OKTUAppEngine.h). A driver may live on a thread of its own, one for each
+    // robot handled at once: its events are handled on the thread that runs RunUntil.
     ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages,
-                  Clock& clock = SystemClock());
+                  Clock& clock = SystemClock(), WorkerStart start = WorkerStart::Now,
+                  const std::string& onlyBrainAt = "");
     // The engine, and with it the worker and any web check, stop before the handler goes.
     ~ConsoleDriver() override;
 
     OKTUAppEngine& Engine() { return *m_engine; }
     // Where the steps of an update run are shown; null for none.
-    void ShowProgressOn(ConsoleProgress* progress) { m_progress = progress; }
+    void ShowProgressOn(ProgressShown* progress) { m_progress = progress; }
 
     // Handles events until done() holds (true) or limit has passed (false).
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -59,14 +64,22 @@ public:
     // Before the next run: its summary is waited for afresh.
     void ForgetSummary() { m_summary.reset(); }
 
+    // Wakes RunUntil on a thread other than the main one.
+    void QueueEvent(wxEvent* event) override;
+
 private:
     bool HasQueuedEvents();
+    // Waits for an event queued, at most one turn.
+    void WaitOneTurn();
     void OnScanCompleted(wxThreadEvent& event);
     void OnInformation(wxThreadEvent& event);
 
     std::ostream& m_messages;
-    ConsoleProgress* m_progress = nullptr;
-    std::unique_ptr<wxEventLoopBase> m_loop;
+    ProgressShown* m_progress = nullptr;
+    std::unique_ptr<wxEventLoopBase> m_loop;  // used on the main thread only
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_woken = false;
     ScanPicture m_scan;
     bool m_brainScanned = false;
     bool m_multipleBrains = false;

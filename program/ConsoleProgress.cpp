@@ -13,7 +13,9 @@ namespace {
 
 const int kBarWidth = 30;
 
-wxString PhaseWords(UpdatePhase phase, int type) {
+}  // namespace
+
+wxString UpdatePhaseWords(UpdatePhase phase, int type) {
     switch (phase) {
         case UpdatePhase::WaitingForBootLoader:
             return _("waiting for the Robot Brain to get ready for its new firmware");
@@ -25,8 +27,6 @@ wxString PhaseWords(UpdatePhase phase, int type) {
     return wxString();
 }
 
-}  // namespace
-
 void ConsoleProgress::ShowStep(const UpdateStepStarted& step) {
     End();
     m_out << "[" << step.number << "/" << step.total << "] " << StepDeviceName(step.type, step.port).utf8_string()
@@ -35,7 +35,7 @@ void ConsoleProgress::ShowStep(const UpdateStepStarted& step) {
 
 void ConsoleProgress::ShowPhase(const UpdatePhaseReport& phase) {
     End();
-    m_out << "      " << PhaseWords(phase.phase, phase.type).utf8_string() << "..." << std::endl;
+    m_out << "      " << UpdatePhaseWords(phase.phase, phase.type).utf8_string() << "..." << std::endl;
 }
 
 void ConsoleProgress::ShowPercent(int percent) {

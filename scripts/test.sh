@@ -64,6 +64,6 @@ run_tests build-asan "$@"
 
 stage "ThreadSanitizer"
 checked_build build-tsan thread OKTUAppEngineTest WebDownloaderTest FirmwareStoreTest CDCTest CDCJobsTest \
-  CommandLineBrainTest
+  CommandLineBrainTest HubStationTest
 run_tests build-tsan -L threads --repeat until-fail:3 "$@"
 stage "done"

@@ -39,11 +39,13 @@
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ConsoleCommand.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OddSerialNumbers.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SharedText.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestFolders.h"
@@ -56,56 +58,11 @@ struct CommandRun {
     std::string err;
 };
 
-// Output a command writes while the test reads it from another thread.
-class SharedText : public std::streambuf {
-public:
-    std::string Text() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_text;
-    }
-    size_t Count(const std::string& part) {
-        const std::string text = Text();
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-        return count;
-    }
-
-private:
-    int overflow(int c) override {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (c != EOF) m_text += static_cast<char>(c);
-        return c;
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_text.append(text, static_cast<size_t>(count));
-        return count;
-    }
-    std::mutex m_lock;
-    std::string m_text;
-};
-
-// Polls until done() holds; false after a minute.
-bool Eventually(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-class CommandLineBrainTest : public testing::Test {
+class CommandLineBrainTest : public ConsoleCommandTest {
 protected:
-    void SetUp() override {
-        WatchTheDemoBrainInRealTime(m_clock);
-        const std::string mirror = m_folders.Root() + "/mirror";
-        mkdir(mirror.c_str(), 0700);
-        setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);
-    }
     void TearDown() override {
         m_brain.reset();
-        unsetenv("OKTU_MANIFEST_URL");
+        ConsoleCommandTest::TearDown();
     }
 
     // The brain plugged in, firstDfuFaults spoiling its first DFU boot loader.
@@ -127,16 +84,7 @@ protected:
         return run;
     }
     int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err, const std::string& answer = "") {
-        words.insert(words.begin(), "oktu-firmware-update");
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-        std::istringstream in(answer);
-        ConsoleStreams streams{out, err, in, false, !answer.empty()};
-        const auto makeLink = [this](BrainLinkReports& reports) {
-            return std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
-        };
-        return RunBrainCommand(request, makeLink, streams, m_clock);
+        return RunConsoleCommand(std::move(words), out, err, m_clock, answer);
     }
 
     // The mirror's images brought into the store by the web check.
@@ -146,7 +94,8 @@ protected:
         ASSERT_NE(check.out.find("Downloaded Robot Brain 1.22\n"), std::string::npos) << check.out;
     }
 
-    // A station run until it has told robots robots to be unplugged, then ended by Ctrl-C.
+    // A station of one robot at a time run until it has told robots robots to be unplugged,
+    // then ended by Ctrl-C.
     struct StationRun {
         int exitCode = -1;
         std::vector<std::string> lines;  // of standard output
@@ -161,7 +110,8 @@ protected:
             kill(getpid(), SIGINT);
         });
         StationRun run;
-        run.exitCode = Run(json ? std::vector<std::string>{"station", "--json"} : std::vector<std::string>{"station"},
+        run.exitCode = Run(json ? std::vector<std::string>{"station", "--at-once", "1", "--json"}
+                                : std::vector<std::string>{"station", "--at-once", "1"},
                            outStream, errStream);
         classroom.join();
         std::istringstream text(out.Text());
@@ -170,16 +120,8 @@ protected:
         return run;
     }
 
-    std::vector<UpdateHistoryRow> History() {
-        FirmwareStore store;
-        std::vector<UpdateHistoryRow> rows;
-        EXPECT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
-        EXPECT_EQ(store.ReadHistory(rows), STORE_OK);
-        return rows;
-    }
+    std::vector<UpdateHistoryRow> History() { return StoredHistory(m_folders); }
 
-    TestFolders m_folders;
-    FakeClock m_clock;
     std::unique_ptr<DemoBrain> m_brain;
 };
 
@@ -725,7 +667,7 @@ TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
         }
         kill(getpid(), SIGINT);
     });
-    const int exitCode = Run({"station"}, outStream, errStream);
+    const int exitCode = Run({"station", "--at-once", "1"}, outStream, errStream);
     classroom.join();
     EXPECT_EQ(exitCode, EXIT_UPDATE_FAILED) << out.Text() << err.Text();
     std::vector<std::string> lines;
@@ -802,7 +744,7 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
         }
         kill(getpid(), SIGINT);
     });
-    const int exitCode = Run({"station", "--json"}, outStream, errStream);
+    const int exitCode = Run({"station", "--at-once", "1", "--json"}, outStream, errStream);
     classroom.join();
     EXPECT_EQ(exitCode, EXIT_OK) << err.Text();
     std::istringstream lines(out.Text());

@@ -163,10 +163,10 @@ bool ReadString(DfuHandle* handle, uint8_t index, uint16_t languageId, std::vect
 DfuError InitDfuLibrary() { return UsbAvailable() ? DFU_OK : DFU_ERR_NOT_FOUND; }
 
 DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle, const DfuTiming& timing,
-                       DfuOpening opening) {
+                       DfuOpening opening, const std::string& portPath) {
     if (!info || !handle) return DFU_ERR_INVALID_ADDR;
     bool accessDenied = false;
-    UsbDeviceHandle usb = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index, &accessDenied);
+    UsbDeviceHandle usb = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index, &accessDenied, portPath);
     if (!usb) {
         info->accessDenied = accessDenied;
         return DFU_ERR_NOT_FOUND;

@@ -3,6 +3,7 @@
 // queries on an open one.
 
 #include <cstdint>
+#include <string>
 
 #include "lib/dfu/DfuProtocol.h"
 
@@ -38,10 +39,11 @@ enum class DfuOpening {
     CountOnly,  // nothing: the device is only counted, a hung boot loader cannot hold the count up
 };
 
-// Opens the index-th device with the brain's IDs; its requests run with timing. The handle
-// is set only on DFU_OK; the caller gives it back with CloseDfuDevice or DetachDfuDevice.
+// Opens the index-th device with the brain's IDs (of those plugged into portPath, when it is
+// given); its requests run with timing. The handle is set only on DFU_OK; the caller gives it
+// back with CloseDfuDevice or DetachDfuDevice.
 DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle, const DfuTiming& timing = DfuTiming(),
-                       DfuOpening opening = DfuOpening::Identify);
+                       DfuOpening opening = DfuOpening::Identify, const std::string& portPath = "");
 // With reset, a device with the extensions restarts into its application; restarted, when
 // given, says whether it took the reset command. Frees the handle.
 DfuError CloseDfuDevice(DfuHandle* handle, bool reset, bool* restarted = nullptr);

@@ -10,12 +10,24 @@ namespace {
 const int kConfiguration = 1;
 const int kInterface = 0;
 
-libusb_device* FindMatch(libusb_device** list, ssize_t count, uint16_t vendorId, uint16_t productId, int index) {
+// "1-2.3": bus 1, port 2 of the root hub, port 3 of the hub there, as the kernel names it.
+std::string PortPathOf(libusb_device* device) {
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    if (depth <= 0) return "";
+    std::string path = std::to_string(libusb_get_bus_number(device)) + "-";
+    for (int at = 0; at < depth; ++at) path += (at == 0 ? "" : ".") + std::to_string(ports[at]);
+    return path;
+}
+
+libusb_device* FindMatch(libusb_device** list, ssize_t count, uint16_t vendorId, uint16_t productId, int index,
+                         const std::string& portPath) {
     int matches = 0;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
         if (descriptor.idVendor != vendorId || descriptor.idProduct != productId) continue;
+        if (!portPath.empty() && PortPathOf(list[i]) != portPath) continue;
         if (matches++ == index) return list[i];
     }
     return nullptr;
@@ -47,7 +59,8 @@ UsbDeviceHandle OpenAndPrepare(libusb_device* device, bool* accessDenied) {
 }
 }  // namespace
 
-UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index, bool* accessDenied) {
+UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index, bool* accessDenied,
+                                        const std::string& portPath) {
     if (accessDenied) *accessDenied = false;
     // An open device holds one reference to the default context, given back by
     // ReleaseDevice, so the context (shared with the hot-plug watcher) ends with its last user.
@@ -63,7 +76,7 @@ UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, i
         libusb_exit(nullptr);
         return nullptr;
     }
-    libusb_device* chosen = FindMatch(list, count, vendorId, productId, index);
+    libusb_device* chosen = FindMatch(list, count, vendorId, productId, index, portPath);
     UsbDeviceHandle handle = chosen ? OpenAndPrepare(chosen, accessDenied) : nullptr;
     libusb_free_device_list(list, 1);
     if (!handle) libusb_exit(nullptr);

@@ -5,6 +5,7 @@
 // which the hot-plug watcher shares. Log lines begin with "lmusb: ".
 
 #include <cstdint>
+#include <string>
 
 #include "lib/lmusb/UsbTimings.h"
 
@@ -23,11 +24,12 @@ enum class UsbTransferResult {
 };
 
 // The index-th device (from 0, in libusb's list order) with both IDs, opened and ready;
-// null when there is none or it cannot be prepared. The caller gives it back with
+// null when there is none or it cannot be prepared. With a port path ("1-2.3") only devices
+// plugged in there are counted; the others are not opened. The caller gives it back with
 // ReleaseDevice. accessDenied, when given, tells whether the device is there but this
 // user may not open it.
 UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index,
-                                        bool* accessDenied = nullptr);
+                                        bool* accessDenied = nullptr, const std::string& portPath = "");
 
 // One control transfer, given up after timeout; the direction follows bit 7 of requestType.
 // On failure moved is 0.

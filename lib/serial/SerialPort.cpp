@@ -97,31 +97,46 @@ void LogOpenFailure(const std::string& name, int error) {
                    name);
 }
 
-}  // namespace
-
-SerialPort::~SerialPort() { Close(); }
-
-int SerialPort::CountPorts(std::string* name) {
+// The brain ports' tty names in name order; false when the tty devices cannot be read.
+bool BrainTtys(std::vector<std::string>& brains) {
     DIR* folder = ::opendir(kTtyClass);
     // A system without any tty device has no tty class folder: that is no port, not an error.
-    if (!folder) return errno == ENOENT ? 0 : kSerialClassUnreadable;
+    if (!folder) return errno == ENOENT;
     std::vector<std::string> ttys;
     while (const dirent* entry = ::readdir(folder))
         if (entry->d_name[0] != '.') ttys.emplace_back(entry->d_name);
     ::closedir(folder);
     std::sort(ttys.begin(), ttys.end());
+    for (const std::string& tty : ttys)
+        if (IsBrainTty(tty)) brains.push_back(tty);
+    return true;
+}
 
+}  // namespace
+
+SerialPort::~SerialPort() { Close(); }
+
+int SerialPort::CountPorts(std::string* name, const std::string& portPath) {
+    std::vector<std::string> ttys;
+    if (!BrainTtys(ttys)) return kSerialClassUnreadable;
     int count = 0;
     for (const std::string& tty : ttys) {
-        if (!IsBrainTty(tty)) continue;
+        if (!portPath.empty() && UsbPortPath(kDeviceFolder + tty) != portPath) continue;
         if (count == 0 && name) *name = kDeviceFolder + tty;
         ++count;
     }
     return count;
 }
 
-int SerialPort::Find(std::string* name) {
-    const int count = CountPorts(name);
+std::vector<std::string> SerialPort::BrainPortPaths() {
+    std::vector<std::string> ttys, paths;
+    BrainTtys(ttys);
+    for (const std::string& tty : ttys) paths.push_back(UsbPortPath(kDeviceFolder + tty));
+    return paths;
+}
+
+int SerialPort::Find(std::string* name, const std::string& portPath) {
+    const int count = CountPorts(name, portPath);
     if (count == 1) return kSerialOk;
     if (name) name->clear();
     if (count > 1) return kSerialSeveralBrains;

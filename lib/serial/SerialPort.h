@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The brain's serial personality on USB.
 inline constexpr const char* kBrainVendorId = "6b3d";
@@ -50,20 +51,24 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Number of brain ports present (0, 1, 2 ...) or kSerialClassUnreadable. When name is
-    // given it receives the device path of the first match ("/dev/ttyACM0"), ports taken
-    // in name order.
-    static int CountPorts(std::string* name = nullptr);
+    // Number of brain ports present (0, 1, 2 ...) or kSerialClassUnreadable; with a USB port
+    // path ("1-2.3") only those of the device plugged in there count. When name is given it
+    // receives the device path of the first match ("/dev/ttyACM0"), ports taken in name order.
+    static int CountPorts(std::string* name = nullptr, const std::string& portPath = "");
     // kSerialOk with exactly one brain port (its path stored in name), kSerialNoBrain,
     // kSerialSeveralBrains or kSerialEnumerationError; on any result but kSerialOk the name
-    // is emptied.
-    static int Find(std::string* name = nullptr);
+    // is emptied. With a port path, brains plugged in elsewhere are not looked at.
+    static int Find(std::string* name = nullptr, const std::string& portPath = "");
     // The serial number string of the USB device behind the port name Find gave, byte for
     // byte as the device reports it; "" when the device has none.
     static std::string UsbSerialNumber(const std::string& name);
     // The USB port path of that device ("1-2.3": bus 1, port 2 of the root hub, port 3 of the
     // hub there); "" when the port is not on USB.
     static std::string UsbPortPath(const std::string& name);
+
+    // The USB port paths of every brain port present, in name order; none when the tty
+    // devices cannot be read.
+    static std::vector<std::string> BrainPortPaths();
 
     // kSerialOk, or kSerialOpenFailed with the port left closed.
     int Open(const std::string& name);

@@ -16,20 +16,23 @@ namespace {
 constexpr auto kStageHandStep = std::chrono::milliseconds(50);
 // A brain restarting after its boot loader left takes a moment to reach the serial bus.
 constexpr auto kRestartPause = std::chrono::milliseconds(300);
-constexpr int kDfuUsbPort = 9;  // clear of the serial devices' USB ports
-// The brain is on this port of the USB bus, whichever robot it is and however often it restarts.
+// A brain of its own test bed is on this port of the USB bus, whichever robot it is and however
+// often it restarts; its boot loader appears at the same port.
 constexpr int kBrainUsbPort = 1;
+// Each brain's ttys are numbered apart from those of brains at other ports.
+constexpr int kTtysPerPort = 100;
 constexpr const char* kOtherBrainTty = "ttyACM99";
 constexpr uint8_t kPortPresent = 0x01;
 constexpr uint8_t kPortNeedsUpdate = 0x40;
 
-std::string TtyName(int plug) { return "ttyACM" + std::to_string(plug - 1); }
-
 }  // namespace
 
 DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults, const DemoBrainStory& story)
-    : m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber,
-                                      kBrainUsbPort),
+    : m_ownTestbed(std::make_unique<BrainTestbed>()),
+      m_testbed(*m_ownTestbed),
+      m_usbPort(kBrainUsbPort),
+      m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, kDemoBrainSerialNumber,
+                                      m_usbPort),
                m_testbed.TakeLine(TtyName(1)))),
       m_firstDfuFaults(firstDfuFaults),
       m_story(story) {
@@ -39,6 +42,19 @@ DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults, const DemoBrainStory& stor
         EnterDfu();
     }
     m_stageHand = std::thread(&DemoBrain::Play, this);
+}
+
+DemoBrain::DemoBrain(BrainTestbed& shared, int usbPort, const DemoRobot& robot)
+    : m_testbed(shared),
+      m_usbPort(usbPort),
+      m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, robot.serialNumber, m_usbPort),
+               m_testbed.TakeLine(TtyName(1)))) {
+    SetStartState(robot);
+    m_stageHand = std::thread(&DemoBrain::Play, this);
+}
+
+std::string DemoBrain::TtyName(int plug) const {
+    return "ttyACM" + std::to_string((m_usbPort - 1) * kTtysPerPort + plug - 1);
 }
 
 void DemoBrain::SetStartState(const DemoRobot& robot) {
@@ -71,7 +87,7 @@ void DemoBrain::PlugIn(const DemoRobot& robot) {
     std::lock_guard<std::mutex> hold(m_lock);
     SetStartState(robot);
     const std::string tty = TtyName(++m_serialPlugs);
-    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber, kBrainUsbPort);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber, m_usbPort);
     m_brain.Attach(m_testbed.TakeLine(tty));
 }
 
@@ -125,7 +141,7 @@ void DemoBrain::EnterDfu() {
     m_brain.HangUp();
     m_testbed.Unplug(TtyName(m_serialPlugs));
     const DfuFaults faults = m_dfuAppearances == 0 ? m_firstDfuFaults : DfuFaults{};
-    m_dfu = std::make_unique<SimulatedDfuDevice>(m_usb, m_flash, kDfuUsbPort, DfuDeviceDescription{}, faults);
+    m_dfu = std::make_unique<SimulatedDfuDevice>(m_usb, m_flash, m_usbPort, DfuDeviceDescription{}, faults);
     ++m_dfuAppearances;
 }
 
@@ -139,7 +155,7 @@ void DemoBrain::ComeBack() {
     else if (m_flash.Read(m_flash.AppStart(), image.size()) == image)
         m_brain.Change([](BrainState& s) { s.brainVersion = {1, kDemoBrainMinor}; });
     const std::string tty = TtyName(++m_serialPlugs);
-    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber, kBrainUsbPort);
+    m_testbed.AddUsbSerial(tty, kSimBrainVendor, kSimBrainProduct, m_serialNumber, m_usbPort);
     m_brain.Attach(m_testbed.TakeLine(tty));
 }
 

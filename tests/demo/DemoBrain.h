@@ -56,8 +56,12 @@ struct DemoRobot {
 
 class DemoBrain {
 public:
-    // firstDfuFaults spoil the first appearance of the DFU boot loader only.
+    // firstDfuFaults spoil the first appearance of the DFU boot loader only. The brain has a
+    // test bed of its own and is plugged into USB port 1-1.
     explicit DemoBrain(const DfuFaults& firstDfuFaults = {}, const DemoBrainStory& story = {});
+    // One robot of several on a shared test bed (which must outlive it), plugged into USB
+    // port 1-usbPort; its DFU boot loader appears at that same port.
+    DemoBrain(BrainTestbed& shared, int usbPort, const DemoRobot& robot);
     ~DemoBrain();
     DemoBrain(const DemoBrain&) = delete;
     DemoBrain& operator=(const DemoBrain&) = delete;
@@ -70,6 +74,9 @@ public:
     TextBootloader Bootloader(int which);
     // How often the DFU boot loader has appeared so far.
     int DfuAppearances();
+
+    // The USB port path the brain is plugged into ("1-1").
+    std::string PortPath() const { return "1-" + std::to_string(m_usbPort); }
 
     // The brain leaves the USB bus, as when its cable is pulled.
     void Unplug();
@@ -85,8 +92,12 @@ private:
     void ComeBack();
     void MarkUpdatedDevices();
     void SetStartState(const DemoRobot& robot);
+    // The tty of the plug-th appearance of this brain on the serial bus.
+    std::string TtyName(int plug) const;
 
-    BrainTestbed m_testbed;
+    std::unique_ptr<BrainTestbed> m_ownTestbed;
+    BrainTestbed& m_testbed;
+    const int m_usbPort;
     UsbTestbed m_usb{m_testbed.Handle()};
     FlashModel m_flash;
     SimulatedBrain m_brain;

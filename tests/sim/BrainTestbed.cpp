@@ -8,6 +8,8 @@
 
 #include <umockdev.h>
 
+#include "tests/sim/TestbedLock.h"
+
 namespace {
 const char kUsbBus[] = "/devices/pci0000:00/0000:00:14.0/usb1/";
 const char kPlatformSerial[] = "/devices/platform/serial8250";
@@ -41,6 +43,7 @@ void BrainTestbed::Add(const std::string& description) {
 
 std::string BrainTestbed::AddUsbSerial(const std::string& tty, const std::string& vendor, const std::string& product,
                                        const std::string& serial, int usbPort) {
+    std::lock_guard<std::mutex> hold(TestbedLock());
     const int device = m_nextDevice++;
     const std::string usbDevice = kUsbBus + std::string("1-") + std::to_string(usbPort > 0 ? usbPort : device);
     const std::string interface = usbDevice + "/" + usbDevice.substr(usbDevice.rfind('/') + 1) + ":1.0";
@@ -63,6 +66,7 @@ std::string BrainTestbed::AddUsbSerial(const std::string& tty, const std::string
 }
 
 std::string BrainTestbed::AddPlainSerial(const std::string& tty) {
+    std::lock_guard<std::mutex> hold(TestbedLock());
     const std::string ttyPath = std::string(kPlatformSerial) + "/tty/" + tty;
     Add("P: " + std::string(kPlatformSerial) + "\nE: SUBSYSTEM=platform\nE: DRIVER=serial8250\n\n" +
         "P: " + ttyPath + "\nN: " + tty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty +
@@ -73,6 +77,7 @@ std::string BrainTestbed::AddPlainSerial(const std::string& tty) {
 }
 
 int BrainTestbed::TakeLine(const std::string& tty) {
+    std::lock_guard<std::mutex> hold(TestbedLock());
     Device& device = m_devices.at(tty);
     const int line = device.line;
     device.line = -1;
@@ -80,6 +85,7 @@ int BrainTestbed::TakeLine(const std::string& tty) {
 }
 
 void BrainTestbed::Unplug(const std::string& tty) {
+    std::lock_guard<std::mutex> hold(TestbedLock());
     const Device& device = m_devices.at(tty);
     umockdev_testbed_uevent(m_testbed, device.ttyPath.c_str(), "remove");
     umockdev_testbed_remove_device(m_testbed, device.ttyPath.c_str());

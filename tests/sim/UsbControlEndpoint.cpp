@@ -8,12 +8,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/sim/TestbedLock.h"
 #include "tests/sim/UsbTestbed.h"
 
 UsbControlEndpoint::UsbControlEndpoint(UsbTestbed& testbed, const std::string& deviceNode, Model model)
     : m_testbed(testbed), m_node(deviceNode), m_model(std::move(model)), m_handler(umockdev_ioctl_base_new()) {
     g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(&UsbControlEndpoint::OnIoctl), this);
     GError* error = nullptr;
+    std::lock_guard<std::mutex> hold(TestbedLock());
     if (!umockdev_testbed_attach_ioctl(testbed.Get(), m_node.c_str(), m_handler, &error)) {
         const std::string message = error ? error->message : "unknown";
         if (error) g_error_free(error);
@@ -23,7 +25,10 @@ UsbControlEndpoint::UsbControlEndpoint(UsbTestbed& testbed, const std::string& d
 }
 
 UsbControlEndpoint::~UsbControlEndpoint() {
-    umockdev_testbed_detach_ioctl(m_testbed.Get(), m_node.c_str(), nullptr);
+    {
+        std::lock_guard<std::mutex> hold(TestbedLock());
+        umockdev_testbed_detach_ioctl(m_testbed.Get(), m_node.c_str(), nullptr);
+    }
     g_signal_handlers_disconnect_by_data(m_handler, this);
     g_object_unref(m_handler);
     // Detaching waits for the test bed's thread to finish with this node, through GLib's

@@ -5,6 +5,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "tests/sim/TestbedLock.h"
+
+std::mutex& TestbedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 UsbTestbed::UsbTestbed() : m_testbed(umockdev_testbed_new()) {
     if (!m_testbed) throw std::runtime_error("cannot create the umockdev testbed");
 }
@@ -40,6 +47,7 @@ std::string UsbTestbed::Plug(int port, const std::vector<uint8_t>& descriptors) 
                                     "A: bConfigurationValue=1\\n\nA: speed=12\\n\n" + ids + "H: descriptors=" + hex +
                                     "\n";
     GError* error = nullptr;
+    std::lock_guard<std::mutex> hold(TestbedLock());
     if (!umockdev_testbed_add_from_string(m_testbed, description.c_str(), &error)) {
         const std::string message = error ? error->message : "unknown";
         if (error) g_error_free(error);
@@ -50,6 +58,7 @@ std::string UsbTestbed::Plug(int port, const std::vector<uint8_t>& descriptors) 
 
 void UsbTestbed::Unplug(const std::string& sysfsPath) {
     // Removing alone sends nothing: the uevent tells udev and libusb.
+    std::lock_guard<std::mutex> hold(TestbedLock());
     umockdev_testbed_uevent(m_testbed, sysfsPath.c_str(), "remove");
     umockdev_testbed_remove_device(m_testbed, sysfsPath.c_str());
 }
