@@ -4,6 +4,7 @@
 // states (see DemoScreenshots.h). With --first-screen only the first one. Fails when a text
 // of the first screen is cut. Run on an X display with the umockdev preload
 // (scripts/screenshots.sh starts a private Xvfb).
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -58,6 +59,9 @@ bool ShootTheRest(OpenMainFrame* frame, const std::string& folder) {
     PumpEvents();
 
     OKTUAppEngine& engine = frame->Engine();
+    // The source just chosen is checked at once; the rows take their states once it has ended.
+    PumpUntil([&] { return !engine.WebCheckRunning(); }, std::chrono::seconds(10));
+    PumpEvents();
     Store(engine, "BRAIN", "1.21");
     Store(engine, "CONTROLLER", "1.10");
     engine.RefreshStoredVersions();
@@ -70,6 +74,10 @@ bool ShootTheRest(OpenMainFrame* frame, const std::string& folder) {
     Port(engine, 5, RGB_SENSOR, false);
     Port(engine, 8, GYRO_SENSOR, true);
     engine.ScanFinished();  // the window judges the rows and Update All from a whole scan
+    // The engine hands the scan to the window from its own thread: the picture is of the window
+    // once it has taken it.
+    engine.WaitUntilReportsHandled();
+    PumpEvents();
     saved = Shoot(frame, folder + "/updates-available.png") && saved;
 
     // The first report opens the progress window; the next ones say where the write stands.

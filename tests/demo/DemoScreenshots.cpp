@@ -93,7 +93,10 @@ bool ShootDemo(const std::string& folder) {
                       folder + "/demo-port-device-update.png") &&
             saved;
     saved = Shoot(frame.m_updateProgress, folder + "/update-progress.png") && saved;
-    saved = ShootWhen(frame, [&] { return demo.AllUpToDate(); }, 120s, folder + "/demo-up-to-date.png") && saved;
+    // Every row up to date, and the scan that ends the run judged: nothing left for "Update All".
+    saved = ShootWhen(frame, [&] { return demo.AllUpToDate() && !frame.m_updateAllButton->IsEnabled(); }, 120s,
+                      folder + "/demo-up-to-date.png") &&
+            saved;
     if (!summarySaved) std::cerr << "no summary was shown\n";
     return ShootClassroom(demo, folder + "/classroom-mode.png") && saved && summarySaved;
 }
