@@ -303,8 +303,8 @@ int FirmwareStore::GetLatestFirmware(const std::string& deviceType, const std::s
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) return ready;
-    SqliteStatement query(m_db, "SELECT version, data, signed_by, origin FROM files WHERE device_type = ? AND environment = ? "
-                                "AND latest = 1");
+    SqliteStatement query(m_db, "SELECT version, data, signed_by, origin FROM files WHERE device_type = ? "
+                                "AND environment = ? AND latest = 1");
     const int found = FindLatest(query, deviceType, environment);
     if (found != STORE_OK) return found;
     if (version) *version = query.ColumnText(0);
