@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UserFolders.h"
+#include "store/ImageOrigin.h"
 #include "store/WebDownloader.h"  // the engine's destructor stops a running check
 
 namespace {
@@ -362,7 +363,7 @@ void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
     UpdateStep step;
     step.type = type;
     step.port = port;
-    step.origin = "factory command";
+    step.origin = kFactoryCommandSource;
     step.startedUtc = step.endedUtc = UtcTimestampNow();
     step.outcome = started ? UpdateOutcome::Succeeded : UpdateOutcome::Failed;
     if (!started) step.reason = "The Robot Brain did not take the command to update the device on port " +

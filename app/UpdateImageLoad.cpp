@@ -10,6 +10,7 @@
 #include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"
 #include "store/FirmwareStore.h"
+#include "store/ImageOrigin.h"
 #include "store/OutsideText.h"
 #include "store/RegularFile.h"
 #include "store/Sha256.h"
@@ -37,10 +38,10 @@ bool Read(int mode, const std::string& path, FirmwareStore& store, UpdateStep& s
         return false;
     }
     if (mode != UPGRADE_FROM_STORE) return false;
-    std::string signedBy;
+    std::string signedBy, origin;
     const int found = store.GetLatestFirmware(GetDeviceTypeName(step.type), store.GetEnvironment(), &step.versionAfter,
-                                              loaded.bytes, &signedBy);
-    step.origin = "web store " + step.versionAfter;
+                                              loaded.bytes, &signedBy, &origin);
+    step.origin = StoredImageSource(origin, step.versionAfter);
     if (found != STORE_OK) {
         loaded.problem = found == STORE_BUSY ? kStoreBusyText : kNoFirmwareText;
         return false;

@@ -16,6 +16,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/HistorySourceText.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/HistoryRowList.h"
@@ -99,6 +100,8 @@ HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
         m_robotList->AppendColumn(title);
     m_views->AddPage(m_robotList, _("By Robot"));
     sizer->Add(m_views, 1, wxEXPAND | wxALL, 8);
+    m_source = new wxStaticText(this, wxID_ANY, "");
+    sizer->Add(m_source, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     m_reason = new wxStaticText(this, wxID_ANY, "");
     sizer->Add(m_reason, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -121,6 +124,7 @@ HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
 
 void HistoryDialog::Reload() {
     m_list->Reload();
+    m_source->SetLabel("");
     m_reason->SetLabel("");
     m_robotsCurrent = false;
     if (m_views->GetSelection() == 1) ShowRobots();
@@ -179,9 +183,14 @@ void HistoryDialog::ShowRobots() {
 
 wxString HistoryDialog::ReasonShown() const { return m_reason->GetLabel(); }
 
+wxString HistoryDialog::SourceShown() const { return m_source->GetLabelText(); }
+
 void HistoryDialog::OnSelected(wxListEvent& event) {
     const UpdateHistoryRow* row = m_list->Row(event.GetIndex());
     if (!row) return;
+    // As text, not a label's markup: a folder's name may hold an ampersand.
+    m_source->SetLabelText(wxString::Format(_("Firmware from: %s"), HistorySourceText(row->source)));
+    m_source->Wrap(m_list->GetSize().GetWidth());
     m_reason->SetLabel(ShownText(Text(row->reason)));
     m_reason->Wrap(m_list->GetSize().GetWidth());
     Layout();

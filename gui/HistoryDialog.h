@@ -33,6 +33,8 @@ public:
     wxListCtrl* RobotList() const { return m_robotList; }
     wxNotebook* Views() const { return m_views; }
     wxString ReasonShown() const;
+    // Where the selected row's image came from, in words; empty with no row selected.
+    wxString SourceShown() const;
 
 private:
     void OnSelected(wxListEvent& event);
@@ -48,5 +50,6 @@ private:
     wxNotebook* m_views;
     HistoryRowList* m_list;
     wxListCtrl* m_robotList;
+    wxStaticText* m_source;
     wxStaticText* m_reason;
 };

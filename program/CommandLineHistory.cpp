@@ -8,6 +8,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/HistorySourceText.h"
 #include "app/HistoryTime.h"
 #include "app/ShownText.h"
 #include "app/SingleInstanceLock.h"
@@ -45,7 +46,7 @@ std::vector<std::string> Cells(const UpdateHistoryRow& stored) {
             HistoryDeviceName(row.deviceType, row.port),
             (row.versionBefore.empty() ? "?" : row.versionBefore) + " -> " +
                 (row.versionAfter.empty() ? "?" : row.versionAfter),
-            result.utf8_string()};
+            HistorySourceText(row.source).utf8_string(), result.utf8_string()};
 }
 
 size_t Width(const std::string& utf8) {
@@ -68,7 +69,7 @@ void PrintLine(const std::vector<std::string>& cells, const std::vector<size_t>&
 int PrintText(StoredHistory& history, int limit) {
     const std::vector<std::string> heading = {_("Date").utf8_string(), _("Serial Number").utf8_string(),
                                               _("Device").utf8_string(), _("Version").utf8_string(),
-                                              _("Result").utf8_string()};
+                                              _("Source").utf8_string(), _("Result").utf8_string()};
     std::vector<size_t> widths;
     for (const std::string& title : heading) widths.push_back(Width(title));
     bool any = false;

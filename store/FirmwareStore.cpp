@@ -134,17 +134,19 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     // A file of a newer program is left as it is (SQLite keeps its index current for us).
     if (verdict.schema > kFirmwareSchemaVersion ||
         (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex &&
-         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasSignedListsTable))
+         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasOrigin && verdict.hasSignedListsTable))
         return SQLITE_OK;
     std::string sql;
     if (verdict.schema <= 99)
         sql = "CREATE TABLE IF NOT EXISTS files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, "
-              "environment TEXT, signed_by TEXT DEFAULT '');";
+              "environment TEXT, signed_by TEXT DEFAULT '', origin TEXT DEFAULT '');";
     else if (verdict.schema == 100 && !verdict.hasEnvironment)
         // Every row of the older schema thereby belongs to the "blocko" environment.
         sql = "ALTER TABLE files ADD COLUMN environment TEXT DEFAULT 'blocko';";
     // An image stored before 105 came from no signed list.
     if (verdict.hasFilesTable && !verdict.hasSignedBy) sql += "ALTER TABLE files ADD COLUMN signed_by TEXT DEFAULT '';";
+    // Nor is it known where it came from: its history rows name it as downloaded firmware.
+    if (verdict.hasFilesTable && !verdict.hasOrigin) sql += "ALTER TABLE files ADD COLUMN origin TEXT DEFAULT '';";
     // The history came with 102, the index with 103, the robots seen with 104, the signed lists with 105.
     sql += kCreateHistoryTable;
     sql += kCreateLatestIndex;
@@ -229,7 +231,7 @@ std::string FirmwareStore::GetEnvironment() {
 
 int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
                                  const std::string& environment, const uint8_t* bytes, size_t length,
-                                 const std::string& signedBy, Error* refusal) {
+                                 const std::string& signedBy, const std::string& origin, Error* refusal) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) {
@@ -245,7 +247,7 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
         rc = bound && clear.Step() == SQLITE_DONE ? SQLITE_OK : FailureCode();
     }
     int64_t rowid = 0;
-    if (rc == SQLITE_OK) rc = WriteLatest(deviceType, version, environment, bytes, length, signedBy, rowid);
+    if (rc == SQLITE_OK) rc = WriteLatest(deviceType, version, environment, bytes, length, signedBy, origin, rowid);
     if (rc == SQLITE_OK) rc = KeepNewestVersions(deviceType, environment);
     if (rc != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
     // A success is only told for a row that the program's own query finds again.
@@ -296,17 +298,19 @@ int FirmwareStore::GetLatestFirmware(const std::string& deviceType, std::string*
 }
 
 int FirmwareStore::GetLatestFirmware(const std::string& deviceType, const std::string& environment,
-                                     std::string* version, std::vector<uint8_t>& bytes, std::string* signedBy) {
+                                     std::string* version, std::vector<uint8_t>& bytes, std::string* signedBy,
+                                     std::string* origin) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) return ready;
-    SqliteStatement query(m_db, "SELECT version, data, signed_by FROM files WHERE device_type = ? AND environment = ? "
-                                "AND latest = 1");
+    SqliteStatement query(m_db, "SELECT version, data, signed_by, origin FROM files WHERE device_type = ? "
+                                "AND environment = ? AND latest = 1");
     const int found = FindLatest(query, deviceType, environment);
     if (found != STORE_OK) return found;
     if (version) *version = query.ColumnText(0);
     bytes = query.ColumnBlob(1);
     if (signedBy) *signedBy = query.ColumnText(2);
+    if (origin) *origin = query.ColumnText(3);
     return STORE_OK;
 }
 

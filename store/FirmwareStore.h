@@ -105,19 +105,23 @@ public:
     // the row was written and read back unchanged. Bytes the pair already holds are not
     // stored again: that row takes the new version. Only the kKeptVersions newest rows of
     // the pair stay. signedBy is the key id of the signed list that named the image, empty
-    // when the list was not signed. refusal (may be null) is set to why it was not stored.
+    // when the list was not signed; origin where it came from (ImageOrigin.h), empty when not
+    // known. refusal (may be null) is set to why it was not stored.
     int StoreFirmware(const std::string& deviceType, const std::string& version,
                       const std::string& environment, const uint8_t* bytes, size_t length,
-                      const std::string& signedBy = std::string(), Error* refusal = nullptr);
+                      const std::string& signedBy = std::string(), const std::string& origin = std::string(),
+                      Error* refusal = nullptr);
 
     // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,
                           std::vector<uint8_t>& bytes);
 
     // The latest image of the pair: STORE_OK when found. signedBy, when given, receives the
-    // key id its list was signed by (empty for an unsigned list).
+    // key id its list was signed by (empty for an unsigned list); origin, when given, where it
+    // came from (empty when not known).
     int GetLatestFirmware(const std::string& deviceType, const std::string& environment, std::string* version,
-                          std::vector<uint8_t>& bytes, std::string* signedBy = nullptr);
+                          std::vector<uint8_t>& bytes, std::string* signedBy = nullptr,
+                          std::string* origin = nullptr);
     // The newest stored image of the pair with this version, latest or not: STORE_OK when found.
     int GetFirmware(const std::string& deviceType, const std::string& environment, const std::string& version,
                     std::vector<uint8_t>& bytes);
@@ -207,7 +211,8 @@ private:
                           size_t length);
     // Writes the image as the pair's latest row, reusing rowid when it is not 0; the SQLite result.
     int WriteLatest(const std::string& deviceType, const std::string& version, const std::string& environment,
-                    const uint8_t* bytes, size_t length, const std::string& signedBy, int64_t& rowid);
+                    const uint8_t* bytes, size_t length, const std::string& signedBy, const std::string& origin,
+                    int64_t& rowid);
     // Removes the pair's rows but for its kKeptVersions newest; the SQLite result.
     int KeepNewestVersions(const std::string& deviceType, const std::string& environment);
     // Shrinks the file once removed images have left more than kReclaimFreeBytes unused.

@@ -25,17 +25,17 @@ int64_t FirmwareStore::FindSameImage(const std::string& deviceType, const std::s
 
 int FirmwareStore::WriteLatest(const std::string& deviceType, const std::string& version,
                                const std::string& environment, const uint8_t* bytes, size_t length,
-                               const std::string& signedBy, int64_t& rowid) {
+                               const std::string& signedBy, const std::string& origin, int64_t& rowid) {
     rowid = FindSameImage(deviceType, environment, bytes, length);
     if (rowid < 0) return FailureCode();
     if (rowid > 0) {
         wxLogMessage("Firmware store: %s for %s already holds this image; it is now version %s", deviceType,
                      environment, version);
         // The row becomes the newest, so that keeping the newest rows keeps it.
-        SqliteStatement relabel(m_db, "UPDATE files SET version = ?, latest = 1, signed_by = ?, "
+        SqliteStatement relabel(m_db, "UPDATE files SET version = ?, latest = 1, signed_by = ?, origin = ?, "
                                       "rowid = (SELECT max(rowid) + 1 FROM files) WHERE rowid = ?");
-        const bool bound = relabel.BindText(1, version) && relabel.BindText(2, signedBy) &&
-                           sqlite3_bind_int64(relabel.get(), 3, rowid) == SQLITE_OK;
+        const bool bound = relabel.BindText(1, version) && relabel.BindText(2, signedBy) && relabel.BindText(3, origin) &&
+                           sqlite3_bind_int64(relabel.get(), 4, rowid) == SQLITE_OK;
         if (!bound || relabel.Step() != SQLITE_DONE) return FailureCode();
         SqliteStatement newest(m_db, "SELECT max(rowid) FROM files");
         if (newest.Step() != SQLITE_ROW) return FailureCode();
@@ -43,13 +43,13 @@ int FirmwareStore::WriteLatest(const std::string& deviceType, const std::string&
         return SQLITE_OK;
     }
     SqliteStatement insert(m_db,
-                           "INSERT INTO files (device_type, environment, version, data, latest, signed_by) "
-                           "VALUES (?, ?, ?, ?, 1, ?)");
+                           "INSERT INTO files (device_type, environment, version, data, latest, signed_by, origin) "
+                           "VALUES (?, ?, ?, ?, 1, ?, ?)");
     const bool bound = insert.BindText(1, deviceType) && insert.BindText(2, environment) &&
                        insert.BindText(3, version) &&
                        sqlite3_bind_blob64(insert.get(), 4, length ? static_cast<const void*>(bytes) : "", length,
                                            SQLITE_TRANSIENT) == SQLITE_OK &&
-                       insert.BindText(5, signedBy);
+                       insert.BindText(5, signedBy) && insert.BindText(6, origin);
     if (!bound || insert.Step() != SQLITE_DONE) return FailureCode();
     rowid = sqlite3_last_insert_rowid(m_db);
     return SQLITE_OK;

@@ -75,6 +75,7 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
     verdict.hasFilesTable = !columns.empty();
     verdict.hasEnvironment = columns.count("environment") != 0;
     verdict.hasSignedBy = columns.count("signed_by") != 0;
+    verdict.hasOrigin = columns.count("origin") != 0;
 
     // A file that never had the table gets it; one that has it must have every column
     // its schema promises, or each store would "succeed" without a row that reads back.
@@ -91,6 +92,8 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
         // This program's own schema gains the column; a newer one must have it already.
         if (missing.empty() && verdict.schema > kFirmwareSchemaVersion && !verdict.hasSignedBy)
             missing = "its files table has no signed_by column";
+        if (missing.empty() && verdict.schema > kFirmwareSchemaVersion && !verdict.hasOrigin)
+            missing = "its files table has no origin column";
     }
     if (missing.empty()) return verdict;
     if (verdict.schema > kFirmwareSchemaVersion)

@@ -22,6 +22,7 @@ struct StoreFileVerdict {
     bool hasLatestIndex = false;
     bool hasRobotsSeenTable = false;
     bool hasSignedBy = false;  // the files table's column naming the key of an image's list
+    bool hasOrigin = false;    // the files table's column naming where an image came from
     bool hasSignedListsTable = false;
     std::string reason;  // for DAMAGED and UNUSABLE, in words for the log and the user
 };

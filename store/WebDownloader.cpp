@@ -11,6 +11,7 @@
 
 #include "store/CurlLibrary.h"
 #include "store/FirmwareStore.h"
+#include "store/ImageOrigin.h"
 #include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
 #include "store/Sha256.h"
@@ -367,7 +368,7 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<Fai
         // not is a failure of the check, with the store's reason.
         Error refusal;
         stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
-                                       m_file.size(), m_keyId, &refusal) == 0;
+                                       m_file.size(), m_keyId, ImageOriginOf(m_source), &refusal) == 0;
         if (!stored) {
             wxLogError("Version <%s> for <%s,%s> could not be stored: %s", LogText(entry.version),
                        LogText(entry.deviceType), LogText(entry.environment), refusal.Text());

@@ -221,7 +221,7 @@ TEST_F(CommandLineBrainTest, UpdateAllBringsEveryDeviceUpToDateAndLeavesHistory)
     const UpdateHistoryRow& brain = rows.back();  // newest first: the brain went first
     EXPECT_EQ(brain.deviceType, "BRAIN");
     EXPECT_EQ(brain.result, kHistorySucceeded);
-    EXPECT_EQ(brain.source, "web store 1.22");
+    EXPECT_EQ(brain.source, "folder " + m_folders.Root() + "/mirror 1.22") << "the check read the mirror folder";
     EXPECT_EQ(brain.versionBefore, "1.20");
     EXPECT_EQ(brain.versionAfter, "1.22") << "the scan after the run is waited for";
     for (const UpdateHistoryRow& row : rows) EXPECT_EQ(row.serialNumber, kDemoBrainSerialNumber) << row.deviceType;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -164,12 +166,60 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     const ProgramRun text = Start("history");
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out,
-              "Date                     Serial Number   Device           Version   Result\n"
-              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
-              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?  succeeded\n");
+              "Date                     Serial Number   Device           Version   Source  Result\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?          failed: The motor did not answer.\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?          succeeded\n");
     EXPECT_EQ(Start("history --limit 1", "TZ=Europe/Berlin").out,
-              "Date                     Serial Number   Device           Version   Result\n"
-              "2026-12-15 11:00:00 CET  unknown serial  Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n");
+              "Date                     Serial Number   Device           Version   Source  Result\n"
+              "2026-12-15 11:00:00 CET  unknown serial  Motor on port 4  1.0 -> ?          failed: The motor did not answer.\n");
+}
+
+// Each row reads as what its firmware came from: in words for a person, the stored text for a
+// script. A name from outside is shown escaped; a row from before origins were kept is neutral.
+TEST_F(CommandLineTest, HistoryNamesWhereEachImageCameFrom) {
+    struct Case {
+        const char* source;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"server updates.example.org 1.22", "update server updates.example.org, version 1.22"},
+        {"folder /media/stick/oktu kit 1.22", "USB stick folder /media/stick/oktu kit, version 1.22"},
+        {"folder /media/st\x1bick 9", "USB stick folder /media/st\\x1Bick, version 9"},
+        {"file motor.txt", "file motor.txt"},
+        {"web store 9", "downloaded firmware, version 9"},
+    };
+    std::filesystem::create_directories(DataFolder());
+    {
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
+        for (const Case& c : cases) {
+            UpdateHistoryRow row;
+            row.startedUtc = "2026-12-15T10:00:00Z";
+            row.deviceType = "MOTOR";
+            row.port = 4;
+            row.source = c.source;
+            row.result = kHistorySucceeded;
+            ASSERT_EQ(store.AddHistory(row), STORE_OK);
+        }
+    }
+    const ProgramRun text = Start("history");
+    const ProgramRun json = Start("history --json");
+    const ProgramRun csv = Start("history --csv");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    std::istringstream lines(text.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_NE(line.find("  Source  "), std::string::npos) << line;
+    for (size_t i = std::size(cases); i-- > 0;) {  // newest first
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.source);
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_NE(line.find(std::string("  ") + c.words + "  "), std::string::npos) << line;
+        EXPECT_EQ(rows[std::size(cases) - 1 - i]["source"], c.source);
+        EXPECT_NE(csv.out.find(std::string(",") + c.source + ","), std::string::npos) << csv.out;
+    }
 }
 
 // One entry per robot, the one needing a second look first; a brain without a serial number
@@ -304,8 +354,8 @@ TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
               "Siehe \"oktu-firmware-update --help\".\n");
     AddMotorHistory(kHistoryNotStarted, kNotStartedAfterFailureText);
     EXPECT_EQ(Start("history").out,
-              "Datum                    Seriennummer            Ger\u00e4t                 Version   Ergebnis\n"
-              "2026-12-15 10:00:00 UTC  Seriennummer unbekannt  Motor an Anschluss 4  1.0 -> ?  nicht gestartet: "
+              "Datum                    Seriennummer            Ger\u00e4t                 Version   Quelle  Ergebnis\n"
+              "2026-12-15 10:00:00 UTC  Seriennummer unbekannt  Motor an Anschluss 4  1.0 -> ?          nicht gestartet: "
               "Nicht gestartet, weil ein fr\u00fcheres Update fehlgeschlagen ist.\n");
     const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
     ASSERT_EQ(rows.size(), 1u);

@@ -202,11 +202,39 @@ TEST_F(FirmwareStoreTest, Schema104GainsSignedListsAndKeepsItsImages) {
     EXPECT_EQ(CountRows("1"), 1);
 }
 
+// A file of the schema as it was before images named their origin gains the column; its rows,
+// and rows a program of that layout still writes into the file, come from nowhere known.
+TEST_F(FirmwareStoreTest, StoreWithoutOriginsGainsThemAndKeepsItsImages) {
+    Sql("CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, environment TEXT, "
+        "signed_by TEXT DEFAULT '');"
+        "INSERT INTO files VALUES ('MOTOR', '7', x'0102', 1, 'blocko', '');"
+        "PRAGMA user_version = 105;");
+    FirmwareStore store;
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    std::string version, origin = "?";
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, nullptr, &origin), STORE_OK);
+    EXPECT_EQ(version, "7");
+    EXPECT_EQ(origin, "");
+
+    const uint8_t image[] = {3};
+    ASSERT_EQ(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu"), STORE_OK);
+    ASSERT_EQ(store.GetLatestFirmware("BRAIN", "blocko", &version, bytes, nullptr, &origin), STORE_OK);
+    EXPECT_EQ(origin, "folder /media/stick/oktu");
+
+    Sql("UPDATE files SET latest = 0 WHERE device_type = 'BRAIN';"
+        "INSERT INTO files (device_type, version, data, latest, environment, signed_by) "
+        "VALUES ('BRAIN', '1.23', x'04', 1, 'blocko', '');");
+    ASSERT_EQ(store.GetLatestFirmware("BRAIN", "blocko", &version, bytes, nullptr, &origin), STORE_OK);
+    EXPECT_EQ(version, "1.23");
+    EXPECT_EQ(origin, "") << "the older program's row names no origin";
+}
+
 TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
     for (int schema : {kFirmwareSchemaVersion + 1, kFirmwareSchemaVersion + 2}) {
         SCOPED_TRACE(schema);
         Sql("DROP TABLE IF EXISTS files; CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, "
-            "latest INTEGER, environment TEXT, signed_by TEXT, extra TEXT); PRAGMA user_version = " +
+            "latest INTEGER, environment TEXT, signed_by TEXT, origin TEXT, extra TEXT); PRAGMA user_version = " +
             std::to_string(schema) + ";");
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path()), STORE_OK);

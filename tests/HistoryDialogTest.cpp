@@ -111,12 +111,20 @@ TEST_F(HistoryDialogTest, ListsRowsShowsReasonOnSelectionAndReloads) {
     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     PumpEvents();
     EXPECT_TRUE(dialog->ReasonShown().StartsWith("The motor did not answer,")) << dialog->ReasonShown();
+    EXPECT_EQ(dialog->SourceShown(), "Firmware from: file motor, \"new\".txt");
 
-    Store({Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", "")});
+    UpdateHistoryRow fromStick = Row("2026-12-16T08:00:00Z", "CONTROLLER", 0, "3.0", "3.1", "succeeded", "");
+    fromStick.source = "folder /media/stick/Tom & Ann 3.1";
+    Store({fromStick});
     dialog->Reload();
     ASSERT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(list->GetItemText(0, HistoryRowList::DEVICE), "Controller");
     EXPECT_EQ(dialog->ReasonShown(), "");
+    EXPECT_EQ(dialog->SourceShown(), "");
+    list->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    PumpEvents();
+    EXPECT_EQ(dialog->SourceShown(), "Firmware from: USB stick folder /media/stick/Tom & Ann, version 3.1");
 }
 
 // Far more rows than a page: each item reads its own row, wherever the list is scrolled.

@@ -49,9 +49,11 @@ protected:
             &m_window, [this](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(m_calls); }, m_clock);
     }
 
-    void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes) {
+    void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes,
+                    const std::string& origin = std::string()) {
         ASSERT_EQ(m_engine->Store().StoreFirmware(type, version, environment,
-                                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                  std::string(), origin),
                   0);
     }
 
@@ -456,22 +458,25 @@ TEST_F(EngineTest, UpgradeFromFileHandsOverTheWholeFile) {
 
 // The history tells the images apart by where they came from, and names the brain.
 TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
-    StoreImage("BRAIN", "1.22", kEnvironmentBlocko, "b");
-    m_engine->RefreshStoredVersions();
     const std::string path = m_folders.Root() + "/Brain_RestoreV1_00.bin";
     WriteFile(path, "r");
     struct Case {
         UpgradeMode mode;
+        const char* storedFrom;  // the stored image's origin; the same bytes again take the new one
         const char* serialNumber;
         const char* source;
     };
     const Case cases[] = {
-        {UPGRADE_FROM_STORE, "0000A7C3", "web store 1.22"},
-        {UPGRADE_FROM_FILE, "", "file Brain_RestoreV1_00.bin"},
-        {UPGRADE_FROM_RESTORE_IMAGE, "0000A7C3", "restore image Brain_RestoreV1_00.bin"},
+        {UPGRADE_FROM_STORE, "server updates.example.org", "0000A7C3", "server updates.example.org 1.22"},
+        {UPGRADE_FROM_STORE, "folder /media/stick/oktu kit", "0000A7C3", "folder /media/stick/oktu kit 1.22"},
+        {UPGRADE_FROM_STORE, "", "0000A7C3", "web store 1.22"},
+        {UPGRADE_FROM_FILE, "", "", "file Brain_RestoreV1_00.bin"},
+        {UPGRADE_FROM_RESTORE_IMAGE, "", "0000A7C3", "restore image Brain_RestoreV1_00.bin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
+        StoreImage("BRAIN", "1.22", kEnvironmentBlocko, "b", c.storedFrom);
+        m_engine->RefreshStoredVersions();
         m_engine->ReportBrainIdentity({c.serialNumber, "1-1"});
         m_engine->QueueUpgrade(c.mode, BRAIN, path, 0);
         m_engine->UpgradeSucceeded(BRAIN, 0);

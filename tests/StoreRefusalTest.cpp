@@ -62,7 +62,7 @@ Writes TryEveryWrite(FirmwareStore& store, int64_t runningRow) {
     EXPECT_NE(store.RecordRobotSeen(robot, &refused.robot), STORE_OK);
     const std::string image(64 * 1024, 'i');
     EXPECT_NE(store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
-                                  image.size(), std::string(), &refused.image),
+                                  image.size(), std::string(), std::string(), &refused.image),
               STORE_OK);
     return refused;
 }

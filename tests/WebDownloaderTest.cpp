@@ -20,6 +20,7 @@
 #include "app/WebCheckEvents.h"
 #include "store/FirmwareStore.h"
 #include "store/MirrorExport.h"
+#include "store/UrlParts.h"
 #include "store/WebUpdateReceiver.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/FakeClock.h"
@@ -156,6 +157,13 @@ protected:
         if (m_store.GetLatestFirmware(type, nullptr, bytes) != 0) return "<none>";
         return std::string(bytes.begin(), bytes.end());
     }
+    // Where the store says the type's latest image came from.
+    std::string StoredOrigin(const std::string& type) {
+        std::string origin;
+        std::vector<uint8_t> bytes;
+        if (m_store.GetLatestFirmware(type, "blocko", nullptr, bytes, nullptr, &origin) != 0) return "<none>";
+        return origin;
+    }
     std::string Log() { return ReadFile(m_folders.LogPath()); }
 
     TestFolders m_folders;
@@ -212,6 +220,7 @@ TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching
     for (const std::string& type : kSevenTypes) {
         EXPECT_EQ(Stored(type), "1.21") << type;
         EXPECT_EQ(StoredBytes(type), "image of " + type) << type;
+        EXPECT_EQ(StoredOrigin(type), "server " + ParseUrl(server.Url("/")).host) << type;
     }
     const std::string log = Log();
     EXPECT_EQ(Occurrences(log, "Manifest URL: " + server.Url("/manifest")), 1u);
@@ -362,6 +371,7 @@ TEST_F(WebDownloaderTest, MirrorFolderFillsTheStoreWithFilesInsideItOnly) {
     EXPECT_EQ(m_receiver.failedTypes, (std::vector<Texts>{{"LED_SENSOR"}}));
     EXPECT_EQ(StoredBytes("MOTOR"), "mirror motor image");
     EXPECT_EQ(Stored("MOTOR"), "5");
+    EXPECT_EQ(StoredOrigin("MOTOR"), "folder " + mirror);
     EXPECT_EQ(Stored("LED_SENSOR"), "2");
     EXPECT_EQ(Stored("MOTOR", "scriba"), "6");
     for (const char* refused : {"RGB_SENSOR", "GYRO_SENSOR", "SONAR_SENSOR", "CONTROLLER", "BRAIN"})
