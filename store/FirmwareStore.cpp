@@ -139,7 +139,8 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     // A file of a newer program is left as it is (SQLite keeps its index current for us).
     if (verdict.schema > kFirmwareSchemaVersion ||
         (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex &&
-         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasSignedListsTable && verdict.hasHistoryPortPath))
+         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasSignedListsTable &&
+         verdict.hasHistoryPortPath))
         return SQLITE_OK;
     std::string sql;
     if (verdict.schema <= 99)

@@ -28,7 +28,8 @@ std::string Line(std::initializer_list<std::string> fields) {
 }  // namespace
 
 std::string UpdateHistoryCsvHeader() {
-    return "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason,port path\r\n";
+    return "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason,"
+           "port path\r\n";
 }
 
 std::string UpdateHistoryCsvLine(const UpdateHistoryRow& stored) {

@@ -167,14 +167,16 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out,
               "Date                     Serial Number   USB Port  Device           Version   Result\n"
-              "2026-12-15 10:00:00 UTC  unknown serial  1-2.3     Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  1-2.3     Motor on port 4  1.0 -> ?  "
+              "failed: The motor did not answer.\n"
               "2026-12-15 10:00:00 UTC  unknown serial  ?         Motor on port 4  1.0 -> ?  succeeded\n");
     const ProgramRun csv = Start("history --csv --limit 1");
     EXPECT_EQ(csv.out.substr(csv.out.find("\r\n") + 2),
               "2026-12-15T10:00:00Z,,,MOTOR,4,1.0,,,,failed,The motor did not answer.,1-2.3\r\n");
     EXPECT_EQ(Start("history --limit 1", "TZ=Europe/Berlin").out,
               "Date                     Serial Number   USB Port  Device           Version   Result\n"
-              "2026-12-15 11:00:00 CET  unknown serial  1-2.3     Motor on port 4  1.0 -> ?  failed: The motor did not answer.\n");
+              "2026-12-15 11:00:00 CET  unknown serial  1-2.3     Motor on port 4  1.0 -> ?  "
+              "failed: The motor did not answer.\n");
 }
 
 // One entry per robot, the one needing a second look first; a brain without a serial number
@@ -285,7 +287,8 @@ TEST_F(CommandLineTest, HistoryTellsAnEmptyOrUnreadableHistoryInEachForm) {
     EXPECT_EQ(Start("history").out, "No updates have been recorded yet.\n");
     EXPECT_EQ(Start("history --by-robot").out, "No updates have been recorded yet.\n");
     EXPECT_EQ(Start("history --csv").out,
-              "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason,port path\r\n");
+              "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason,"
+              "port path\r\n");
     EXPECT_EQ(Start("history --json --limit 0").exitCode, 2);
     EXPECT_EQ(Start("history --json --csv").exitCode, 2);
     // A folder where the store's file should be: it cannot be opened, nor set aside.
@@ -311,7 +314,8 @@ TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
               "Siehe \"oktu-firmware-update --help\".\n");
     AddMotorHistory(kHistoryNotStarted, kNotStartedAfterFailureText);
     EXPECT_EQ(Start("history").out,
-              "Datum                    Seriennummer            USB-Anschluss  Ger\u00e4t                 Version   Ergebnis\n"
+              "Datum                    Seriennummer            USB-Anschluss  Ger\u00e4t                 Version   "
+              "Ergebnis\n"
               "2026-12-15 10:00:00 UTC  Seriennummer unbekannt  ?              Motor an Anschluss 4  1.0 -> ?  "
               "nicht gestartet: "
               "Nicht gestartet, weil ein fr\u00fcheres Update fehlgeschlagen ist.\n");

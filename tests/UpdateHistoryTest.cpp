@@ -92,13 +92,10 @@ TEST_F(UpdateHistoryTest, HistoryWithoutPortPathGainsItAndKeepsItsRows) {
     ASSERT_EQ(store.Open(Path()), STORE_OK);
     std::vector<UpdateHistoryRow> rows;
     ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].serialNumber, "A1");
-    EXPECT_EQ(rows[0].portPath, "");
-    EXPECT_EQ(rows[1].portPath, "1-2.3");
-    EXPECT_EQ(rows[1].result, kHistoryFailed);
-    EXPECT_EQ(rows[2].serialNumber, "A1");
-    EXPECT_EQ(rows[2].portPath, "");
+    std::vector<std::string> robots;  // newest first
+    for (const UpdateHistoryRow& row : rows)
+        robots.push_back(row.serialNumber + " at '" + row.portPath + "' " + row.result);
+    EXPECT_EQ(robots, (std::vector<std::string>{"A1 at '' succeeded", "B2 at '1-2.3' failed", "A1 at '' succeeded"}));
 }
 
 TEST_F(UpdateHistoryTest, RowsReadBackNewestFirstWithLimitAndVersionAfter) {
