@@ -134,6 +134,7 @@ UpdateHistoryRow HistoryRowOf(const UpdateStep& step, const std::string& deviceT
     row.startedUtc = step.startedUtc.empty() ? step.endedUtc : step.startedUtc;
     row.endedUtc = step.endedUtc;
     row.serialNumber = step.serialNumber;
+    row.portPath = step.brainPortPath;
     row.deviceType = deviceType;
     row.port = step.port;
     row.versionBefore = step.versionBefore;

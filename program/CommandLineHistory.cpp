@@ -33,6 +33,7 @@ std::string AsJson(const UpdateHistoryRow& stored) {
         .Text("sha256", row.sha256)
         .Text("result", row.result)
         .Text("reason", row.reason)
+        .Text("port_path", row.portPath)
         .Close();
 }
 
@@ -43,6 +44,7 @@ std::vector<std::string> Cells(const UpdateHistoryRow& stored) {
     if (!row.reason.empty()) result += ": " + OneLine(ShownText(wxString::FromUTF8(row.reason)));
     return {LocalTimeText(row.startedUtc),
             row.serialNumber.empty() ? _("unknown serial").utf8_string() : row.serialNumber,
+            row.portPath.empty() ? "?" : row.portPath,
             HistoryDeviceName(row.deviceType, row.port),
             (row.versionBefore.empty() ? "?" : row.versionBefore) + " -> " +
                 (row.versionAfter.empty() ? "?" : row.versionAfter),
@@ -68,6 +70,7 @@ void PrintLine(const std::vector<std::string>& cells, const std::vector<size_t>&
 // only they are held, not the rows.
 int PrintText(StoredHistory& history, int limit) {
     const std::vector<std::string> heading = {_("Date").utf8_string(), _("Serial Number").utf8_string(),
+                                              _("USB Port").utf8_string(),
                                               _("Device").utf8_string(), _("Version").utf8_string(),
                                               _("Source").utf8_string(), _("Result").utf8_string()};
     std::vector<size_t> widths;

@@ -35,7 +35,8 @@ std::string AsJson(const RobotRecord& stored) {
         .Text("brain_version", VersionOf(robot, "BRAIN"))
         .Text("controller_version", VersionOf(robot, "CONTROLLER"))
         .Json("devices", devices + "]")
-        .Text("last_updated", robot.lastUpdatedUtc);
+        .Text("last_updated", robot.lastUpdatedUtc)
+        .Text("last_port_path", robot.lastPortPath);
     if (robot.lastUpdatedUtc.empty()) object.Null("last_run_succeeded");
     else object.Boolean("last_run_succeeded", robot.lastRunSucceeded);
     return object.Text("last_seen", robot.lastSeenUtc)
@@ -58,7 +59,11 @@ void PrintRobot(const RobotRecord& stored) {
         : updated.empty() ? wxString::Format(_("%1$s  never updated, last seen %2$s  %3$s"), serial, seen, state)
                           : wxString::Format(_("%1$s  last updated %2$s, last seen %3$s  %4$s"), serial, updated,
                                              seen, state);
-    std::printf("%s\n", head.utf8_string().c_str());
+    // On a hub, the port tells which of the robots in a row it is.
+    const wxString port = robot.lastPortPath.empty()
+                              ? wxString()
+                              : "  " + wxString::Format(_("USB port %s"), wxString::FromUTF8(robot.lastPortPath));
+    std::printf("%s\n", (head + port).utf8_string().c_str());
     for (const RobotDeviceRecord& device : robot.devices) {
         std::string line = "  " + HistoryDeviceName(device.deviceType, device.port) + "  " +
                            (device.version.empty() ? "?" : device.version);

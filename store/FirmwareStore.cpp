@@ -27,7 +27,12 @@ const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
 
 const char kCreateHistoryTable[] =
     "CREATE TABLE IF NOT EXISTS history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, "
-    "port INTEGER, version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);";
+    "port INTEGER, version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT, "
+    "port_path TEXT DEFAULT '');";
+
+// The robot's USB port path came to the history after its table: a row of an older program
+// has none. Programs before it name every column they write, so they keep using the file.
+const char kAddHistoryPortPath[] = "ALTER TABLE history ADD COLUMN port_path TEXT DEFAULT '';";
 
 const char kCreateRobotsSeenTable[] =
     "CREATE TABLE IF NOT EXISTS robots_seen (serial_number TEXT, first_seen_utc TEXT, last_seen_utc TEXT, "
@@ -134,7 +139,8 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     // A file of a newer program is left as it is (SQLite keeps its index current for us).
     if (verdict.schema > kFirmwareSchemaVersion ||
         (verdict.schema == kFirmwareSchemaVersion && verdict.hasHistoryTable && verdict.hasLatestIndex &&
-         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasOrigin && verdict.hasSignedListsTable))
+         verdict.hasRobotsSeenTable && verdict.hasSignedBy && verdict.hasOrigin && verdict.hasSignedListsTable &&
+         verdict.hasHistoryPortPath))
         return SQLITE_OK;
     std::string sql;
     if (verdict.schema <= 99)
@@ -148,6 +154,7 @@ int FirmwareStore::Migrate(const StoreFileVerdict& verdict) {
     // Nor is it known where it came from: its history rows name it as downloaded firmware.
     if (verdict.hasFilesTable && !verdict.hasOrigin) sql += "ALTER TABLE files ADD COLUMN origin TEXT DEFAULT '';";
     // The history came with 102, the index with 103, the robots seen with 104, the signed lists with 105.
+    if (verdict.hasHistoryTable && !verdict.hasHistoryPortPath) sql += kAddHistoryPortPath;
     sql += kCreateHistoryTable;
     sql += kCreateLatestIndex;
     sql += kCreateRobotsSeenTable;

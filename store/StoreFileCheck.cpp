@@ -52,6 +52,12 @@ StoreFileVerdict CheckStoreFile(sqlite3* db, bool checkPages) {
         if (version.Step() != SQLITE_ROW) return FromError(db, version.Result());
         verdict.schema = sqlite3_column_int(version.get(), 0);
     }
+    {
+        SqliteStatement history(db, "SELECT 1 FROM pragma_table_info('history') WHERE name = 'port_path'");
+        const int rc = history.Step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return FromError(db, rc);
+        verdict.hasHistoryPortPath = rc == SQLITE_ROW;
+    }
     std::set<std::string> columns;
     {
         SqliteStatement table(db, "SELECT name FROM pragma_table_info('files')");

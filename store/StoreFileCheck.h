@@ -19,6 +19,7 @@ struct StoreFileVerdict {
     bool hasFilesTable = false;
     bool hasEnvironment = false;
     bool hasHistoryTable = false;
+    bool hasHistoryPortPath = false;  // the history's column of the robot's USB port path
     bool hasLatestIndex = false;
     bool hasRobotsSeenTable = false;
     bool hasSignedBy = false;  // the files table's column naming the key of an image's list

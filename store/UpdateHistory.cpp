@@ -16,7 +16,7 @@ namespace {
 
 const char kHistoryColumns[] =
     "started_utc, ended_utc, serial_number, device_type, port, version_before, version_after, source, sha256, "
-    "result, reason";
+    "result, reason, port_path";
 
 // Rows read at once by ForEachHistoryRow: enough that the queries cost little beside the rows.
 constexpr int kHistoryPageRows = 256;
@@ -27,7 +27,7 @@ bool BindRow(SqliteStatement& statement, const UpdateHistoryRow& row) {
            sqlite3_bind_int(statement.get(), 5, row.port) == SQLITE_OK && statement.BindText(6, row.versionBefore) &&
            statement.BindText(7, row.versionAfter) && statement.BindText(8, row.source) &&
            statement.BindText(9, row.sha256) && statement.BindText(10, row.result) &&
-           statement.BindText(11, row.reason);
+           statement.BindText(11, row.reason) && statement.BindText(12, row.portPath);
 }
 
 UpdateHistoryRow ReadRow(const SqliteStatement& statement) {
@@ -44,6 +44,7 @@ UpdateHistoryRow ReadRow(const SqliteStatement& statement) {
     row.sha256 = statement.ColumnText(9);
     row.result = statement.ColumnText(10);
     row.reason = statement.ColumnText(11);
+    row.portPath = statement.ColumnText(12);
     return row;
 }
 
@@ -51,7 +52,7 @@ bool SameRow(const UpdateHistoryRow& a, const UpdateHistoryRow& b) {
     return a.startedUtc == b.startedUtc && a.endedUtc == b.endedUtc && a.serialNumber == b.serialNumber &&
            a.deviceType == b.deviceType && a.port == b.port && a.versionBefore == b.versionBefore &&
            a.versionAfter == b.versionAfter && a.source == b.source && a.sha256 == b.sha256 && a.result == b.result &&
-           a.reason == b.reason;
+           a.reason == b.reason && a.portPath == b.portPath;
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ int FirmwareStore::AddHistory(UpdateHistoryRow& row, Error* refusal) {
     int ready = session.Ready();
     if (ready == STORE_OK) {
         const std::string sql = std::string("INSERT INTO history (") + kHistoryColumns +
-                                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         const int rc = WriteHistory(
             sql.c_str(), [&](SqliteStatement& insert) { return BindRow(insert, row); },
             [&] {
@@ -144,11 +145,11 @@ int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row, Error* refusal) 
         return ready;
     }
     const std::string sql = std::string("UPDATE history SET (") + kHistoryColumns +
-                            ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE rowid = ?";
+                            ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE rowid = ?";
     const int rc = WriteHistory(
         sql.c_str(),
         [&](SqliteStatement& update) {
-            return BindRow(update, row) && sqlite3_bind_int64(update.get(), 12, row.id) == SQLITE_OK;
+            return BindRow(update, row) && sqlite3_bind_int64(update.get(), 13, row.id) == SQLITE_OK;
         },
         [&] { return sqlite3_changes(m_db) == 1 && HistoryReadsBack(row); }, refusal);
     if (rc == SQLITE_OK) return STORE_OK;

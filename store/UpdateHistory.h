@@ -12,6 +12,7 @@ struct UpdateHistoryRow {
     std::string startedUtc;
     std::string endedUtc;
     std::string serialNumber;   // the brain's, when known
+    std::string portPath;       // the brain's USB port path ("1-2.3"), when known
     std::string deviceType;     // the catalog key: "brain", "controller", "motor", ...
     int port = 0;               // 1-12 for a port device; 0 for the brain and the controller
     std::string versionBefore;

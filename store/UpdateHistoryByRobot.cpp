@@ -118,6 +118,7 @@ void RobotRecordsBuilder::Add(const UpdateHistoryRow& row) {
     RobotRecord& robot = m_robots[m_run.robot];
     robot.lastRunSucceeded = robot.lastRunSucceeded && row.result == kHistorySucceeded;
     robot.lastUpdatedUtc = row.endedUtc.empty() ? row.startedUtc : row.endedUtc;
+    robot.lastPortPath = row.portPath;
     // A port keeps only its latest device: another one plugged there replaces it.
     auto& devices = robot.devices;
     devices.erase(std::remove_if(devices.begin(), devices.end(),

@@ -25,6 +25,7 @@ struct RobotDeviceRecord {
 struct RobotRecord {
     std::string serialNumber;  // empty: "unknown serial", this entry is one run
     std::string lastUpdatedUtc;  // empty when never updated
+    std::string lastPortPath;    // the USB port path of its last update; empty when not known
     bool lastRunSucceeded = false;
     std::string lastSeenUtc;  // empty when no scan recorded it
     // Last seen, after its last update if any, with something needing an update.

@@ -28,13 +28,14 @@ std::string Line(std::initializer_list<std::string> fields) {
 }  // namespace
 
 std::string UpdateHistoryCsvHeader() {
-    return "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason\r\n";
+    return "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason,"
+           "port path\r\n";
 }
 
 std::string UpdateHistoryCsvLine(const UpdateHistoryRow& stored) {
     const UpdateHistoryRow row = ShownHistoryRow(stored);
     return Line({row.startedUtc, row.endedUtc, row.serialNumber, row.deviceType, std::to_string(row.port),
-                 row.versionBefore, row.versionAfter, row.source, row.sha256, row.result, row.reason});
+                 row.versionBefore, row.versionAfter, row.source, row.sha256, row.result, row.reason, row.portPath});
 }
 
 std::string RobotRecordsCsvHeader() {

@@ -5,6 +5,7 @@
 UpdateHistoryRow ShownHistoryRow(const UpdateHistoryRow& row) {
     UpdateHistoryRow shown = row;
     shown.serialNumber = EscapeOutsideText(row.serialNumber);
+    shown.portPath = EscapeOutsideText(row.portPath);
     shown.versionBefore = EscapeOutsideText(row.versionBefore);
     shown.versionAfter = EscapeOutsideText(row.versionAfter);
     shown.startedUtc = EscapeOutsideText(row.startedUtc);
@@ -27,6 +28,7 @@ RobotRecord ShownRobotRecord(const RobotRecord& robot) {
     RobotRecord shown = robot;
     shown.serialNumber = EscapeOutsideText(robot.serialNumber);
     shown.lastUpdatedUtc = EscapeOutsideText(robot.lastUpdatedUtc);
+    shown.lastPortPath = EscapeOutsideText(robot.lastPortPath);
     shown.lastSeenUtc = EscapeOutsideText(robot.lastSeenUtc);
     for (RobotDeviceRecord& device : shown.devices) {
         device.deviceType = EscapeOutsideText(device.deviceType);

@@ -36,7 +36,7 @@ protected:
         return RunCommand(m_folders, arguments, "TZ=UTC " + environment);
     }
     // A history row of the motor on port 4, last at version 1.0.
-    void AddMotorHistory(const char* result, const char* reason) {
+    void AddMotorHistory(const char* result, const char* reason, const char* portPath = "") {
         std::filesystem::create_directories(DataFolder());
         FirmwareStore store;
         ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
@@ -47,6 +47,7 @@ protected:
         row.versionBefore = "1.0";
         row.result = result;
         row.reason = reason;
+        row.portPath = portPath;
         ASSERT_EQ(store.AddHistory(row), STORE_OK);
     }
     TestFolders m_folders;
@@ -154,7 +155,7 @@ TEST_F(CommandLineTest, WithoutItsModulesTheProgramSaysSoAndItsCommandsStillRun)
 TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     EXPECT_EQ(Start("history --json").out, "[]\n");
     AddMotorHistory(kHistorySucceeded, "");
-    AddMotorHistory(kHistoryFailed, "The motor did not answer.");
+    AddMotorHistory(kHistoryFailed, "The motor did not answer.", "1-2.3");
     const ProgramRun json = Start("history --json --limit 1");
     ASSERT_EQ(json.exitCode, 0);
     const nlohmann::json rows = nlohmann::json::parse(json.out);
@@ -162,16 +163,22 @@ TEST_F(CommandLineTest, HistoryAsJsonAndTextNewestFirst) {
     EXPECT_EQ(rows[0]["result"], "failed");
     EXPECT_EQ(rows[0]["port"], 4);
     EXPECT_EQ(rows[0]["reason"], "The motor did not answer.");
+    EXPECT_EQ(rows[0]["port_path"], "1-2.3");
 
     const ProgramRun text = Start("history");
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out,
-              "Date                     Serial Number   Device           Version   Source  Result\n"
-              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?          failed: The motor did not answer.\n"
-              "2026-12-15 10:00:00 UTC  unknown serial  Motor on port 4  1.0 -> ?          succeeded\n");
+              "Date                     Serial Number   USB Port  Device           Version   Source  Result\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  1-2.3     Motor on port 4  1.0 -> ?          "
+              "failed: The motor did not answer.\n"
+              "2026-12-15 10:00:00 UTC  unknown serial  ?         Motor on port 4  1.0 -> ?          succeeded\n");
+    const ProgramRun csv = Start("history --csv --limit 1");
+    EXPECT_EQ(csv.out.substr(csv.out.find("\r\n") + 2),
+              "2026-12-15T10:00:00Z,,,MOTOR,4,1.0,,,,failed,The motor did not answer.,1-2.3\r\n");
     EXPECT_EQ(Start("history --limit 1", "TZ=Europe/Berlin").out,
-              "Date                     Serial Number   Device           Version   Source  Result\n"
-              "2026-12-15 11:00:00 CET  unknown serial  Motor on port 4  1.0 -> ?          failed: The motor did not answer.\n");
+              "Date                     Serial Number   USB Port  Device           Version   Source  Result\n"
+              "2026-12-15 11:00:00 CET  unknown serial  1-2.3     Motor on port 4  1.0 -> ?          "
+              "failed: The motor did not answer.\n");
 }
 
 // Each row reads as what its firmware came from: in words for a person, the stored text for a
@@ -237,6 +244,7 @@ TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
         brain.versionBefore = "1.20";
         brain.versionAfter = "1.22";
         brain.result = kHistorySucceeded;
+        brain.portPath = "1-2.3";
         ASSERT_EQ(store.AddHistory(brain), STORE_OK);
     }
     const ProgramRun text = Start("history --by-robot");
@@ -244,7 +252,7 @@ TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
     EXPECT_EQ(text.out,
               "unknown serial  last updated 2026-12-15 10:00:00 UTC  needs a second look\n"
               "  Motor on port 4  1.0  failed: The motor did not answer.\n"
-              "0042A  last updated 2026-12-15 11:01:00 UTC  last update succeeded\n"
+              "0042A  last updated 2026-12-15 11:01:00 UTC  last update succeeded  USB port 1-2.3\n"
               "  Robot Brain  1.22\n");
     const ProgramRun json = Start("history --by-robot --json --limit 1");
     ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -252,6 +260,7 @@ TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
     ASSERT_EQ(robots.size(), 1u);
     EXPECT_EQ(robots[0]["serial_number"], "");
     EXPECT_EQ(robots[0]["needs_second_look"], true);
+    EXPECT_EQ(robots[0]["last_port_path"], "");
     EXPECT_EQ(robots[0]["devices"][0], nlohmann::json({{"device", "MOTOR"},
                                                        {"port", 4},
                                                        {"version", "1.0"},
@@ -328,7 +337,8 @@ TEST_F(CommandLineTest, HistoryTellsAnEmptyOrUnreadableHistoryInEachForm) {
     EXPECT_EQ(Start("history").out, "No updates have been recorded yet.\n");
     EXPECT_EQ(Start("history --by-robot").out, "No updates have been recorded yet.\n");
     EXPECT_EQ(Start("history --csv").out,
-              "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason\r\n");
+              "started,ended,serial number,device,port,version before,version after,source,sha256,result,reason,"
+              "port path\r\n");
     EXPECT_EQ(Start("history --json --limit 0").exitCode, 2);
     EXPECT_EQ(Start("history --json --csv").exitCode, 2);
     // A folder where the store's file should be: it cannot be opened, nor set aside.
@@ -354,8 +364,10 @@ TEST_F(CommandLineTest, GermanUserReadsGermanWhileJsonStaysEnglish) {
               "Siehe \"oktu-firmware-update --help\".\n");
     AddMotorHistory(kHistoryNotStarted, kNotStartedAfterFailureText);
     EXPECT_EQ(Start("history").out,
-              "Datum                    Seriennummer            Ger\u00e4t                 Version   Quelle  Ergebnis\n"
-              "2026-12-15 10:00:00 UTC  Seriennummer unbekannt  Motor an Anschluss 4  1.0 -> ?          nicht gestartet: "
+              "Datum                    Seriennummer            USB-Anschluss  Ger\u00e4t                 Version   "
+              "Quelle  Ergebnis\n"
+              "2026-12-15 10:00:00 UTC  Seriennummer unbekannt  ?              Motor an Anschluss 4  1.0 -> ?          "
+              "nicht gestartet: "
               "Nicht gestartet, weil ein fr\u00fcheres Update fehlgeschlagen ist.\n");
     const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
     ASSERT_EQ(rows.size(), 1u);

@@ -138,12 +138,15 @@ TEST_F(HubStationTest, ThreeRobotsAtOnceAreEachWrittenThroughTheirOwnPort) {
     EXPECT_EQ(strayFlash.Read(strayFlash.AppStart(), 4096), std::vector<uint8_t>(4096, 0x5A));
     EXPECT_FALSE(stray.Gone()) << "the stray boot loader was restarted";
 
+    // Each robot's rows carry the port its brain is on.
     std::map<std::string, int> rowsPerRobot;
     for (const UpdateHistoryRow& row : StoredHistory(m_folders)) {
         EXPECT_EQ(row.result, kHistorySucceeded) << row.serialNumber << " " << row.deviceType;
-        ++rowsPerRobot[row.serialNumber];
+        ++rowsPerRobot[row.serialNumber + " " + row.portPath];
     }
-    EXPECT_EQ(rowsPerRobot, (std::map<std::string, int>{{kSerials[0], 5}, {kSerials[1], 5}, {kSerials[2], 5}}));
+    std::map<std::string, int> expected;
+    for (size_t i = 0; i < 3; ++i) expected[std::string(kSerials[i]) + " " + m_brains[i]->PortPath()] = 5;
+    EXPECT_EQ(rowsPerRobot, expected);
 }
 
 // One of three robots unplugged in the middle of a port device's write: that one failed, the

@@ -66,6 +66,38 @@ TEST_F(UpdateHistoryTest, Schema101FileGainsHistoryAndKeepsItsFirmware) {
     EXPECT_EQ(rows[0].sha256, row.sha256);
 }
 
+// A history written before rows knew the robot's USB port path keeps its rows and gains the
+// column; a program of that time, naming only its own columns, still writes to the file.
+TEST_F(UpdateHistoryTest, HistoryWithoutPortPathGainsItAndKeepsItsRows) {
+    const std::string olderInsert =
+        "INSERT INTO history (started_utc, serial_number, device_type, port, result) "
+        "VALUES ('2026-12-14T09:00:00Z', 'A1', 'BRAIN', 0, 'succeeded');";
+    Sql("CREATE TABLE files (device_type TEXT, version TEXT, data BLOB, latest INTEGER, environment TEXT, "
+        "signed_by TEXT DEFAULT '');"
+        "CREATE TABLE history (started_utc TEXT, ended_utc TEXT, serial_number TEXT, device_type TEXT, "
+        "port INTEGER, version_before TEXT, version_after TEXT, source TEXT, sha256 TEXT, result TEXT, reason TEXT);" +
+        olderInsert + "PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion) + ";");
+    {
+        FirmwareStore store;
+        ASSERT_EQ(store.Open(Path()), STORE_OK);
+        UpdateHistoryRow row = Row("MOTOR", 3, kHistorySucceeded);
+        row.serialNumber = "B2";
+        row.portPath = "1-2.3";
+        ASSERT_EQ(store.AddHistory(row), STORE_OK);
+        row.result = kHistoryFailed;
+        ASSERT_EQ(store.CompleteHistory(row), STORE_OK);
+    }
+    Sql(olderInsert);
+    FirmwareStore store;
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
+    std::vector<std::string> robots;  // newest first
+    for (const UpdateHistoryRow& row : rows)
+        robots.push_back(row.serialNumber + " at '" + row.portPath + "' " + row.result);
+    EXPECT_EQ(robots, (std::vector<std::string>{"A1 at '' succeeded", "B2 at '1-2.3' failed", "A1 at '' succeeded"}));
+}
+
 TEST_F(UpdateHistoryTest, RowsReadBackNewestFirstWithLimitAndVersionAfter) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
