@@ -285,9 +285,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
     StartWithBrain();
+    // The controller's erase pause is held, so that its job still runs when the others are
+    // asked for, however the threads are scheduled.
+    m_clock.Hold(kErasePauseMs);
     ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
     EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), kBrainLinkBusy);
     EXPECT_EQ(Worker().StartEraseEeprom(), kBrainLinkBusy);
+    m_clock.Pass(kErasePauseMs);
     ASSERT_TRUE(WaitForOutcome());
     ASSERT_TRUE(WaitForScans(2));
 
