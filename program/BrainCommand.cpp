@@ -22,13 +22,22 @@ std::string EnvironmentOf(const CommandLineRequest& request) {
 
 }  // namespace
 
+void PrepareEngine(OKTUAppEngine& engine, const CommandLineRequest& request) {
+    engine.SetEnvironment(EnvironmentOf(request));
+    engine.WriteOnLowBattery(request.force);
+}
+
 int RunBrainCommand(const CommandLineRequest& request, const OKTUAppEngine::BrainLinkFactory& makeBrainLink,
                     ConsoleStreams& streams, Clock& clock) {
-    if (request.command == CommandLineRequest::Station && request.atOnce > 1)
-        return RunHubStation(makeBrainLink, clock, request, streams);
+    if (request.command == CommandLineRequest::Station && request.atOnce > 1) {
+        // The window's last choice is read here, once: the robots' engines run on threads of
+        // their own and are handed the environment already chosen.
+        CommandLineRequest hub = request;
+        hub.environment = EnvironmentOf(request);
+        return RunHubStation(makeBrainLink, clock, hub, streams);
+    }
     ConsoleDriver driver(makeBrainLink, streams.err, clock);
-    driver.Engine().SetEnvironment(EnvironmentOf(request));
-    driver.Engine().WriteOnLowBattery(request.force);
+    PrepareEngine(driver.Engine(), request);
     switch (request.command) {
         case CommandLineRequest::List: return RunList(driver, request, streams);
         case CommandLineRequest::Check: return RunCheck(driver, request, streams);

@@ -35,6 +35,9 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
 int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 int RunStation(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleStreams& streams);
 
+// Sets the engine up as the request asks: its programming environment (the window's last
+// choice when none is given) and whether a low battery may be written on.
+void PrepareEngine(OKTUAppEngine& engine, const CommandLineRequest& request);
 // Says why the command fails on err and, with --json, as one object on out; returns exitCode.
 int SayFailure(const CommandLineRequest& request, ConsoleStreams& streams, const std::string& sentence, int exitCode);
 

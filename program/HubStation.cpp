@@ -73,7 +73,7 @@ private:
         std::istringstream noAnswers;
         ConsoleStreams streams{quiet, quiet, noAnswers, false, false};
         ConsoleDriver driver(makeBrainLink, quiet, clock, WorkerStart::Now, m_portPath);
-        if (!request.environment.empty()) driver.Engine().SetEnvironment(request.environment);
+        PrepareEngine(driver.Engine(), request);
         const bool scanned = driver.RunUntil([&] { return driver.BrainScanned() || stop(); },
                                              std::chrono::seconds(request.waitSeconds));
         RobotLine line;

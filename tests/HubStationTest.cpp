@@ -25,6 +25,7 @@
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/ConsoleCommand.h"
+#include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SharedText.h"
 
 namespace {
@@ -241,3 +242,23 @@ TEST_F(HubStationTest, ARobotBeyondTheLimitWaitsItsTurnAndEachRobotIsShownLive) 
 }
 
 }  // namespace
+
+// The robots' engines follow the station's --force as its own engine does: on a nearly empty
+// battery every robot is refused without it, and written with it.
+TEST_F(HubStationTest, ALowBatteryRefusesEveryRobotUnlessForced) {
+    CheckTheWeb();
+    PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, true, 9.7);
+    ASSERT_EQ(bus.Failure(), "");
+    PlugIn(2);
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "without --force");
+        const StationRun run = RunStation(force ? std::vector<std::string>{"--force"} : std::vector<std::string>{},
+                                          [](SharedText& out) { RobotsEnded(out, 2); });
+        ASSERT_EQ(run.robots.size(), 2u) << run.said;
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(run.robots[i]["result"], force ? "updated" : "failed") << run.robots[i];
+            EXPECT_EQ(m_brains[i]->DfuAppearances(), force ? 1 : 0);
+            EXPECT_EQ(WrittenWholly(*m_brains[i]), force);
+        }
+    }
+}
