@@ -14,6 +14,9 @@
 // translated form of a sentence made by MadeSentence, or else the text itself.
 wxString ShownText(const wxString& english);
 
+// The same, as UTF-8 for a stream.
+inline std::string ShownUtf8(const std::string& english) { return ShownText(wxString::FromUTF8(english)).utf8_string(); }
+
 // A text of several lines, or a wrapped label, on one line.
 inline wxString OneLine(wxString text) {
     text.Replace("\n", " ");

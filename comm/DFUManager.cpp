@@ -22,7 +22,9 @@ int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
 std::string Hex(unsigned long value) { return wxString::Format("0x%04lX", value).ToStdString(); }
 }  // namespace
 
-DFUManager::DFUManager(BrainLinkReports* reports, Clock& clock) : m_reports(reports), m_clock(clock) {}
+DFUManager::DFUManager(BrainLinkReports* reports, Clock& clock) : m_reports(reports), m_clock(clock) {
+    m_timing.clock = &m_clock;
+}
 
 DFUManager::~DFUManager() {
     if (m_device) CloseDfuDevice(m_device, false);
@@ -45,7 +47,7 @@ int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
     int count = 0;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
-        result = OpenDfuDevice(count, &info, &m_device, Timing(), DfuOpening::CountOnly, m_portPath);
+        result = OpenDfuDevice(count, &info, &m_device, m_timing, DfuOpening::CountOnly, m_portPath);
         if (result != DFU_OK) {
             accessDenied = info.accessDenied;
             break;
@@ -80,16 +82,9 @@ DfuError DFUManager::Poll() {
     return result;
 }
 
-DfuTiming DFUManager::Timing() const {
-    DfuTiming timing;
-    timing.clock = &m_clock;
-    timing.transferTimeout = m_transferTimeout;
-    return timing;
-}
-
 Error DFUManager::Open() {
     DfuDeviceInfo info;
-    const DfuError opened = OpenDfuDevice(0, &info, &m_device, Timing(), DfuOpening::Identify, m_portPath);
+    const DfuError opened = OpenDfuDevice(0, &info, &m_device, m_timing, DfuOpening::Identify, m_portPath);
     if (opened != DFU_OK) {
         Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
                                         : DfuFailure(opened, nullptr);

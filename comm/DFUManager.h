@@ -52,7 +52,7 @@ public:
     // again by itself.
     bool BrainRestarted() const { return m_restarted; }
     // Replaces the time-out of each control transfer; tests use a short one.
-    void SetTransferTimeout(const Deadline& timeout) { m_transferTimeout = timeout; }
+    void SetTransferTimeout(const Deadline& timeout) { m_timing.transferTimeout = timeout; }
     // Checks a DFU image file against the open device; nothing in the program calls it.
     DfuError ValidateImage(const uint8_t* file, size_t size);
 
@@ -62,7 +62,6 @@ private:
     // Opens and closes every brain in DFU mode in turn (at the port path, when one is set);
     // result is the last open's.
     int CountBrains(DfuError& result, bool& accessDenied);
-    DfuTiming Timing() const;
     Error Open();
     // Whether the whole write can be done: the image, the layout, the transfer size.
     Error CheckWrite(const uint8_t* image, size_t size);
@@ -73,7 +72,7 @@ private:
 
     BrainLinkReports* m_reports;
     Clock& m_clock;
-    Deadline m_transferTimeout = kControlTransferTimeoutMs;
+    DfuTiming m_timing;  // every request of a device opened here, on the worker's clock
     std::string m_portPath;
     DfuHandle* m_device = nullptr;
     DfuParams m_params;

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <utility>
+#include <functional>
 
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -20,6 +19,7 @@
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/HistoryRowList.h"
+#include "gui/WorkArea.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistoryCsv.h"
 
@@ -137,8 +137,7 @@ void HistoryDialog::GrowToColumns() {
     const int columns = std::max(ColumnsWidth(m_list), ColumnsWidth(m_robotList)) + scrollBar;
     const int extra = columns - m_list->GetClientSize().x;
     if (extra <= 0) return;
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = WorkAreaOf(this);
     SetSize(std::min(GetSize().x + extra, area.width), GetSize().y);
     Layout();
 }

@@ -217,21 +217,21 @@ void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
     // The panels catch up with the poll that WebDownloaderComplete asks for.
     m_engine->RefreshStoredVersions();
 
-    const std::vector<std::string> updated = m_engine->GetUpdatedDeviceTypes();
-    if (!updated.empty())
-        wxMessageBox(DownloadedText(DisplayNames(updated), EffectiveUpdateSource()), _("Update Complete"),
-                     wxOK | wxICON_INFORMATION, this);
-    const std::vector<FailedDownload> failed = m_engine->GetFailedDownloads();
-    // New firmware that could not be fetched or saved is not "no new firmware".
-    if (updated.empty() && failed.empty() && m_engine->GetImagesNotAsSigned().empty() && !m_initialUpdate)
-        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
     const UpdateSource source = EffectiveUpdateSource();
+    const std::vector<std::string> updated = m_engine->GetUpdatedDeviceTypes();
+    const std::vector<FailedDownload> failed = m_engine->GetFailedDownloads();
+    const std::vector<std::string> notAsSigned = m_engine->GetImagesNotAsSigned();
+    if (!updated.empty())
+        wxMessageBox(DownloadedText(DisplayNames(updated), source), _("Update Complete"), wxOK | wxICON_INFORMATION,
+                     this);
+    // New firmware that could not be fetched or saved is not "no new firmware".
+    if (updated.empty() && failed.empty() && notAsSigned.empty() && !m_initialUpdate)
+        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
     const wxString notFetched = NotFetchedNames(failed);
     if (!notFetched.empty())
         wxMessageBox(MissingImagesText(notFetched, source), _("Download failed"), wxOK | wxICON_WARNING, this);
     const wxString notSaved = NotSavedText(failed, source);
     if (!notSaved.empty()) wxMessageBox(notSaved, _("Firmware Not Saved"), wxOK | wxICON_ERROR, this);
-    const std::vector<std::string> notAsSigned = m_engine->GetImagesNotAsSigned();
     if (!notAsSigned.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(NotAsSignedSentence(DisplayNames(notAsSigned).utf8_string()))),
                      _("Download failed"), wxOK | wxICON_WARNING, this);

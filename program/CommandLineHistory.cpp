@@ -10,6 +10,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/HistorySourceText.h"
 #include "app/HistoryTime.h"
+#include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
 #include "app/SingleInstanceLock.h"
 #include "app/UpdateSummaryText.h"
@@ -43,7 +44,7 @@ std::vector<std::string> Cells(const UpdateHistoryRow& stored) {
     wxString result = ShownText(wxString::FromUTF8(row.result));
     if (!row.reason.empty()) result += ": " + OneLine(ShownText(wxString::FromUTF8(row.reason)));
     return {LocalTimeText(row.startedUtc),
-            row.serialNumber.empty() ? _("unknown serial").utf8_string() : row.serialNumber,
+            ShownSerialNumber(stored.serialNumber).utf8_string(),
             row.portPath.empty() ? "?" : row.portPath,
             HistoryDeviceName(row.deviceType, row.port),
             (row.versionBefore.empty() ? "?" : row.versionBefore) + " -> " +

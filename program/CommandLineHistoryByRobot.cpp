@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include "app/HistoryTime.h"
+#include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
 #include "program/CommandLineHistory.h"
 #include "program/JsonText.h"
@@ -46,11 +47,9 @@ std::string AsJson(const RobotRecord& stored) {
         .Close();
 }
 
-std::string Shown(const std::string& english) { return ShownText(wxString::FromUTF8(english)).utf8_string(); }
-
 void PrintRobot(const RobotRecord& stored) {
     const RobotRecord robot = ShownRobotRecord(stored);
-    const wxString serial = robot.serialNumber.empty() ? _("unknown serial") : wxString::FromUTF8(robot.serialNumber);
+    const wxString serial = ShownSerialNumber(stored.serialNumber);
     const wxString state = wxGetTranslation(RobotStateText(robot));
     const wxString updated = wxString::FromUTF8(LocalTimeText(robot.lastUpdatedUtc));
     const wxString seen = wxString::FromUTF8(LocalTimeText(robot.lastSeenUtc));
@@ -68,7 +67,7 @@ void PrintRobot(const RobotRecord& stored) {
         std::string line = "  " + HistoryDeviceName(device.deviceType, device.port) + "  " +
                            (device.version.empty() ? "?" : device.version);
         if (!device.result.empty() && device.result != kHistorySucceeded) {
-            line += "  " + Shown(device.result);
+            line += "  " + ShownUtf8(device.result);
             if (!device.reason.empty()) line += ": " + OneLine(ShownText(wxString::FromUTF8(device.reason))).utf8_string();
         }
         std::printf("%s\n", line.c_str());

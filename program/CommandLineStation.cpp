@@ -13,9 +13,6 @@
 
 namespace {
 
-// A station waits as long as the classroom needs; only Ctrl-C ends a wait.
-const auto kNoLimit = std::chrono::hours(24 * 365);
-
 // Waits for one brain alone, scanned whole; false when Ctrl-C came first.
 bool WaitForOneRobot(ConsoleDriver& driver, const InterruptRequest& interrupt, std::ostream& say) {
     say << _("Waiting for a robot: connect one Robot Brain (Ctrl-C ends the station).").utf8_string() << "\n"

@@ -25,9 +25,6 @@
 
 namespace {
 
-// A station waits as long as the classroom needs; only Ctrl-C ends it.
-const auto kNoLimit = std::chrono::hours(24 * 365);
-
 const char kBrainNotScannedText[] = wxTRANSLATE("the Robot Brain could not be read");
 
 // One robot being handled, on its own thread.

@@ -16,8 +16,6 @@ namespace {
 
 std::string SerialText(const std::string& serial) { return ShownSerialNumber(serial).utf8_string(); }
 
-std::string Shown(const std::string& english) { return ShownText(wxString::FromUTF8(english)).utf8_string(); }
-
 const char* OutcomeWord(UpdateOutcome outcome) {
     switch (outcome) {
         case UpdateOutcome::Succeeded: return kHistorySucceeded;
@@ -95,7 +93,7 @@ std::string AsText(const RobotLine& robot) {
     if (robot.result == RobotResult::Current) return line + _("already up to date").utf8_string();
     if (robot.result == RobotResult::Failed || robot.result == RobotResult::Unconfirmed) {
         line += (robot.result == RobotResult::Failed ? _("failed") : _("unconfirmed")).utf8_string() + ": ";
-        if (!robot.reason.empty()) return line + Shown(robot.reason);
+        if (!robot.reason.empty()) return line + ShownUtf8(robot.reason);
         for (const UpdateStep& step : robot.steps)
             if (step.outcome != UpdateOutcome::Succeeded)
                 return line + StepDeviceName(step.type, step.port).utf8_string() + ": " +

@@ -2,6 +2,7 @@
 // One robot of a station: what "update all --yes" gives it, and how it went, as a line for
 // the person, a JSON object and a count in the station's tally.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "app/BrainIdentity.h"
 #include "app/UpdateSession.h"
 #include "program/BrainCommand.h"
+
+// A station waits as long as the classroom needs; only Ctrl-C ends a wait.
+inline constexpr auto kNoLimit = std::chrono::hours(24 * 365);
 
 enum class RobotResult { Updated, Current, Failed, Unconfirmed };
 

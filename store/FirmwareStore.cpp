@@ -240,9 +240,8 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
                                  const std::string& environment, const uint8_t* bytes, size_t length,
                                  const std::string& signedBy, const std::string& origin, Error* refusal) {
     Session session(*this);
-    const int ready = session.Ready();
+    const int ready = session.Ready(refusal);
     if (ready != STORE_OK) {
-        if (refusal) *refusal = NotReadyRefusal(ready);
         if (ready == STORE_BUSY) TellCannotSave(kLockedReason);
         wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
         return ready;
@@ -401,13 +400,20 @@ void FirmwareStore::StopIntegrityCheck() {
 }
 
 int FirmwareStore::GetLatestVersion(const std::string& deviceType, const std::string& environment,
-                                    std::string& version) {
+                                    std::string& version, std::string* signedBy) {
     Session session(*this);
     const int ready = session.Ready();
     if (ready != STORE_OK) return ready;
-    SqliteStatement query(m_db, "SELECT version FROM files WHERE device_type = ? AND environment = ? AND latest = 1");
+    // Without the key the index alone answers; with it the row is read, never its image.
+    SqliteStatement query(m_db, signedBy ? "SELECT version, signed_by FROM files WHERE device_type = ? AND "
+                                           "environment = ? AND latest = 1"
+                                         : "SELECT version FROM files WHERE device_type = ? AND environment = ? AND "
+                                           "latest = 1");
     const int found = FindLatest(query, deviceType, environment);
-    if (found == STORE_OK) version = query.ColumnText(0);
+    if (found == STORE_OK) {
+        version = query.ColumnText(0);
+        if (signedBy) *signedBy = query.ColumnText(1);
+    }
     return found;
 }
 

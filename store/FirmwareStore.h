@@ -128,9 +128,10 @@ public:
     // Every pair that has a latest image, ordered by device type, then environment.
     int ListLatest(std::vector<LatestImageKey>& keys);
 
-    // STORE_OK and the version text when the pair has a latest image.
-    int GetLatestVersion(const std::string& deviceType, const std::string& environment,
-                         std::string& version);
+    // STORE_OK and the version text when the pair has a latest image; signedBy, when given, is set
+    // to the key id of the list that named it.
+    int GetLatestVersion(const std::string& deviceType, const std::string& environment, std::string& version,
+                         std::string* signedBy = nullptr);
     int GetLatestVersion(const std::string& deviceType, std::string& version);
     // The latest version of every device type in the environment, by device type, in one
     // query of the index alone.

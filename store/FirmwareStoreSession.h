@@ -10,6 +10,7 @@
 
 #include <wx/thread.h>
 
+#include "lib/error/Error.h"
 #include "store/FirmwareStore.h"
 
 // Polls instead of using a timed mutex: the thread checker cannot see a timed mutex's wait
@@ -46,6 +47,12 @@ public:
             case State::Pending: return m_store.Prepare();
             default: return STORE_NONE;
         }
+    }
+    // The same; when the file cannot be used, refusal (may be null) is set to why.
+    int Ready(Error* refusal) {
+        const int ready = Ready();
+        if (ready != STORE_OK && refusal) *refusal = m_store.NotReadyRefusal(ready);
+        return ready;
     }
 
 private:

@@ -34,11 +34,8 @@ std::vector<SeenDevice> SeenDevicesOf(const std::string& text) {
 
 int FirmwareStore::RecordRobotSeen(RobotSeen& robot, Error* refusal) {
     Session session(*this);
-    const int ready = session.Ready();
-    if (ready != STORE_OK) {
-        if (refusal) *refusal = NotReadyRefusal(ready);
-        return ready;
-    }
+    const int ready = session.Ready(refusal);
+    if (ready != STORE_OK) return ready;
     if (robot.id == 0 && !robot.serialNumber.empty()) {
         SqliteStatement find(m_db, "SELECT rowid, first_seen_utc FROM robots_seen WHERE serial_number = ? LIMIT 1");
         if (find.Ok() && find.BindText(1, robot.serialNumber) && find.Step() == SQLITE_ROW) {

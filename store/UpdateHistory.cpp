@@ -121,11 +121,8 @@ int FirmwareStore::AddHistory(UpdateHistoryRow& row, Error* refusal) {
 
 int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version, Error* refusal) {
     Session session(*this);
-    const int ready = session.Ready();
-    if (ready != STORE_OK) {
-        if (refusal) *refusal = NotReadyRefusal(ready);
-        return ready;
-    }
+    const int ready = session.Ready(refusal);
+    if (ready != STORE_OK) return ready;
     const int rc = WriteHistory(
         "UPDATE history SET version_after = ? WHERE rowid = ?",
         [&](SqliteStatement& update) {
@@ -139,11 +136,8 @@ int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version
 
 int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row, Error* refusal) {
     Session session(*this);
-    const int ready = session.Ready();
-    if (ready != STORE_OK) {
-        if (refusal) *refusal = NotReadyRefusal(ready);
-        return ready;
-    }
+    const int ready = session.Ready(refusal);
+    if (ready != STORE_OK) return ready;
     const std::string sql = std::string("UPDATE history SET (") + kHistoryColumns +
                             ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE rowid = ?";
     const int rc = WriteHistory(

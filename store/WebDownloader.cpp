@@ -322,16 +322,11 @@ bool WebDownloader::DownloadFiles(const std::vector<ManifestEntry>& chosen) {
 
 std::string WebDownloader::StoredVersionOf(const ManifestEntry& entry) {
     std::string stored;
-    if (!m_signed) {
-        if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored) != 0) stored.clear();
-        return stored;
-    }
+    std::string signedBy;
     // Under a key, an image stored from an unsigned list (or another key's) is as good as none:
     // the device would not be given it. Fetched again, the same bytes take the key.
-    std::vector<uint8_t> bytes;
-    std::string signedBy;
-    if (m_store.GetLatestFirmware(entry.deviceType, entry.environment, &stored, bytes, &signedBy) != 0 ||
-        signedBy != m_keyId)
+    if (m_store.GetLatestVersion(entry.deviceType, entry.environment, stored, m_signed ? &signedBy : nullptr) != 0 ||
+        (m_signed && signedBy != m_keyId))
         stored.clear();
     return stored;
 }

@@ -7,7 +7,8 @@
 #include <mutex>
 #include <streambuf>
 #include <string>
-#include <thread>
+
+#include "tests/support/ProgramRun.h"
 
 // Output a command writes while the test reads it from another thread.
 class SharedText : public std::streambuf {
@@ -39,12 +40,5 @@ private:
 };
 
 // Polls until done() holds; false after a minute.
-inline bool Eventually(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+inline bool Eventually(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::minutes(1)); }
 
