@@ -17,23 +17,21 @@
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 #include "gui/AccessibleText.h"
-#include "gui/I2CComponent.h"
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
 #include "gui/UpdateProgressWindow.h"
 
-namespace {
-
-template <typename Panel>
-std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
-    return std::make_unique<Panel>(row.versionLabel, row.statusIcon, row.statusLabel, row.updateButton,
-                                   row.fromFileItem, row.reinstallItem);
-}
-
-}  // namespace
-
 MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
-    : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
+    : MainFrameBase(nullptr),
+      m_reminderTimer(this, wxWindow::NewControlId()),
+      m_rows({{BRAIN, &m_brainRow},
+              {CONTROLLER, &m_controllerRow},
+              {MOTOR, &m_motorRow},
+              {LED_SENSOR, &m_touchLedRow},
+              {RGB_SENSOR, &m_colorSensorRow},
+              {GYRO_SENSOR, &m_gyroSensorRow},
+              {SONAR_SENSOR, &m_distanceSensorRow}},
+             m_portFromFileItems, m_reinstallPortItems, HasUpdateSource() && CheckAtStart()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
     m_resourcesDirectory = ResourcesDirectory();
@@ -66,8 +64,6 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, &MainFrame::OnWebDownloaderComplete, this);
 
     m_sourceInfoBar->Bind(wxEVT_BUTTON, &MainFrame::OnChooseSourceButton, this, wxID_PREFERENCES);
-    CreatePanels();
-    m_firstCheckPending = HasUpdateSource() && CheckAtStart();
     ApplyLastEnvironment();
     // Both are part of the first screen, so the window's first size holds them in full.
     RefreshSourceInfoBar();
@@ -86,16 +82,6 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 MainFrame::~MainFrame() {
     m_reminderTimer.Stop();
     m_engine.reset();
-}
-
-void MainFrame::CreatePanels() {
-    m_panels[BRAIN] = MakePanel<Component>(m_brainRow);
-    m_panels[CONTROLLER] = MakePanel<Component>(m_controllerRow);
-    m_panels[MOTOR] = MakePanel<I2CComponent>(m_motorRow);
-    m_panels[LED_SENSOR] = MakePanel<I2CComponent>(m_touchLedRow);
-    m_panels[RGB_SENSOR] = MakePanel<I2CComponent>(m_colorSensorRow);
-    m_panels[GYRO_SENSOR] = MakePanel<I2CComponent>(m_gyroSensorRow);
-    m_panels[SONAR_SENSOR] = MakePanel<I2CComponent>(m_distanceSensorRow);
 }
 
 // Only a choice the user makes is written: a start that wrote the setting back would rewrite
@@ -163,46 +149,25 @@ void MainFrame::AskBeforeClosingDuringUpdates() {
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
     const DeviceStatus status = event.GetPayload<DeviceStatus>();
-    if (m_panels.find(status.type) == m_panels.end()) return;
-    if (status.type == BRAIN || status.type == CONTROLLER) m_lastStatus[status.type] = status;
-    ShowDeviceStatus(status);
+    if (!m_rows.DeviceReported(status)) return;
     if (status.type == BRAIN) NoteBrainInBootLoader(status);
     if (status.type == BRAIN) m_panel->GetSizer()->Show(m_connectBand, status.count <= 0, true);
     if (status.type == BRAIN && m_classroom) m_classroom->BrainStatus(status.count);
     RowsChanged();
 }
 
-void MainFrame::ShowDeviceStatus(const DeviceStatus& status) {
-    int state = status.count <= 0            ? COMPONENT_NOT_CONNECTED
-                : status.inBootLoader        ? COMPONENT_IN_BOOT_LOADER
-                : !status.storeVersionKnown  ? COMPONENT_STORE_UNKNOWN
-                : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
-                                             : COMPONENT_UP_TO_DATE;
-    // Whether the brain or the controller is current is judged against the stored firmware,
-    // which the first check may still bring: until it has ended the row says it waits.
-    const bool judgedOnTheStore = status.type == BRAIN || status.type == CONTROLLER;
-    if (m_firstCheckPending && judgedOnTheStore &&
-        (state == COMPONENT_UP_TO_DATE || state == COMPONENT_UPDATE_AVAILABLE))
-        state = COMPONENT_CHECKING;
-    m_panels[status.type]->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
+    if (m_rows.PortReported(event.GetPayload<PortState>())) RowsChanged();
 }
 
 void MainFrame::FirstCheckEnded() {
-    if (!m_firstCheckPending) return;
-    m_firstCheckPending = false;
-    for (auto& [type, status] : m_lastStatus) {
-        // Judged again against what the check stored, not against the store before it.
+    // Judged again against what the check stored, not against the store before it.
+    std::map<int, ScanPicture::Stored> stored;
+    for (int type : {BRAIN, CONTROLLER}) {
         const std::string key = GetDeviceTypeName(type);
-        status.storeVersion = m_engine->GetStoredVersion(key);
-        status.storeVersionKnown = m_engine->IsStoredVersionKnown(key);
-        ScanPicture picture;
-        (type == BRAIN ? picture.brain : picture.controller) = {status.count > 0, status.deviceVersion};
-        picture.brainInBootLoader = status.inBootLoader;
-        picture.stored[type] = {status.storeVersion, status.storeVersionKnown};
-        status.needsUpdate = NeedsUpdate(picture, type);
-        ShowDeviceStatus(status);
+        stored[type] = {m_engine->GetStoredVersion(key), m_engine->IsStoredVersionKnown(key)};
     }
-    RowsChanged();
+    if (m_rows.FirstCheckEnded(stored)) RowsChanged();
 }
 
 void MainFrame::RowsChanged() {
@@ -269,7 +234,7 @@ void MainFrame::OnChooseSourceButton(wxCommandEvent&) {
     Raise();
 }
 
-void MainFrame::RefreshUpdateAllButton() { m_updateAllButton->Enable(!UpdateAllPlan(m_scan).empty()); }
+void MainFrame::RefreshUpdateAllButton() { m_updateAllButton->Enable(!UpdateAllPlan(m_rows.Picture()).empty()); }
 
 void MainFrame::OnMultipleBrains(wxThreadEvent&) {
     if (m_classroom) {  // the station says it in its own large words

@@ -13,9 +13,9 @@
 #include <wx/timer.h>
 
 #include "app/OKTUAppEngine.h"
-#include "app/PortTable.h"
 #include "gui/DialogsOnClose.h"
 #include "gui/MainFrameBase.h"
+#include "gui/RobotRows.h"
 
 class AboutDialog;
 class Component;
@@ -123,8 +123,6 @@ protected:
     void OnStoredVersionChanged(wxThreadEvent&) {}
     void OnMultipleBrains(wxThreadEvent& event);
     void OnInformationEvent(wxThreadEvent& event);
-    // A device row's report as the row shows it.
-    void ShowDeviceStatus(const DeviceStatus& status);
     // The rows that waited for the first check show what they are.
     void FirstCheckEnded();
 
@@ -158,9 +156,7 @@ protected:
 
     wxTimer m_reminderTimer;
     std::unique_ptr<OKTUAppEngine> m_engine;
-    std::map<int, std::unique_ptr<Component>> m_panels;
-    PortTable m_portTable;
-    ScanPicture m_scan;  // the last whole scan: what "Update All" updates
+    RobotRows m_rows;  // what is connected and what needs an update
     UpdateProgressWindow* m_updateProgress = nullptr;
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
@@ -179,11 +175,6 @@ protected:
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.
     bool m_initialUpdate = false;
-    // Set until the first check after start-up has ended, failed or been given up; without a
-    // source, or with the check at start turned off, never.
-    bool m_firstCheckPending = false;
-    // The brain's and the controller's last reports, judged again once the first check has ended.
-    std::map<int, DeviceStatus> m_lastStatus;
     int m_webPercent = 0;  // of the running check
     int m_lastIdNumber = -1;
     AboutDialog* m_aboutDialog = nullptr;
@@ -192,12 +183,10 @@ protected:
     std::string m_resourcesDirectory;
 
 private:
-    void CreatePanels();
     void ApplyLastEnvironment();
     void ChooseEnvironment(const char* key);
     // The chosen programming environment as its radio button names it.
     wxString ChosenEnvironmentName() const;
-    void RefreshPortComponents();
     void RefreshUpdateAllButton();
     // Names each row's state, with its device, for assistive technology.
     void DescribeRows();

@@ -28,7 +28,8 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
 }
 
 void MainFrame::OnScanCompleted(wxThreadEvent& event) {
-    m_scan = event.GetPayload<ScanPicture>();
+    m_rows.ScanCompleted(event.GetPayload<ScanPicture>());
     RowsChanged();
-    if (m_classroom) m_classroom->ScanEnded(m_scan.Identity(), !UpdateAllPlan(m_scan).empty());
+    const ScanPicture& scan = m_rows.Picture();
+    if (m_classroom) m_classroom->ScanEnded(scan.Identity(), !UpdateAllPlan(scan).empty());
 }

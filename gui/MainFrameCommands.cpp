@@ -38,7 +38,7 @@ wxString TheDevice(const wxString& device) { return wxString::Format(_("the %s")
 }  // namespace
 
 std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
-    const std::vector<int> ports = m_portTable.PresentPorts(type);
+    const std::vector<int> ports = PresentPorts(m_rows.Picture(), type);
     if (ports.empty())
         wxMessageBox(_("No devices of this type are currently connected."), _("No Devices Found"),
                      wxOK | wxICON_WARNING, this);
@@ -96,12 +96,12 @@ void MainFrame::OnUpdateGyroSensorButton(wxCommandEvent&) { UpdateDevicesOfType(
 void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfType(SONAR_SENSOR); }
 
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
-    m_engine->QueueStoredUpdates(UpdateAllPlan(m_scan));
+    m_engine->QueueStoredUpdates(UpdateAllPlan(m_rows.Picture()));
     ShowAcceptedRun();
 }
 
 void MainFrame::UpdateDevicesOfType(DeviceType type) {
-    for (int port : m_portTable.PortsNeedingUpdate(type)) QueueFromStore(type, port);
+    for (int port : PortsNeedingUpdate(m_rows.Picture(), type)) QueueFromStore(type, port);
 }
 
 void MainFrame::OnExitMenuItem(wxCommandEvent&) { Close(false); }
@@ -123,7 +123,7 @@ void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
     const int port = PortOfItem(m_reinstallPortItems, event.GetId());
     if (port == 0) return;
     wxLogMessage("GUI: OnReinstallPortMenuItem (port %d)", port);
-    QueueFromStore(m_portTable.TypeOfPort(port), port);
+    QueueFromStore(m_rows.Picture().TypeOfPort(port), port);
 }
 
 void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
@@ -160,7 +160,7 @@ void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     const int port = PortOfItem(m_portFromFileItems, event.GetId());
     if (port == 0) return;
     wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
-    const DeviceType type = m_portTable.TypeOfPort(port);
+    const DeviceType type = m_rows.Picture().TypeOfPort(port);
     const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, {port}));
     if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);

@@ -143,7 +143,7 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     auto* event = new wxThreadEvent(EVT_DEVICE_STATUS);
     event->SetPayload(unknown);
     wxQueueEvent(m_frame, event);
-    ScanPicture scan = m_frame->m_scan;
+    ScanPicture scan = m_frame->m_rows.Picture();
     scan.stored[CONTROLLER].known = false;
     auto* scanned = new wxThreadEvent(EVT_SCAN_COMPLETED);
     scanned->SetPayload(scan);

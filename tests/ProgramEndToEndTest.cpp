@@ -92,14 +92,14 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
     // "list --json" of the scan the window shows says the same, device by device.
     std::map<std::string, int> needing;
-    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_scan))) {
+    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_rows.Picture()))) {
         EXPECT_TRUE(device["present"].get<bool>()) << device;
         needing[device["device"].get<std::string>()] += device["update_available"].get<bool>();
     }
     EXPECT_EQ(Status(&m_frame->m_brainRow), "Update Available (1.22)");
     EXPECT_EQ(needing, (std::map<std::string, int>{{"BRAIN", 1}, {"CONTROLLER", 1}, {"MOTOR", 2}, {"LED_SENSOR", 0},
                                                    {"RGB_SENSOR", 0}, {"SONAR_SENSOR", 1}}));
-    EXPECT_EQ(m_frame->m_scan.serialNumber, kDemoBrainSerialNumber);
+    EXPECT_EQ(m_frame->m_rows.Picture().serialNumber, kDemoBrainSerialNumber);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
     // The check after start-up brought the mirror's seven images.
     ASSERT_EQ(m_startDialogs.size(), 1u);

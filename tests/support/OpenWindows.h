@@ -56,8 +56,7 @@ public:
     }
     using MainFrame::Engine;
     using MainFrame::RowsChanged;
-    using MainFrame::m_panels;
-    using MainFrame::m_scan;
+    using MainFrame::m_rows;
     using MainFrame::RefreshSourceInfoBar;
     using MainFrame::m_reminderTimer;
     using MainFrame::m_updateProgress;
