@@ -41,6 +41,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
           [this] { RequestPoll(); },  // the window's statuses compare against the versions just read
           clock),
       m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }),
+      m_storeAndHistory(m_store, m_dataDirectory, [this](const std::string& text) { Tell(text); }),
       m_onlyBrainAt(onlyBrainAt) {
     const bool wholeProgram = m_onlyBrainAt.empty();
     // Set before the worker starts: its start reads the settings.
@@ -60,7 +61,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     EnsureDirectoryExists(m_dataDirectory);
     // A store that is busy now opens at a later read. Its pages are checked once the window
     // is up: reading them all would hold up the start by as much as the store holds.
-    m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
+    m_store.Open(m_dataDirectory + "/Firmware.db", &m_storeAndHistory, StoreCheck::Later);
     const std::string interrupted = wholeProgram ? m_history.MarkInterrupted() : "";
     if (!interrupted.empty()) Tell(interrupted);
 
@@ -436,17 +437,4 @@ void OKTUAppEngine::SetLogCommunications(bool on) {
         worker.SetLogCommunications(on);
         return 0;
     });
-}
-
-void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
-    Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
-                                  "one;\nfirmware is downloaded again at the next check for new versions.\n"
-                                  "The damaged file is kept as:\n%s"),
-                      keptAs));
-}
-
-void OKTUAppEngine::StoreReopened(const std::string&) { Tell(kStoreReopenedText); }
-
-void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
-    Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }

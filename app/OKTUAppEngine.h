@@ -25,6 +25,7 @@
 #include "app/ReportQueue.h"
 #include "app/RobotSightings.h"
 #include "app/ScanPicture.h"
+#include "app/StoreAndHistory.h"
 #include "app/StoredVersions.h"
 #include "app/UpdateImageLoad.h"
 #include "app/UpdateRun.h"
@@ -33,7 +34,6 @@
 #include "app/WebCheckResults.h"
 #include "app/WriteInhibitor.h"
 #include "store/FirmwareStore.h"
-#include "store/FirmwareStoreReports.h"
 #include "store/WebUpdateReceiver.h"
 
 class WebDownloader;
@@ -44,7 +44,7 @@ class wxEvtHandler;
 // being built.
 enum class WorkerStart { Now, Later };
 
-class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
+class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
@@ -167,16 +167,14 @@ public:
     void ListFailed(int status, long httpStatus, const ListFailure& failure) override;
     void CheckCompleted() override;
 
-    // What the store says about its file, told to the user.
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
-    void StoreCannotSave(const std::string& reason, const std::string& folder) override;
-    void StoreReopened(const std::string& path) override;
-
     // Checks every page of the store on a thread of its own (once): a damaged store is then
     // set aside and told, and the versions are read again. Called once a start's window is
     // up, as the check reads the whole file.
     void CheckStoreInBackground();
 
+    // The history to read, the firmware to save for other computers.
+    StoreAndHistory& StoredFirmware() { return m_storeAndHistory; }
+    // The store itself, for the tests to fill and look into.
     FirmwareStore& Store() { return m_store; }
     wxEvtHandler* MainWindow() const { return m_mainWindow; }
     const std::string& DataDirectory() const { return m_dataDirectory; }
@@ -214,6 +212,7 @@ private:
     FirmwareStore m_store;
     StoredVersions m_storedVersions;  // its retry thread is stopped first thing in the destructor
     HistoryRecorder m_history;
+    StoreAndHistory m_storeAndHistory;  // tells the user what the store says about its file
     RobotSightings m_sightings{m_store};
     ScanAssembly m_scan;
     UpdateRun m_run;
