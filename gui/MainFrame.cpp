@@ -17,6 +17,7 @@
 #include "app/UserFolders.h"
 #include "store/WebDownloader.h"
 #include "gui/AccessibleText.h"
+#include "gui/FactoryMenu.h"
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
 #include "gui/UpdateProgressWindow.h"
@@ -35,10 +36,8 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
     m_resourcesDirectory = ResourcesDirectory();
-    RouteFactoryMenu();
-    BuildFactoryMenu();
-
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
+    m_factoryMenu = std::make_unique<FactoryMenu>(*this, *m_menuBar, *m_engine);
 
     Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);

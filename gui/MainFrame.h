@@ -2,8 +2,9 @@
 // The program's main window. It creates the update engine, turns the engine's events into
 // what the user sees (status panels, port menu labels, upgrade progress and messages) and
 // the user's clicks into engine requests. Split by concern over MainFrame*.cpp: construction
-// and device status here; ports, upgrade display, update commands, web check, help commands
-// and the factory menu (FactoryMenu.cpp) in their own files.
+// and device status here; upgrade display, update commands, web check and help commands in
+// their own files. The device rows (RobotRows) and the factory menu (FactoryMenu) are classes
+// of their own.
 
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 
 class AboutDialog;
 class Component;
+class FactoryMenu;
 class ClassroomDialog;
 class HistoryDialog;
 class MessageDialog;
@@ -94,14 +96,6 @@ protected:
     virtual void UpdateDevicesOfType(DeviceType type);
     virtual void OnClose(wxCloseEvent& event);
     virtual void OnPortStateEvent(wxThreadEvent& event);
-    // Factory commands (FactoryMenu.cpp).
-    virtual void OnLogCommDataMenu(wxCommandEvent& event);
-    virtual void OnForceJoystickPresent(wxCommandEvent& event);
-    virtual void OnForceI2CPortUpdate(wxCommandEvent& event);
-    virtual void OnSetBrainSerialNumber(wxCommandEvent& event);
-    virtual void OnEraseCatalog(wxCommandEvent& event);
-    virtual void OnEraseEeprom(wxCommandEvent& event);
-    virtual void OnWriteDefaultEeprom(wxCommandEvent& event);
     virtual void OnI2CDeviceFromFileMenuItem(DeviceType type);
     virtual void OnReinstallI2CDeviceMenuItem(DeviceType type);
     // Web downloader events (MainFrameWebCheck.cpp).
@@ -112,10 +106,6 @@ protected:
 
     // Scheduled once by the constructor, to run when the window is up.
     void StartInitialWebUpdate();
-    // Shows the "Factory" menu exactly while the stored support code unlocks it.
-    void BuildFactoryMenu();
-    // Tells the user when the worker refused a factory command because another job runs.
-    void SayWhenBusy(int workerAnswer);
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);
@@ -176,9 +166,8 @@ protected:
     // Set from the start of the first check after start-up until its outcome was shown.
     bool m_initialUpdate = false;
     int m_webPercent = 0;  // of the running check
-    int m_lastIdNumber = -1;
     AboutDialog* m_aboutDialog = nullptr;
-    wxMenu* m_factoryMenu = nullptr;
+    std::unique_ptr<FactoryMenu> m_factoryMenu;  // made with the engine, which runs its commands
     // Where the brain restore image is looked for.
     std::string m_resourcesDirectory;
 
@@ -226,6 +215,4 @@ private:
     // The web check's field of the status line, beside the connection hint.
     void ShowWebStatus(const wxString& text);
     void HideWebProgress();
-    // Routes the factory menu's commands; its identifiers never change, so once is enough.
-    void RouteFactoryMenu();
 };

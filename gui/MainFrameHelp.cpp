@@ -17,6 +17,7 @@
 #include "app/UserFolders.h"
 #include "gui/AboutDialog.h"
 #include "gui/BrainRestoreDialog.h"
+#include "gui/FactoryMenu.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
         wxMessageBox(_("The support code you entered was not valid."), _("Invalid Support Code"),
                      wxOK | wxICON_ERROR, this);
     }
-    BuildFactoryMenu();
+    m_factoryMenu->Build();
 }
 
 void MainFrame::OnSaveLogFilesMenuItem(wxCommandEvent&) {
