@@ -20,11 +20,10 @@
 #include "gui/FactoryMenu.h"
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
-#include "gui/UpdateProgressWindow.h"
+#include "gui/UpdateDisplay.h"
 
 MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
     : MainFrameBase(nullptr),
-      m_reminderTimer(this, wxWindow::NewControlId()),
       m_rows({{BRAIN, &m_brainRow},
               {CONTROLLER, &m_controllerRow},
               {MOTOR, &m_motorRow},
@@ -38,21 +37,13 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     m_resourcesDirectory = ResourcesDirectory();
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
     m_factoryMenu = std::make_unique<FactoryMenu>(*this, *m_menuBar, *m_engine);
+    m_updates = std::make_unique<UpdateDisplay>(*this, *m_engine, [this](const UpdateSummary& summary) { RunEnded(summary); });
 
-    Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
     Bind(wxEVT_IDLE, &MainFrame::OnIdleOfferRescue, this);
-    Bind(EVT_UPGRADE_STARTED, &MainFrame::OnUpgradeStartedEvent, this);
-    Bind(EVT_UPDATE_SESSION_FINISHED, &MainFrame::OnUpdateSessionFinished, this);
     Bind(EVT_HISTORY_CHANGED, &MainFrame::OnHistoryChanged, this);
-    Bind(EVT_UPGRADE_PROGRESS, &MainFrame::OnUpgradeProgressEvent, this);
-    Bind(EVT_UPDATE_PHASE, &MainFrame::OnUpdatePhaseEvent, this);
-    Bind(EVT_DEVICE_UPGRADE_COMPLETE, &MainFrame::OnDeviceUpgradeComplete, this);
-    Bind(EVT_DEVICE_UPGRADE_FAILED, &MainFrame::OnDeviceUpgradeFailed, this);
     Bind(EVT_STORED_VERSION_CHANGED, &MainFrame::OnStoredVersionChanged, this);
-    Bind(EVT_BRAIN_REAPPEARED, &MainFrame::OnBrainReappeared, this);
-    Bind(EVT_SHOW_UPGRADE_WAIT, &MainFrame::OnShowUpgradeWait, this);
     Bind(EVT_MULTIPLE_BRAINS, &MainFrame::OnMultipleBrains, this);
     Bind(EVT_INFORMATION, &MainFrame::OnInformationEvent, this);
     Bind(EVT_PORT_STATE, &MainFrame::OnPortStateEvent, this);
@@ -79,7 +70,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 // Stop the timer before the handlers it calls go; the engine then stops its worker and any
 // web check before the window's members are gone.
 MainFrame::~MainFrame() {
-    m_reminderTimer.Stop();
+    m_updates->StopReminder();
     m_engine.reset();
 }
 
@@ -129,7 +120,7 @@ bool MainFrame::StopAfterCurrentDeviceAndClose() {
     // Nothing is asked any more: the window closes as soon as the device has been written.
     m_dialogsOnClose.EndAll();
     m_engine->StopAfterCurrentUpgrade();
-    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
+    m_updates->ShowPhase(_("The program will close when the update has finished."));
     return true;
 }
 
@@ -143,7 +134,7 @@ void MainFrame::AskBeforeClosingDuringUpdates() {
     wxLogMessage("GUI: close during an update: %s", wait ? "wait for the updates" : "quit after this device");
     m_closeWhenUpdatesEnd = true;
     if (!wait) m_engine->StopAfterCurrentUpgrade();
-    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
+    m_updates->ShowPhase(_("The program will close when the update has finished."));
 }
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
@@ -251,4 +242,20 @@ void MainFrame::OnInformationEvent(wxThreadEvent& event) {
         return;
     }
     wxMessageBox(ShownText(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
+}
+
+void MainFrame::RunEnded(const UpdateSummary& summary) {
+    if (m_closeWhenUpdatesEnd) {
+        Close(true);
+        return;
+    }
+    if (m_classroom && m_classroom->Running()) {  // the station shows it and goes on
+        m_classroom->RunFinished(summary);
+        return;
+    }
+    m_updates->ShowSummary(summary);
+    // The keyboard goes back to the main window, and to a control that still does something:
+    // the button that started the run is usually disabled by now.
+    Raise();
+    FocusNextStep();
 }

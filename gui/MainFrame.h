@@ -2,16 +2,14 @@
 // The program's main window. It creates the update engine, turns the engine's events into
 // what the user sees (status panels, port menu labels, upgrade progress and messages) and
 // the user's clicks into engine requests. Split by concern over MainFrame*.cpp: construction
-// and device status here; upgrade display, update commands, web check and help commands in
-// their own files. The device rows (RobotRows) and the factory menu (FactoryMenu) are classes
-// of their own.
+// and device status here; update commands, web check and help commands in their own files.
+// The device rows (RobotRows), the update display (UpdateDisplay) and the factory menu
+// (FactoryMenu) are classes of their own.
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <wx/timer.h>
 
 #include "app/OKTUAppEngine.h"
 #include "gui/DialogsOnClose.h"
@@ -25,7 +23,9 @@ class ClassroomDialog;
 class HistoryDialog;
 class MessageDialog;
 class ReusableProgressDialog;
+class UpdateDisplay;
 class UpdateProgressWindow;
+struct UpdateSummary;
 class wxThreadEvent;
 
 class MainFrame : public MainFrameBase {
@@ -109,7 +109,6 @@ protected:
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);
-    void OnUpgradeStartedEvent(wxThreadEvent& event);
     void OnStoredVersionChanged(wxThreadEvent&) {}
     void OnMultipleBrains(wxThreadEvent& event);
     void OnInformationEvent(wxThreadEvent& event);
@@ -121,15 +120,6 @@ protected:
     void OnIdleOfferRescue(wxIdleEvent& event);
     void OfferBrainRescue();
 
-    // Upgrade display (MainFrameUpgradeDisplay.cpp).
-    void OnShowUpgradeWait(wxThreadEvent& event);
-    void OnTurnOnReminderTimer(wxTimerEvent& event);
-    void OnBrainReappeared(wxThreadEvent& event);
-    void OnUpgradeProgressEvent(wxThreadEvent& event);
-    void OnUpdatePhaseEvent(wxThreadEvent& event);
-    void OnDeviceUpgradeComplete(wxThreadEvent& event);
-    void OnDeviceUpgradeFailed(wxThreadEvent& event);
-    void OnUpdateSessionFinished(wxThreadEvent& event);
 
     OKTUAppEngine& Engine() { return *m_engine; }
     // After a row's state changed: the Update All button at once; what assistive technology
@@ -144,10 +134,8 @@ protected:
     // Shows the info bar while no update source is set, and hides it once one is.
     void RefreshSourceInfoBar();
 
-    wxTimer m_reminderTimer;
     std::unique_ptr<OKTUAppEngine> m_engine;
     RobotRows m_rows;  // what is connected and what needs an update
-    UpdateProgressWindow* m_updateProgress = nullptr;
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
     // Set when the user asked to quit during an update run: the window closes when it ends.
@@ -159,15 +147,13 @@ protected:
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;
-    // Set for the rest of a click whose run the user did not start on a low battery.
-    bool m_lowBatteryDeclined = false;
-    MessageDialog* m_turnOnPrompt = nullptr;
     ReusableProgressDialog* m_webProgressDialog = nullptr;
     // Set from the start of the first check after start-up until its outcome was shown.
     bool m_initialUpdate = false;
     int m_webPercent = 0;  // of the running check
     AboutDialog* m_aboutDialog = nullptr;
-    std::unique_ptr<FactoryMenu> m_factoryMenu;  // made with the engine, which runs its commands
+    std::unique_ptr<FactoryMenu> m_factoryMenu;
+    std::unique_ptr<UpdateDisplay> m_updates;  // both made with the engine, which they drive
     // Where the brain restore image is looked for.
     std::string m_resourcesDirectory;
 
@@ -190,17 +176,9 @@ private:
     static wxString TargetOfPorts(int type, const std::vector<int>& ports);
     // The ports with a device of the type; when there is none, the user is told so.
     std::vector<int> PresentPortsOrSayNone(int type);
-    // Queues an upgrade in the engine and, when a run is under way, shows its progress.
-    void Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port);
-    // Before a new run: on a low battery asks whether to update anyway; false when not.
-    bool PowerAllowsANewRun();
-    // The progress of a run the engine has just accepted, in the same turn as the click.
-    void ShowAcceptedRun();
-    UpdateProgressWindow& UpdateProgress();
-    void BeginUpdateProgress();
-    void HideTurnOnPrompt();
-    // After a run's summary: the main window, at the next thing to do.
-    void ReturnKeyboardAfterRun();
+    // A run has ended: the window closes when asked to, Classroom Mode goes on, or the
+    // summary is shown and the keyboard returns to the main window, at the next thing to do.
+    void RunEnded(const UpdateSummary& summary);
     // The keyboard to "Update All Components" when there is something to update, else to
     // the environment choice.
     void FocusNextStep();

@@ -18,6 +18,7 @@
 #include "app/UpdateSummaryText.h"
 #include "comm/FirmwareFileCheck.h"
 #include "gui/Component.h"
+#include "gui/UpdateDisplay.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
     return ports;
 }
 
-void MainFrame::QueueFromStore(DeviceType type, int port) { Queue(UPGRADE_FROM_STORE, type, "", port); }
+void MainFrame::QueueFromStore(DeviceType type, int port) { m_updates->Queue(UPGRADE_FROM_STORE, type, "", port); }
 
 wxString MainFrame::ChooseFirmwareFile(DeviceType type, const wxString& title, const wxString& filter,
                                        const wxString& target) {
@@ -97,7 +98,7 @@ void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfT
 
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
     m_engine->QueueStoredUpdates(UpdateAllPlan(m_rows.Picture()));
-    ShowAcceptedRun();
+    m_updates->ShowAcceptedRun();
 }
 
 void MainFrame::UpdateDevicesOfType(DeviceType type) {
@@ -130,14 +131,14 @@ void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
     const wxString path = ChooseFirmwareFile(BRAIN, _("Select a Brain Firmware File..."),
                                              _("Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*"),
                                              TheDevice(ShownDeviceName(BRAIN)));
-    if (!path.empty()) Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
+    if (!path.empty()) m_updates->Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
 }
 
 void MainFrame::OnControllerFromFileMenuItem(wxCommandEvent&) {
     const wxString path = ChooseFirmwareFile(CONTROLLER, _("Select a Controller Firmware File"),
                                              _("Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*"),
                                              TheDevice(ShownDeviceName(CONTROLLER)));
-    if (!path.empty()) Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
+    if (!path.empty()) m_updates->Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
 }
 
 void MainFrame::OnMotorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(MOTOR); }
@@ -153,7 +154,7 @@ void MainFrame::OnI2CDeviceFromFileMenuItem(DeviceType type) {
     const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, ports));
     if (path.empty()) return;
-    for (int port : ports) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
+    for (int port : ports) m_updates->Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }
 
 void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
@@ -163,5 +164,5 @@ void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     const DeviceType type = m_rows.Picture().TypeOfPort(port);
     const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, {port}));
-    if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
+    if (!path.empty()) m_updates->Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }

@@ -18,6 +18,7 @@
 #include "gui/AboutDialog.h"
 #include "gui/BrainRestoreDialog.h"
 #include "gui/FactoryMenu.h"
+#include "gui/UpdateDisplay.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
                               wxDEFAULT_DIALOG_STYLE);
     if (dialog.ShowModal() != wxID_OK) return;
     // The recovery image brings the brain back; the newest stored firmware follows it.
-    Queue(UPGRADE_FROM_RESTORE_IMAGE, BRAIN, path, 0);
-    Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);
+    m_updates->Queue(UPGRADE_FROM_RESTORE_IMAGE, BRAIN, path, 0);
+    m_updates->Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);
 }
 
 void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {

@@ -12,6 +12,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/UpdateProgressWindow.h"
 #include "gui/WindowTimings.h"
+#include "gui/UpdateDisplay.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
 
@@ -26,7 +27,7 @@ protected:
         StoreImage("MOTOR", "12");
         for (int port : {1, 3, 5}) ReportPort(port, MOTOR, true, true);
     }
-    UpdateProgressWindow* Progress() { return m_frame->m_updateProgress; }
+    UpdateProgressWindow* Progress() { return m_frame->m_updates->ProgressWindow(); }
     std::string Step() { return Progress()->m_stepText->GetLabel().utf8_string(); }
     // The progress window is up and holds the main window.
     bool Holding() { return Progress() && Progress()->IsShown() && !m_frame->IsEnabled(); }
@@ -51,7 +52,7 @@ protected:
         PumpEvents();
     }
     bool m_destroyed = false;
-    MessageDialog* Prompt() { return m_frame->m_turnOnPrompt; }
+    MessageDialog* Prompt() { return m_frame->m_updates->TurnOnPrompt(); }
 };
 
 TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
@@ -166,12 +167,12 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Waiting for the Robot Brain to get ready for its new firmware...");
     // No reappearance within five seconds raises the prompt: the timer runs once with that
     // span, and its end is played rather than waited for.
-    ASSERT_TRUE(m_frame->m_reminderTimer.IsRunning());
-    EXPECT_TRUE(m_frame->m_reminderTimer.IsOneShot());
-    EXPECT_EQ(m_frame->m_reminderTimer.GetInterval(), 5000);
+    ASSERT_TRUE(m_frame->m_updates->ReminderTimer().IsRunning());
+    EXPECT_TRUE(m_frame->m_updates->ReminderTimer().IsOneShot());
+    EXPECT_EQ(m_frame->m_updates->ReminderTimer().GetInterval(), 5000);
     EXPECT_FALSE(Prompt() && Prompt()->IsShown()) << "nothing before the time is up";
-    m_frame->m_reminderTimer.Stop();
-    m_frame->m_reminderTimer.Notify();
+    m_frame->m_updates->ReminderTimer().Stop();
+    m_frame->m_updates->ReminderTimer().Notify();
     ASSERT_TRUE(PumpUntil([&] { return Prompt() && Prompt()->IsShown(); }, 5s));
     EXPECT_TRUE(Prompt()->IsEnabled()) << "the prompt is answerable above the progress window";
     EXPECT_TRUE(Prompt()->HasFlag(wxSTAY_ON_TOP));
@@ -182,7 +183,7 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     Dialogs().ExpectSummary();
     Engine().UpgradeSucceeded(BRAIN, 0);
     PumpEvents();
-    EXPECT_FALSE(m_frame->m_reminderTimer.IsRunning());
+    EXPECT_FALSE(m_frame->m_updates->ReminderTimer().IsRunning());
 }
 
 TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCurrentDevice) {

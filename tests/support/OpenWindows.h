@@ -58,10 +58,7 @@ public:
     using MainFrame::RowsChanged;
     using MainFrame::m_rows;
     using MainFrame::RefreshSourceInfoBar;
-    using MainFrame::m_reminderTimer;
-    using MainFrame::m_updateProgress;
-    using MainFrame::m_closeWhenUpdatesEnd;
-    using MainFrame::m_turnOnPrompt;
+    using MainFrame::m_updates;
     using MainFrame::m_webProgressDialog;
     using MainFrame::m_initialUpdate;
     using MainFrame::m_aboutDialog;
