@@ -21,6 +21,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
 #include "gui/UpdateDisplay.h"
+#include "gui/WebCheckDisplay.h"
 
 MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
     : MainFrameBase(nullptr),
@@ -38,6 +39,8 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
     m_factoryMenu = std::make_unique<FactoryMenu>(*this, *m_menuBar, *m_engine);
     m_updates = std::make_unique<UpdateDisplay>(*this, *m_engine, [this](const UpdateSummary& summary) { RunEnded(summary); });
+    m_webCheck = std::make_unique<WebCheckDisplay>(
+        *this, *m_engine, WebCheckDisplay::Hooks{[this] { FirstCheckEnded(); }, [this] { return ShowPreferences(); }});
 
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
@@ -48,10 +51,6 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Bind(EVT_INFORMATION, &MainFrame::OnInformationEvent, this);
     Bind(EVT_PORT_STATE, &MainFrame::OnPortStateEvent, this);
     Bind(EVT_SCAN_COMPLETED, &MainFrame::OnScanCompleted, this);
-    Bind(EVT_WEB_DOWNLOADER_MANIFEST_OK, &MainFrame::OnWebDownloaderManifestOk, this);
-    Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &MainFrame::OnWebDownloaderManifestFailure, this);
-    Bind(EVT_WEB_DOWNLOADER_PROGRESS, &MainFrame::OnWebDownloaderProgress, this);
-    Bind(EVT_WEB_DOWNLOADER_COMPLETE, &MainFrame::OnWebDownloaderComplete, this);
 
     m_sourceInfoBar->Bind(wxEVT_BUTTON, &MainFrame::OnChooseSourceButton, this, wxID_PREFERENCES);
     ApplyLastEnvironment();
@@ -63,7 +62,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Centre(wxBOTH);
     // Runs from the event loop, once the window is shown; the worker first, to find the brain.
     CallAfter([this] { m_engine->StartWorker(); });
-    CallAfter(&MainFrame::StartInitialWebUpdate);
+    CallAfter([this] { m_webCheck->StartAfterStartUp(); });
     CallAfter([this] { m_engine->CheckStoreInBackground(); });
 }
 
@@ -219,7 +218,7 @@ void MainFrame::RefreshSourceInfoBar() {
 
 void MainFrame::OnChooseSourceButton(wxCommandEvent&) {
     // The user came for new firmware: a source chosen here is checked at once.
-    if (ShowPreferences() && HasUpdateSource()) StartWebCheck();
+    if (ShowPreferences() && HasUpdateSource()) m_webCheck->Start();
     // The window the user came from gets the keyboard back.
     Raise();
 }
@@ -259,3 +258,5 @@ void MainFrame::RunEnded(const UpdateSummary& summary) {
     Raise();
     FocusNextStep();
 }
+
+void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) { m_webCheck->CheckAsked(); }

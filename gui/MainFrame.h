@@ -2,9 +2,9 @@
 // The program's main window. It creates the update engine, turns the engine's events into
 // what the user sees (status panels, port menu labels, upgrade progress and messages) and
 // the user's clicks into engine requests. Split by concern over MainFrame*.cpp: construction
-// and device status here; update commands, web check and help commands in their own files.
-// The device rows (RobotRows), the update display (UpdateDisplay) and the factory menu
-// (FactoryMenu) are classes of their own.
+// and device status here; update commands and help commands in their own files. The device
+// rows (RobotRows), the update display (UpdateDisplay), the web check (WebCheckDisplay) and
+// the factory menu (FactoryMenu) are classes of their own.
 
 #include <map>
 #include <memory>
@@ -22,9 +22,9 @@ class FactoryMenu;
 class ClassroomDialog;
 class HistoryDialog;
 class MessageDialog;
-class ReusableProgressDialog;
 class UpdateDisplay;
 class UpdateProgressWindow;
+class WebCheckDisplay;
 struct UpdateSummary;
 class wxThreadEvent;
 
@@ -73,7 +73,7 @@ protected:
     void OnReinstallDistanceSensorsMenuItem(wxCommandEvent& event) override;
     void OnReinstallPortMenuItem(wxCommandEvent& event) override;
 
-    // Web check (MainFrameWebCheck.cpp).
+    // Web check (WebCheckDisplay).
     void OnCheckForNewVersionsMenuItem(wxCommandEvent& event) override;
     // Update source and carrying firmware elsewhere (MainFrameSources.cpp).
     void OnPreferencesMenuItem(wxCommandEvent& event) override;
@@ -98,14 +98,6 @@ protected:
     virtual void OnPortStateEvent(wxThreadEvent& event);
     virtual void OnI2CDeviceFromFileMenuItem(DeviceType type);
     virtual void OnReinstallI2CDeviceMenuItem(DeviceType type);
-    // Web downloader events (MainFrameWebCheck.cpp).
-    virtual void OnWebDownloaderManifestOk(wxThreadEvent&) {}
-    virtual void OnWebDownloaderManifestFailure(wxThreadEvent& event);
-    virtual void OnWebDownloaderProgress(wxThreadEvent& event);
-    virtual void OnWebDownloaderComplete(wxThreadEvent& event);
-
-    // Scheduled once by the constructor, to run when the window is up.
-    void StartInitialWebUpdate();
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);
@@ -147,13 +139,10 @@ protected:
     // The brain is there only as its boot loader; the offer to write it waits to be made.
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;
-    ReusableProgressDialog* m_webProgressDialog = nullptr;
-    // Set from the start of the first check after start-up until its outcome was shown.
-    bool m_initialUpdate = false;
-    int m_webPercent = 0;  // of the running check
     AboutDialog* m_aboutDialog = nullptr;
     std::unique_ptr<FactoryMenu> m_factoryMenu;
-    std::unique_ptr<UpdateDisplay> m_updates;  // both made with the engine, which they drive
+    std::unique_ptr<UpdateDisplay> m_updates;  // these made with the engine, which they drive
+    std::unique_ptr<WebCheckDisplay> m_webCheck;
     // Where the brain restore image is looked for.
     std::string m_resourcesDirectory;
 
@@ -185,12 +174,4 @@ private:
     // Asks whether to wait for the update run or stop it after the current device; either
     // way the window closes once the run has ended.
     void AskBeforeClosingDuringUpdates();
-    // False, after telling the user, when a check is still running.
-    bool StartWebCheck();
-    void ShowWebProgressDialog();
-    void OnWebCheckCancel(wxCommandEvent& event);
-    void CancelWebCheck();
-    // The web check's field of the status line, beside the connection hint.
-    void ShowWebStatus(const wxString& text);
-    void HideWebProgress();
 };

@@ -59,8 +59,7 @@ public:
     using MainFrame::m_rows;
     using MainFrame::RefreshSourceInfoBar;
     using MainFrame::m_updates;
-    using MainFrame::m_webProgressDialog;
-    using MainFrame::m_initialUpdate;
+    using MainFrame::m_webCheck;
     using MainFrame::m_aboutDialog;
     using MainFrame::m_historyDialog;
     using MainFrame::m_classroom;
