@@ -13,7 +13,6 @@
 #include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "store/ImageOrigin.h"
-#include "store/WebDownloader.h"  // the engine's destructor stops a running check
 
 namespace {
 
@@ -76,7 +75,7 @@ OKTUAppEngine::~OKTUAppEngine() {
     if (m_onlyBrainAt.empty()) Settings::SetDamageListener(nullptr);
     // The downloader and the worker report into the queue: they stop while it still
     // handles reports, and the queue stops last, once it has handled their last ones.
-    m_webDownloader.reset();
+    m_webCheck.Stop();
     m_run.DropQueuedImages();  // nothing more is handed to the worker
     std::unique_ptr<BrainLink> worker;
     {

@@ -148,7 +148,7 @@ void WebCheckDisplay::StartAfterStartUp() {
 
 void WebCheckDisplay::CheckAsked() {
     // The check after start-up may still run: it is shown in the dialog from now on.
-    if (m_engine.WebCheckRunning()) {
+    if (m_engine.WebCheck().WebCheckRunning()) {
         m_initialUpdate = false;
         ShowProgressDialog();
         return;
@@ -160,7 +160,7 @@ void WebCheckDisplay::CheckAsked() {
 
 bool WebCheckDisplay::Start() {
     m_percent = 0;
-    if (!m_engine.CheckForNewVersions()) {
+    if (!m_engine.WebCheck().CheckForNewVersions()) {
         wxMessageBox(_("The check for new firmware could not be started."), wxGetTranslation(kFailureTitle),
                      wxOK | wxICON_ERROR, &m_frame);
         return false;
@@ -190,7 +190,7 @@ void WebCheckDisplay::OnCancel(wxCommandEvent&) { Cancel(); }
 
 void WebCheckDisplay::Cancel() {
     wxLogMessage("GUI: the web check was cancelled");
-    m_engine.CancelWebCheck();
+    m_engine.WebCheck().CancelWebCheck();
     HideProgress();
     ShowStatus(_("Check for new firmware cancelled"));
     m_hooks.checkEnded();
@@ -228,9 +228,10 @@ void WebCheckDisplay::OnComplete(wxThreadEvent&) {
     m_engine.RefreshStoredVersions();
 
     const UpdateSource source = EffectiveUpdateSource();
-    const std::vector<std::string> updated = m_engine.GetUpdatedDeviceTypes();
-    const std::vector<FailedDownload> failed = m_engine.GetFailedDownloads();
-    const std::vector<std::string> notAsSigned = m_engine.GetImagesNotAsSigned();
+    const WebCheckResults& results = m_engine.WebCheck().Results();
+    const std::vector<std::string> updated = results.UpdatedDeviceTypes();
+    const std::vector<FailedDownload> failed = results.FailedDownloads();
+    const std::vector<std::string> notAsSigned = results.ImagesNotAsSigned();
     if (!updated.empty())
         wxMessageBox(DownloadedText(DisplayNames(updated), source), _("Update Complete"), wxOK | wxICON_INFORMATION,
                      &m_frame);
@@ -245,31 +246,31 @@ void WebCheckDisplay::OnComplete(wxThreadEvent&) {
     if (!notAsSigned.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(NotAsSignedSentence(DisplayNames(notAsSigned).utf8_string()))),
                      _("Download failed"), wxOK | wxICON_WARNING, &m_frame);
-    const std::string expired = m_engine.GetExpiredListUsed();
+    const std::string expired = results.ExpiredListUsed();
     if (!expired.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(ExpiredListSentence(source.folder, expired))),
                      _("Old firmware list"), wxOK | wxICON_WARNING, &m_frame);
 
-    const std::string url = m_engine.GetApplicationUpdateUrl();
+    const std::string url = results.ApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {
         wxLogWarning("Application update address %s is not a web address; not offered", url);
     } else if (!url.empty()) {
         const wxString question =
             wxString::Format(_("A new version (%1$s) of the %2$s is available.\nDo you want to download it now?"),
-                             wxString::FromUTF8(m_engine.GetApplicationUpdateVersion()), kApplicationName);
+                             wxString::FromUTF8(results.ApplicationUpdateVersion()), kApplicationName);
         if (wxMessageBox(question, _("Application Update Available"), wxYES_NO, &m_frame) == wxYES &&
             !wxLaunchDefaultBrowser(wxString::FromUTF8(url)))
             wxLogError("No web browser could be opened for %s", url);
     }
 
     m_initialUpdate = false;
-    m_engine.WebDownloaderComplete();
+    m_engine.WebCheck().WebDownloaderComplete();
     m_hooks.checkEnded();
 }
 
 void WebCheckDisplay::OnManifestFailure(wxThreadEvent& event) {
     HideProgress();
-    m_engine.WebDownloaderFinished();
+    m_engine.WebCheck().WebDownloaderFinished();
     wxLogMessage("Web check failed, status %d", event.GetInt());
     wxMessageBox(FailureText(event.GetPayload<ListFailure>()),
                  m_initialUpdate ? _("Check for new firmware failed") : wxGetTranslation(kFailureTitle),

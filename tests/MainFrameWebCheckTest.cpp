@@ -228,7 +228,7 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     click.SetEventObject(cancel);
     cancel->GetEventHandler()->ProcessEvent(click);
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1500ms) << "abandoned within about a second";
-    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_FALSE(Engine().WebCheck().WebCheckRunning());
     EXPECT_FALSE(progress->IsShown());
     EXPECT_TRUE(m_frame->IsEnabled());
     PumpEvents();
@@ -318,7 +318,7 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     WriteFile(mirror + "/motor.bin", "mirror motor");
     WriteFile(mirror + "/manifest.txt", "MOTOR,motor.bin,9\n");
     OpenWindow(false);
-    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheck().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
     EXPECT_TRUE(m_frame->m_sourceInfoBar->IsShown()) << "the info bar says that no source is set";
 
@@ -337,7 +337,7 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     Settings::WriteText(Settings::kUpdateSource, Settings::kOfficialSource);
     Dialogs().Expect([](wxDialog&) { return int(wxID_CANCEL); });
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_FALSE(Engine().WebCheck().WebCheckRunning());
     EXPECT_EQ(Dialogs().TakeShown().size(), 1u);
 }
 
@@ -347,7 +347,7 @@ TEST_F(MainFrameWebCheckTest, CheckAtStartCanBeTurnedOff) {
     Settings::WriteBool(Settings::kCheckAtStart, false);
     UseManifest(m_server.Url("/manifest"));
     OpenWindow(false);
-    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_server.RequestCount("/manifest") > 0; }, 1s));
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheck().WebCheckRunning() || m_server.RequestCount("/manifest") > 0; }, 1s));
     Dialogs().ExpectMessageBox();
     EXPECT_EQ(CheckNow().size(), 1u);
     EXPECT_EQ(m_server.RequestCount("/manifest"), 1);

@@ -715,9 +715,9 @@ TEST_F(EngineTest, ApplicationUpdateComparesVersionTexts) {
     struct Case { const char* version; bool offered; };
     for (const Case& c : {Case{"1.20", false}, Case{"1.2", true}, Case{"1.19", true}, Case{"1.21", true}}) {
         SCOPED_TRACE(c.version);
-        m_engine->SetApplicationUpdate("https://example.invalid/setup", c.version);
-        EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), c.offered ? c.version : "");
-        EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
+        m_engine->WebCheck().SetApplicationUpdate("https://example.invalid/setup", c.version);
+        EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateVersion(), c.offered ? c.version : "");
+        EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
     }
 }
 
@@ -756,37 +756,37 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
     WorkerNames();
     m_window.Take();
 
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
     // Until the window has handled the last event, the check is still registered.
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
-    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{"BRAIN"});
-    EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), "https://example.invalid/app");
-    EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), "1.30");
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
+    EXPECT_EQ(m_engine->WebCheck().Results().UpdatedDeviceTypes(), Names{"BRAIN"});
+    EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateUrl(), "https://example.invalid/app");
+    EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateVersion(), "1.30");
     m_engine->RefreshStoredVersions();
     EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.21");
 
-    m_engine->WebDownloaderComplete();
+    m_engine->WebCheck().WebDownloaderComplete();
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
     m_window.Take();
-    ASSERT_TRUE(m_engine->CheckForNewVersions());  // a new check may start
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());  // a new check may start
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
-    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
-    m_engine->WebDownloaderComplete();
+    EXPECT_EQ(m_engine->WebCheck().Results().UpdatedDeviceTypes(), Names{});  // nothing new the second time
+    m_engine->WebCheck().WebDownloaderComplete();
 }
 
 TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
     LoopbackHttpServer server;  // serves no manifest: 404
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_MANIFEST_FAILURE}, kWebCheckDeadline));
     EXPECT_EQ(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).at(0).number, MANIFEST_NOT_FOUND);
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
     WorkerNames();
-    m_engine->WebDownloaderFinished();
+    m_engine->WebCheck().WebDownloaderFinished();
     EXPECT_EQ(WorkerNames(), Names{});  // a failed check asks for no poll
-    EXPECT_TRUE(m_engine->CheckForNewVersions());
+    EXPECT_TRUE(m_engine->WebCheck().CheckForNewVersions());
 }
 
 TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
@@ -794,7 +794,7 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
     server.Serve("/manifest", {200, "MOTOR," + server.Url("/motor") + ",1\n", {}});
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
     m_clock.Hold(kWebStatePauseMs);
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(WaitUntil([&] { return m_clock.Waiting(kWebStatePauseMs) == 1; }, 15s));
     m_engine.reset();  // returns once the downloader thread has ended, its events all queued
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_OK).empty());
@@ -812,7 +812,7 @@ TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     ManifestUrlForTest manifestUrl("http://127.0.0.1:" + std::to_string(silent.Port()) + "/manifest");
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     const auto deadline = std::chrono::steady_clock::now() + kWebCheckDeadline;
     while (silent.Requests().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
