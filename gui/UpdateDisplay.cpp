@@ -20,10 +20,10 @@
 UpdateDisplay::UpdateDisplay(wxFrame& frame, OKTUAppEngine& engine, std::function<void(const UpdateSummary&)> runEnded)
     : m_frame(frame), m_engine(engine), m_runEnded(std::move(runEnded)), m_reminderTimer(&frame, wxWindow::NewControlId()) {
     m_frame.Bind(wxEVT_TIMER, &UpdateDisplay::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
-    m_frame.Bind(EVT_UPGRADE_STARTED, &UpdateDisplay::OnUpgradeStarted, this);
+    m_frame.Bind(EVT_UPGRADE_STARTED, &UpdateDisplay::OnUpgradeStartedEvent, this);
     m_frame.Bind(EVT_UPDATE_SESSION_FINISHED, &UpdateDisplay::OnUpdateSessionFinished, this);
-    m_frame.Bind(EVT_UPGRADE_PROGRESS, &UpdateDisplay::OnUpgradeProgress, this);
-    m_frame.Bind(EVT_UPDATE_PHASE, &UpdateDisplay::OnUpdatePhase, this);
+    m_frame.Bind(EVT_UPGRADE_PROGRESS, &UpdateDisplay::OnUpgradeProgressEvent, this);
+    m_frame.Bind(EVT_UPDATE_PHASE, &UpdateDisplay::OnUpdatePhaseEvent, this);
     m_frame.Bind(EVT_DEVICE_UPGRADE_COMPLETE, &UpdateDisplay::OnDeviceUpgradeComplete, this);
     m_frame.Bind(EVT_DEVICE_UPGRADE_FAILED, &UpdateDisplay::OnDeviceUpgradeFailed, this);
     m_frame.Bind(EVT_BRAIN_REAPPEARED, &UpdateDisplay::OnBrainReappeared, this);
@@ -76,7 +76,7 @@ void UpdateDisplay::BeginProgress() {
     if (m_turnOnPrompt && m_turnOnPrompt->IsShown()) m_turnOnPrompt->Enable();
 }
 
-void UpdateDisplay::OnUpgradeStarted(wxThreadEvent& event) {
+void UpdateDisplay::OnUpgradeStartedEvent(wxThreadEvent& event) {
     BeginProgress();
     UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
     step.total = std::max(step.total, m_engine.UpgradeRunLength());
@@ -103,12 +103,12 @@ void UpdateDisplay::OnBrainReappeared(wxThreadEvent&) {
     HideTurnOnPrompt();
 }
 
-void UpdateDisplay::OnUpdatePhase(wxThreadEvent& event) {
+void UpdateDisplay::OnUpdatePhaseEvent(wxThreadEvent& event) {
     BeginProgress();
     Progress().ShowPhase(event.GetPayload<UpdatePhaseReport>());
 }
 
-void UpdateDisplay::OnUpgradeProgress(wxThreadEvent& event) {
+void UpdateDisplay::OnUpgradeProgressEvent(wxThreadEvent& event) {
     const UpgradeProgress progress = event.GetPayload<UpgradeProgress>();
     BeginProgress();
     Progress().ShowPercent(progress.percent);

@@ -51,12 +51,12 @@ private:
     void BeginProgress();
     void HideTurnOnPrompt();
 
-    void OnUpgradeStarted(wxThreadEvent& event);
+    void OnUpgradeStartedEvent(wxThreadEvent& event);
     void OnShowUpgradeWait(wxThreadEvent& event);
     void OnTurnOnReminderTimer(wxTimerEvent& event);
     void OnBrainReappeared(wxThreadEvent& event);
-    void OnUpgradeProgress(wxThreadEvent& event);
-    void OnUpdatePhase(wxThreadEvent& event);
+    void OnUpgradeProgressEvent(wxThreadEvent& event);
+    void OnUpdatePhaseEvent(wxThreadEvent& event);
     void OnDeviceUpgradeComplete(wxThreadEvent& event);
     void OnDeviceUpgradeFailed(wxThreadEvent& event);
     void OnUpdateSessionFinished(wxThreadEvent& event);

@@ -120,9 +120,10 @@ bool IsWebAddress(const std::string& url) {
 
 WebCheckDisplay::WebCheckDisplay(wxFrame& frame, OKTUAppEngine& engine, Hooks hooks)
     : m_frame(frame), m_engine(engine), m_hooks(std::move(hooks)) {
-    m_frame.Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &WebCheckDisplay::OnManifestFailure, this);
-    m_frame.Bind(EVT_WEB_DOWNLOADER_PROGRESS, &WebCheckDisplay::OnProgress, this);
-    m_frame.Bind(EVT_WEB_DOWNLOADER_COMPLETE, &WebCheckDisplay::OnComplete, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_MANIFEST_OK, &WebCheckDisplay::OnWebDownloaderManifestOk, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &WebCheckDisplay::OnWebDownloaderManifestFailure, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_PROGRESS, &WebCheckDisplay::OnWebDownloaderProgress, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_COMPLETE, &WebCheckDisplay::OnWebDownloaderComplete, this);
 }
 
 void WebCheckDisplay::StartAfterStartUp() {
@@ -214,7 +215,7 @@ void WebCheckDisplay::HideProgress() {
     ShowStatus("");
 }
 
-void WebCheckDisplay::OnProgress(wxThreadEvent& event) {
+void WebCheckDisplay::OnWebDownloaderProgress(wxThreadEvent& event) {
     m_percent = event.GetInt();
     if (m_progressDialog && m_progressDialog->IsShown())
         m_progressDialog->Update(m_percent);
@@ -222,7 +223,7 @@ void WebCheckDisplay::OnProgress(wxThreadEvent& event) {
         ShowStatus(wxString::Format("%s %d%%", wxGetTranslation(kCheckingText), m_percent));
 }
 
-void WebCheckDisplay::OnComplete(wxThreadEvent&) {
+void WebCheckDisplay::OnWebDownloaderComplete(wxThreadEvent&) {
     HideProgress();
     // The panels catch up with the poll that WebDownloaderComplete asks for.
     m_engine.RefreshStoredVersions();
@@ -268,7 +269,7 @@ void WebCheckDisplay::OnComplete(wxThreadEvent&) {
     m_hooks.checkEnded();
 }
 
-void WebCheckDisplay::OnManifestFailure(wxThreadEvent& event) {
+void WebCheckDisplay::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
     HideProgress();
     m_engine.WebCheck().WebDownloaderFinished();
     wxLogMessage("Web check failed, status %d", event.GetInt());

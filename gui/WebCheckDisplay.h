@@ -42,9 +42,10 @@ private:
     void ShowStatus(const wxString& text);
     void HideProgress();
 
-    void OnManifestFailure(wxThreadEvent& event);
-    void OnProgress(wxThreadEvent& event);
-    void OnComplete(wxThreadEvent& event);
+    void OnWebDownloaderManifestOk(wxThreadEvent&) {}
+    void OnWebDownloaderManifestFailure(wxThreadEvent& event);
+    void OnWebDownloaderProgress(wxThreadEvent& event);
+    void OnWebDownloaderComplete(wxThreadEvent& event);
 
     wxFrame& m_frame;
     OKTUAppEngine& m_engine;
