@@ -206,7 +206,7 @@ void OKTUAppEngine::Tell(const std::string& text) {
 }
 
 void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
-    AddUpgrade(mode, type, path, port);
+    AddUpdate(mode, type, path, port);
     StartNextUpgrade();
 }
 
@@ -215,7 +215,7 @@ void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
     // in the plan's order, however soon a write ends.
     for (const PlannedUpdate& update : plan) {
         if (update.firmwareStored) {
-            AddUpgrade(UPGRADE_FROM_STORE, update.type, "", update.port);
+            AddUpdate(UPGRADE_FROM_STORE, update.type, "", update.port);
             continue;
         }
         wxLogMessage("No firmware is stored for the %s: it is left out of the run",
@@ -230,7 +230,7 @@ void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
     StartNextUpgrade();
 }
 
-void OKTUAppEngine::AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
+void OKTUAppEngine::AddUpdate(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
     wxLogMessage("Queued upgrade of %d, mode %d", static_cast<int>(type), static_cast<int>(mode));
     UpdateStep step;
     step.type = type;
@@ -288,7 +288,7 @@ void OKTUAppEngine::StartNextUpgrade() {
 
     if (HandToWorker(request) != 0) {
         // The worker should be idle whenever the engine is; if it is not, report the
-        // upgrade as failed so the queue can never stay stuck behind it.
+        // update as failed so the queue can never stay stuck behind it.
         UpgradeFailed(request.type, request.port,
                       Error(ErrorCode::WorkerBusy, "the brain link did not accept the job")
                           .Within("handing the update to the brain link"));
@@ -372,11 +372,11 @@ void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
     m_history.Record({step});
 }
 
-bool OKTUAppEngine::UpgradeInProgress() { return m_run.Active(); }
+bool OKTUAppEngine::UpdateInProgress() { return m_run.Active(); }
 
-int OKTUAppEngine::UpgradeRunLength() { return m_run.Length(); }
+int OKTUAppEngine::UpdateRunLength() { return m_run.Length(); }
 
-void OKTUAppEngine::StopAfterCurrentUpgrade() {
+void OKTUAppEngine::StopAfterCurrentUpdate() {
     wxLogMessage("The queued upgrades were stopped by the user");
     m_run.StopAfterCurrent();
     StartNextUpgrade();  // ends the run at once when nothing is being written

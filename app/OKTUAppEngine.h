@@ -3,7 +3,7 @@
 // the brain link worker, the firmware store and the web check, and routes. What the worker
 // and the web downloader report arrives on one queue and is handled on its one thread; each
 // report becomes an event for the window, and only the engine posts to it. The models live
-// beside it: the run of upgrades (UpdateRun), the stored versions (StoredVersions), the
+// beside it: the run of updates (UpdateRun), the stored versions (StoredVersions), the
 // history (HistoryRecorder); the check for new versions (EngineWebCheck) and what it offers
 // of the store (StoreAndHistory) are classes of their own.
 
@@ -88,7 +88,7 @@ public:
     void BrainReappeared() override;
     void ShowInformation(const std::string& text) override;
 
-    // Upgrades.
+    // Updates.
     void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     // Queues the stored firmware of every device of the plan in one run; a device with none
     // stored is left out (the summary and the history say so) while the rest are written.
@@ -102,11 +102,11 @@ public:
     void ForcedPortUpdate(int type, int port, bool started) override;
     // Whether a run of the queue is under way: from the first accepted request until the
     // summary of the last one was posted.
-    bool UpgradeInProgress();
-    // How many upgrades the run under way holds, done ones included (0 when none runs).
-    int UpgradeRunLength();
-    // Drops every queued upgrade; the one being written finishes (a write is never cut).
-    void StopAfterCurrentUpgrade();
+    bool UpdateInProgress();
+    // How many updates the run under way holds, done ones included (0 when none runs).
+    int UpdateRunLength();
+    // Drops every queued update; the one being written finishes (a write is never cut).
+    void StopAfterCurrentUpdate();
     // Before each device's write the computer's power is judged (app/PowerRule.h): on a low
     // battery the device is not started, unless the user chose to write anyway here.
     void WriteOnLowBattery(bool yes) { m_writeOnLowBattery = yes; }
@@ -156,7 +156,7 @@ private:
     void EndFailed(int type, int port, const Error& error, bool record);
     // Adds the device's image to the run; tells the user when there is none to write. The
     // run starts its next step only when asked.
-    void AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
+    void AddUpdate(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     int HandToWorker(const UpgradeRequest& request);
     // Judges the power before the started step is handed to the worker: false when it was
     // refused (and ended as not started); a warning is told at the run's first step.

@@ -103,7 +103,7 @@ wxString MainFrame::ChosenEnvironmentName() const {
 void MainFrame::OnClose(wxCloseEvent& event) {
     // A device being erased or written must not be left without firmware: while updates
     // run, closing waits for them (or for the current device only).
-    if (m_engine->UpgradeInProgress() && event.CanVeto()) {
+    if (m_engine->UpdateInProgress() && event.CanVeto()) {
         event.Veto();
         if (!m_closeWhenUpdatesEnd) AskBeforeClosingDuringUpdates();
         return;
@@ -114,11 +114,11 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 bool MainFrame::StopAfterCurrentDeviceAndClose() {
-    if (!m_engine->UpgradeInProgress()) return false;
+    if (!m_engine->UpdateInProgress()) return false;
     m_closeWhenUpdatesEnd = true;
     // Nothing is asked any more: the window closes as soon as the device has been written.
     m_dialogsOnClose.EndAll();
-    m_engine->StopAfterCurrentUpgrade();
+    m_engine->StopAfterCurrentUpdate();
     m_updates->ShowPhase(_("The program will close when the update has finished."));
     return true;
 }
@@ -132,7 +132,7 @@ void MainFrame::AskBeforeClosingDuringUpdates() {
     const bool wait = question.ShowModal() == wxID_YES;
     wxLogMessage("GUI: close during an update: %s", wait ? "wait for the updates" : "quit after this device");
     m_closeWhenUpdatesEnd = true;
-    if (!wait) m_engine->StopAfterCurrentUpgrade();
+    if (!wait) m_engine->StopAfterCurrentUpdate();
     m_updates->ShowPhase(_("The program will close when the update has finished."));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's main window. It creates the update engine, turns the engine's events into
-// what the user sees (status panels, port menu labels, upgrade progress and messages) and
+// what the user sees (status panels, port menu labels, update progress and messages) and
 // the user's clicks into engine requests. Split by concern over MainFrame*.cpp: construction
 // and device status here; update commands and help commands in their own files. The device
 // rows (RobotRows), the update display (UpdateDisplay), the web check (WebCheckDisplay) and
@@ -155,7 +155,7 @@ private:
     // Names each row's state, with its device, for assistive technology.
     void DescribeRows();
     void OnChooseSourceButton(wxCommandEvent& event);
-    // Store upgrade of a device not addressed by port (brain, controller).
+    // Store update of a device not addressed by port (brain, controller).
     void QueueFromStore(DeviceType type, int port = 0);
     // An existing firmware file for a device of type chosen by the user and confirmed for
     // target ("the Controller"); empty when cancelled or refused (the user is told why).

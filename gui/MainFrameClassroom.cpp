@@ -16,7 +16,7 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
             wxCommandEvent none;
             OnUpdateAllButton(none);
         };
-        actions.stop = [this] { m_engine->StopAfterCurrentUpgrade(); };
+        actions.stop = [this] { m_engine->StopAfterCurrentUpdate(); };
         actions.closed = [this] { m_classroom = nullptr; };
         m_classroom = new ClassroomDialog(this, std::move(actions), ChosenEnvironmentName());
         m_classroom->CentreOnParent();

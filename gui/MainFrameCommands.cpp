@@ -1,5 +1,5 @@
 // The update commands of the row buttons and of the "Update" menu: each becomes one or more
-// queued upgrades in the engine.
+// queued updates in the engine.
 #include "gui/MainFrame.h"
 
 #include <wx/button.h>

@@ -33,14 +33,14 @@ UpdateDisplay::UpdateDisplay(wxFrame& frame, OKTUAppEngine& engine, std::functio
 UpdateDisplay::~UpdateDisplay() { m_reminderTimer.Stop(); }
 
 void UpdateDisplay::Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
-    if (!m_engine.UpgradeInProgress() && !PowerAllowsANewRun()) return;
+    if (!m_engine.UpdateInProgress() && !PowerAllowsANewRun()) return;
     m_engine.QueueUpgrade(mode, type, path, port);
     ShowAcceptedRun();
 }
 
 void UpdateDisplay::ShowAcceptedRun() {
     // Shown at once: the window is never free between an accepted request and its progress.
-    if (m_engine.UpgradeInProgress()) Progress().Begin();
+    if (m_engine.UpdateInProgress()) Progress().Begin();
 }
 
 bool UpdateDisplay::PowerAllowsANewRun() {
@@ -66,7 +66,7 @@ bool UpdateDisplay::PowerAllowsANewRun() {
 
 UpdateProgressWindow& UpdateDisplay::Progress() {
     if (!m_progress)
-        m_progress = new UpdateProgressWindow(&m_frame, [this] { m_engine.StopAfterCurrentUpgrade(); });
+        m_progress = new UpdateProgressWindow(&m_frame, [this] { m_engine.StopAfterCurrentUpdate(); });
     return *m_progress;
 }
 
@@ -79,7 +79,7 @@ void UpdateDisplay::BeginProgress() {
 void UpdateDisplay::OnUpgradeStartedEvent(wxThreadEvent& event) {
     BeginProgress();
     UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
-    step.total = std::max(step.total, m_engine.UpgradeRunLength());
+    step.total = std::max(step.total, m_engine.UpdateRunLength());
     Progress().ShowStep(step);
 }
 

@@ -30,7 +30,7 @@ public:
     UpdateDisplay(const UpdateDisplay&) = delete;
     UpdateDisplay& operator=(const UpdateDisplay&) = delete;
 
-    // Queues an upgrade in the engine and, when a run is under way, shows its progress.
+    // Queues an update in the engine and, when a run is under way, shows its progress.
     void Queue(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     // The progress of a run the engine has just accepted, in the same turn as the click.
     void ShowAcceptedRun();

@@ -35,7 +35,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     });
     Bind(EVT_UPGRADE_STARTED, [this](wxThreadEvent& event) {
         UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
-        step.total = std::max(step.total, m_engine->UpgradeRunLength());
+        step.total = std::max(step.total, m_engine->UpdateRunLength());
         if (m_progress) m_progress->ShowStep(step);
     });
     Bind(EVT_UPDATE_PHASE, [this](wxThreadEvent& event) {

@@ -203,7 +203,7 @@ TEST_F(MainFrameTest, RowUpdateQueuesOnlyThePortsThatNeedIt) {
     ReportPort(1, MOTOR, true, false);
     ReportPort(4, MOTOR, true, true);
     ASSERT_TRUE(Click(m_frame->m_motorRow.updateButton));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"MOTOR@4", "MOTOR@9"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"MOTOR@4", "MOTOR@9"}));
 }
 
 TEST_F(MainFrameTest, UpdateAllSkipsWhatIsUpToDateAndTakesTheControllerFirst) {
@@ -217,7 +217,7 @@ TEST_F(MainFrameTest, UpdateAllSkipsWhatIsUpToDateAndTakesTheControllerFirst) {
     ReportPort(2, MOTOR, true, true);
     ReportPort(3, GYRO_SENSOR, true, false);
     ASSERT_TRUE(Click(m_frame->m_updateAllButton));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"CONTROLLER@0", "MOTOR@2", "LED_SENSOR@6"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"CONTROLLER@0", "MOTOR@2", "LED_SENSOR@6"}));
 }
 
 TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
@@ -229,11 +229,11 @@ TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
     ReportPort(8, MOTOR, false, false);
 
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.reinstallItem));
-    EXPECT_EQ(HandedUpgrades(), Handed{"BRAIN@0"});
+    EXPECT_EQ(HandedUpdates(), Handed{"BRAIN@0"});
     ASSERT_TRUE(Choose(m_frame, m_frame->m_motorRow.reinstallItem));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"MOTOR@2", "MOTOR@5"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"MOTOR@2", "MOTOR@5"}));
     ASSERT_TRUE(Choose(m_frame, m_frame->m_reinstallPortItems[4]));
-    EXPECT_EQ(HandedUpgrades(), Handed{"MOTOR@5"});
+    EXPECT_EQ(HandedUpdates(), Handed{"MOTOR@5"});
 
     // The gyro row's menu entries stay disabled while none is attached; the command itself
     // still refuses politely.
@@ -245,7 +245,7 @@ TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
     EXPECT_EQ(shown[0].title, "No Devices Found");
     EXPECT_EQ(shown[0].message, "No devices of this type are currently connected.");
     EXPECT_TRUE(shown[0].style & wxICON_WARNING);
-    EXPECT_TRUE(HandedUpgrades().empty());
+    EXPECT_TRUE(HandedUpdates().empty());
 }
 
 TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
@@ -264,24 +264,24 @@ TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
     Dialogs().ExpectFile(deviceFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_portFromFileItems[4]));
-    EXPECT_EQ(HandedUpgrades(), Handed{led + "@5"});
+    EXPECT_EQ(HandedUpdates(), Handed{led + "@5"});
 
     Dialogs().ExpectFile(deviceFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_touchLedRow.fromFileItem));
-    EXPECT_EQ(HandedUpgrades(), (Handed{led + "@5", led + "@7"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{led + "@5", led + "@7"}));
 
     Dialogs().ExpectFile(brainFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
-    EXPECT_EQ(HandedUpgrades(), Handed{brain + "@0"});
+    EXPECT_EQ(HandedUpdates(), Handed{brain + "@0"});
 
     Dialogs().ExpectFile("");  // cancelled
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
     Dialogs().ExpectFile(brainFile);
     Dialogs().ExpectMessageBox(wxID_NO);  // not confirmed
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
-    EXPECT_TRUE(HandedUpgrades().empty());
+    EXPECT_TRUE(HandedUpdates().empty());
 
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 9u);
@@ -332,7 +332,7 @@ TEST_F(MainFrameTest, WrongFilesAreRefusedBeforeTheQuestion) {
         EXPECT_EQ(message.substr(0, message.find('\n')), c.refusal);
         EXPECT_EQ(message.find(std::string("\n") + c.detail), message.find('\n')) << message;
         EXPECT_TRUE(shown[1].style & wxICON_ERROR);
-        EXPECT_TRUE(HandedUpgrades().empty());
+        EXPECT_TRUE(HandedUpdates().empty());
     }
 }
 

@@ -248,7 +248,7 @@ TEST_F(EngineTest, StoreThatCannotSaveIsToldWithReasonAndFolder) {
     EXPECT_NE(info[0].text.find("Folder: " + m_folders.DataDirectory()), std::string::npos) << info[0].text;
 }
 
-TEST_F(EngineTest, QueuedUpgradesRunOneAtATime) {
+TEST_F(EngineTest, QueuedUpdatesRunOneAtATime) {
     StoreImage("MOTOR", "12", "blocko", "motor image");
     WorkerNames();
     m_window.Take();
@@ -315,12 +315,12 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);  // already queued: refused
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 7);
-    EXPECT_TRUE(m_engine->UpgradeInProgress());
+    EXPECT_TRUE(m_engine->UpdateInProgress());
     m_engine->UpgradeSucceeded(CONTROLLER, 0);
     m_engine->UpgradeSucceeded(MOTOR, 4);
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
     m_engine->UpgradeSucceeded(MOTOR, 7);
-    EXPECT_FALSE(m_engine->UpgradeInProgress());
+    EXPECT_FALSE(m_engine->UpdateInProgress());
 
     const auto started = m_window.OfType(EVT_UPGRADE_STARTED);
     ASSERT_EQ(started.size(), 3u);
@@ -407,14 +407,14 @@ TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
                                      "MOTOR@1 succeeded -> web store 12"}));
 }
 
-TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
+TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpdateFinishAndDropsTheRest) {
     StoreImage("MOTOR", "12", "blocko", "m");
     for (int port : {5, 6, 8}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
     WorkerNames();
     m_window.Take();
 
-    m_engine->StopAfterCurrentUpgrade();
-    EXPECT_TRUE(m_engine->UpgradeInProgress()) << "port 5 is still being written";
+    m_engine->StopAfterCurrentUpdate();
+    EXPECT_TRUE(m_engine->UpdateInProgress()) << "port 5 is still being written";
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
     m_engine->UpgradeFailed(MOTOR, 5, Error(ErrorCode::Unsupported));
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"}) << "nothing more is handed to the worker";
@@ -444,7 +444,7 @@ TEST_F(EngineTest, NothingStoredShowsInformationAndPolls) {
               "to see if new firmware is available.");
 }
 
-TEST_F(EngineTest, UpgradeFromFileHandsOverTheWholeFile) {
+TEST_F(EngineTest, UpdateFromFileHandsOverTheWholeFile) {
     std::string contents(3000, '\0');
     for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
     const std::string path = m_folders.Root() + "/brain.bin";
@@ -538,7 +538,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
         EXPECT_EQ(row.result, c.result);
         EXPECT_EQ(row.reason, c.reason);
         EXPECT_EQ(row.versionAfter, c.versionAfter);
-        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        EXPECT_FALSE(m_engine->UpdateInProgress());
     }
 }
 
@@ -612,7 +612,7 @@ TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
 }
 
 // A file far too large for any firmware must not be read whole into memory.
-TEST_F(EngineTest, UpgradeFileIsReadOnlyUpToTheImageBound) {
+TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
     struct Case {
         const char* name;
         off_t size;
@@ -681,7 +681,7 @@ TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
 }
 
 // A worker that refuses the image must not leave the engine busy forever.
-TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
+TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
     m_window.Take();
@@ -867,7 +867,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
         EXPECT_EQ(Lines(RunSummary()), (Names{"2@1 " + failed, "2@2 " + failed}));
         for (const std::string& call : WorkerNames()) EXPECT_NE(call, "Device") << "nothing was written";
         EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
-        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        EXPECT_FALSE(m_engine->UpdateInProgress());
         m_window.Take();
         ASSERT_TRUE(m_disk.Accept(how));
     }

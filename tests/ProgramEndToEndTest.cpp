@@ -221,7 +221,7 @@ TEST_F(ProgramEndToEndTest, OnALowBatteryTheBrainIsWrittenOnlyWhenTheUserChooses
     EXPECT_EQ(shown[0].title, "Battery Low");
     EXPECT_EQ(shown[0].message, "Connect the charger: the battery is at 9 %. A computer that turns off while "
                                 "firmware is written can leave the robot without working firmware.");
-    EXPECT_FALSE(m_frame->Engine().UpgradeInProgress());
+    EXPECT_FALSE(m_frame->Engine().UpdateInProgress());
     PumpEvents();  // the click's answer holds until the window is idle again
 
     Dialogs().ExpectMessageBox(wxID_YES);

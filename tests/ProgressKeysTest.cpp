@@ -41,8 +41,8 @@ TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
     EXPECT_TRUE(PumpUntil([&] { return !stop->IsEnabled(); }, 5s)) << "Alt+S did not stop the run";
 
     // Port 1 is finished, port 3 dropped; the summary is answered.
-    EXPECT_EQ(HandedUpgrades(), std::vector<std::string>{"MOTOR@1"});
-    EXPECT_FALSE(Engine().UpgradeInProgress());
+    EXPECT_EQ(HandedUpdates(), std::vector<std::string>{"MOTOR@1"});
+    EXPECT_FALSE(Engine().UpdateInProgress());
 }
 
 }  // namespace

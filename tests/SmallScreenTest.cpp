@@ -174,7 +174,7 @@ TEST_F(SmallScreenTest, ProgressWindowTextsAreWholeInEveryLanguage) {
             ASSERT_TRUE(WaitForLayout(progress));
             EXPECT_EQ(CutControls(progress), std::vector<std::string>{}) << "stopping";
             EXPECT_TRUE(Within(progress->GetRect(), WorkArea()));
-            HandedUpgrades();
+            HandedUpdates();
             CloseWindow();
         }
     }

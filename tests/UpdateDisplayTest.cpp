@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MainFrameUpgradeDisplayTest : public MainFrameFixture {
+class UpdateDisplayTest : public MainFrameFixture {
 protected:
     // Three motors that need the stored firmware, on ports 1, 3 and 5.
     void ThreeMotorsToUpdate() {
@@ -55,7 +55,7 @@ protected:
     MessageDialog* Prompt() { return m_frame->m_updates->TurnOnPrompt(); }
 };
 
-TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
+TEST_F(UpdateDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
     ASSERT_TRUE(Holding()) << "up in the same turn as the click";
@@ -107,7 +107,7 @@ TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWh
 
 // "Update All" writes what is stored and leaves out the rest, which the summary names: no
 // box holds up the run, and a run of nothing but such devices is a summary at once.
-TEST_F(MainFrameUpgradeDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndTheSummaryNamesIt) {
+TEST_F(UpdateDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndTheSummaryNamesIt) {
     StoreImage("MOTOR", "12");
     ReportPort(4, LED_SENSOR, true, true);
     std::vector<std::string> summary;
@@ -136,7 +136,7 @@ TEST_F(MainFrameUpgradeDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndThe
     EXPECT_EQ(Dialogs().TakeShown().size(), 2u) << "no other box than the two summaries";
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
+TEST_F(UpdateDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
     PumpEvents();
@@ -156,7 +156,7 @@ TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWritte
                            "Motor on port 5", "Not started: the updates were stopped."}));
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAboveTheProgress) {
+TEST_F(UpdateDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAboveTheProgress) {
     StoreImage("BRAIN", "2");
     ReportDevice(BRAIN, 1, "1");
     Click(m_frame->m_brainRow.updateButton);
@@ -186,7 +186,7 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     EXPECT_FALSE(m_frame->m_updates->ReminderTimer().IsRunning());
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCurrentDevice) {
+TEST_F(UpdateDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCurrentDevice) {
     for (const bool wait : {true, false}) {
         SCOPED_TRACE(wait ? "wait" : "quit after this device");
         if (!m_frame) OpenWindow();
@@ -221,7 +221,7 @@ TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCu
 
 // A signal during a run closes the window after the device: a dialog open then is ended, and
 // none opens afterwards, so nothing can keep the program alive once the window has gone.
-TEST_F(MainFrameUpgradeDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens) {
+TEST_F(UpdateDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens) {
     WatchDestruction();
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
@@ -248,7 +248,7 @@ TEST_F(MainFrameUpgradeDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogSta
     ForgetClosedWindow();
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, CloseWithNothingRunningClosesAtOnce) {
+TEST_F(UpdateDisplayTest, CloseWithNothingRunningClosesAtOnce) {
     WatchDestruction();
     m_frame->Close();
     EXPECT_TRUE(Closed());
