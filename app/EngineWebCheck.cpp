@@ -15,8 +15,8 @@ EngineWebCheck::~EngineWebCheck() { Stop(); }
 
 bool EngineWebCheck::CheckForNewVersions() {
     if (m_downloader) return false;
-    auto downloader =
-        std::make_unique<WebDownloader>(wxLog::GetActiveTarget(), m_engine.queuedReports, m_engine.store, m_engine.clock);
+    auto downloader = std::make_unique<WebDownloader>(wxLog::GetActiveTarget(), m_engine.queuedReports, m_engine.store,
+                                                      m_engine.clock);
     downloader->SetSource(UpdateSourceForCheck());
     m_results.SetExpiredListUsed("");
     if (!downloader->Start()) return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
@@ -195,6 +196,39 @@ TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {
     ReportPort(0, GYRO_SENSOR, true, true);
     ReportPort(13, GYRO_SENSOR, true, true);
     EXPECT_EQ(m_frame->m_gyroSensorRow.statusLabel->GetLabel(), "Not Connected");
+}
+
+// The rows, the port items and Update All are drawn from one picture: a whole scan replaces it,
+// and a report after the scan is laid over it.
+TEST_F(MainFrameTest, AWholeScanRedrawsEveryRowAndALaterReportIsLaidOverIt) {
+    StoreImage("BRAIN", "1.20");
+    StoreImage("MOTOR");
+    ScanPicture scan;
+    scan.brain = {true, "1.10"};
+    scan.stored[BRAIN] = {"1.20", true};
+    for (const auto& [port, type, needsUpdate] : {std::tuple{3, MOTOR, true}, std::tuple{5, LED_SENSOR, false}}) {
+        PortState& state = scan.ports[port - 1];
+        state.type = type;
+        state.present = true;
+        state.updateNeeded = needsUpdate;
+    }
+    auto* scanned = new wxThreadEvent(EVT_SCAN_COMPLETED);
+    scanned->SetPayload(scan);
+    wxQueueEvent(m_frame, scanned);
+    PumpEvents();
+    EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Update Available (1.20)");
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "1 Update Needed");
+    EXPECT_EQ(m_frame->m_touchLedRow.statusLabel->GetLabel(), "Up to Date");
+    EXPECT_EQ(m_frame->m_reinstallPortItems[2]->GetItemLabelText(), "Port 3 (Motor)");
+    EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+
+    Engine().PostPortState(PortState::Cleared(3));  // unplugged before the next whole scan
+    PumpEvents();
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "Not Connected");
+    EXPECT_EQ(m_frame->m_touchLedRow.statusLabel->GetLabel(), "Up to Date") << "the rest of the scan stays";
+    EXPECT_FALSE(m_frame->m_reinstallPortItems[2]->IsEnabled());
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    EXPECT_EQ(HandedUpdates(), Handed{"BRAIN@0"}) << "the motor that went is not updated";
 }
 
 TEST_F(MainFrameTest, RowUpdateQueuesOnlyThePortsThatNeedIt) {
