@@ -1,6 +1,8 @@
 #include "gui/ClassroomDialog.h"
 #include "gui/MainFrame.h"
 
+#include <map>
+
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
@@ -8,17 +10,14 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/statusbr.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
-#include "store/WebDownloader.h"
 #include "gui/AccessibleText.h"
 #include "gui/FactoryMenu.h"
-#include "gui/MessageDialog.h"
 #include "gui/Pictures.h"
 #include "gui/UpdateDisplay.h"
 #include "gui/WebCheckDisplay.h"

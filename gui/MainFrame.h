@@ -6,7 +6,6 @@
 // rows (RobotRows), the update display (UpdateDisplay), the web check (WebCheckDisplay) and
 // the factory menu (FactoryMenu) are classes of their own.
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,13 +16,10 @@
 #include "gui/RobotRows.h"
 
 class AboutDialog;
-class Component;
 class FactoryMenu;
 class ClassroomDialog;
 class HistoryDialog;
-class MessageDialog;
 class UpdateDisplay;
-class UpdateProgressWindow;
 class WebCheckDisplay;
 struct UpdateSummary;
 class wxThreadEvent;
@@ -88,7 +84,7 @@ protected:
     void OnSaveLogFilesMenuItem(wxCommandEvent& event) override;
     void OnHistoryMenuItem(wxCommandEvent& event) override;
     void OnClassroomMenuItem(wxCommandEvent& event) override;
-    // A whole scan was reported: "Update All" follows it, and Classroom Mode may start it.
+    // A whole scan was reported: every row shows it, and Classroom Mode may start it.
     void OnScanCompleted(wxThreadEvent& event);
     void OnHistoryChanged(wxThreadEvent& event);
     void OnAboutMenuItem(wxCommandEvent& event) override;
@@ -112,7 +108,6 @@ protected:
     void OnIdleOfferRescue(wxIdleEvent& event);
     void OfferBrainRescue();
 
-
     OKTUAppEngine& Engine() { return *m_engine; }
     // After a row's state changed: the Update All button at once; what assistive technology
     // reads and a window large enough for every text once the reports queued with it are
@@ -127,7 +122,7 @@ protected:
     void RefreshSourceInfoBar();
 
     std::unique_ptr<OKTUAppEngine> m_engine;
-    RobotRows m_rows;  // what is connected and what needs an update
+    RobotRows m_rows;  // what is connected and what needs an update, for every row and command
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
     // Set when the user asked to quit during an update run: the window closes when it ends.

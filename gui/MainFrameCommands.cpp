@@ -17,7 +17,6 @@
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "comm/FirmwareFileCheck.h"
-#include "gui/Component.h"
 #include "gui/UpdateDisplay.h"
 
 namespace {

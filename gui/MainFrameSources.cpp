@@ -7,7 +7,6 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/DeviceCatalog.h"
 #include "gui/PreferencesDialog.h"
 #include "store/MirrorFolder.h"
 
