@@ -50,7 +50,15 @@ public:
     void Stop();
 
     // What the last check learned (handed over on the report thread).
-    const WebCheckResults& Results() const { return m_results; }
+    std::string GetApplicationUpdateVersion() const { return m_results.ApplicationUpdateVersion(); }
+    std::string GetApplicationUpdateUrl() const { return m_results.ApplicationUpdateUrl(); }
+    std::vector<std::string> GetUpdatedDeviceTypes() const { return m_results.UpdatedDeviceTypes(); }
+    std::vector<std::string> GetImagesNotAsSigned() const { return m_results.ImagesNotAsSigned(); }
+    // The expiry date of a folder's signed list the last check used past it; empty when none.
+    std::string GetExpiredListUsed() const { return m_results.ExpiredListUsed(); }
+    std::vector<FailedDownload> GetFailedDownloads() const { return m_results.FailedDownloads(); }
+    // The first refused lines of the last list read; total is set to how many were refused.
+    std::vector<ManifestRefusal> GetRefusedLines(int& total) const { return m_results.RefusedLines(total); }
 
     void SetApplicationUpdate(const std::string& url, const std::string& version) override;
     void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;

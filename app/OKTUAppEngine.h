@@ -4,8 +4,8 @@
 // and the web downloader report arrives on one queue and is handled on its one thread; each
 // report becomes an event for the window, and only the engine posts to it. The models live
 // beside it: the run of updates (UpdateRun), the stored versions (StoredVersions), the
-// history (HistoryRecorder); the check for new versions (EngineWebCheck) and what it offers
-// of the store (StoreAndHistory) are classes of their own.
+// history (HistoryRecorder); the check for new versions (EngineWebCheck) and what the engine
+// offers of the store to the window (StoreAndHistory) are classes of their own.
 
 #include <atomic>
 #include <functional>

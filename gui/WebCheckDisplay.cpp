@@ -229,16 +229,17 @@ void WebCheckDisplay::OnWebDownloaderComplete(wxThreadEvent&) {
     m_engine.RefreshStoredVersions();
 
     const UpdateSource source = EffectiveUpdateSource();
-    const WebCheckResults& results = m_engine.WebCheck().Results();
-    const std::vector<std::string> updated = results.UpdatedDeviceTypes();
-    const std::vector<FailedDownload> failed = results.FailedDownloads();
-    const std::vector<std::string> notAsSigned = results.ImagesNotAsSigned();
+    const EngineWebCheck& check = m_engine.WebCheck();
+    const std::vector<std::string> updated = check.GetUpdatedDeviceTypes();
+    const std::vector<FailedDownload> failed = check.GetFailedDownloads();
+    const std::vector<std::string> notAsSigned = check.GetImagesNotAsSigned();
     if (!updated.empty())
         wxMessageBox(DownloadedText(DisplayNames(updated), source), _("Update Complete"), wxOK | wxICON_INFORMATION,
                      &m_frame);
     // New firmware that could not be fetched or saved is not "no new firmware".
     if (updated.empty() && failed.empty() && notAsSigned.empty() && !m_initialUpdate)
-        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, &m_frame);
+        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION,
+                     &m_frame);
     const wxString notFetched = NotFetchedNames(failed);
     if (!notFetched.empty())
         wxMessageBox(MissingImagesText(notFetched, source), _("Download failed"), wxOK | wxICON_WARNING, &m_frame);
@@ -247,18 +248,18 @@ void WebCheckDisplay::OnWebDownloaderComplete(wxThreadEvent&) {
     if (!notAsSigned.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(NotAsSignedSentence(DisplayNames(notAsSigned).utf8_string()))),
                      _("Download failed"), wxOK | wxICON_WARNING, &m_frame);
-    const std::string expired = results.ExpiredListUsed();
+    const std::string expired = check.GetExpiredListUsed();
     if (!expired.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(ExpiredListSentence(source.folder, expired))),
                      _("Old firmware list"), wxOK | wxICON_WARNING, &m_frame);
 
-    const std::string url = results.ApplicationUpdateUrl();
+    const std::string url = check.GetApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {
         wxLogWarning("Application update address %s is not a web address; not offered", url);
     } else if (!url.empty()) {
         const wxString question =
             wxString::Format(_("A new version (%1$s) of the %2$s is available.\nDo you want to download it now?"),
-                             wxString::FromUTF8(results.ApplicationUpdateVersion()), kApplicationName);
+                             wxString::FromUTF8(check.GetApplicationUpdateVersion()), kApplicationName);
         if (wxMessageBox(question, _("Application Update Available"), wxYES_NO, &m_frame) == wxYES &&
             !wxLaunchDefaultBrowser(wxString::FromUTF8(url)))
             wxLogError("No web browser could be opened for %s", url);

@@ -716,8 +716,8 @@ TEST_F(EngineTest, ApplicationUpdateComparesVersionTexts) {
     for (const Case& c : {Case{"1.20", false}, Case{"1.2", true}, Case{"1.19", true}, Case{"1.21", true}}) {
         SCOPED_TRACE(c.version);
         m_engine->WebCheck().SetApplicationUpdate("https://example.invalid/setup", c.version);
-        EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateVersion(), c.offered ? c.version : "");
-        EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
+        EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateVersion(), c.offered ? c.version : "");
+        EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
     }
 }
 
@@ -761,9 +761,9 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
     // Until the window has handled the last event, the check is still registered.
     EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
-    EXPECT_EQ(m_engine->WebCheck().Results().UpdatedDeviceTypes(), Names{"BRAIN"});
-    EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateUrl(), "https://example.invalid/app");
-    EXPECT_EQ(m_engine->WebCheck().Results().ApplicationUpdateVersion(), "1.30");
+    EXPECT_EQ(m_engine->WebCheck().GetUpdatedDeviceTypes(), Names{"BRAIN"});
+    EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateUrl(), "https://example.invalid/app");
+    EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateVersion(), "1.30");
     m_engine->RefreshStoredVersions();
     EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.21");
 
@@ -772,7 +772,7 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
     m_window.Take();
     ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());  // a new check may start
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
-    EXPECT_EQ(m_engine->WebCheck().Results().UpdatedDeviceTypes(), Names{});  // nothing new the second time
+    EXPECT_EQ(m_engine->WebCheck().GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
     m_engine->WebCheck().WebDownloaderComplete();
 }
 
