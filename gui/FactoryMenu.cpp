@@ -1,6 +1,7 @@
 #include "gui/FactoryMenu.h"
 
 #include <array>
+#include <utility>
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -47,8 +48,8 @@ const FactoryMenuIds& Ids() {
 }  // namespace
 
 // Its identifiers never change, so the commands are routed once.
-FactoryMenu::FactoryMenu(wxFrame& frame, wxMenuBar& menuBar, OKTUAppEngine& engine)
-    : m_frame(frame), m_menuBar(menuBar), m_engine(engine) {
+FactoryMenu::FactoryMenu(wxFrame& frame, wxMenuBar& menuBar, std::function<OKTUAppEngine&()> engine)
+    : m_frame(frame), m_menuBar(menuBar), m_engine(std::move(engine)) {
     const FactoryMenuIds& ids = Ids();
     m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnLogCommDataMenu, this, ids.logCommunications);
     m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnForceJoystickPresent, this, ids.forceJoystick);
@@ -57,10 +58,10 @@ FactoryMenu::FactoryMenu(wxFrame& frame, wxMenuBar& menuBar, OKTUAppEngine& engi
     m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnEraseCatalog, this, ids.eraseCatalog);
     m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnEraseEeprom, this, ids.eraseEeprom);
     m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnWriteDefaultEeprom, this, ids.writeDefaultEeprom);
-    Build();
+    BuildFactoryMenu();
 }
 
-void FactoryMenu::Build() {
+void FactoryMenu::BuildFactoryMenu() {
     const int shown = m_menuBar.FindMenu(wxGetTranslation(kFactoryTitle));
     if (shown != wxNOT_FOUND) delete m_menuBar.Remove(static_cast<size_t>(shown));
     m_menu = nullptr;
@@ -90,19 +91,19 @@ void FactoryMenu::Build() {
 void FactoryMenu::OnLogCommDataMenu(wxCommandEvent& event) {
     const bool on = event.IsChecked();
     wxLogMessage("GUI: OnLogCommDataMenu: %d", on ? 1 : 0);
-    m_engine.SetLogCommunications(on);
+    m_engine().SetLogCommunications(on);
 }
 
 void FactoryMenu::OnForceJoystickPresent(wxCommandEvent&) {
     wxLogMessage("GUI: OnForceJoystickPresent");
-    m_engine.SetDeviceStatus(CONTROLLER, 1, "0.00");
+    m_engine().SetDeviceStatus(CONTROLLER, 1, "0.00");
 }
 
 void FactoryMenu::OnForceI2CPortUpdate(wxCommandEvent& event) {
     wxLogMessage("GUI: OnForceI2CPortUpdate");
     const std::array<int, kPortCount>& ports = Ids().ports;
     for (int port = 1; port <= kPortCount; ++port)
-        if (ports[port - 1] == event.GetId()) SayWhenBusy(m_engine.ForcePortUpdate(port));
+        if (ports[port - 1] == event.GetId()) SayWhenBusy(m_engine().ForcePortUpdate(port));
 }
 
 void FactoryMenu::OnSetBrainSerialNumber(wxCommandEvent&) {
@@ -111,23 +112,23 @@ void FactoryMenu::OnSetBrainSerialNumber(wxCommandEvent&) {
     const long number = wxGetNumberFromUser(_("Enter the new ID Number to program:"), wxEmptyString,
                                             _("Enter ID Number"), m_lastIdNumber, 0, 2147483647, nullptr);
     if (number < 0) return;
-    SayWhenBusy(m_engine.SetBrainSerialNumber(static_cast<int>(number)));
+    SayWhenBusy(m_engine().SetBrainSerialNumber(static_cast<int>(number)));
     m_lastIdNumber = static_cast<int>(number);
 }
 
 void FactoryMenu::OnEraseCatalog(wxCommandEvent&) {
     wxLogMessage("GUI: OnEraseCatalog");
-    SayWhenBusy(m_engine.EraseCatalog());
+    SayWhenBusy(m_engine().EraseCatalog());
 }
 
 void FactoryMenu::OnEraseEeprom(wxCommandEvent&) {
     wxLogMessage("GUI: OnEraseEeprom");
-    SayWhenBusy(m_engine.EraseEntireEeprom());
+    SayWhenBusy(m_engine().EraseEntireEeprom());
 }
 
 void FactoryMenu::OnWriteDefaultEeprom(wxCommandEvent&) {
     wxLogMessage("GUI: OnWriteDefaultEeprom");
-    SayWhenBusy(m_engine.WriteDefaultEeprom());
+    SayWhenBusy(m_engine().WriteDefaultEeprom());
 }
 
 void FactoryMenu::SayWhenBusy(int workerAnswer) {

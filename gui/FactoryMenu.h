@@ -3,6 +3,8 @@
 // Each command logs a "GUI: ..." line and hands its job to the engine; the brain link worker
 // reports the outcome as an information message.
 
+#include <functional>
+
 class OKTUAppEngine;
 class wxCommandEvent;
 class wxFrame;
@@ -11,13 +13,14 @@ class wxMenuBar;
 
 class FactoryMenu {
 public:
-    // Routes the commands to frame, whose menu bar gets the menu when the stored code unlocks it.
-    FactoryMenu(wxFrame& frame, wxMenuBar& menuBar, OKTUAppEngine& engine);
+    // Routes the commands to frame, whose menu bar gets the menu when the stored code unlocks
+    // it. The menu is built before the engine is made; engine gives it once a command runs.
+    FactoryMenu(wxFrame& frame, wxMenuBar& menuBar, std::function<OKTUAppEngine&()> engine);
     FactoryMenu(const FactoryMenu&) = delete;
     FactoryMenu& operator=(const FactoryMenu&) = delete;
 
     // Shows the menu exactly while the stored support code unlocks it.
-    void Build();
+    void BuildFactoryMenu();
 
 private:
     void OnLogCommDataMenu(wxCommandEvent& event);
@@ -32,7 +35,7 @@ private:
 
     wxFrame& m_frame;
     wxMenuBar& m_menuBar;
-    OKTUAppEngine& m_engine;
+    const std::function<OKTUAppEngine&()> m_engine;
     wxMenu* m_menu = nullptr;
     int m_lastIdNumber = -1;
 };

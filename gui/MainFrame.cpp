@@ -35,9 +35,11 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
     m_resourcesDirectory = ResourcesDirectory();
+    m_factoryMenu = std::make_unique<FactoryMenu>(*this, *m_menuBar, [this]() -> OKTUAppEngine& { return *m_engine; });
+
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
-    m_factoryMenu = std::make_unique<FactoryMenu>(*this, *m_menuBar, *m_engine);
-    m_updates = std::make_unique<UpdateDisplay>(*this, *m_engine, [this](const UpdateSummary& summary) { RunEnded(summary); });
+    m_updates =
+        std::make_unique<UpdateDisplay>(*this, *m_engine, [this](const UpdateSummary& summary) { RunEnded(summary); });
     m_webCheck = std::make_unique<WebCheckDisplay>(
         *this, *m_engine, WebCheckDisplay::Hooks{[this] { FirstCheckEnded(); }, [this] { return ShowPreferences(); }});
 
@@ -61,7 +63,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Centre(wxBOTH);
     // Runs from the event loop, once the window is shown; the worker first, to find the brain.
     CallAfter([this] { m_engine->StartWorker(); });
-    CallAfter([this] { m_webCheck->StartAfterStartUp(); });
+    CallAfter([this] { m_webCheck->StartInitialWebUpdate(); });
     CallAfter([this] { m_engine->CheckStoreInBackground(); });
 }
 

@@ -135,8 +135,8 @@ protected:
     bool m_brainInBootLoader = false;
     bool m_rescuePending = false;
     AboutDialog* m_aboutDialog = nullptr;
-    std::unique_ptr<FactoryMenu> m_factoryMenu;
-    std::unique_ptr<UpdateDisplay> m_updates;  // these made with the engine, which they drive
+    std::unique_ptr<FactoryMenu> m_factoryMenu;  // made before the engine, which runs its commands
+    std::unique_ptr<UpdateDisplay> m_updates;    // these made with the engine, which they drive
     std::unique_ptr<WebCheckDisplay> m_webCheck;
     // Where the brain restore image is looked for.
     std::string m_resourcesDirectory;

@@ -77,7 +77,7 @@ void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
         wxMessageBox(_("The support code you entered was not valid."), _("Invalid Support Code"),
                      wxOK | wxICON_ERROR, this);
     }
-    m_factoryMenu->Build();
+    m_factoryMenu->BuildFactoryMenu();
 }
 
 void MainFrame::OnSaveLogFilesMenuItem(wxCommandEvent&) {

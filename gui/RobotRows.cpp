@@ -48,7 +48,7 @@ bool RobotRows::PortReported(const PortState& state) {
     }
     m_picture.ports[state.port - 1] = state;
     ShowPort(state.port);
-    ShowPortRows();
+    RefreshPortComponents();
     return true;
 }
 
@@ -56,7 +56,7 @@ void RobotRows::ScanCompleted(const ScanPicture& picture) {
     m_picture = picture;
     for (int type : {BRAIN, CONTROLLER}) ShowDevice(type);
     for (int port = 1; port <= kPortCount; ++port) ShowPort(port);
-    ShowPortRows();
+    RefreshPortComponents();
 }
 
 bool RobotRows::FirstCheckEnded(const std::map<int, ScanPicture::Stored>& stored) {
@@ -94,7 +94,7 @@ void RobotRows::ShowPort(int port) {
     }
 }
 
-void RobotRows::ShowPortRows() {
+void RobotRows::RefreshPortComponents() {
     for (const auto& [type, panel] : m_panels) {
         if (!IsPortDevice(type)) continue;
         const int connected = ReportedCount(m_picture, type);

@@ -43,7 +43,7 @@ public:
 private:
     void ShowDevice(int type);
     void ShowPort(int port);
-    void ShowPortRows();
+    void RefreshPortComponents();
 
     ScanPicture m_picture;
     std::map<int, std::unique_ptr<Component>> m_panels;

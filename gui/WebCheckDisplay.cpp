@@ -126,7 +126,7 @@ WebCheckDisplay::WebCheckDisplay(wxFrame& frame, OKTUAppEngine& engine, Hooks ho
     m_frame.Bind(EVT_WEB_DOWNLOADER_COMPLETE, &WebCheckDisplay::OnWebDownloaderComplete, this);
 }
 
-void WebCheckDisplay::StartAfterStartUp() {
+void WebCheckDisplay::StartInitialWebUpdate() {
     // Without a source there is nothing to check and nothing has failed: the window's info
     // bar says so, calmly.
     if (!HasUpdateSource()) {

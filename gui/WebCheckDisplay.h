@@ -24,7 +24,7 @@ public:
     WebCheckDisplay& operator=(const WebCheckDisplay&) = delete;
 
     // Once the window is up: the check after start-up, unless it has no source or is turned off.
-    void StartAfterStartUp();
+    void StartInitialWebUpdate();
     // "Check For New Versions": shows a check that runs, or asks for a source when none is set.
     void CheckAsked();
     // False, after telling the user, when a check could not be started.
