@@ -166,7 +166,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
     else
         for (const PlannedUpdate& update : plan)
             driver.Engine().QueueUpgrade(UPGRADE_FROM_FILE, update.type, request.file, update.port);
-    if (!driver.Engine().UpgradeInProgress()) return;
+    if (!driver.Engine().UpdateInProgress()) return;
     bool stopping = false;
     driver.RunUntil(
         [&] {
@@ -175,7 +175,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
                 streams.out << "\n"
                             << _("Interrupted: the update stops after the device being written.").utf8_string() << "\n"
                             << std::flush;
-                driver.Engine().StopAfterCurrentUpgrade();
+                driver.Engine().StopAfterCurrentUpdate();
             }
             return driver.Summary().has_value();
         },

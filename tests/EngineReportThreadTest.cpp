@@ -1,5 +1,5 @@
 // What the worker and the web downloader report is handled on the engine's report thread:
-// the engine's answer to a report (the next upgrade handed over, a scan asked for) never runs
+// the engine's answer to a report (the next update handed over, a scan asked for) never runs
 // on the reporting thread, and the reports keep their order.
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ private:
     std::thread m_thread;
 };
 
-TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
+TEST(EngineReportThreadTest, NextUpdateIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
     TestFolders folders;
     EventRecorder window;
     ThreadedWorker* worker = nullptr;
@@ -136,7 +136,7 @@ TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReport
     EXPECT_EQ(summary.steps[2].reason, FailureSentence(CONTROLLER, 0, Error(ErrorCode::BootLoaderSilent)));
     EXPECT_TRUE(window.OfType(EVT_INFORMATION).empty());
     EXPECT_EQ(window.OfType(EVT_UPGRADE_PROGRESS).size(), 3u);
-    EXPECT_FALSE(engine.UpgradeInProgress());
+    EXPECT_FALSE(engine.UpdateInProgress());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateN
     PumpEvents();
 }
 
-std::vector<std::string> MainFrameFixture::HandedUpgrades() {
+std::vector<std::string> MainFrameFixture::HandedUpdates() {
     std::vector<std::string> handed;
     // Reporting success makes the engine hand over the next request, which adds calls.
     for (; m_callsSeen < m_calls.names.size(); ++m_callsSeen) {
@@ -86,8 +86,8 @@ std::vector<std::string> MainFrameFixture::HandedUpgrades() {
         handed.push_back(image + "@" + std::to_string(port));
         Engine().UpgradeSucceeded(GetDeviceType(image), port);
     }
-    // The run's summary comes once the last upgrade has ended.
-    const bool runEnded = !handed.empty() && !Engine().UpgradeInProgress();
+    // The run's summary comes once the last update has ended.
+    const bool runEnded = !handed.empty() && !Engine().UpdateInProgress();
     if (runEnded) Dialogs().ExpectSummary();
     PumpEvents();
     if (runEnded) Dialogs().ForgetShown(wxGetTranslation(kSummaryTitle).utf8_string());
