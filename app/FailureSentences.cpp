@@ -176,3 +176,55 @@ std::string FailureSentence(int type, int port, const Error& error) {
         if (sentence.code == error.Code()) return MadeSentence(sentence.pattern, StepDeviceSentence(type, port));
     return kUnexplainedFailureText;
 }
+
+// The brain link worker's reports outside an update.
+
+namespace {
+
+struct FactoryJobTexts {
+    const char* name;  // in the log line of a failure
+    const char* success;
+    const char* failure;
+};
+
+// In the order of FactoryJob.
+const FactoryJobTexts kFactoryJobTexts[] = {
+    {"Set Serial Number", wxTRANSLATE("Serial number was set successfully!"),
+     wxTRANSLATE("Setting the serial number failed.")},
+    {"Erase Catalog", wxTRANSLATE("Erasing the catalog data was successful!"),
+     wxTRANSLATE("Erasing the catalog data failed.")},
+    {"Erase EEPROM", wxTRANSLATE("EEPROM was successfully erased!"),
+     wxTRANSLATE("Erasing EEPROM failed.")},
+    {"Write Default EEPROM",
+     wxTRANSLATE("Default EEPROM Config was successfully written and verified."),
+     wxTRANSLATE("Writing Default EEPROM config failed.")},
+};
+
+static_assert(sizeof(kFactoryJobTexts) / sizeof(kFactoryJobTexts[0]) ==
+                  static_cast<size_t>(FactoryJob::WriteDefaultEeprom) + 1,
+              "texts for every factory job");
+
+const FactoryJobTexts& TextsOf(FactoryJob job) { return kFactoryJobTexts[static_cast<size_t>(job)]; }
+
+}  // namespace
+
+std::string UnusableBrainSentence(const Error& why) {
+    switch (why.Code()) {
+        case ErrorCode::AccessDenied:
+            return WasDoing(why, kOpeningBootLoaderStep) ? kDfuPermissionProblemText : kPermissionProblemText;
+        case ErrorCode::PortInUse: return kPortBusyText;
+        default: return kConnectionProblemText;
+    }
+}
+
+std::string FactoryJobSentence(FactoryJob job, const Error& result) {
+    if (result.Ok()) return TextsOf(job).success;
+    // Written, but what was read back is not the default configuration.
+    if (job == FactoryJob::WriteDefaultEeprom && result.Code() == ErrorCode::VerifyFailed)
+        return wxTRANSLATE("Default EEPROM Config was written but failed validation.");
+    return TextsOf(job).failure;
+}
+
+std::string FactoryJobFailureLine(FactoryJob job, const Error& failure) {
+    return std::string(TextsOf(job).name) + " failed: " + failure.Text();
+}

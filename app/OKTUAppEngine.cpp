@@ -198,7 +198,12 @@ void OKTUAppEngine::DeviceSeen(int type, int port, bool present, const std::stri
     m_history.DeviceSeen(type, port, present, version);
 }
 
-void OKTUAppEngine::ShowInformation(const std::string& text) { Tell(text); }
+void OKTUAppEngine::ReportUnusableBrain(const Error& why) { Tell(UnusableBrainSentence(why)); }
+
+void OKTUAppEngine::FactoryJobEnded(FactoryJob job, const Error& result) {
+    if (result.Failed()) wxLogError("%s", FactoryJobFailureLine(job, result));
+    Tell(FactoryJobSentence(job, result));
+}
 
 void OKTUAppEngine::Tell(const std::string& text) {
     PostEvent(m_mainWindow, EVT_INFORMATION,

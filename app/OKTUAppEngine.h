@@ -88,7 +88,9 @@ public:
     void ScanFinished() override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
-    void ShowInformation(const std::string& text) override;
+    // Told in the user's words; the factory job's failure is logged.
+    void ReportUnusableBrain(const Error& why) override;
+    void FactoryJobEnded(FactoryJob job, const Error& result) override;
 
     // Upgrades.
     void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);

@@ -27,8 +27,12 @@ void QueuedReports::ScanFinished() {
     m_queue.Post([this] { m_brainLink.ScanFinished(); });
 }
 
-void QueuedReports::ShowInformation(const std::string& text) {
-    m_queue.Post([this, text] { m_brainLink.ShowInformation(text); });
+void QueuedReports::ReportUnusableBrain(const Error& why) {
+    m_queue.Post([this, why] { m_brainLink.ReportUnusableBrain(why); });
+}
+
+void QueuedReports::FactoryJobEnded(FactoryJob job, const Error& result) {
+    m_queue.Post([this, job, result] { m_brainLink.FactoryJobEnded(job, result); });
 }
 
 void QueuedReports::ShowUpgradeWait() {

@@ -29,6 +29,15 @@ bool IsStatusAck(const uint8_t* reply) {
 
 }  // namespace
 
+Error BrainCommandError(int result) {
+    switch (result) {
+        case kBrainRefused: return Error(ErrorCode::Refused, "answered NACK");
+        case kBrainBadReply: return Error(ErrorCode::BadReply, "wrong, short or missing reply");
+        case kBrainEepromMismatch: return Error(ErrorCode::VerifyFailed, "the EEPROM read back differs from what was written");
+        default: return Error(ErrorCode::CommandNotSent, "the command could not be sent");
+    }
+}
+
 int BrainProtocol::OpenLink(const std::string& portName) {
     const int opened = m_port.Open(portName);
     if (opened != kSerialOk) {

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include "lib/clock/Clock.h"
+#include "lib/error/Error.h"
 
 class SerialPort;
 
@@ -24,6 +25,9 @@ inline constexpr int kBrainNotSent = -8;      // a command could not be sent
 inline constexpr int kBrainRefused = -11;     // the brain answered NACK
 inline constexpr int kBrainEepromMismatch = -12;
 inline constexpr int kBrainNoAnswer = -13;    // a bootloader start or the version query was not answered at all
+
+// A command's result code (not kBrainOk) as the error the worker reports.
+Error BrainCommandError(int result);
 
 inline constexpr uint8_t kAck = 0x76;
 inline constexpr uint8_t kNack = 0xFF;

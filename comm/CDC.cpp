@@ -154,7 +154,7 @@ void CDC::RunJob(int job) {
         case JOB_FORCE_PORT_UPDATE: ForcePortUpdateJob(); break;
         case JOB_SET_SERIAL_NUMBER:
         case JOB_ERASE_CATALOG:
-        case JOB_ERASE_EEPROM: FactoryJob(job); break;
+        case JOB_ERASE_EEPROM: FactoryCommandJob(job); break;
         case JOB_WRITE_DEFAULT_EEPROM: WriteDefaultEepromJob(); break;
     }
 }

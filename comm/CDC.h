@@ -14,12 +14,10 @@
 #include <vector>
 
 #include <wx/thread.h>
-#include <wx/translation.h>
 
 #include "app/BrainLink.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
-#include "app/FailureSentences.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
@@ -49,27 +47,6 @@ inline constexpr const char* kWorkerThreadName = "brain-link";
 
 // Init's result when the thread cannot be created.
 inline constexpr int kWorkerNotStarted = -8;
-
-inline constexpr const char* kConnectionProblemText =
-    wxTRANSLATE("There was a problem connecting to the Robot Brain.\n"
-                "First make sure no other programs are connected to it, then\n"
-                "unplug it and plug it back in to try again.");
-// When the brain's port exists but this user may not open it.
-inline constexpr const char* kPermissionProblemText =
-    wxTRANSLATE("The Robot Brain is connected, but this user is not allowed to use it.\n"
-                "Over SSH or as a service, the user must be in the group plugdev:\n"
-                "sudo adduser USER plugdev, then log in again. Otherwise the program's\n"
-                "udev rule (70-oktu-kip-robot-brain.rules) is missing: reinstall the program.\n"
-                "Then unplug the Robot Brain and plug it back in.");
-// When another program holds the brain's port.
-inline constexpr const char* kPortBusyText =
-    wxTRANSLATE("The Robot Brain is in use by another program.\n"
-                "Close the other program, then unplug the Robot Brain\n"
-                "and plug it back in to try again.");
-
-// The message for a brain that was found but could not be queried, chosen by why its
-// port could not be opened (an errno value, 0 when it opened).
-const char* ConnectionProblemText(int openError);
 
 class CDC : public BrainLink, private wxThread {
 public:
@@ -117,8 +94,8 @@ private:
     // (or the attempts run out) and reports what it found, for the engine to confirm the write.
     void ReportControllerAfterWrite();
     void ReportPortAfterWrite(int port);
-    // Tells the user, once until a DFU boot loader opens, that the rule giving access is missing.
-    void ShowDfuPermissionProblem();
+    // Reports, once until a DFU boot loader opens, that this user may not open it.
+    void ReportDfuAccessDenied();
 
     // Jobs (CDCUpdateJobs.cpp, CDCFactoryJobs.cpp).
     void BrainUpdateJob();
@@ -138,7 +115,7 @@ private:
     // Erases the device behind the started bootloader and sends it the parsed image.
     Error SendDeviceImage(int type, int port);
     void ForcePortUpdateJob();
-    void FactoryJob(int job);
+    void FactoryCommandJob(int job);
     void WriteDefaultEepromJob();
 
     BrainLinkReports& m_reports;

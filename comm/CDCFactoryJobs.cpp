@@ -1,32 +1,24 @@
 // The brain link worker's service jobs: selecting a port for a forced update, and the
-// factory jobs that each run one command and tell the user how it went.
+// factory jobs that each run one command and report how it went.
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "app/BrainLinkReports.h"
 #include "comm/CDC.h"
 
 namespace {
 
-struct FactoryJobTexts {
-    int job;
-    const char* failureLine;  // with the command's result
-    const char* failureText;  // shown: English here like the log, translated by the window
-    const char* successLine;
-    const char* successText;
-};
+// What the log says of a factory job that succeeded.
+const char* SuccessLine(FactoryJob job) {
+    switch (job) {
+        case FactoryJob::SetSerialNumber: return "Set Serial Number successful";
+        case FactoryJob::EraseCatalog: return "Erase Catalog successful";
+        case FactoryJob::EraseEeprom: return "Erase EEPROM successful";
+        case FactoryJob::WriteDefaultEeprom: return "Write Default EEPROM successful";
+    }
+    return "";
+}
 
-const FactoryJobTexts kFactoryJobs[] = {
-    {JOB_SET_SERIAL_NUMBER, "Set Serial Number failed: %d", wxTRANSLATE("Setting the serial number failed."),
-     "Set Serial Number successful", wxTRANSLATE("Serial number was set successfully!")},
-    {JOB_ERASE_CATALOG, "Erase Catalog failed: %d", wxTRANSLATE("Erasing the catalog data failed."),
-     "Erase Catalog successful", wxTRANSLATE("Erasing the catalog data was successful!")},
-    {JOB_ERASE_EEPROM, "Erase EEPROM failed: %d", wxTRANSLATE("Erasing EEPROM failed."), "Erase EEPROM successful",
-     wxTRANSLATE("EEPROM was successfully erased!")},
-};
-
-const char kDefaultEepromFailed[] = "Write Default EEPROM failed: %d";
-const char kDefaultEepromFailedText[] = wxTRANSLATE("Writing Default EEPROM config failed.");
+Error Result(int result) { return result == kBrainOk ? Error() : BrainCommandError(result); }
 
 }  // namespace
 
@@ -40,43 +32,29 @@ void CDC::ForcePortUpdateJob() {
     if (!m_portName.empty()) PollForChanges();
 }
 
-void CDC::FactoryJob(int job) {
+void CDC::FactoryCommandJob(int job) {
+    FactoryJob ended = FactoryJob::SetSerialNumber;
     int result = kBrainNotSent;
     switch (job) {
         case JOB_SET_SERIAL_NUMBER: result = m_protocol.WriteBrainSerialNumber(m_serialNumber); break;
-        case JOB_ERASE_CATALOG: result = m_protocol.EraseEeprom(kEepromAreaCatalog); break;
-        case JOB_ERASE_EEPROM: result = m_protocol.EraseEeprom(kEepromAreaAll); break;
+        case JOB_ERASE_CATALOG:
+            ended = FactoryJob::EraseCatalog;
+            result = m_protocol.EraseEeprom(kEepromAreaCatalog);
+            break;
+        case JOB_ERASE_EEPROM:
+            ended = FactoryJob::EraseEeprom;
+            result = m_protocol.EraseEeprom(kEepromAreaAll);
+            break;
     }
     ClearBusy();
-    for (const FactoryJobTexts& texts : kFactoryJobs) {
-        if (texts.job != job) continue;
-        if (result == kBrainOk) {
-            wxLogMessage("%s", texts.successLine);
-            m_reports.ShowInformation(texts.successText);
-        } else {
-            wxLogError(texts.failureLine, result);
-            m_reports.ShowInformation(texts.failureText);
-        }
-    }
+    if (result == kBrainOk) wxLogMessage("%s", SuccessLine(ended));
+    m_reports.FactoryJobEnded(ended, Result(result));
 }
 
 void CDC::WriteDefaultEepromJob() {
     int result = m_protocol.WriteDefaultEepromConfig();
-    if (result != kBrainOk) {
-        ClearBusy();
-        wxLogError(kDefaultEepromFailed, result);
-        m_reports.ShowInformation(kDefaultEepromFailedText);
-        return;
-    }
-    result = m_protocol.ValidateDefaultEepromConfig(m_serialNumber);
+    if (result == kBrainOk) result = m_protocol.ValidateDefaultEepromConfig(m_serialNumber);
     ClearBusy();
-    if (result == kBrainOk) {
-        wxLogMessage("Write Default EEPROM successful");
-        m_reports.ShowInformation(wxTRANSLATE("Default EEPROM Config was successfully written and verified."));
-    } else {
-        wxLogError(kDefaultEepromFailed, result);
-        m_reports.ShowInformation(result == kBrainEepromMismatch
-                                      ? wxTRANSLATE("Default EEPROM Config was written but failed validation.")
-                                      : kDefaultEepromFailedText);
-    }
+    if (result == kBrainOk) wxLogMessage("%s", SuccessLine(FactoryJob::WriteDefaultEeprom));
+    m_reports.FactoryJobEnded(FactoryJob::WriteDefaultEeprom, Result(result));
 }

@@ -1,10 +1,12 @@
 // The brain link worker's scan, its change check and the DFU probe.
 #include <cerrno>
+#include <cstring>
 
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/BrainLinkReports.h"
+#include "app/BrainUpdateSteps.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/LinkTimings.h"
@@ -43,6 +45,19 @@ PortState StateFromReply(int port, const uint8_t (&reply)[kComponentReplySize]) 
     return state;
 }
 
+// Why a brain whose port is there could not be reached, by why its port did not open (an
+// errno value, 0 when it opened).
+Error UnreachableBrain(int openError) {
+    switch (openError) {
+        case 0: return Error(ErrorCode::CommandNotSent, "the brain's port opened, but its version could not be asked");
+        case EACCES:
+        case EPERM: return Error(ErrorCode::AccessDenied, "this user may not open the brain's serial port");
+        case EWOULDBLOCK:
+        case EBUSY: return Error(ErrorCode::PortInUse, "another program holds the brain's serial port");
+        default: return Error(ErrorCode::PortNotOpened, std::strerror(openError));
+    }
+}
+
 }  // namespace
 
 void CDC::Poll() {
@@ -55,17 +70,18 @@ void CDC::Poll() {
         } else {
             m_reports.SetDeviceStatus(BRAIN, 0, "");
         }
-        if (m_dfu->AccessDenied()) ShowDfuPermissionProblem();
+        if (m_dfu->AccessDenied()) ReportDfuAccessDenied();
     }
     // A scan cut short by the worker's end looked at nothing: it is no picture of the robot,
     // and recording it would overwrite what the last whole scan saw.
     if (!Stopping()) m_reports.ScanFinished();
 }
 
-void CDC::ShowDfuPermissionProblem() {
+void CDC::ReportDfuAccessDenied() {
     if (m_dfuPermissionMessageShown) return;
     m_dfuPermissionMessageShown = true;
-    m_reports.ShowInformation(kDfuPermissionProblemText);
+    m_reports.ReportUnusableBrain(Error(ErrorCode::AccessDenied, "the DFU boot loader is there, but this user may not open it")
+                                      .Within(kOpeningBootLoaderStep));
 }
 
 void CDC::PollDevices() {
@@ -126,7 +142,7 @@ void CDC::PollDevices() {
     if (query == kBrainQueryNotSent && !m_connectionMessageShown &&
         SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
         m_connectionMessageShown = true;
-        m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
+        m_reports.ReportUnusableBrain(UnreachableBrain(m_port.LastOpenError()));
     }
 }
 
@@ -198,14 +214,4 @@ void CDC::PollForChanges() {
         }
     }
     if (changed) RequestRescan();
-}
-
-const char* ConnectionProblemText(int openError) {
-    switch (openError) {
-        case EACCES:
-        case EPERM: return kPermissionProblemText;
-        case EWOULDBLOCK:
-        case EBUSY: return kPortBusyText;
-        default: return kConnectionProblemText;
-    }
 }

@@ -16,15 +16,6 @@ namespace {
 
 const char kCheckingImage[] = "checking the image";
 
-// A brain command's result code as an error.
-Error BrainCommandError(int result) {
-    switch (result) {
-        case kBrainRefused: return Error(ErrorCode::Refused, "answered NACK");
-        case kBrainBadReply: return Error(ErrorCode::BadReply, "wrong, short or missing reply");
-        default: return Error(ErrorCode::CommandNotSent, "the command could not be sent");
-    }
-}
-
 // Why a bootloader start was not acknowledged.
 Error BootloaderStartError(int result) {
     switch (result) {

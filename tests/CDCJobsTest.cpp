@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/FailureSentences.h"
 #include "app/Settings.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/DFUManager.h"
@@ -344,7 +345,8 @@ TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
               "Default EEPROM Config was written but failed validation.");
     EXPECT_TRUE(m_log.Contains(wxLOG_Warning, "EEPROM byte 6 did not match: got 0x00 expected 0x03"));
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: -12"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: the EEPROM read back differs from what was "
+                                            "written (VerifyFailed)"));
     for (const char* line : {"Set Serial Number successful", "Erase Catalog successful", "Erase EEPROM successful"})
         EXPECT_TRUE(m_log.Contains(wxLOG_Message, line)) << line;
 }
@@ -353,7 +355,7 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
     StartWithBrain();
     Brain().InjectFault(CMD_WRITE_SERIAL_NUMBER, Fault(FaultKind::kNack));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartSetSerialNumber(7); }), "Setting the serial number failed.");
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: " + std::to_string(kBrainBadReply)));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: wrong, short or missing reply (BadReply)"));
     Brain().InjectFault(CMD_ERASE_EEPROM, Fault(FaultKind::kNack, 2));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseCatalog(); }), "Erasing the catalog data failed.");
     EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseEeprom(); }), "Erasing EEPROM failed.");
@@ -361,8 +363,10 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
               "Writing Default EEPROM config failed.");
     EXPECT_EQ(FramesOf(CMD_READ_EEPROM), 0) << "nothing to validate";
-    for (const char* line : {"Erase Catalog failed: -4", "Erase EEPROM failed: -4", "Write Default EEPROM failed: -4"})
+    for (const char* job : {"Erase Catalog", "Erase EEPROM", "Write Default EEPROM"}) {
+        const std::string line = std::string(job) + " failed: wrong, short or missing reply (BadReply)";
         EXPECT_TRUE(m_log.Contains(wxLOG_Error, line)) << line;
+    }
 }
 
 TEST_F(CDCJobsTest, ForcePortUpdateSelectsThePortThenChecksForChanges) {

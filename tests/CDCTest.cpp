@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "app/BrainUpdateSteps.h"
+#include "app/FailureSentences.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/WorkerFixture.h"
@@ -290,12 +292,16 @@ TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
     EXPECT_TRUE(LastStatus(BRAIN).inBootLoader);
 }
 
-TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {
-    struct Case { int openError; const char* text; };
-    const Case cases[] = {{EACCES, kPermissionProblemText}, {EPERM, kPermissionProblemText},
-                          {EWOULDBLOCK, kPortBusyText},     {EBUSY, kPortBusyText},
-                          {0, kConnectionProblemText},       {EIO, kConnectionProblemText}};
-    for (const Case& c : cases) EXPECT_STREQ(ConnectionProblemText(c.openError), c.text) << c.openError;
+TEST(UnusableBrainSentenceTest, NamesTheCauseWhereTheWorkerKnowsIt) {
+    struct Case { Error why; const char* text; };
+    const Case cases[] = {
+        {Error(ErrorCode::AccessDenied), kPermissionProblemText},
+        {Error(ErrorCode::AccessDenied).Within(kOpeningBootLoaderStep), kDfuPermissionProblemText},
+        {Error(ErrorCode::PortInUse), kPortBusyText},
+        {Error(ErrorCode::PortNotOpened, "Input/output error"), kConnectionProblemText},
+        {Error(ErrorCode::CommandNotSent), kConnectionProblemText},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnusableBrainSentence(c.why), c.text) << c.why.Text();
 }
 
 TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {

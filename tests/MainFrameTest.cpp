@@ -340,7 +340,7 @@ TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {
     Dialogs().ExpectMessageBox();
     Dialogs().ExpectMessageBox();
     Engine().ReportMultipleBrains();
-    Engine().ShowInformation("The brain ID was written.");
+    Tell("The brain ID was written.");
     PumpEvents();
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 2u);

@@ -20,6 +20,8 @@ const char* const kCodeNames[] = {
     "VerifyFailed",
     "SeveralBrains",
     "BootLoaderNotSeen",
+    "PortInUse",
+    "PortNotOpened",
     "CommandNotSent",
     "BadReply",
     "Refused",

@@ -1,7 +1,5 @@
 #include "tests/support/RecordingBrainLink.h"
 
-#include "app/BrainLinkReports.h"
-
 int RecordingBrainLink::Init(const WorkerSettings& settings) {
     m_calls.settings = settings;
     return Record("Init");
@@ -14,15 +12,19 @@ int RecordingBrainLink::StartControllerUpdate(const uint8_t* image, size_t size)
 int RecordingBrainLink::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
     return Record("Device", image, size, port);
 }
-int RecordingBrainLink::StartForcePortUpdate(int port) { return RecordServiceJob("ForcePort", port); }
-int RecordingBrainLink::StartSetSerialNumber(int number) { return RecordServiceJob("SerialNumber", number); }
-int RecordingBrainLink::StartEraseCatalog() { return RecordServiceJob("EraseCatalog"); }
-int RecordingBrainLink::StartEraseEeprom() { return RecordServiceJob("EraseEeprom"); }
-int RecordingBrainLink::StartWriteDefaultEeprom() { return RecordServiceJob("WriteDefaultEeprom"); }
+int RecordingBrainLink::StartForcePortUpdate(int port) { return Record("ForcePort", nullptr, 0, port); }
+int RecordingBrainLink::StartSetSerialNumber(int number) {
+    return RecordFactoryJob("SerialNumber", FactoryJob::SetSerialNumber, number);
+}
+int RecordingBrainLink::StartEraseCatalog() { return RecordFactoryJob("EraseCatalog", FactoryJob::EraseCatalog); }
+int RecordingBrainLink::StartEraseEeprom() { return RecordFactoryJob("EraseEeprom", FactoryJob::EraseEeprom); }
+int RecordingBrainLink::StartWriteDefaultEeprom() {
+    return RecordFactoryJob("WriteDefaultEeprom", FactoryJob::WriteDefaultEeprom);
+}
 
-int RecordingBrainLink::RecordServiceJob(const char* name, int argument) {
+int RecordingBrainLink::RecordFactoryJob(const char* name, FactoryJob job, int argument) {
     const int result = Record(name, nullptr, 0, argument);
-    if (m_reports && !m_calls.information.empty()) m_reports->ShowInformation(m_calls.information);
+    if (m_reports && m_calls.endFactoryJobs) m_reports->FactoryJobEnded(job, Error());
     return result;
 }
 

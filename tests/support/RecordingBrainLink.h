@@ -1,26 +1,25 @@
 #pragma once
 // Stands in for the brain link worker: records what the engine asks of it and answers every
-// job with a chosen result, and, when given its report sink, a service job with a chosen
-// information text the way the worker reports one.
+// job with a chosen result, and, when given its report sink and asked to, reports each factory
+// job's success the way the worker does.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/BrainLink.h"
+#include "app/BrainLinkReports.h"
 
 struct WorkerCalls {
     std::vector<std::string> names;
     std::vector<std::vector<uint8_t>> images;
     std::vector<int> arguments;
     int answer = 0;           // what every job-start operation returns
-    std::string information;  // shown after each service job, when not empty
+    bool endFactoryJobs = false;  // report each factory job's success at once
     int initAnswer = 0;       // what Init returns
     std::string imageProblem;  // what ImageProblem answers for every image
     WorkerSettings settings;   // as given to Init
 };
-
-class BrainLinkReports;
 
 class RecordingBrainLink : public BrainLink {
 public:
@@ -41,7 +40,7 @@ public:
 
 private:
     int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);
-    int RecordServiceJob(const char* name, int argument = 0);
+    int RecordFactoryJob(const char* name, FactoryJob job, int argument = 0);
     WorkerCalls& m_calls;
     BrainLinkReports* m_reports;
 };
