@@ -9,6 +9,7 @@
 #include <wx/translation.h>
 
 #include "app/BrainLinkReports.h"
+#include "app/ImageFault.h"
 #include "lib/error/Error.h"
 
 // Which brain would be written cannot be told apart when several wait in DFU mode.
@@ -86,3 +87,8 @@ std::string UnusableBrainSentence(const Error& why);
 std::string FactoryJobSentence(FactoryJob job, const Error& result);
 // The log line of a factory job's failure: "Set Serial Number failed: ...".
 std::string FactoryJobFailureLine(FactoryJob job, const Error& failure);
+
+// Why an image is not fit for its device: "line 3: \"zz\" is not a byte of two hex digits".
+std::string ImageFaultText(const ImageFault& fault);
+// A file the user chose does not look like firmware for the device of type.
+std::string NotFirmwareSentence(int type);

@@ -7,6 +7,7 @@
 
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/FirmwareCheck.h"
@@ -42,9 +43,9 @@ void CDC::EndBrainUpdateUnwritten(const Error& error) {
 
 void CDC::BrainUpdateJob() {
     // Everything that can refuse the update does so while the brain still runs its firmware.
-    const std::string problem = BrainImageProblem(m_brainImage.data(), m_brainImage.size());
-    if (!problem.empty()) {
-        EndBrainUpdateUnwritten(Error(ErrorCode::ImageRefused, problem).Within(kCheckingImage));
+    const ImageFault fault = BrainImageFault(m_brainImage.data(), m_brainImage.size());
+    if (fault.Found()) {
+        EndBrainUpdateUnwritten(Error(ErrorCode::ImageRefused, ImageFaultText(fault)).Within(kCheckingImage));
         return;
     }
     // A brain already waiting in DFU mode beside the connected one could be written in its
@@ -154,7 +155,7 @@ Error CDC::SendDeviceImage(int type, int port) {
 Error CDC::ParseDeviceImage() {
     ImageFault fault;
     if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage, fault) == kImageParsed) return Error();
-    return Error(ErrorCode::ImageRefused, fault.Text()).Within(kCheckingImage);
+    return Error(ErrorCode::ImageRefused, ImageFaultText(fault)).Within(kCheckingImage);
 }
 
 Error CDC::UpdateController() {

@@ -9,7 +9,7 @@
 #include "app/BrainLinkReports.h"
 #include "app/BrainUpdateSteps.h"
 #include "app/DeviceCatalog.h"
-#include "app/ShownText.h"
+#include "app/FailureSentences.h"
 #include "lib/dfu/DfuImageFile.h"
 #include "lib/dfu/DfuNames.h"
 
@@ -19,7 +19,6 @@ int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
     return 0;
 }
 
-std::string Hex(unsigned long value) { return wxString::Format("0x%04lX", value).ToStdString(); }
 }  // namespace
 
 DFUManager::DFUManager(BrainLinkReports* reports, Clock& clock) : m_reports(reports), m_clock(clock) {
@@ -113,17 +112,19 @@ Error DFUManager::Open() {
 // Erasing wipes the brain's firmware, so an image that cannot be written afterwards, or
 // that the brain could not start, must be refused before the erase, not after it.
 Error DFUManager::CheckWrite(const uint8_t* image, size_t size) {
-    const std::string problem = BrainImageProblem(image, size);
-    if (!problem.empty()) return Error(ErrorCode::ImageRefused, problem);
+    const ImageFault fault = BrainImageFault(image, size);
+    if (fault.Found()) return Error(ErrorCode::ImageRefused, ImageFaultText(fault));
+    ImageFault layout;
+    layout.size = size;
+    layout.value = m_params.appStart;
+    layout.first = kBrainImageAddress;
+    layout.last = m_params.flashTop;
     // The image is linked for kBrainImageAddress; written anywhere else it could not run.
     if (m_params.appStart != kBrainImageAddress)
-        return Error(ErrorCode::ImageDoesNotFit,
-                     MadeSentence(wxTRANSLATE("its application area starts at %1$s, not at %2$s"),
-                                  Hex(m_params.appStart), Hex(kBrainImageAddress)));
-    if (kBrainImageAddress + uint64_t{size} > m_params.flashTop)
-        return Error(ErrorCode::ImageDoesNotFit,
-                     MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"),
-                                  static_cast<unsigned long>(size), Hex(kBrainImageAddress), Hex(m_params.flashTop)));
+        layout.kind = ImageFaultKind::AreaElsewhere;
+    else if (kBrainImageAddress + uint64_t{size} > m_params.flashTop)
+        layout.kind = ImageFaultKind::TooLargeForArea;
+    if (layout.Found()) return Error(ErrorCode::ImageDoesNotFit, ImageFaultText(layout));
     return DfuFailure(CheckBinaryDownload(m_device, static_cast<uint32_t>(size), kBrainImageAddress), m_device);
 }
 
