@@ -45,9 +45,6 @@ enum CdcJob : int {
 // The worker thread's name, as debuggers and /proc show it.
 inline constexpr const char* kWorkerThreadName = "brain-link";
 
-// Init's result when the thread cannot be created.
-inline constexpr int kWorkerNotStarted = -8;
-
 class CDC : public BrainLink, private wxThread {
 public:
     // Every pause and limit of the worker and its jobs runs on clock; every read and write
@@ -57,16 +54,16 @@ public:
     // Stops the thread (a running job ends at its next wait) and the watchers.
     ~CDC() override;
 
-    int Init(const WorkerSettings& settings) override;
+    Error Init(const WorkerSettings& settings) override;
     void RequestRescan() override;
-    int StartBrainUpdate(const uint8_t* image, size_t size) override;
-    int StartControllerUpdate(const uint8_t* image, size_t size) override;
-    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
-    int StartForcePortUpdate(int port) override;
-    int StartSetSerialNumber(int number) override;
-    int StartEraseCatalog() override;
-    int StartEraseEeprom() override;
-    int StartWriteDefaultEeprom() override;
+    Error StartBrainUpdate(const uint8_t* image, size_t size) override;
+    Error StartControllerUpdate(const uint8_t* image, size_t size) override;
+    Error StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
+    Error StartForcePortUpdate(int port) override;
+    Error StartSetSerialNumber(int number) override;
+    Error StartEraseCatalog() override;
+    Error StartEraseEeprom() override;
+    Error StartWriteDefaultEeprom() override;
     void SetLogCommunications(bool on) override;
     std::string ImageProblem(int type, const uint8_t* image, size_t size) const override;
 
@@ -75,7 +72,7 @@ private:
 
     // Job control (CDC.cpp).
     template <typename StoreParameters>
-    int Accept(CdcJob job, StoreParameters store);
+    Error Accept(CdcJob job, StoreParameters store);
     void IdleStep();
     void RunJob(int job);
     void ClearBusy();

@@ -128,8 +128,8 @@ void MainFrame::OnWriteDefaultEeprom(wxCommandEvent&) {
     SayWhenBusy(m_engine->WriteDefaultEeprom());
 }
 
-void MainFrame::SayWhenBusy(int workerAnswer) {
-    if (workerAnswer != kBrainLinkBusy) return;
+void MainFrame::SayWhenBusy(const Error& workerAnswer) {
+    if (workerAnswer.Code() != ErrorCode::WorkerBusy) return;
     wxLogMessage("GUI: the factory command was refused: the Robot Brain is busy");
     wxMessageBox(wxGetTranslation(kFactoryCommandBusyText), _("Robot Brain Busy"), wxOK | wxICON_INFORMATION, this);
 }

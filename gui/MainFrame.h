@@ -115,7 +115,7 @@ protected:
     // Shows the "Factory" menu exactly while the stored support code unlocks it.
     void BuildFactoryMenu();
     // Tells the user when the worker refused a factory command because another job runs.
-    void SayWhenBusy(int workerAnswer);
+    void SayWhenBusy(const Error& workerAnswer);
 
     // Engine events.
     void OnDeviceStatusEvent(wxThreadEvent& event);

@@ -111,9 +111,9 @@ protected:
         return lines.empty() ? "" : lines.back();
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-    std::string InformationAfter(const std::function<int()>& start) {
+    std::string InformationAfter(const std::function<Error()>& start) {
         const size_t before = Texts(EVT_INFORMATION).size();
-        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(start().Ok());
         EXPECT_TRUE(WaitUntil([&] { return Texts(EVT_INFORMATION).size() > before; }, 10s));
         const std::vector<std::string> texts = Texts(EVT_INFORMATION);
         return texts.size() > before ? texts.back() : "";
@@ -124,7 +124,7 @@ TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
     {
         std::vector<uint8_t> callersImage(kImage.begin(), kImage.end());
-        ASSERT_EQ(Worker().StartControllerUpdate(callersImage.data(), callersImage.size()), 0);
+        ASSERT_TRUE(Worker().StartControllerUpdate(callersImage.data(), callersImage.size()).Ok());
         std::fill(callersImage.begin(), callersImage.end(), 0);  // the job works on its own copy
     }
     ASSERT_TRUE(WaitForOutcome());
@@ -149,7 +149,7 @@ TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
 
 TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
     EXPECT_EQ(m_clock.Waits(Deadline{"kErasePauseMs", 1000}), 1);
     EXPECT_EQ(m_clock.Waits(Deadline{"kPortDeviceEndPauseMs", 2500}), 1);
@@ -170,7 +170,7 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kNack, 3));
     m_log.Take();
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
@@ -187,7 +187,7 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
 TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kSilence, 2));
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, MOTOR, 3);
@@ -201,8 +201,8 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     const std::string notAnImage = "31 40\n@F000\n";  // data before any address
 
     // A controller image that is not firmware text: the bootloader is never started.
-    ASSERT_EQ(Worker().StartControllerUpdate(reinterpret_cast<const uint8_t*>(notAnImage.data()), notAnImage.size()),
-              0);
+    ASSERT_TRUE(
+        Worker().StartControllerUpdate(reinterpret_cast<const uint8_t*>(notAnImage.data()), notAnImage.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, CONTROLLER, 0);
     EXPECT_EQ(OnlyFailureLine(), "Update of the Controller failed: checking the image: line 1: data before the first "
@@ -217,7 +217,7 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     m_window.Take();
     Brain().WithBootloader(3, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
     m_log.Take();
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
     const std::string failure = OnlyFailureLine();
@@ -253,9 +253,9 @@ TEST_P(CDCRefusedImageTest, NeverReachesTheDeviceAndTheUserIsToldWhy) {
     for (int port : {0, 3}) {
         m_window.Take();
         m_log.Take();
-        ASSERT_EQ(port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
-                            : Worker().StartDeviceUpdate(bytes, c.image.size(), port),
-                  0);
+        ASSERT_TRUE((port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
+                               : Worker().StartDeviceUpdate(bytes, c.image.size(), port))
+                        .Ok());
         ASSERT_TRUE(WaitForOutcome());
         const int type = port == 0 ? CONTROLLER : MOTOR;
         ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
@@ -289,9 +289,9 @@ TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
     // The controller's erase pause is held, so that its job still runs when the others are
     // asked for, however the threads are scheduled.
     m_clock.Hold(kErasePauseMs);
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
-    EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), kBrainLinkBusy);
-    EXPECT_EQ(Worker().StartEraseEeprom(), kBrainLinkBusy);
+    ASSERT_TRUE(Worker().StartControllerUpdate(kImageBytes, kImage.size()).Ok());
+    EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(Worker().StartEraseEeprom().Code(), ErrorCode::WorkerBusy);
     m_clock.Pass(kErasePauseMs);
     ASSERT_TRUE(WaitForOutcome());
     ASSERT_TRUE(WaitForScans(2));
@@ -309,7 +309,7 @@ TEST_F(CDCJobsTest, ScanAskedForWhileAJobWaitsRunsAfterTheJob) {
     StartWithBrain();
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForLine("Polling for CDC devices", 2)) << "the worker is scanning";
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    ASSERT_TRUE(Worker().StartControllerUpdate(kImageBytes, kImage.size()).Ok());
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, CONTROLLER, 0);
@@ -318,7 +318,7 @@ TEST_F(CDCJobsTest, ScanAskedForWhileAJobWaitsRunsAfterTheJob) {
 
 TEST_F(CDCJobsTest, EngineClosingDuringAJobStopsTheWorkerAfterItsReport) {
     StartWithBrain();
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    ASSERT_TRUE(Worker().StartControllerUpdate(kImageBytes, kImage.size()).Ok());
     ASSERT_TRUE(WaitUntil([&] { return Bootloader(0).erases > 0; }, 10s));
     // The job's report at its end calls back into the worker (the engine asks for a scan)
     // while the worker is being destroyed.
@@ -371,13 +371,13 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
 
 TEST_F(CDCJobsTest, ForcePortUpdateSelectsThePortThenChecksForChanges) {
     StartWithBrain();
-    ASSERT_EQ(Worker().StartForcePortUpdate(3), 0);
+    ASSERT_TRUE(Worker().StartForcePortUpdate(3).Ok());
     ASSERT_TRUE(WaitForLine("Force Port Update successful", 1, 5s));
     EXPECT_EQ(Brain().State().selectedPort, 3);
 
     // Port 4 has no device, so the selection fails; the change check runs all the same.
     const int queries = FramesOf(CMD_QUERY1);
-    ASSERT_EQ(Worker().StartForcePortUpdate(4), 0);
+    ASSERT_TRUE(Worker().StartForcePortUpdate(4).Ok());
     ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) > queries; }, 1500ms));
     EXPECT_EQ(m_log.Count("Force Port Update successful"), 1);
     EXPECT_EQ(Brain().State().selectedPort, 3);
@@ -432,7 +432,7 @@ protected:
     void UpdateWithFaults(const DfuFaults& faults) {
         HoldTheLooksForTheBrain();
         const std::vector<uint8_t> image = BrainImage();
-        ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+        ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
         WaitForSwitch();
         PlugDfuDevice(faults);
         ComeBackAsSerialDevice();
@@ -445,7 +445,7 @@ protected:
 TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
     HoldTheLooksForTheBrain();
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     PlugDfuDevice();
     ComeBackAsSerialDevice();
@@ -471,7 +471,7 @@ TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
 
 TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
     // 30 s of looks every 250 ms, and not one more.
     EXPECT_EQ(m_clock.Limits(Deadline{"kDfuWaitLimitMs", 30000}), 1);
@@ -491,7 +491,7 @@ TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
 TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     PlugDfuDevice();
     ASSERT_TRUE(WaitForOutcome());
@@ -527,7 +527,7 @@ TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
 TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
     std::vector<uint8_t> image = BrainImage();
     image[3] = 0x00;  // the stack pointer 0x00008000 is not in RAM
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome(10s));
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
@@ -546,7 +546,7 @@ TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitc
     PlugDfuDevice();
     ASSERT_TRUE(WaitForLine("Device change detected")) << "libusb knows the boot loader";
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome(10s));
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
@@ -562,7 +562,7 @@ TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) 
     // The worker's look for the boot loader waits until both are there.
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort);
     FlashModel otherFlash;
@@ -619,7 +619,7 @@ class UntouchedBootLoaderTest : public BrainUpdateTest, public testing::WithPara
 TEST_P(UntouchedBootLoaderTest, FailsWithoutWaitingForTheBrainsReturn) {
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     m_dfuDevice =
         std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, GetParam().description, GetParam().faults);
@@ -685,7 +685,7 @@ TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMi
     PlugDfuDevice();
     DeniedDeviceNode denied(m_usb->Get(), UsbTestbed::DeviceNode(kDfuPort));
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
     EXPECT_EQ(m_clock.Waits(kDfuWaitStepMs), 0) << "not one look more";
 

@@ -175,9 +175,9 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
                         .count());
     };
     EXPECT_LT(timedMs([&] { m_engine->RequestPoll(); }), boundMs);
-    int accepted = -1;
+    Error accepted = WorkerBusyError();
     EXPECT_LT(timedMs([&] { accepted = m_engine->EraseCatalog(); }), boundMs);
-    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(accepted.Ok()) << accepted.Text();
     EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kPortCount) << "the calls came while the check was running";
 
     ASSERT_TRUE(WaitForEvent(EVT_INFORMATION, 1, 15s));

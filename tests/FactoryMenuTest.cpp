@@ -130,7 +130,7 @@ TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
 }
 
 TEST_F(FactoryMenuTest, ServiceCommandRefusedWhileAJobRunsSaysSo) {
-    m_calls.answer = kBrainLinkBusy;
+    m_calls.answer = WorkerBusyError();
     for (const ServiceCommand& c : kServiceCommands) {
         SCOPED_TRACE(c.label);
         Dialogs().ExpectMessageBox();

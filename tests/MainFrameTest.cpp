@@ -53,7 +53,7 @@ TEST_F(MainFrameTest, StartsItsWorkerOnceTheWindowIsUp) {
     EXPECT_EQ(inits(), 1);
     CloseWindow();
     OpenWindow(false);
-    m_calls.initAnswer = -1;
+    m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted);
     EXPECT_EQ(inits(), 0) << "started before the window was shown";
     Dialogs().ExpectMessageBox();
     ASSERT_TRUE(WaitForWebChecks(1));

@@ -33,6 +33,7 @@ const char* const kCodeNames[] = {
     "ImageRefused",
     "ImageDoesNotFit",
     "WorkerBusy",
+    "WorkerNotStarted",
     "StoreFull",
     "StoreReadOnly",
     "StoreLocked",

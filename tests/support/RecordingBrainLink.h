@@ -14,9 +14,9 @@ struct WorkerCalls {
     std::vector<std::string> names;
     std::vector<std::vector<uint8_t>> images;
     std::vector<int> arguments;
-    int answer = 0;           // what every job-start operation returns
+    Error answer;             // what every job-start operation returns
     bool endFactoryJobs = false;  // report each factory job's success at once
-    int initAnswer = 0;       // what Init returns
+    Error initAnswer;         // what Init returns
     std::string imageProblem;  // what ImageProblem answers for every image
     WorkerSettings settings;   // as given to Init
 };
@@ -25,22 +25,22 @@ class RecordingBrainLink : public BrainLink {
 public:
     explicit RecordingBrainLink(WorkerCalls& calls, BrainLinkReports* reports = nullptr)
         : m_calls(calls), m_reports(reports) {}
-    int Init(const WorkerSettings& settings) override;
+    Error Init(const WorkerSettings& settings) override;
     void RequestRescan() override;
-    int StartBrainUpdate(const uint8_t* image, size_t size) override;
-    int StartControllerUpdate(const uint8_t* image, size_t size) override;
-    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
-    int StartForcePortUpdate(int port) override;
-    int StartSetSerialNumber(int number) override;
-    int StartEraseCatalog() override;
-    int StartEraseEeprom() override;
-    int StartWriteDefaultEeprom() override;
+    Error StartBrainUpdate(const uint8_t* image, size_t size) override;
+    Error StartControllerUpdate(const uint8_t* image, size_t size) override;
+    Error StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
+    Error StartForcePortUpdate(int port) override;
+    Error StartSetSerialNumber(int number) override;
+    Error StartEraseCatalog() override;
+    Error StartEraseEeprom() override;
+    Error StartWriteDefaultEeprom() override;
     void SetLogCommunications(bool on) override;
     std::string ImageProblem(int, const uint8_t*, size_t) const override { return m_calls.imageProblem; }
 
 private:
-    int Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);
-    int RecordFactoryJob(const char* name, FactoryJob job, int argument = 0);
+    Error Record(const char* name, const uint8_t* image = nullptr, size_t size = 0, int argument = 0);
+    Error RecordFactoryJob(const char* name, FactoryJob job, int argument = 0);
     WorkerCalls& m_calls;
     BrainLinkReports* m_reports;
 };
