@@ -37,6 +37,9 @@ public:
     // serial port: AccessDenied, PortInUse, PortNotOpened; any other code when it was opened but
     // not reached). It has not been logged.
     virtual void ReportUnusableBrain(const Error& why) = 0;
+    // A step of a scan failed: the brain's ports could not be listed, or its port not opened.
+    // It has not been logged; the user is told at most once (ReportUnusableBrain).
+    virtual void ReportScanFailure(const Error& error) = 0;
     // A factory job ended: result is Ok, or why it failed (not logged).
     virtual void FactoryJobEnded(FactoryJob job, const Error& result) = 0;
     // The brain was asked to switch to its DFU boot loader and is being waited for.

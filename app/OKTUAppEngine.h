@@ -90,6 +90,8 @@ public:
     void BrainReappeared() override;
     // Told in the user's words; the factory job's failure is logged.
     void ReportUnusableBrain(const Error& why) override;
+    // Logged.
+    void ReportScanFailure(const Error& error) override;
     void FactoryJobEnded(FactoryJob job, const Error& result) override;
 
     // Upgrades.

@@ -31,6 +31,10 @@ void QueuedReports::ReportUnusableBrain(const Error& why) {
     m_queue.Post([this, why] { m_brainLink.ReportUnusableBrain(why); });
 }
 
+void QueuedReports::ReportScanFailure(const Error& error) {
+    m_queue.Post([this, error] { m_brainLink.ReportScanFailure(error); });
+}
+
 void QueuedReports::FactoryJobEnded(FactoryJob job, const Error& result) {
     m_queue.Post([this, job, result] { m_brainLink.FactoryJobEnded(job, result); });
 }

@@ -38,16 +38,13 @@ Error BrainCommandError(int result) {
     }
 }
 
-int BrainProtocol::OpenLink(const std::string& portName) {
-    const int opened = m_port.Open(portName);
-    if (opened != kSerialOk) {
-        wxLogError("Unable to open serial port %s: %d", portName, opened);
-        return kBrainQueryNotSent;
-    }
+Error BrainProtocol::OpenLink(const std::string& portName) {
+    Error opened = m_port.Open(portName);
+    if (opened.Failed()) return std::move(opened.Within("opening the brain's serial port"));
     m_port.Write(&kQuit, 1);
     m_clock.Sleep(kLinkOpenSettleMs);
     m_port.Purge();
-    return kBrainOk;
+    return opened;
 }
 
 bool BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {

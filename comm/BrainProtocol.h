@@ -83,9 +83,9 @@ public:
     void SetLogCommunications(bool on) { m_logCommunications = on; }
 
     // The link-open step after every successful Find: opens the port and ends any
-    // bootloader session left running ("q"), then drops what arrived meanwhile.
-    // kBrainOk, or kBrainQueryNotSent when the port cannot be opened.
-    int OpenLink(const std::string& portName);
+    // bootloader session left running ("q"), then drops what arrived meanwhile. Ok, or why
+    // the port could not be opened.
+    Error OpenLink(const std::string& portName);
 
     // Byte primitives.
     bool CommandBin(const uint8_t* bytes, size_t count);

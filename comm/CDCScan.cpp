@@ -1,7 +1,4 @@
 // The brain link worker's scan, its change check and the DFU probe.
-#include <cerrno>
-#include <cstring>
-
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
@@ -45,19 +42,6 @@ PortState StateFromReply(int port, const uint8_t (&reply)[kComponentReplySize]) 
     return state;
 }
 
-// Why a brain whose port is there could not be reached, by why its port did not open (an
-// errno value, 0 when it opened).
-Error UnreachableBrain(int openError) {
-    switch (openError) {
-        case 0: return Error(ErrorCode::CommandNotSent, "the brain's port opened, but its version could not be asked");
-        case EACCES:
-        case EPERM: return Error(ErrorCode::AccessDenied, "this user may not open the brain's serial port");
-        case EWOULDBLOCK:
-        case EBUSY: return Error(ErrorCode::PortInUse, "another program holds the brain's serial port");
-        default: return Error(ErrorCode::PortNotOpened, std::strerror(openError));
-    }
-}
-
 }  // namespace
 
 void CDC::Poll() {
@@ -94,19 +78,23 @@ void CDC::PollDevices() {
         std::lock_guard<std::mutex> hold(m_jobLock);
         m_rescanRequested = false;
     }
-    const int found = SerialPort::Find(&m_portName, m_settings.portPath);
-    m_reports.ReportBrainIdentity(found == kSerialOk ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
-                                                                     SerialPort::UsbPortPath(m_portName)}
-                                                     : BrainIdentity{});
+    const Error found = SerialPort::Find(&m_portName, m_settings.portPath);
+    if (found.Code() == ErrorCode::UsbUnavailable)
+        m_reports.ReportScanFailure(Error(found).Within("looking for the brain's port"));
+    m_reports.ReportBrainIdentity(found.Ok() ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
+                                                             SerialPort::UsbPortPath(m_portName)}
+                                             : BrainIdentity{});
     int query = kBrainOk;  // the last version query of this scan
-    if (found == kSerialSeveralBrains) {
+    Error opened;          // the last link open of this scan
+    if (found.Code() == ErrorCode::SeveralBrains) {
         wxLogMessage("More than 1 CDC device found");
         m_reports.SetDeviceStatus(BRAIN, 0, "");
         m_reports.ReportMultipleBrains();
-    } else if (found == kSerialOk) {
+    } else if (found.Ok()) {
         for (int attempt = 0; attempt < kScanAttempts && !Stopping(); ++attempt) {
             wxLogMessage("CDC device found on %s", m_portName);
-            m_protocol.OpenLink(m_portName);
+            opened = m_protocol.OpenLink(m_portName);
+            if (opened.Failed()) m_reports.ReportScanFailure(opened);
             uint8_t reply[kQuery1ReplySize];
             query = m_protocol.GetQuery1Response(reply);
             if (query != kBrainOk) {
@@ -139,10 +127,11 @@ void CDC::PollDevices() {
     for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
     // A brain unplugged while it was scanned cannot be opened either: that is no problem to
     // tell the user about, the brain is simply gone.
-    if (query == kBrainQueryNotSent && !m_connectionMessageShown &&
-        SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
+    if (query == kBrainQueryNotSent && !m_connectionMessageShown && SerialPort::Find(nullptr, m_settings.portPath).Ok()) {
         m_connectionMessageShown = true;
-        m_reports.ReportUnusableBrain(UnreachableBrain(m_port.LastOpenError()));
+        m_reports.ReportUnusableBrain(
+            opened.Failed() ? opened
+                            : Error(ErrorCode::CommandNotSent, "the brain's port opened, but its version could not be asked"));
     }
 }
 

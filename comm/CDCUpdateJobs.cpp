@@ -131,7 +131,7 @@ int CDC::WaitForDfuDevice() {
 void CDC::WaitForSerialPort() {
     const Clock::TimePoint end = m_clock.Start(kSerialReturnLimitMs);
     while (m_clock.Now() < end) {
-        if (SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
+        if (SerialPort::Find(nullptr, m_settings.portPath).Ok()) {
             m_reports.BrainReappeared();
             return;
         }

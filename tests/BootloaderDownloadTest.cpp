@@ -58,7 +58,7 @@ SimFault Kind(FaultKind kind) {
 class BootloaderDownloadTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
+        ASSERT_TRUE(m_port.Open(m_rig.path).Ok());
         ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
         m_reports.Take();
     }
@@ -180,7 +180,7 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
         SCOPED_TRACE(c.name);
         BrainRig rig;
         SerialPort port(kSimulatedLinkTimeouts);
-        ASSERT_EQ(port.Open(rig.path), kSerialOk);
+        ASSERT_TRUE(port.Open(rig.path).Ok());
         BrainProtocol protocol(port, m_clock);
         ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
         rig.brain.WithBootloader(0, c.fault);

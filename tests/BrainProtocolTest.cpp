@@ -58,7 +58,7 @@ protected:
             s.ports[2] = {MOTOR, 0x41, 12};  // port 3: a motor that needs an update
             s.eeprom = kDefaultEepromConfig;
         });
-        ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
+        ASSERT_TRUE(m_port.Open(m_rig.path).Ok());
     }
 
     std::vector<Bytes> Frames() { return m_rig.brain.State().frames; }
@@ -164,7 +164,7 @@ TEST_F(BrainProtocolTest, BrainCanLeaveTheSerialBusAfterTheDfuSwitch) {
     });
     EXPECT_EQ(m_protocol.SwitchToDfuMode(), kBrainOk);
     ASSERT_EQ(left.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_EQ(SerialPort::Find(), kSerialNoBrain);
+    EXPECT_EQ(SerialPort::Find().Code(), ErrorCode::DeviceNotFound);
     EXPECT_EQ(kQuery(m_protocol), kBrainQueryNotSent);
 }
 
@@ -389,7 +389,7 @@ TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
 TEST_F(BrainProtocolTest, OpeningTheLinkEndsALeftoverBootloaderSession) {
     ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
     m_port.Close();
-    EXPECT_EQ(m_protocol.OpenLink(m_rig.path), kBrainOk);
+    EXPECT_TRUE(m_protocol.OpenLink(m_rig.path).Ok());
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);  // the brain takes binary commands again
     std::string received;
     m_rig.brain.WithBootloader(0, [&](TextBootloader& b) { received = b.transcript; });
@@ -398,8 +398,9 @@ TEST_F(BrainProtocolTest, OpeningTheLinkEndsALeftoverBootloaderSession) {
 
     SerialPort other;
     BrainProtocol second(other);
-    EXPECT_EQ(second.OpenLink(m_rig.path), kBrainQueryNotSent);
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Unable to open serial port /dev/ttyACM0: 2"));
+    const Error held = second.OpenLink(m_rig.path);
+    EXPECT_EQ(held.Code(), ErrorCode::PortInUse);
+    EXPECT_EQ(held.Context(), std::vector<std::string>{"opening the brain's serial port"});
 }
 
 }  // namespace

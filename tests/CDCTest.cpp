@@ -204,7 +204,7 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     const std::string path = m_testbed.AddUsbSerial("ttyACM0");
     m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine("ttyACM0")));
     SerialPort otherProgram;
-    ASSERT_EQ(otherProgram.Open(path), kSerialOk);
+    ASSERT_TRUE(otherProgram.Open(path).Ok());
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     EXPECT_EQ(m_log.Count("Brain found but could not get version"), kScanAttempts);
