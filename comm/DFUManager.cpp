@@ -85,8 +85,9 @@ Error DFUManager::Open() {
     DfuDeviceInfo info;
     const DfuError opened = OpenDfuDevice(0, &info, &m_device, m_timing, DfuOpening::Identify, m_portPath);
     if (opened != DFU_OK) {
-        Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
-                                        : DfuFailure(opened, nullptr);
+        const Error failure = DfuFailure(opened, nullptr);
+        const std::string cause = info.openFailure.empty() ? "" : ", " + info.openFailure;
+        Error error(info.accessDenied ? ErrorCode::AccessDenied : failure.Code(), failure.Detail() + cause);
         return std::move(error.Within(kOpeningBootLoaderStep));
     }
     if (info.transferSize > m_device->transferSize)

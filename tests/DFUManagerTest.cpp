@@ -163,7 +163,9 @@ TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRe
          "writing the image: DFU_ERR_DNLOAD_FAIL, state(10) = dfuERROR, status(6) = errPROG (DeviceReportedError)",
          "ERROR 5"},
         {"unplugged mid-transfer", unplugged,
-         "writing the image: DFU_ERR_DISCONNECTED, state(5) = dfuDNLOAD-IDLE, status(0) = OK (DeviceGone)", "ERROR 3"},
+         "writing the image: DFU_ERR_DISCONNECTED, state(5) = dfuDNLOAD-IDLE, status(0) = OK, lmusb: control transfer "
+         "failed: -4 (DeviceGone)",
+         "ERROR 3"},
     };
     const std::vector<uint8_t> image = Image(10 * 1024);
     for (const Case& c : cases) {
@@ -176,8 +178,8 @@ TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRe
         if (!c.progress.empty()) {
             EXPECT_EQ(m_log.Count(c.progress), 1);
         }
-        // The USB transport logs a failed transfer; the failure itself is logged where it ends, once.
-        EXPECT_EQ(m_log.Count("Error:") + m_log.Count("Warning:"), m_log.Count("Error: lmusb: "));
+        // The failure is logged where it ends, once, with what the USB transport said.
+        EXPECT_EQ(m_log.Count("Error:") + m_log.Count("Warning:"), 0);
         // A device that has gone cannot be restarted; every other one is.
         EXPECT_EQ(m_bed.device->Resets(), error.Code() == ErrorCode::DeviceGone ? 0 : 1);
     }

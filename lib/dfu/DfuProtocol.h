@@ -124,6 +124,9 @@ struct DfuHandle {
     // The device's last answer to GETSTATUS, which names its state and status in an error.
     DfuStatusReply lastStatus;
     bool statusKnown = false;
+    // What the USB layer said of the last request that failed there, for the log; "" once a
+    // request succeeds again.
+    std::string usbFailure;
 };
 
 // The information reply to CMD_INFO.
