@@ -47,17 +47,26 @@ Error BrainProtocol::OpenLink(const std::string& portName) {
     return opened;
 }
 
-bool BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
+Error BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
     const size_t written = m_port.Write(bytes, count);
     if (m_logCommunications) LogCommunication(kCommWritePrefix, bytes, written);
-    return written == count;
+    if (written == count) return Error();
+    return Error(ErrorCode::CommandNotSent,
+                 std::to_string(written) + " of " + std::to_string(count) + " bytes could be written");
 }
 
-bool BrainProtocol::CommandStr(const char* text) {
-    return CommandBin(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+Error BrainProtocol::CommandStr(const char* text) {
+    if (CommandBin(reinterpret_cast<const uint8_t*>(text), std::strlen(text)).Ok()) return Error();
+    std::string shown(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) shown.pop_back();
+    return Error(ErrorCode::CommandNotSent, "\"" + shown + "\" could not be written");
 }
 
-bool BrainProtocol::Read(uint8_t* buffer, size_t count) { return ReadUpTo(buffer, count) == count; }
+Error BrainProtocol::Read(uint8_t* buffer, size_t count) {
+    const size_t got = ReadUpTo(buffer, count);
+    if (got == count) return Error();
+    return Error(ErrorCode::BadReply, std::to_string(got) + " of " + std::to_string(count) + " bytes came");
+}
 
 size_t BrainProtocol::ReadUpTo(uint8_t* buffer, size_t count) {
     const size_t got = m_port.Read(buffer, count);
@@ -65,20 +74,28 @@ size_t BrainProtocol::ReadUpTo(uint8_t* buffer, size_t count) {
     return got;
 }
 
-bool BrainProtocol::ReadAck() {
+Error BrainProtocol::ReadAck() {
     for (int attempt = 0; attempt < kReadAckTries; ++attempt) {
         uint8_t answer = 0;
-        if (Read(&answer, 1)) return answer == kAck;
+        if (Read(&answer, 1).Ok()) {
+            if (answer == kAck) return Error();
+            return Error(ErrorCode::BadReply, wxString::Format("0x%02X came instead of the acknowledgement",
+                                                               unsigned(answer)).ToStdString());
+        }
         wxLogWarning("ReadAck timeout (%d)", attempt);
         m_clock.Sleep(kAckRetryPauseMs);
     }
-    return false;
+    return Error(ErrorCode::NoAcknowledgement, "no acknowledgement in " + std::to_string(kReadAckTries) + " tries");
 }
 
-bool BrainProtocol::CommandAck(const char* text) {
-    if (CommandStr(text) && ReadAck()) return true;
-    wxLogMessage("Cmd %s failed", text);
-    return false;
+Error BrainProtocol::CommandAck(const char* text) {
+    Error result = CommandStr(text);
+    if (result.Ok()) result = ReadAck();
+    return result;
+}
+
+void BrainProtocol::CommandAckOrNote(const char* text) {
+    if (CommandAck(text).Failed()) wxLogMessage("Cmd %s failed", text);
 }
 
 BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* payload, size_t payloadSize,
@@ -91,7 +108,7 @@ BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* pay
         frame.push_back(static_cast<uint8_t>(payloadSize));
         frame.insert(frame.end(), payload, payload + payloadSize);
     }
-    if (!CommandBin(frame.data(), frame.size())) return Exchange::kNotSent;
+    if (CommandBin(frame.data(), frame.size()).Failed()) return Exchange::kNotSent;
     const size_t got = ReadUpTo(reply, replySize);
     if (got == replySize) return Exchange::kComplete;
     return got == 0 ? Exchange::kNoReply : Exchange::kShortReply;
@@ -264,14 +281,14 @@ int JudgeBootloaderAnswer(const char* operation, uint8_t answer) {
 bool BrainProtocol::SendBootloaderStart(uint8_t code) {
     m_port.Purge();
     const std::vector<uint8_t> frames = BootloaderStartFrames(code);
-    return CommandBin(frames.data(), frames.size());
+    return CommandBin(frames.data(), frames.size()).Ok();
 }
 
 int BrainProtocol::StartJoystickBootloader() {
     if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainNotSent;
     m_clock.Sleep(kBootloaderStartPauseMs);
     uint8_t answer = 0;
-    if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
+    if (Read(&answer, 1).Ok()) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
     wxLogWarning("StartJoystickBootloader: No response received");
     return kBrainNoAnswer;
 }
@@ -281,7 +298,7 @@ int BrainProtocol::StartI2CBootloader() {
     for (int attempt = 0; attempt < kI2CBootloaderTries; ++attempt) {
         m_clock.Sleep(kBootloaderStartPauseMs);
         uint8_t answer = 0;
-        if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
+        if (Read(&answer, 1).Ok()) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
         wxLogWarning("StartI2CBootloader: No response received (%d)", attempt);
     }
     return kBrainNoAnswer;

@@ -87,14 +87,22 @@ public:
     // the port could not be opened.
     Error OpenLink(const std::string& portName);
 
-    // Byte primitives.
-    bool CommandBin(const uint8_t* bytes, size_t count);
-    bool CommandStr(const char* text);
-    bool Read(uint8_t* buffer, size_t count);
+    // Byte primitives. A failure says what was not written or read; nothing of it is logged
+    // but ReadAck's tries.
+    // CommandNotSent when not every byte could be written.
+    Error CommandBin(const uint8_t* bytes, size_t count);
+    // CommandNotSent naming the text.
+    Error CommandStr(const char* text);
+    // BadReply when fewer bytes came.
+    Error Read(uint8_t* buffer, size_t count);
     // Bytes read (0 ... count) within the time-outs.
     size_t ReadUpTo(uint8_t* buffer, size_t count);
-    bool ReadAck();
-    bool CommandAck(const char* text);
+    // NoAcknowledgement when nothing came in kReadAckTries tries, BadReply for another byte.
+    Error ReadAck();
+    Error CommandAck(const char* text);
+    // CommandAck for a command whose acknowledgement changes nothing for the caller: a
+    // missing one is only noted in the log.
+    void CommandAckOrNote(const char* text);
 
     // Commands. Replies go to the caller's buffer where one is taken.
     int GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]);

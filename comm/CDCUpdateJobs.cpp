@@ -169,7 +169,7 @@ Error CDC::UpdateController() {
 void CDC::ControllerUpdateJob() {
     const Error result = UpdateController();
     // The controller's bootloader is left whatever step failed.
-    m_protocol.CommandAck("q");
+    m_protocol.CommandAckOrNote("q");
     Pause(kControllerEndPauseMs);
     if (result.Ok()) ReportControllerAfterWrite();
     ClearBusy();
@@ -203,7 +203,7 @@ void CDC::DeviceUpdateJob() {
     const int type = m_portTable[port].type;
     const Error result = UpdatePortDevice(type, port);
     // A device that refused never entered its bootloader, so there is none to leave.
-    if (result.Code() != ErrorCode::Refused) m_protocol.CommandAck("q");
+    if (result.Code() != ErrorCode::Refused) m_protocol.CommandAckOrNote("q");
     Pause(kPortDeviceEndPauseMs);
     if (result.Ok()) ReportPortAfterWrite(port);
     ClearBusy();

@@ -131,7 +131,7 @@ TEST_F(BrainProtocolTest, EveryCommandSendsItsFrameAndAcceptsTheProperReply) {
         const std::vector<Bytes> all = Frames();
         for (size_t i = before; i < all.size(); ++i) sent.insert(sent.end(), all[i].begin(), all[i].end());
         EXPECT_EQ(sent, s.frames);
-        EXPECT_TRUE(m_protocol.CommandAck("q"));  // back to the binary commands
+        EXPECT_TRUE(m_protocol.CommandAck("q").Ok());  // back to the binary commands
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(BrainProtocolTest, RejectedRepliesGiveTheirResultAndLogLine) {
         EXPECT_EQ(c.command(m_protocol), c.result);
         EXPECT_EQ(Complaints(), c.complaints);
         if (c.result == kBrainOk && (c.code == CMD_START_I2C_BOOTLOADER || c.code == CMD_START_JOYSTICK_BOOTLOADER))
-            m_protocol.CommandAck("q");
+            m_protocol.CommandAckOrNote("q");
     }
 }
 
@@ -355,18 +355,21 @@ TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
     ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(m_protocol.CommandAck("$"));
+    const Error refused = m_protocol.CommandAck("$");
+    EXPECT_EQ(refused.Text(), "0xFF came instead of the acknowledgement (BadReply)");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SilentReadMs(1)))
         << "no read waited for its time-out";
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), std::vector<std::string>{});
-    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd $ failed"));
+    m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
+    m_protocol.CommandAckOrNote("$");
+    EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd $ failed")) << "an acknowledgement that changes nothing is noted";
 
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kSilence)); });
-    EXPECT_FALSE(m_protocol.CommandAck("$"));
+    EXPECT_EQ(m_protocol.CommandAck("$").Code(), ErrorCode::NoAcknowledgement);
     EXPECT_EQ(m_log.Texts(wxLOG_Warning),
               (std::vector<std::string>{"ReadAck timeout (0)", "ReadAck timeout (1)", "ReadAck timeout (2)"}));
     EXPECT_EQ(m_clock.Waits(Deadline{"kAckRetryPauseMs", 150}), 3);
-    EXPECT_TRUE(m_protocol.CommandAck("$"));
+    EXPECT_TRUE(m_protocol.CommandAck("$").Ok());
 }
 
 TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
