@@ -37,9 +37,11 @@ public:
     // serial port: AccessDenied, PortInUse, PortNotOpened; any other code when it was opened but
     // not reached). It has not been logged.
     virtual void ReportUnusableBrain(const Error& why) = 0;
-    // A step of a scan failed: the brain's ports could not be listed, or its port not opened.
-    // It has not been logged; the user is told at most once (ReportUnusableBrain).
-    virtual void ReportScanFailure(const Error& error) = 0;
+    // A step of the worker's own work failed that no job's end reports: the brain's ports could
+    // not be listed, its port not opened, the DFU path not started, a DFU boot loader not
+    // opened for want of access. It has not been logged; the user is told at most once
+    // (ReportUnusableBrain).
+    virtual void ReportWorkerFailure(const Error& error) = 0;
     // A factory job ended: result is Ok, or why it failed (not logged).
     virtual void FactoryJobEnded(FactoryJob job, const Error& result) = 0;
     // The brain was asked to switch to its DFU boot loader and is being waited for.

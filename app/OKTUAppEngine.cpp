@@ -203,7 +203,7 @@ void OKTUAppEngine::DeviceSeen(int type, int port, bool present, const std::stri
 
 void OKTUAppEngine::ReportUnusableBrain(const Error& why) { Tell(UnusableBrainSentence(why)); }
 
-void OKTUAppEngine::ReportScanFailure(const Error& error) { wxLogError("%s", error.Text()); }
+void OKTUAppEngine::ReportWorkerFailure(const Error& error) { wxLogError("%s", error.Text()); }
 
 void OKTUAppEngine::FactoryJobEnded(FactoryJob job, const Error& result) {
     if (result.Failed()) wxLogError("%s", FactoryJobFailureLine(job, result));

@@ -91,7 +91,7 @@ public:
     // Told in the user's words; the factory job's failure is logged.
     void ReportUnusableBrain(const Error& why) override;
     // Logged.
-    void ReportScanFailure(const Error& error) override;
+    void ReportWorkerFailure(const Error& error) override;
     void FactoryJobEnded(FactoryJob job, const Error& result) override;
 
     // Upgrades.

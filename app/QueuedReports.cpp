@@ -31,8 +31,8 @@ void QueuedReports::ReportUnusableBrain(const Error& why) {
     m_queue.Post([this, why] { m_brainLink.ReportUnusableBrain(why); });
 }
 
-void QueuedReports::ReportScanFailure(const Error& error) {
-    m_queue.Post([this, error] { m_brainLink.ReportScanFailure(error); });
+void QueuedReports::ReportWorkerFailure(const Error& error) {
+    m_queue.Post([this, error] { m_brainLink.ReportWorkerFailure(error); });
 }
 
 void QueuedReports::FactoryJobEnded(FactoryJob job, const Error& result) {

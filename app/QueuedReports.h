@@ -24,7 +24,7 @@ public:
     void ReportBrainNotUnderstood() override;
     void ScanFinished() override;
     void ReportUnusableBrain(const Error& why) override;
-    void ReportScanFailure(const Error& error) override;
+    void ReportWorkerFailure(const Error& error) override;
     void FactoryJobEnded(FactoryJob job, const Error& result) override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;

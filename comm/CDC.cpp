@@ -43,7 +43,9 @@ Error CDC::Init(const WorkerSettings& settings) {
     m_deviceWatcher->Start();
 
     m_dfu = std::make_unique<DFUManager>(&m_reports, m_clock);
-    m_dfuDriverFound = m_dfu->Init() != DFU_ERR_NOT_FOUND;
+    const Error dfuPath = m_dfu->Init();
+    m_dfuDriverFound = dfuPath.Ok();
+    if (dfuPath.Failed()) m_reports.ReportWorkerFailure(Error(dfuPath).Within("starting the DFU path"));
     m_dfu->OnlyAt(settings.portPath);
 
     if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR)

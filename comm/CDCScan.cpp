@@ -47,7 +47,8 @@ PortState StateFromReply(int port, const uint8_t (&reply)[kComponentReplySize]) 
 void CDC::Poll() {
     PollDevices();
     if (m_portName.empty()) {
-        m_dfu->Poll();
+        const Error polled = m_dfu->Poll();
+        if (polled.Failed()) m_reports.ReportWorkerFailure(polled);
         if (m_dfu->GetDeviceCount() > 0) {
             m_dfuPermissionMessageShown = false;
             m_reports.SetDeviceStatus(BRAIN, 1, kBrainInBootLoaderVersion);
@@ -80,7 +81,7 @@ void CDC::PollDevices() {
     }
     const Error found = SerialPort::Find(&m_portName, m_settings.portPath);
     if (found.Code() == ErrorCode::UsbUnavailable)
-        m_reports.ReportScanFailure(Error(found).Within("looking for the brain's port"));
+        m_reports.ReportWorkerFailure(Error(found).Within("looking for the brain's port"));
     m_reports.ReportBrainIdentity(found.Ok() ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
                                                              SerialPort::UsbPortPath(m_portName)}
                                              : BrainIdentity{});
@@ -94,7 +95,7 @@ void CDC::PollDevices() {
         for (int attempt = 0; attempt < kScanAttempts && !Stopping(); ++attempt) {
             wxLogMessage("CDC device found on %s", m_portName);
             opened = m_protocol.OpenLink(m_portName);
-            if (opened.Failed()) m_reports.ReportScanFailure(opened);
+            if (opened.Failed()) m_reports.ReportWorkerFailure(opened);
             uint8_t reply[kQuery1ReplySize];
             query = m_protocol.GetQuery1Response(reply);
             if (query != kBrainOk) {

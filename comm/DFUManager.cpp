@@ -29,25 +29,17 @@ DFUManager::~DFUManager() {
     if (m_device) CloseDfuDevice(m_device, false);
 }
 
-DfuError DFUManager::Init() {
-    const DfuError result = InitDfuLibrary();
-    if (result == DFU_OK)
-        m_initialised = true;
-    else if (result == DFU_ERR_NOT_FOUND)
-        wxLogError("Driver DLL was not found");
-    else
-        wxLogError("Unknown error occurred: %s", DfuErrorName(result));
-    return result;
+Error DFUManager::Init() {
+    m_initialised = InitDfuLibrary() == DFU_OK;
+    return m_initialised ? Error() : Error(ErrorCode::UsbUnavailable, "Driver DLL was not found");
 }
 
-int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
-    result = DFU_OK;
+int DFUManager::CountBrains(bool& accessDenied) {
     accessDenied = false;
     int count = 0;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
-        result = OpenDfuDevice(count, &info, &m_device, m_timing, DfuOpening::CountOnly, m_portPath);
-        if (result != DFU_OK) {
+        if (OpenDfuDevice(count, &info, &m_device, m_timing, DfuOpening::CountOnly, m_portPath) != DFU_OK) {
             accessDenied = info.accessDenied;
             break;
         }
@@ -55,28 +47,28 @@ int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
         m_device = nullptr;
         if (info.vendorId != kDfuVendorId || info.productId != kDfuProductId) {
             wxLogMessage("Found non-OKTU DFU device: 0x%04X:0x%04X", info.vendorId, info.productId);
-            result = DFU_ERR_NOT_FOUND;
             break;
         }
     }
     return count;
 }
 
-DfuError DFUManager::Poll() {
-    if (!m_initialised) Init();
+Error DFUManager::Poll() {
+    Error result = m_initialised ? Error() : Init();
     wxLogMessage("Polling for DFU devices");
-    DfuError result = DFU_OK;
     bool accessDenied = false;
-    const int count = CountBrains(result, accessDenied);
+    const int count = CountBrains(accessDenied);
     if (count != m_deviceCount) {
         m_deviceCount = count;
         wxLogMessage("DFU device count changed: %d", count);
     }
-    if (accessDenied && !m_accessDenied)
-        wxLogError("Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives "
-                   "users access to the Robot Brain is not installed, or (without a seat: over SSH, as a "
-                   "service) the user is not in the group plugdev. Reinstall the program or add the user to "
-                   "plugdev, then unplug the brain and plug it back in.");
+    if (result.Ok() && accessDenied && !m_accessDenied)
+        result = Error(ErrorCode::AccessDenied,
+                       "Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives "
+                       "users access to the Robot Brain is not installed, or (without a seat: over SSH, as a "
+                       "service) the user is not in the group plugdev. Reinstall the program or add the user to "
+                       "plugdev, then unplug the brain and plug it back in.")
+                     .Within(kOpeningBootLoaderStep);
     m_accessDenied = accessDenied;
     return result;
 }
@@ -178,9 +170,8 @@ void DFUManager::Close(bool reset) {
 Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
     m_restarted = false;
-    DfuError ignored = DFU_OK;
     bool accessDenied = false;
-    const int brains = CountBrains(ignored, accessDenied);
+    const int brains = CountBrains(accessDenied);
     if (brains > 1)
         return Error(ErrorCode::SeveralBrains,
                      (m_portPath.empty()

@@ -34,10 +34,12 @@ public:
     // other paths belong to other robots and are never touched. Empty: any one.
     void OnlyAt(const std::string& portPath) { m_portPath = portPath; }
 
-    // Not DFU_ERR_NOT_FOUND when the DFU path can be used.
-    DfuError Init();
-    // Counts the brains in DFU mode; the result is informational.
-    DfuError Poll();
+    // Ok when the DFU path can be used, else UsbUnavailable.
+    Error Init();
+    // Counts the brains in DFU mode. Ok, or why the DFU path cannot be used, or AccessDenied
+    // when a brain in DFU mode that this user may not open is found, the last poll having
+    // found none. Nothing of it is logged.
+    Error Poll();
     int GetDeviceCount() const { return m_deviceCount; }
     // Whether the last poll found a brain in DFU mode that this user may not open.
     bool AccessDenied() const { return m_accessDenied; }
@@ -60,8 +62,8 @@ public:
 
 private:
     // Opens and closes every brain in DFU mode in turn (at the port path, when one is set);
-    // result is the last open's.
-    int CountBrains(DfuError& result, bool& accessDenied);
+    // accessDenied tells whether the open that ended the count was refused for want of access.
+    int CountBrains(bool& accessDenied);
     Error Open();
     // Whether the whole write can be done: the image, the layout, the transfer size.
     Error CheckWrite(const uint8_t* image, size_t size);

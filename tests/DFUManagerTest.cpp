@@ -30,7 +30,7 @@ protected:
     DFUManagerTest()
         : m_manager(&m_reports, m_clock) {
         m_log.Take();
-        EXPECT_EQ(m_manager.Init(), DFU_OK);
+        EXPECT_TRUE(m_manager.Init().Ok());
     }
 
     std::vector<int> Percentages() {
@@ -450,7 +450,7 @@ TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
 }
 
 TEST_F(DFUManagerTest, PollCountsBrainsInDfuMode) {
-    EXPECT_EQ(m_manager.Poll(), DFU_ERR_NOT_FOUND);
+    EXPECT_TRUE(m_manager.Poll().Ok()) << "no brain in DFU mode is no failure";
     EXPECT_EQ(m_manager.GetDeviceCount(), 0);
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"Polling for DFU devices"});
 

@@ -36,7 +36,7 @@ public:
         Add("ForcedPortUpdate", type, port, started ? 1 : 0);
     }
     void ReportUnusableBrain(const Error& why) override { AddError("ReportUnusableBrain", why); }
-    void ReportScanFailure(const Error& error) override { AddError("ReportScanFailure", error); }
+    void ReportWorkerFailure(const Error& error) override { AddError("ReportWorkerFailure", error); }
     void FactoryJobEnded(FactoryJob job, const Error& result) override {
         AddError("FactoryJobEnded", result, static_cast<int>(job));
     }
