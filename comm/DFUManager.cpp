@@ -34,13 +34,15 @@ Error DFUManager::Init() {
     return m_initialised ? Error() : Error(ErrorCode::UsbUnavailable, "Driver DLL was not found");
 }
 
-int DFUManager::CountBrains(bool& accessDenied) {
+int DFUManager::CountBrains(bool& accessDenied, std::string& openFailure) {
     accessDenied = false;
+    openFailure.clear();
     int count = 0;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
         if (OpenDfuDevice(count, &info, &m_device, m_timing, DfuOpening::CountOnly, m_portPath) != DFU_OK) {
             accessDenied = info.accessDenied;
+            openFailure = info.openFailure;
             break;
         }
         CloseDfuDevice(m_device, false);
@@ -57,7 +59,8 @@ Error DFUManager::Poll() {
     Error result = m_initialised ? Error() : Init();
     wxLogMessage("Polling for DFU devices");
     bool accessDenied = false;
-    const int count = CountBrains(accessDenied);
+    std::string openFailure;
+    const int count = CountBrains(accessDenied, openFailure);
     if (count != m_deviceCount) {
         m_deviceCount = count;
         wxLogMessage("DFU device count changed: %d", count);
@@ -69,6 +72,8 @@ Error DFUManager::Poll() {
                        "service) the user is not in the group plugdev. Reinstall the program or add the user to "
                        "plugdev, then unplug the brain and plug it back in.")
                      .Within(kOpeningBootLoaderStep);
+    else if (result.Ok() && !accessDenied && !openFailure.empty())
+        result = Error(ErrorCode::TransferFailed, openFailure).Within(kOpeningBootLoaderStep);
     m_accessDenied = accessDenied;
     return result;
 }
@@ -171,7 +176,8 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
     m_restarted = false;
     bool accessDenied = false;
-    const int brains = CountBrains(accessDenied);
+    std::string openFailure;
+    const int brains = CountBrains(accessDenied, openFailure);
     if (brains > 1)
         return Error(ErrorCode::SeveralBrains,
                      (m_portPath.empty()

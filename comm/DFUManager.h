@@ -38,7 +38,8 @@ public:
     Error Init();
     // Counts the brains in DFU mode. Ok, or why the DFU path cannot be used, or AccessDenied
     // when a brain in DFU mode that this user may not open is found, the last poll having
-    // found none. Nothing of it is logged.
+    // found none, or TransferFailed when one could not be opened for another cause. Nothing of
+    // it is logged.
     Error Poll();
     int GetDeviceCount() const { return m_deviceCount; }
     // Whether the last poll found a brain in DFU mode that this user may not open.
@@ -62,8 +63,9 @@ public:
 
 private:
     // Opens and closes every brain in DFU mode in turn (at the port path, when one is set);
-    // accessDenied tells whether the open that ended the count was refused for want of access.
-    int CountBrains(bool& accessDenied);
+    // accessDenied tells whether the open that ended the count was refused for want of access,
+    // openFailure what the USB layer said of it ("" when no device was left to open).
+    int CountBrains(bool& accessDenied, std::string& openFailure);
     Error Open();
     // Whether the whole write can be done: the image, the layout, the transfer size.
     Error CheckWrite(const uint8_t* image, size_t size);
