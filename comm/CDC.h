@@ -87,6 +87,8 @@ private:
     // thread without the job lock, which it takes only to ask for the scan.
     void PollForChanges();
     bool ScanPorts();
+    // Whether a scan's command was answered; a failure goes to the engine, within doing.
+    bool Answered(const Error& result, const char* doing);
     // After a controller's or port device's write: asks the brain until the device answers
     // (or the attempts run out) and reports what it found, for the engine to confirm the write.
     void ReportControllerAfterWrite();

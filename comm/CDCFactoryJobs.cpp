@@ -18,23 +18,21 @@ const char* SuccessLine(FactoryJob job) {
     return "";
 }
 
-Error Result(int result) { return result == kBrainOk ? Error() : BrainCommandError(result); }
-
 }  // namespace
 
 void CDC::ForcePortUpdateJob() {
     const int port = m_forcePort;
     const int type = m_portTable[port].type;
-    const bool selected = m_protocol.SetPortToUpdate(port, type) == kBrainOk;
+    const Error selected = m_protocol.SetPortToUpdate(port, type);
     ClearBusy();
-    if (selected) wxLogMessage("Force Port Update successful");
-    m_reports.ForcedPortUpdate(type, port, selected);
+    if (selected.Ok()) wxLogMessage("Force Port Update successful");
+    m_reports.ForcedPortUpdate(type, port, selected.Ok());
     if (!m_portName.empty()) PollForChanges();
 }
 
 void CDC::FactoryCommandJob(int job) {
     FactoryJob ended = FactoryJob::SetSerialNumber;
-    int result = kBrainNotSent;
+    Error result(ErrorCode::InvalidArgument, "no such factory job");
     switch (job) {
         case JOB_SET_SERIAL_NUMBER: result = m_protocol.WriteBrainSerialNumber(m_serialNumber); break;
         case JOB_ERASE_CATALOG:
@@ -47,14 +45,14 @@ void CDC::FactoryCommandJob(int job) {
             break;
     }
     ClearBusy();
-    if (result == kBrainOk) wxLogMessage("%s", SuccessLine(ended));
-    m_reports.FactoryJobEnded(ended, Result(result));
+    if (result.Ok()) wxLogMessage("%s", SuccessLine(ended));
+    m_reports.FactoryJobEnded(ended, result);
 }
 
 void CDC::WriteDefaultEepromJob() {
-    int result = m_protocol.WriteDefaultEepromConfig();
-    if (result == kBrainOk) result = m_protocol.ValidateDefaultEepromConfig(m_serialNumber);
+    Error result = m_protocol.WriteDefaultEepromConfig();
+    if (result.Ok()) result = m_protocol.ValidateDefaultEepromConfig(m_serialNumber);
     ClearBusy();
-    if (result == kBrainOk) wxLogMessage("%s", SuccessLine(FactoryJob::WriteDefaultEeprom));
-    m_reports.FactoryJobEnded(FactoryJob::WriteDefaultEeprom, Result(result));
+    if (result.Ok()) wxLogMessage("%s", SuccessLine(FactoryJob::WriteDefaultEeprom));
+    m_reports.FactoryJobEnded(FactoryJob::WriteDefaultEeprom, result);
 }

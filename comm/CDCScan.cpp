@@ -19,6 +19,9 @@ inline constexpr uint8_t kPortNotUsable = 0x80;
 // version at 6.
 inline constexpr uint8_t kControllerAttached = 0x04;
 
+const char kAskingVersion[] = "asking the brain's version";
+const char kAskingPort[] = "asking the brain for a port's device";
+
 std::string VersionText(uint8_t major, uint8_t minor) {
     return wxString::Format("%d.%02d", major, minor).ToStdString();
 }
@@ -85,8 +88,8 @@ void CDC::PollDevices() {
     m_reports.ReportBrainIdentity(found.Ok() ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
                                                              SerialPort::UsbPortPath(m_portName)}
                                              : BrainIdentity{});
-    int query = kBrainOk;  // the last version query of this scan
-    Error opened;          // the last link open of this scan
+    Error query;   // the last version query of this scan
+    Error opened;  // the last link open of this scan
     if (found.Code() == ErrorCode::SeveralBrains) {
         wxLogMessage("More than 1 CDC device found");
         m_reports.SetDeviceStatus(BRAIN, 0, "");
@@ -98,7 +101,9 @@ void CDC::PollDevices() {
             if (opened.Failed()) m_reports.ReportWorkerFailure(opened);
             uint8_t reply[kQuery1ReplySize];
             query = m_protocol.GetQuery1Response(reply);
-            if (query != kBrainOk) {
+            // A query that could not even be sent has its cause reported already, or none to tell.
+            if (query.Code() != ErrorCode::CommandNotSent) Answered(query, kAskingVersion);
+            if (query.Failed()) {
                 wxLogMessage("Brain found but could not get version");
                 m_reports.SetDeviceStatus(BRAIN, 0, "");
                 Pause(kScanRetryPauseMs);
@@ -121,14 +126,15 @@ void CDC::PollDevices() {
         }
     }
 
-    if (query == kBrainBadReply) m_reports.ReportBrainNotUnderstood();
+    if (query.Code() == ErrorCode::BadReply) m_reports.ReportBrainNotUnderstood();
     wxLogMessage("CDC device not found");
     m_reports.SetDeviceStatus(CONTROLLER, 0, "");
     m_portTable.clear();
     for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
     // A brain unplugged while it was scanned cannot be opened either: that is no problem to
     // tell the user about, the brain is simply gone.
-    if (query == kBrainQueryNotSent && !m_connectionMessageShown && SerialPort::Find(nullptr, m_settings.portPath).Ok()) {
+    if (query.Code() == ErrorCode::CommandNotSent && !m_connectionMessageShown &&
+        SerialPort::Find(nullptr, m_settings.portPath).Ok()) {
         m_connectionMessageShown = true;
         m_reports.ReportUnusableBrain(
             opened.Failed() ? opened
@@ -142,7 +148,7 @@ bool CDC::ScanPorts() {
     for (int port = 1; port <= kPortCount; ++port) {
         uint8_t reply[kComponentReplySize];
         PortState state = PortState::Cleared(port);
-        lastAnswered = m_protocol.GetComponentResponse(reply, port) == kBrainOk;
+        lastAnswered = Answered(m_protocol.GetComponentResponse(reply, port), kAskingPort);
         if (lastAnswered) {
             state = StateFromReply(port, reply);
             wxLogMessage("Port %2d: 0x%02X 0x%02X 0x%02X", port, reply[4], reply[5], reply[6]);
@@ -157,7 +163,7 @@ bool CDC::ScanPorts() {
 void CDC::ReportControllerAfterWrite() {
     for (int attempt = 0; attempt < kReturnQueryAttempts && !Stopping(); ++attempt) {
         uint8_t reply[kQuery1ReplySize];
-        if (m_protocol.GetQuery1Response(reply) == kBrainOk && ControllerAttached(reply)) {
+        if (Answered(m_protocol.GetQuery1Response(reply), kAskingVersion) && ControllerAttached(reply)) {
             m_controllerPresent = true;
             m_reports.SetDeviceStatus(CONTROLLER, 1, VersionText(reply[4], reply[5]));
             return;
@@ -173,7 +179,7 @@ void CDC::ReportPortAfterWrite(int port) {
     PortState state = PortState::Cleared(port);
     for (int attempt = 0; attempt < kReturnQueryAttempts && !Stopping(); ++attempt) {
         uint8_t reply[kComponentReplySize];
-        if (m_protocol.GetComponentResponse(reply, port) == kBrainOk) state = StateFromReply(port, reply);
+        if (Answered(m_protocol.GetComponentResponse(reply, port), kAskingPort)) state = StateFromReply(port, reply);
         if (state.present) break;
         Pause(kReturnQueryPauseMs);
     }
@@ -184,7 +190,7 @@ void CDC::ReportPortAfterWrite(int port) {
 
 void CDC::PollForChanges() {
     uint8_t query[kQuery1ReplySize];
-    if (m_protocol.GetQuery1Response(query) != kBrainOk) return;
+    if (!Answered(m_protocol.GetQuery1Response(query), kAskingVersion)) return;
     bool changed = false;
     if (ControllerAttached(query) != m_controllerPresent) {
         wxLogMessage("Joystick presence status changed");
@@ -192,7 +198,7 @@ void CDC::PollForChanges() {
     }
     for (int port = 1; port <= kPortCount; ++port) {
         uint8_t reply[kComponentReplySize];
-        if (m_protocol.GetComponentResponse(reply, port) != kBrainOk) {
+        if (!Answered(m_protocol.GetComponentResponse(reply, port), kAskingPort)) {
             changed = true;
             continue;
         }
@@ -204,4 +210,10 @@ void CDC::PollForChanges() {
         }
     }
     if (changed) RequestRescan();
+}
+
+bool CDC::Answered(const Error& result, const char* doing) {
+    if (result.Ok()) return true;
+    m_reports.ReportWorkerFailure(Error(result).Within(doing));
+    return false;
 }

@@ -18,12 +18,13 @@ namespace {
 const char kCheckingImage[] = "checking the image";
 
 // Why a bootloader start was not acknowledged.
-Error BootloaderStartError(int result) {
-    switch (result) {
-        case kBrainRefused: return Error(ErrorCode::Refused, "the boot loader answered NACK");
-        case kBrainNoAnswer: return Error(ErrorCode::BootLoaderSilent, "the boot loader did not answer its start");
-        case kBrainBadReply: return Error(ErrorCode::BadReply, "the boot loader's start was answered with another byte");
-        default: return BrainCommandError(result);
+Error BootloaderStartError(const Error& started) {
+    switch (started.Code()) {
+        case ErrorCode::Refused: return Error(ErrorCode::Refused, "the boot loader answered NACK");
+        case ErrorCode::NoAnswer: return Error(ErrorCode::BootLoaderSilent, "the boot loader did not answer its start");
+        case ErrorCode::BadReply:
+            return Error(ErrorCode::BadReply, "the boot loader's start was answered with another byte");
+        default: return started;
     }
 }
 
@@ -59,12 +60,15 @@ void CDC::BrainUpdateJob() {
         return;
     }
 
-    if (m_protocol.EraseEeprom(kEepromAreaCatalog) != kBrainOk) wxLogError("Erase EEPROM failed");
-    // A brain that refused the switch may still be on its way into DFU mode: the wait decides.
-    if (m_protocol.SwitchToDfuMode() == kBrainOk)
+    // Neither failure ends the update: a brain that refused the switch may still be on its way
+    // into DFU mode, and the wait decides.
+    const Error erased = m_protocol.EraseEeprom(kEepromAreaCatalog);
+    if (erased.Failed()) wxLogError("Erase EEPROM failed: %s", erased.Text());
+    const Error switched = m_protocol.SwitchToDfuMode();
+    if (switched.Ok())
         m_reports.ShowUpgradeWait();
     else
-        wxLogError("Switch to DFU mode failed");
+        wxLogError("Switch to DFU mode failed: %s", switched.Text());
     m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::WaitingForBootLoader);
     m_port.Close();
     m_dfu->Poll();
@@ -161,8 +165,8 @@ Error CDC::ParseDeviceImage() {
 Error CDC::UpdateController() {
     Error result = ParseDeviceImage();
     if (result.Failed()) return result;
-    const int started = m_protocol.StartJoystickBootloader();
-    if (started != kBrainOk) return BootloaderStartError(started).Within("starting the controller's boot loader");
+    const Error started = m_protocol.StartJoystickBootloader();
+    if (started.Failed()) return BootloaderStartError(started).Within("starting the controller's boot loader");
     return SendDeviceImage(CONTROLLER, 0);
 }
 
@@ -185,14 +189,14 @@ Error CDC::UpdatePortDevice(int type, int port) {
     // A refused image must not even select the port.
     Error parsed = ParseDeviceImage();
     if (parsed.Failed()) return parsed;
-    const int selected = m_protocol.SetPortToUpdate(port, type);
-    if (selected != kBrainOk) return BrainCommandError(selected).Within(Formatted("selecting port %d for the update", port));
-    int started = kBrainOk;
+    Error selected = m_protocol.SetPortToUpdate(port, type);
+    if (selected.Failed()) return std::move(selected.Within(Formatted("selecting port %d for the update", port)));
+    Error started;
     for (int attempt = 0; attempt < kBootloaderStartTries; ++attempt) {
         started = m_protocol.StartI2CBootloader();
-        if (started == kBrainOk) return SendDeviceImage(type, port);
+        if (started.Ok()) return SendDeviceImage(type, port);
         // A refusal is the device's own answer, not a fault of the link.
-        if (started != kBrainRefused) wxLogError("CDC StartI2CBootloader failed (%d)", attempt);
+        if (started.Code() != ErrorCode::Refused) wxLogError("CDC StartI2CBootloader failed (%d)", attempt);
     }
     return BootloaderStartError(started).Within(
         Formatted("starting the device's boot loader (%d tries)", kBootloaderStartTries));

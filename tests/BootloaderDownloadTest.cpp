@@ -59,7 +59,7 @@ class BootloaderDownloadTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_port.Open(m_rig.path).Ok());
-        ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
+        ASSERT_TRUE(m_protocol.StartJoystickBootloader().Ok());
         m_reports.Take();
     }
 
@@ -182,7 +182,7 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
         SerialPort port(kSimulatedLinkTimeouts);
         ASSERT_TRUE(port.Open(rig.path).Ok());
         BrainProtocol protocol(port, m_clock);
-        ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
+        ASSERT_TRUE(protocol.StartJoystickBootloader().Ok());
         rig.brain.WithBootloader(0, c.fault);
         const Error error =
             BootloaderDownload(protocol, m_reports, m_clock).DownloadImage(image, CONTROLLER, 0, 0, 100);

@@ -344,9 +344,9 @@ TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
     // Now validated against 1000 (00 00 03 E8), which the default configuration overwrote.
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
               "Default EEPROM Config was written but failed validation.");
-    EXPECT_TRUE(m_log.Contains(wxLOG_Warning, "EEPROM byte 6 did not match: got 0x00 expected 0x03"));
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: the EEPROM read back differs from what was "
-                                            "written (VerifyFailed)"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: EEPROM byte 6 did not match: got 0x00 "
+                                            "expected 0x03; EEPROM byte 7 did not match: got 0x00 expected 0xE8 "
+                                            "(VerifyFailed)"));
     for (const char* line : {"Set Serial Number successful", "Erase Catalog successful", "Erase EEPROM successful"})
         EXPECT_TRUE(m_log.Contains(wxLOG_Message, line)) << line;
 }
@@ -355,7 +355,8 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
     StartWithBrain();
     Brain().InjectFault(CMD_WRITE_SERIAL_NUMBER, Fault(FaultKind::kNack));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartSetSerialNumber(7); }), "Setting the serial number failed.");
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: wrong, short or missing reply (BadReply)"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: WriteBrainSerialNumber 7 command failed: 0xaa "
+                                            "0x55 0x33 0x01 0xff (BadReply)"));
     Brain().InjectFault(CMD_ERASE_EEPROM, Fault(FaultKind::kNack, 2));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseCatalog(); }), "Erasing the catalog data failed.");
     EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseEeprom(); }), "Erasing EEPROM failed.");
@@ -363,10 +364,13 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
               "Writing Default EEPROM config failed.");
     EXPECT_EQ(FramesOf(CMD_READ_EEPROM), 0) << "nothing to validate";
-    for (const char* job : {"Erase Catalog", "Erase EEPROM", "Write Default EEPROM"}) {
-        const std::string line = std::string(job) + " failed: wrong, short or missing reply (BadReply)";
+    for (const char* line : {"Erase Catalog failed: EraseEeprom type 0x01 command failed: 0xaa 0x55 0x33 0x01 0xff "
+                             "(BadReply)",
+                             "Erase EEPROM failed: EraseEeprom type 0xC9 command failed: 0xaa 0x55 0x33 0x01 0xff "
+                             "(BadReply)",
+                             "Write Default EEPROM failed: WriteDefaultEepromConfig command failed: 0x55aa 0x33 0x01 "
+                             "0xff (BadReply)"})
         EXPECT_TRUE(m_log.Contains(wxLOG_Error, line)) << line;
-    }
 }
 
 TEST_F(CDCJobsTest, ForcePortUpdateSelectsThePortThenChecksForChanges) {
