@@ -195,18 +195,12 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     return result;
 }
 
-DfuError DFUManager::ValidateImage(const uint8_t* file, size_t size) {
+Error DFUManager::ValidateImage(const uint8_t* file, size_t size) {
     bool hasPrefix = false;
     const DfuError result = CheckDfuImage(m_device, file, size, &hasPrefix);
-    if (result != DFU_OK) {
-        wxLogWarning("ValidateImage: %s", DfuErrorName(result));
-        return result;
-    }
-    if (!hasPrefix) {
-        wxLogWarning("ValidateImage: Format valid but has no prefix");
-        return DFU_ERR_INVALID_FORMAT;
-    }
-    return DFU_OK;
+    if (result != DFU_OK) return DfuFailure(result, m_device).Within("ValidateImage");
+    if (!hasPrefix) return Error(ErrorCode::ImageRefused, "Format valid but has no prefix").Within("ValidateImage");
+    return Error();
 }
 
 void DFUManager::ProgressCallback(int event, int value, DfuHandle*) {

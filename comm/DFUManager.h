@@ -56,8 +56,9 @@ public:
     bool BrainRestarted() const { return m_restarted; }
     // Replaces the time-out of each control transfer; tests use a short one.
     void SetTransferTimeout(const Deadline& timeout) { m_timing.transferTimeout = timeout; }
-    // Checks a DFU image file against the open device; nothing in the program calls it.
-    DfuError ValidateImage(const uint8_t* file, size_t size);
+    // Checks a DFU image file against the open device; nothing in the program calls it. Ok,
+    // the DFU library's failure, or ImageRefused for a file without its prefix.
+    Error ValidateImage(const uint8_t* file, size_t size);
 
     void ProgressCallback(int event, int value, DfuHandle* handle);
 

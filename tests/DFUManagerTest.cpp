@@ -476,8 +476,8 @@ TEST_F(DFUManagerTest, PollCountsBrainsInDfuMode) {
 
 TEST_F(DFUManagerTest, ValidateImageNeedsAnOpenDevice) {
     const uint8_t file[32] = {};
-    EXPECT_EQ(m_manager.ValidateImage(file, sizeof(file)), DFU_ERR_HANDLE);
-    EXPECT_EQ(m_log.Count("Warning: ValidateImage: DFU_ERR_HANDLE"), 1);
+    EXPECT_EQ(m_manager.ValidateImage(file, sizeof(file)).Text(), "ValidateImage: DFU_ERR_HANDLE (InvalidArgument)");
+    EXPECT_EQ(m_log.Count("Warning:") + m_log.Count("Error:"), 0);
 }
 
 }  // namespace
