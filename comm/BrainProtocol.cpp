@@ -159,7 +159,7 @@ Error BrainProtocol::VerifyComponent(int port, int type) {
     if (exchange == Exchange::kNotSent) return NotSent("VerifyComponent command failed");
     if (exchange == Exchange::kComplete && HasHeader(reply, kStatusReply)) {
         if (reply[4] == kAck) return Error();
-        if (reply[4] == kNack) return Error(ErrorCode::Refused, "the port's device was refused: answered NACK");
+        if (reply[4] == kNack) return Error(ErrorCode::Refused, "answered NACK");
         return NotSent(Formatted(wxString::Format("VerifyComponent answered status 0x%02x", unsigned(reply[4]))));
     }
     return Error(ErrorCode::BadReply,
