@@ -1,5 +1,7 @@
 #include "app/FailureSentences.h"
 
+#include <cstdio>
+
 #include "app/BrainLink.h"
 #include "app/BrainUpdateSteps.h"
 #include "app/ShownText.h"
@@ -175,4 +177,126 @@ std::string FailureSentence(int type, int port, const Error& error) {
     for (const DeviceSentence& sentence : kDeviceSentences)
         if (sentence.code == error.Code()) return MadeSentence(sentence.pattern, StepDeviceSentence(type, port));
     return kUnexplainedFailureText;
+}
+
+// The brain link worker's reports outside an update.
+
+namespace {
+
+struct FactoryJobTexts {
+    const char* name;  // in the log line of a failure
+    const char* success;
+    const char* failure;
+};
+
+// In the order of FactoryJob.
+const FactoryJobTexts kFactoryJobTexts[] = {
+    {"Set Serial Number", wxTRANSLATE("Serial number was set successfully!"),
+     wxTRANSLATE("Setting the serial number failed.")},
+    {"Erase Catalog", wxTRANSLATE("Erasing the catalog data was successful!"),
+     wxTRANSLATE("Erasing the catalog data failed.")},
+    {"Erase EEPROM", wxTRANSLATE("EEPROM was successfully erased!"),
+     wxTRANSLATE("Erasing EEPROM failed.")},
+    {"Write Default EEPROM",
+     wxTRANSLATE("Default EEPROM Config was successfully written and verified."),
+     wxTRANSLATE("Writing Default EEPROM config failed.")},
+};
+
+static_assert(sizeof(kFactoryJobTexts) / sizeof(kFactoryJobTexts[0]) ==
+                  static_cast<size_t>(FactoryJob::WriteDefaultEeprom) + 1,
+              "texts for every factory job");
+
+const FactoryJobTexts& TextsOf(FactoryJob job) { return kFactoryJobTexts[static_cast<size_t>(job)]; }
+
+}  // namespace
+
+std::string UnusableBrainSentence(const Error& why) {
+    switch (why.Code()) {
+        case ErrorCode::AccessDenied:
+            return WasDoing(why, kOpeningBootLoaderStep) ? kDfuPermissionProblemText : kPermissionProblemText;
+        case ErrorCode::PortInUse: return kPortBusyText;
+        default: return kConnectionProblemText;
+    }
+}
+
+std::string FactoryJobSentence(FactoryJob job, const Error& result) {
+    if (result.Ok()) return TextsOf(job).success;
+    // Written, but what was read back is not the default configuration.
+    if (job == FactoryJob::WriteDefaultEeprom && result.Code() == ErrorCode::VerifyFailed)
+        return wxTRANSLATE("Default EEPROM Config was written but failed validation.");
+    return TextsOf(job).failure;
+}
+
+std::string FactoryJobFailureLine(FactoryJob job, const Error& failure) {
+    return std::string(TextsOf(job).name) + " failed: " + failure.Text();
+}
+
+// Why an image is not fit for its device.
+
+namespace {
+
+std::string Hex(unsigned long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%04lX", value);
+    return text;
+}
+
+std::string ImageFaultReason(const ImageFault& fault) {
+    switch (fault.kind) {
+        case ImageFaultKind::None: break;
+        case ImageFaultKind::TooShort:
+            return MadeSentence(wxTRANSLATE("it is only %lu bytes long, too short to start with a vector table"),
+                                fault.size);
+        case ImageFaultKind::StackOutsideRam:
+            return MadeSentence(wxTRANSLATE("its initial stack pointer 0x%1$08lX does not lie in the Robot Brain's RAM "
+                                            "(0x%2$08lX to 0x%3$08lX, word aligned)"),
+                                fault.value, fault.first, fault.last);
+        case ImageFaultKind::ResetHandlerEven:
+            return MadeSentence(wxTRANSLATE("its reset handler 0x%08lX is not a Thumb address (odd)"), fault.value);
+        case ImageFaultKind::ResetOutsideImage:
+            return MadeSentence(wxTRANSLATE("its reset handler 0x%1$08lX lies outside the image (0x%2$08lX to 0x%3$08lX)"),
+                                fault.value, fault.first, fault.last);
+        case ImageFaultKind::AreaElsewhere:
+            return MadeSentence(wxTRANSLATE("its application area starts at %1$s, not at %2$s"), Hex(fault.value),
+                                Hex(fault.first));
+        case ImageFaultKind::TooLargeForArea:
+            return MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"), fault.size,
+                                Hex(fault.first), Hex(fault.last));
+        case ImageFaultKind::NoDataBytes: return wxTRANSLATE("the file holds no data bytes");
+        case ImageFaultKind::BadAddressLine: return wxTRANSLATE("the address line must be \"@\" and 1 to 8 hex digits");
+        case ImageFaultKind::AddressTooHigh:
+            return MadeSentence(wxTRANSLATE("the address %1$s lies above %2$s, the device's last address"),
+                                Hex(fault.value), Hex(fault.last));
+        case ImageFaultKind::DataBeforeAddress: return wxTRANSLATE("data before the first address line");
+        case ImageFaultKind::NotAByte:
+            return MadeSentence(wxTRANSLATE("%s is not a byte of two hex digits"), fault.token);
+        case ImageFaultKind::DataPastEnd:
+            return MadeSentence(wxTRANSLATE("the data go past %s, the device's last address"), Hex(fault.last));
+        case ImageFaultKind::Overlap:
+            return MadeSentence(wxTRANSLATE("the data at %1$s overlap those from %2$s"), Hex(fault.value),
+                                Hex(fault.first));
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string ImageFaultText(const ImageFault& fault) {
+    const std::string reason = ImageFaultReason(fault);
+    return fault.line > 0 ? MadeSentence(wxTRANSLATE("line %1$d: %2$s"), fault.line, reason) : reason;
+}
+
+std::string NotFirmwareSentence(int type) {
+    switch (type) {
+        case BRAIN:
+            return MadeSentence(
+                wxTRANSLATE("This is not Robot Brain firmware: it does not look like a firmware file for the brain."));
+        case CONTROLLER:
+            return MadeSentence(
+                wxTRANSLATE("This is not controller firmware: it does not look like a firmware text file."));
+        default:
+            // TRANSLATORS: %s is a port device, e.g. "Touch LED".
+            return MadeSentence(wxTRANSLATE("This is not %s firmware: it does not look like a firmware text file."),
+                                GetDeviceDisplayName(type));
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <wx/translation.h>
 
+#include "app/BrainLinkReports.h"
+#include "app/ImageFault.h"
 #include "lib/error/Error.h"
 
 // Which brain would be written cannot be told apart when several wait in DFU mode.
@@ -59,3 +61,34 @@ inline constexpr const char* kStoreReopenedText =
     wxTRANSLATE("The store of downloaded firmware (Firmware.db) was removed or replaced while the program was "
                 "running.\nThe program now uses the file found in its place (a new, empty one if there was none), "
                 "and the update history goes on there.");
+
+// The brain link worker's reports outside an update.
+
+inline constexpr const char* kConnectionProblemText =
+    wxTRANSLATE("There was a problem connecting to the Robot Brain.\n"
+                "First make sure no other programs are connected to it, then\n"
+                "unplug it and plug it back in to try again.");
+// When the brain's port exists but this user may not open it.
+inline constexpr const char* kPermissionProblemText =
+    wxTRANSLATE("The Robot Brain is connected, but this user is not allowed to use it.\n"
+                "Over SSH or as a service, the user must be in the group plugdev:\n"
+                "sudo adduser USER plugdev, then log in again. Otherwise the program's\n"
+                "udev rule (70-oktu-kip-robot-brain.rules) is missing: reinstall the program.\n"
+                "Then unplug the Robot Brain and plug it back in.");
+// When another program holds the brain's port.
+inline constexpr const char* kPortBusyText =
+    wxTRANSLATE("The Robot Brain is in use by another program.\n"
+                "Close the other program, then unplug the Robot Brain\n"
+                "and plug it back in to try again.");
+
+// Why a connected brain cannot be used (BrainLinkReports::ReportUnusableBrain), with what to do.
+std::string UnusableBrainSentence(const Error& why);
+// How a factory job ended, for the user.
+std::string FactoryJobSentence(FactoryJob job, const Error& result);
+// The log line of a factory job's failure: "Set Serial Number failed: ...".
+std::string FactoryJobFailureLine(FactoryJob job, const Error& failure);
+
+// Why an image is not fit for its device: "line 3: \"zz\" is not a byte of two hex digits".
+std::string ImageFaultText(const ImageFault& fault);
+// A file the user chose does not look like firmware for the device of type.
+std::string NotFirmwareSentence(int type);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "app/BrainUpdateSteps.h"
+#include "app/FailureSentences.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/WorkerFixture.h"
@@ -173,9 +175,9 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
                         .count());
     };
     EXPECT_LT(timedMs([&] { m_engine->RequestPoll(); }), boundMs);
-    int accepted = -1;
+    Error accepted = WorkerBusyError();
     EXPECT_LT(timedMs([&] { accepted = m_engine->EraseCatalog(); }), boundMs);
-    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(accepted.Ok()) << accepted.Text();
     EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kPortCount) << "the calls came while the check was running";
 
     ASSERT_TRUE(WaitForEvent(EVT_INFORMATION, 1, 15s));
@@ -202,7 +204,7 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     const std::string path = m_testbed.AddUsbSerial("ttyACM0");
     m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine("ttyACM0")));
     SerialPort otherProgram;
-    ASSERT_EQ(otherProgram.Open(path), kSerialOk);
+    ASSERT_TRUE(otherProgram.Open(path).Ok());
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     EXPECT_EQ(m_log.Count("Brain found but could not get version"), kScanAttempts);
@@ -290,12 +292,16 @@ TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
     EXPECT_TRUE(LastStatus(BRAIN).inBootLoader);
 }
 
-TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {
-    struct Case { int openError; const char* text; };
-    const Case cases[] = {{EACCES, kPermissionProblemText}, {EPERM, kPermissionProblemText},
-                          {EWOULDBLOCK, kPortBusyText},     {EBUSY, kPortBusyText},
-                          {0, kConnectionProblemText},       {EIO, kConnectionProblemText}};
-    for (const Case& c : cases) EXPECT_STREQ(ConnectionProblemText(c.openError), c.text) << c.openError;
+TEST(UnusableBrainSentenceTest, NamesTheCauseWhereTheWorkerKnowsIt) {
+    struct Case { Error why; const char* text; };
+    const Case cases[] = {
+        {Error(ErrorCode::AccessDenied), kPermissionProblemText},
+        {Error(ErrorCode::AccessDenied).Within(kOpeningBootLoaderStep), kDfuPermissionProblemText},
+        {Error(ErrorCode::PortInUse), kPortBusyText},
+        {Error(ErrorCode::PortNotOpened, "Input/output error"), kConnectionProblemText},
+        {Error(ErrorCode::CommandNotSent), kConnectionProblemText},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnusableBrainSentence(c.why), c.text) << c.why.Text();
 }
 
 TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {

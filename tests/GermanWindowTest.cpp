@@ -109,7 +109,7 @@ TEST_F(GermanWindowTest, WorkerExplanationsAreShownInGerman) {
     };
     for (const auto& text : texts) {
         Dialogs().ExpectMessageBox();
-        Engine().ShowInformation(text.english);
+        Tell(text.english);
         std::vector<ShownDialog> shown;
         ASSERT_TRUE(PumpUntil([&] { return !(shown = Dialogs().TakeShown()).empty(); }, std::chrono::seconds(5)));
         EXPECT_EQ(shown[0].message, text.german);

@@ -54,7 +54,7 @@ TEST_F(MainFrameTest, StartsItsWorkerOnceTheWindowIsUp) {
     EXPECT_EQ(inits(), 1);
     CloseWindow();
     OpenWindow(false);
-    m_calls.initAnswer = -1;
+    m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted);
     EXPECT_EQ(inits(), 0) << "started before the window was shown";
     Dialogs().ExpectMessageBox();
     ASSERT_TRUE(WaitForWebChecks(1));
@@ -374,7 +374,7 @@ TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {
     Dialogs().ExpectMessageBox();
     Dialogs().ExpectMessageBox();
     Engine().ReportMultipleBrains();
-    Engine().ShowInformation("The brain ID was written.");
+    Tell("The brain ID was written.");
     PumpEvents();
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 2u);

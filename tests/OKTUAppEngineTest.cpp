@@ -652,7 +652,7 @@ TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
 
 TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
     EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "a worker that started says nothing";
-    m_calls.initAnswer = -8;
+    m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted, "Error creating CDC thread");
     StartEngine();
     const auto info = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(info.size(), 1u);
@@ -687,7 +687,7 @@ TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
     m_window.Take();
-    m_calls.answer = kBrainLinkBusy;
+    m_calls.answer = WorkerBusyError();
 
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), (Names{"Controller", "RequestRescan"}));
@@ -697,19 +697,19 @@ TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
     ASSERT_EQ(finished[0].summary.steps.size(), 1u);
     EXPECT_NE(finished[0].summary.steps[0].reason.find("busy with another task"), std::string::npos);
 
-    m_calls.answer = 0;
+    m_calls.answer = Error();
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), Names{"Controller"});
 }
 
 TEST_F(EngineTest, ServiceJobsAreForwardedWithTheWorkersAnswer) {
     WorkerNames();
-    m_calls.answer = kBrainLinkBusy;
-    EXPECT_EQ(m_engine->ForcePortUpdate(5), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->EraseCatalog(), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->EraseEntireEeprom(), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->WriteDefaultEeprom(), kBrainLinkBusy);
+    m_calls.answer = WorkerBusyError();
+    EXPECT_EQ(m_engine->ForcePortUpdate(5).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->EraseCatalog().Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->EraseEntireEeprom().Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->WriteDefaultEeprom().Code(), ErrorCode::WorkerBusy);
     EXPECT_EQ(WorkerNames(), (Names{"ForcePort", "SerialNumber", "EraseCatalog", "EraseEeprom", "WriteDefaultEeprom"}));
 }
 

@@ -29,6 +29,8 @@ enum class ErrorCode {
     SeveralBrains,        // more than one brain could be written: none is
     BootLoaderNotSeen,    // the DFU boot loader did not appear within its wait
     // The brain's serial link and the text boot loaders behind it.
+    PortInUse,            // another program holds the brain's serial port
+    PortNotOpened,        // the brain's serial port could not be opened for another reason
     CommandNotSent,       // a command could not be written to the brain
     BadReply,             // a reply was missing, short or wrong
     Refused,              // the brain or the device answered NACK
@@ -41,6 +43,7 @@ enum class ErrorCode {
     ImageRefused,         // the image is not right for the device: nothing was written
     ImageDoesNotFit,      // the DFU boot loader's layout cannot take the image: nothing was erased
     WorkerBusy,           // the brain link worker was busy with another job
+    WorkerNotStarted,     // the brain link worker's thread could not be created
     // The store's file (Firmware.db) refused a write.
     StoreFull,            // the disk holding it is full
     StoreReadOnly,        // the file or its folder may not be written

@@ -5,6 +5,7 @@
 #include <wx/filepicker.h>
 #include <wx/radiobut.h>
 
+#include "app/EnginePost.h"
 #include "gui/PreferencesDialog.h"
 #include "gui/UpdateSummaryDialog.h"
 #include "store/ManifestLocation.h"
@@ -63,6 +64,10 @@ void MainFrameFixture::ReportDevice(int type, int count, const std::string& vers
     Engine().SetDeviceStatus(type, count, version);
     Engine().ScanFinished();
     PumpEvents();
+}
+
+void MainFrameFixture::Tell(const std::string& text) {
+    PostEvent(m_frame, EVT_INFORMATION, [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
 void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateNeeded) {
