@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/DeviceCatalog.h"
-#include "app/ProblemSentences.h"
+#include "app/FailureSentences.h"
 #include "app/ShownText.h"
 #include "comm/FirmwareCheck.h"
 #include "store/RegularFile.h"

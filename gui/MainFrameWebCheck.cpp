@@ -8,7 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/ProblemSentences.h"
+#include "app/FailureSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UpdateSummaryText.h"
