@@ -377,3 +377,27 @@ std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSour
                             device, ShownName(source.folder));
     return MadeSentence(wxTRANSLATE("The firmware for %s could not be downloaded."), device);
 }
+
+// Why the firmware could not be saved into a folder for other computers.
+
+std::string MirrorExportFailureText(const Error& error) {
+    switch (error.Code()) {
+        case ErrorCode::NoFolderNamed: return wxTRANSLATE("no folder was named");
+        case ErrorCode::NothingDownloaded: return wxTRANSLATE("no firmware has been downloaded yet");
+        case ErrorCode::NoSignedListKept:
+            return MadeSentence(wxTRANSLATE("no firmware list signed by key %s has been accepted yet: check for new "
+                                            "firmware first"),
+                                error.Part(0));
+        case ErrorCode::ImageUnreadable:
+            return MadeSentence(wxTRANSLATE("the image of %1$s for %2$s cannot be read"), error.Part(0), error.Part(1));
+        case ErrorCode::FolderNotCreated:
+            return MadeSentence(wxTRANSLATE("cannot create the folder %1$s: %2$s"), error.Part(0), error.Detail());
+        case ErrorCode::FileNotCreated:
+            return MadeSentence(wxTRANSLATE("cannot create %1$s: %2$s"), error.Part(0), error.Detail());
+        case ErrorCode::FileNotWritten:
+            return MadeSentence(wxTRANSLATE("cannot write %1$s: %2$s"), error.Part(0), error.Detail());
+        case ErrorCode::FileNotRenamed:
+            return MadeSentence(wxTRANSLATE("cannot rename %1$s: %2$s"), error.Part(0), error.Detail());
+        default: return wxTRANSLATE("the store of downloaded firmware cannot be read");
+    }
+}

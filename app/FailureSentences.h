@@ -83,3 +83,7 @@ std::string NotAsSignedSentence(const std::string& devices);
 // Why a check did not bring an image of the list from source into the store: it could not be
 // fetched, or the store refused it (a full disk, ...).
 std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSource& source);
+
+// Why saving the firmware for other computers stopped, as a part of a sentence: "no firmware
+// has been downloaded yet".
+std::string MirrorExportFailureText(const Error& error);

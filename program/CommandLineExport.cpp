@@ -6,14 +6,13 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
+#include "app/FirmwareForOtherComputers.h"
 #include "app/LogFile.h"
-#include "app/SourceKeys.h"
-#include "app/UpdateSourceSetting.h"
+#include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "program/CommandLine.h"
 #include "store/FirmwareStore.h"
-#include "store/MirrorExport.h"
 #include "store/MirrorFolder.h"
 
 int ExportMirrorFolder(const std::string& folder) {
@@ -30,15 +29,14 @@ int ExportMirrorFolder(const std::string& folder) {
         std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
         return EXIT_UPDATE_FAILED;
     }
-    const MirrorExportResult result =
-        ExportMirror(store, folder, ExportedImageName, KeyIdOf(EffectiveUpdateSource().publicKey));
+    const MirrorExportResult result = SaveFirmwareForOtherComputers(store, folder);
     for (const std::string& skipped : result.skipped)
         std::fprintf(stderr, "%s\n",
                      wxString::Format(_("Not saved: %s"), wxString::FromUTF8(skipped)).utf8_string().c_str());
-    if (!result.ok) {
+    if (!result.Ok()) {
         std::fprintf(stderr, "%s\n",
                      wxString::Format(_("The firmware could not be saved in %1$s: %2$s."), wxString::FromUTF8(folder),
-                                      wxString::FromUTF8(result.error))
+                                      ShownText(wxString::FromUTF8(MirrorExportFailureText(result.error))))
                          .utf8_string()
                          .c_str());
         return EXIT_UPDATE_FAILED;
