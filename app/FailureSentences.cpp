@@ -401,3 +401,51 @@ std::string MirrorExportFailureText(const Error& error) {
         default: return wxTRANSLATE("the store of downloaded firmware cannot be read");
     }
 }
+
+// What store/ writes and gives in English: the update history's words and sentence (a row's
+// result and reason, a robot's state), and the reasons it gives for a refused list line, image
+// or file, which the window and the command line show through ShownText.
+
+namespace {
+
+const char* const kStoreWords[] = {
+    wxTRANSLATE("succeeded"),
+    wxTRANSLATE("failed"),
+    wxTRANSLATE("not started"),
+    wxTRANSLATE("stopped"),
+    wxTRANSLATE("unconfirmed"),
+    wxTRANSLATE("running"),
+    wxTRANSLATE("interrupted"),
+    wxTRANSLATE("The program ended while the device was being written: it may be without working firmware."),
+    wxTRANSLATE("needs a second look"),
+    wxTRANSLATE("not brought current (seen needing an update)"),
+    wxTRANSLATE("up to date when last seen"),
+    wxTRANSLATE("last update succeeded"),
+    // Why a list line or its image is refused.
+    wxTRANSLATE("it names a device type or environment this program does not know"),
+    wxTRANSLATE("the line holds a control character"),
+    wxTRANSLATE("the signed list gives no SHA-256 and size for its image"),
+    wxTRANSLATE("its address is not a URL"),
+    wxTRANSLATE("only http and https addresses are used"),
+    wxTRANSLATE("it names no file"),
+    wxTRANSLATE("a mirror names its files relative to its folder"),
+    wxTRANSLATE("the name leaves the mirror folder"),
+    wxTRANSLATE("the name leads out of the mirror folder"),
+    wxTRANSLATE("the mirror folder does not exist"),
+    wxTRANSLATE("the image it names is a folder"),
+    wxTRANSLATE("the image it names is a FIFO (named pipe)"),
+    wxTRANSLATE("the image it names is a device node"),
+    wxTRANSLATE("the image it names is not a regular file"),
+    // Why downloaded firmware cannot be saved in Firmware.db.
+    wxTRANSLATE("the file is locked by another program"),
+    wxTRANSLATE("the file is read-only"),
+};
+
+}  // namespace
+
+wxString ShownStoreText(const std::string& english) {
+    for (const char* word : kStoreWords)
+        if (english == word) return wxGetTranslation(word);
+    // A failure's sentence, made this run or kept from an earlier one.
+    return ShownText(wxString::FromUTF8(english));
+}

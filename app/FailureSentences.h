@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include <wx/string.h>
 #include <wx/translation.h>
 
 #include "lib/error/Error.h"
@@ -87,3 +88,7 @@ std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSour
 // Why saving the firmware for other computers stopped, as a part of a sentence: "no firmware
 // has been downloaded yet".
 std::string MirrorExportFailureText(const Error& error);
+
+// What store/ writes and gives in English (the update history's result, reason and robot
+// state; the reason of a refused list line, image or file), as the user reads it.
+wxString ShownStoreText(const std::string& english);

@@ -8,6 +8,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/HistorySourceText.h"
 #include "app/HistoryTime.h"
 #include "app/ShownSerialNumber.h"
@@ -41,8 +42,8 @@ std::string AsJson(const UpdateHistoryRow& stored) {
 // What a person reads in one line: the row's columns.
 std::vector<std::string> Cells(const UpdateHistoryRow& stored) {
     const UpdateHistoryRow row = ShownHistoryRow(stored);
-    wxString result = ShownText(wxString::FromUTF8(row.result));
-    if (!row.reason.empty()) result += ": " + OneLine(ShownText(wxString::FromUTF8(row.reason)));
+    wxString result = ShownStoreText(row.result);
+    if (!row.reason.empty()) result += ": " + OneLine(ShownStoreText(row.reason));
     return {LocalTimeText(row.startedUtc),
             ShownSerialNumber(stored.serialNumber).utf8_string(),
             row.portPath.empty() ? "?" : row.portPath,

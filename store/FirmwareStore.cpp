@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "store/DamagedFile.h"
 #include "store/FirmwareStoreReports.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-const char kLockedReason[] = wxTRANSLATE("the file is locked by another program");
+const char kLockedReason[] = "the file is locked by another program";
 
 // Files SQLite may keep beside the database; a damaged file's move with it.
 const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
@@ -131,7 +130,7 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
         return STORE_NONE;
     }
     m_state = State::Ready;
-    if (sqlite3_db_readonly(m_db, "main") == 1) TellCannotSave(wxTRANSLATE("the file is read-only"));
+    if (sqlite3_db_readonly(m_db, "main") == 1) TellCannotSave("the file is read-only");
     return STORE_OK;
 }
 

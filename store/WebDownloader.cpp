@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "store/CurlLibrary.h"
 #include "store/FirmwareStore.h"
@@ -159,7 +158,7 @@ bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
     }
     const auto quick = [&](const ManifestEntry& entry) -> std::string {
         if (!m_engine.UsesFirmware(entry.deviceType, entry.environment))
-            return wxTRANSLATE("it names a device type or environment this program does not know");
+            return "it names a device type or environment this program does not know";
         const std::string unsigned_ = SignedLineRefusal(entry);
         if (!unsigned_.empty()) return unsigned_;
         return fromFolder ? MirrorNameRefusal(MirrorFileOf(entry.url)) : TransferRefusal(entry.url);
@@ -258,7 +257,7 @@ bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::
     m_refusedLines = 0;
     m_shownRefusals.clear();
     for (const ManifestRefusal& refusal : parsed.refusals)
-        RefuseLine(refusal.line, refusal.reason, wxTRANSLATE("the line holds a control character"));
+        RefuseLine(refusal.line, refusal.reason, "the line holds a control character");
     result.entries = std::move(parsed.entries);
     result.status = MANIFEST_OK;
     return true;
