@@ -11,6 +11,8 @@
 // Run on an X display with nothing else starting (bench/startup.sh starts a private Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// X11's None would stand for the error codes' own (lib/error/Error.h); nothing here uses it.
+#undef None
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char kLockedReason[] = "the file is locked by another program";
-
 // Files SQLite may keep beside the database; a damaged file's move with it.
 const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
 
@@ -189,7 +187,7 @@ void FirmwareStore::MarkUnusable(const std::string& reason, const Error& refusal
 }
 
 Error FirmwareStore::NotReadyRefusal(int ready) const {
-    if (ready == STORE_BUSY) return Error(ErrorCode::StoreLocked, kLockedReason);
+    if (ready == STORE_BUSY) return Error(ErrorCode::StoreLocked, kStoreLockedWords);
     if (m_unusableCode != ErrorCode::None) return Error(m_unusableCode, m_unusableDetail);
     return Error(ErrorCode::StoreFailed, "the store cannot be used");
 }
@@ -241,7 +239,7 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
     Session session(*this);
     const int ready = session.Ready(refusal);
     if (ready != STORE_OK) {
-        if (ready == STORE_BUSY) TellCannotSave(kLockedReason);
+        if (ready == STORE_BUSY) TellCannotSave(kStoreLockedWords);
         wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
         return ready;
     }
@@ -270,7 +268,7 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
     // Either both rows change or neither: a pair must never be left without its latest row.
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     const bool busy = IsBusyResult(rc);
-    const std::string reason = busy ? std::string(kLockedReason) : m_error;
+    const std::string reason = busy ? std::string(kStoreLockedWords) : m_error;
     wxLogError("Firmware store: %s %s for %s was not stored: %s", deviceType, version, environment, reason);
     TellCannotSave(reason);
     return busy ? STORE_BUSY : STORE_NONE;

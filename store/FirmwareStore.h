@@ -32,9 +32,9 @@
 
 #include <sys/types.h>
 
+#include "lib/error/Error.h"
+
 struct sqlite3;
-class Error;
-enum class ErrorCode;
 struct StoreFileVerdict;
 class FirmwareStoreReports;
 class SqliteStatement;
@@ -137,16 +137,17 @@ public:
     // query of the index alone.
     int ReadLatestVersions(const std::string& environment, std::map<std::string, std::string>& versions);
 
-    // Update history. AddHistory writes the row all or nothing and sets its id: STORE_OK
-    // only when the row was written and read back. Each write that fails is logged and sets
-    // refusal (may be null) to why; the engine decides what a lost row stops.
-    int AddHistory(UpdateHistoryRow& row, Error* refusal = nullptr);
-    int SetHistoryVersionAfter(int64_t id, const std::string& version, Error* refusal = nullptr);
+    // Update history. AddHistory writes the row all or nothing and sets its id: success only
+    // when the row was written and read back. Each write that fails says why (StoreLocked
+    // when a lock held elsewhere did not go away in time); the engine logs it and decides
+    // what a lost row stops.
+    Error AddHistory(UpdateHistoryRow& row);
+    Error SetHistoryVersionAfter(int64_t id, const std::string& version);
     // Writes every column of the row with row.id over what the store has, all or nothing.
-    int CompleteHistory(const UpdateHistoryRow& row, Error* refusal = nullptr);
+    Error CompleteHistory(const UpdateHistoryRow& row);
     // Rows still "running" (their program ended in the middle of a write) become
     // "interrupted" with reason; rows receives them as they are now.
-    int InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
+    Error InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
     // The newest rows first; limit 0 for all of them.
     int ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit = 0);
     // Each row handed to each in turn (limit rows, 0 for all), read a page at a time: no copy
@@ -163,8 +164,8 @@ public:
 
     // Robots seen (RobotsSeen.h). The row of robot.id when set; else the row of its serial
     // number, made when there is none (firstSeenUtc is then read or set); a robot without a
-    // serial number gets a new row. Sets robot.id; refusal (may be null) as for the history.
-    int RecordRobotSeen(RobotSeen& robot, Error* refusal = nullptr);
+    // serial number gets a new row. Sets robot.id; fails as the history's writes do.
+    Error RecordRobotSeen(RobotSeen& robot);
     // In the order first seen.
     int ReadRobotsSeen(std::vector<RobotSeen>& robots);
 
@@ -196,10 +197,9 @@ private:
     void TellCannotSave(const std::string& reason);
     int Execute(const char* sql);
     // Runs sql's one statement, bound by bind, in a transaction of its own; reads back
-    // with readsBack before the commit. The SQLite result; refusal (may be null) says why
-    // it failed.
-    int WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
-                     const std::function<bool()>& readsBack, Error* refusal);
+    // with readsBack before the commit. Why it failed, with the words the log gives.
+    Error WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
+                       const std::function<bool()>& readsBack);
     bool HistoryReadsBack(const UpdateHistoryRow& row);
     // The rows sql selects, bound by bind, in one short read.
     int ReadHistoryRows(const std::string& sql, const std::function<bool(SqliteStatement&)>& bind,

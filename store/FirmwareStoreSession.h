@@ -12,6 +12,7 @@
 
 #include "lib/error/Error.h"
 #include "store/FirmwareStore.h"
+#include "store/StoreRefusal.h"
 
 // Polls instead of using a timed mutex: the thread checker cannot see a timed mutex's wait
 // (and then calls every unlock a bad one), and a millisecond's grain is plenty here.
@@ -48,7 +49,12 @@ public:
             default: return STORE_NONE;
         }
     }
-    // The same; when the file cannot be used, refusal (may be null) is set to why.
+    // Success when the file can be used; otherwise why not, made before trying anything.
+    Error Usable() {
+        const int ready = Ready();
+        return ready == STORE_OK ? Error() : m_store.NotReadyRefusal(ready).Within(kReachingStoreStep);
+    }
+    // The same as Ready; when the file cannot be used, refusal (may be null) is set to why.
     int Ready(Error* refusal) {
         const int ready = Ready();
         if (ready != STORE_OK && refusal) *refusal = m_store.NotReadyRefusal(ready);

@@ -83,14 +83,14 @@ TEST_F(FirmwareStoreVersionsTest, AFileOfSchema103GainsTheRobotsSeenAndKeepsOneR
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM files"), "1");
 
     RobotSeen first{0, "A1", "", "2026-12-15T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 4, "7"}}, true};
-    ASSERT_EQ(store.RecordRobotSeen(first), STORE_OK);
+    ASSERT_TRUE(store.RecordRobotSeen(first).Ok());
     RobotSeen again{0, "A1", "", "2026-12-15T09:05:00Z", {{"BRAIN", 0, "1.22"}}, false};
-    ASSERT_EQ(store.RecordRobotSeen(again), STORE_OK);
+    ASSERT_TRUE(store.RecordRobotSeen(again).Ok());
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(again.firstSeenUtc, "2026-12-15T09:00:00Z");
     for (int connection = 0; connection < 2; ++connection) {
         RobotSeen serialLess{0, "", "", "2026-12-15T09:10:00Z", {{"BRAIN", 0, ""}}, true};
-        ASSERT_EQ(store.RecordRobotSeen(serialLess), STORE_OK);
+        ASSERT_TRUE(store.RecordRobotSeen(serialLess).Ok());
     }
 
     std::vector<RobotSeen> robots;
