@@ -8,7 +8,8 @@
 #include "app/UpdateSourceSetting.h"
 
 MirrorExportResult SaveFirmwareForOtherComputers(FirmwareStore& store, const std::string& folder) {
-    MirrorExportResult result = ExportMirror(store, folder, ExportedImageName, KeyIdOf(EffectiveUpdateSource().publicKey));
+    MirrorExportResult result =
+        ExportMirror(store, folder, ExportedImageName, KeyIdOf(EffectiveUpdateSource().publicKey));
     for (const std::string& skipped : result.skipped)
         wxLogWarning("Not saved for other computers: %s", wxString::FromUTF8(skipped));
     if (!result.Ok()) wxLogError("Mirror export failed: %s", wxString::FromUTF8(MirrorExportFailureText(result.error)));

@@ -55,7 +55,8 @@ HistoryRecorder::HistoryRecorder(FirmwareStore& store, std::function<void()> cha
 std::string HistoryRecorder::MarkInterrupted() {
     std::vector<UpdateHistoryRow> rows;
     const Error marked = m_store.InterruptRunningHistory(rows, kHistoryInterruptedReason);
-    if (marked.Failed() && !RefusedBeforeTrying(marked)) wxLogError("Update history: interrupted updates could not be marked: %s", marked.Detail());
+    if (marked.Failed() && !RefusedBeforeTrying(marked))
+        wxLogError("Update history: interrupted updates could not be marked: %s", marked.Detail());
     if (marked.Failed() || rows.empty()) return "";
     std::string english;
     wxString shown;

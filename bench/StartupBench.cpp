@@ -180,8 +180,8 @@ bool FillStore(const std::string& path) {
         std::fill(image.begin(), image.end(), static_cast<uint8_t>(n));
         const CatalogEntry& entry = kCatalog[n % kCatalog.size()];
         const char* environment = environments[(n / kCatalog.size()) % 3];
-        if (store.StoreFirmware(entry.key, "1.0." + std::to_string(n), environment, image.data(), image.size()) !=
-            STORE_OK)
+        const std::string version = "1.0." + std::to_string(n);
+        if (store.StoreFirmware(entry.key, version, environment, image.data(), image.size()).Failed())
             return false;
     }
     return true;

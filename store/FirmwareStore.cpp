@@ -233,15 +233,14 @@ std::string FirmwareStore::GetEnvironment() {
     return m_environment;
 }
 
-int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
-                                 const std::string& environment, const uint8_t* bytes, size_t length,
-                                 const std::string& signedBy, const std::string& origin, Error* refusal) {
+Error FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
+                                   const std::string& environment, const uint8_t* bytes, size_t length,
+                                   const std::string& signedBy, const std::string& origin) {
     Session session(*this);
-    const int ready = session.Ready(refusal);
-    if (ready != STORE_OK) {
-        if (ready == STORE_BUSY) TellCannotSave(kStoreLockedWords);
-        wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
-        return ready;
+    Error refusal = session.Usable();
+    if (refusal.Failed()) {
+        if (refusal.Code() == ErrorCode::StoreLocked) TellCannotSave(kStoreLockedWords);
+        return refusal;
     }
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
@@ -261,17 +260,14 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
     if (rc == SQLITE_OK) {
         ReclaimSpace();
-        return STORE_OK;
+        return Error();
     }
 
-    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
+    refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     // Either both rows change or neither: a pair must never be left without its latest row.
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    const bool busy = IsBusyResult(rc);
-    const std::string reason = busy ? std::string(kStoreLockedWords) : m_error;
-    wxLogError("Firmware store: %s %s for %s was not stored: %s", deviceType, version, environment, reason);
-    TellCannotSave(reason);
-    return busy ? STORE_BUSY : STORE_NONE;
+    TellCannotSave(IsBusyResult(rc) ? std::string(kStoreLockedWords) : m_error);
+    return refusal;
 }
 
 bool FirmwareStore::ReadsBack(const std::string& deviceType, const std::string& version,

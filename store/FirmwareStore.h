@@ -101,16 +101,16 @@ public:
     void SetEnvironment(const std::string& key);
     std::string GetEnvironment();
 
-    // Stores an image as the new latest of its pair, all or nothing: STORE_OK only when
-    // the row was written and read back unchanged. Bytes the pair already holds are not
-    // stored again: that row takes the new version. Only the kKeptVersions newest rows of
-    // the pair stay. signedBy is the key id of the signed list that named the image, empty
-    // when the list was not signed; origin where it came from (ImageOrigin.h), empty when not
-    // known. refusal (may be null) is set to why it was not stored.
-    int StoreFirmware(const std::string& deviceType, const std::string& version,
-                      const std::string& environment, const uint8_t* bytes, size_t length,
-                      const std::string& signedBy = std::string(), const std::string& origin = std::string(),
-                      Error* refusal = nullptr);
+    // Stores an image as the new latest of its pair, all or nothing: success only when the
+    // row was written and read back unchanged; otherwise why it was not stored (StoreLocked
+    // when a lock held elsewhere did not go away in time), which the caller logs. Bytes the
+    // pair already holds are not stored again: that row takes the new version. Only the
+    // kKeptVersions newest rows of the pair stay. signedBy is the key id of the signed list
+    // that named the image, empty when the list was not signed; origin where it came from
+    // (ImageOrigin.h), empty when not known.
+    Error StoreFirmware(const std::string& deviceType, const std::string& version, const std::string& environment,
+                        const uint8_t* bytes, size_t length, const std::string& signedBy = std::string(),
+                        const std::string& origin = std::string());
 
     // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,

@@ -54,12 +54,6 @@ public:
         const int ready = Ready();
         return ready == STORE_OK ? Error() : m_store.NotReadyRefusal(ready).Within(kReachingStoreStep);
     }
-    // The same as Ready; when the file cannot be used, refusal (may be null) is set to why.
-    int Ready(Error* refusal) {
-        const int ready = Ready();
-        if (ready != STORE_OK && refusal) *refusal = m_store.NotReadyRefusal(ready);
-        return ready;
-    }
 
 private:
     FirmwareStore& m_store;

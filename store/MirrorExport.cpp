@@ -115,7 +115,8 @@ MirrorExportResult ExportSignedMirror(FirmwareStore& store, const fs::path& wher
     // The signature before the list: a folder read in between holds the old list beside the
     // new signature, which is refused, never a new list taken under an old signature.
     Error failure = WriteReplacing(where / SignatureNameOf(kMirrorManifestName), list.signature);
-    if (failure.Ok()) failure = WriteReplacing(where / kMirrorManifestName, std::string(list.list.begin(), list.list.end()));
+    if (failure.Ok())
+        failure = WriteReplacing(where / kMirrorManifestName, std::string(list.list.begin(), list.list.end()));
     if (failure.Failed()) return Failed(std::move(failure));
     SyncFolder(where);
     wxLogMessage("Saved %zu firmware images and the list signed by key %s into %s", result.images.size(), keyId,

@@ -360,9 +360,9 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<Fai
                      LogText(entry.environment));
         // A type counts as updated only when its image really is in the store; one that is
         // not is a failure of the check, with the store's reason.
-        Error refusal;
-        stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
-                                       m_file.size(), m_keyId, ImageOriginOf(m_source), &refusal) == 0;
+        const Error refusal = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
+                                                    m_file.size(), m_keyId, ImageOriginOf(m_source));
+        stored = refusal.Ok();
         if (!stored) {
             wxLogError("Version <%s> for <%s,%s> could not be stored: %s", LogText(entry.version),
                        LogText(entry.deviceType), LogText(entry.environment), refusal.Text());

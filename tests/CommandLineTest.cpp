@@ -513,9 +513,8 @@ TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFold
         std::filesystem::create_directories(DataFolder());
         FirmwareStore store;
         ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
-        ASSERT_EQ(store.StoreFirmware("MOTOR", "1.5", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
-                                      image.size()),
-                  STORE_OK);
+        ASSERT_TRUE(store.StoreFirmware("MOTOR", "1.5", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
+                                        image.size()).Ok());
     }
     // The window may stay open: the command only reads the store.
     SingleInstanceLock window(m_folders.RuntimeDirectory());

@@ -76,7 +76,7 @@ protected:
 
     // Stores an image and checks that the program's own queries find it again.
     static void ExpectStoresAndReadsBack(FirmwareStore& store) {
-        ASSERT_EQ(Store(store, "BRAIN", "2.00", "blocko", "image"), STORE_OK);
+        ASSERT_TRUE(Store(store, "BRAIN", "2.00", "blocko", "image").Ok());
         std::string version;
         std::vector<uint8_t> bytes;
         ASSERT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_OK);
@@ -123,7 +123,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     {
         FirmwareStore first;
         ASSERT_EQ(first.Open(Path()), STORE_OK);
-        ASSERT_EQ(Store(first, "MOTOR", "7", "blocko", "m"), STORE_OK);
+        ASSERT_TRUE(Store(first, "MOTOR", "7", "blocko", "m").Ok());
     }
     auto other = std::make_unique<OtherConnection>(Path());
     other->Run("BEGIN EXCLUSIVE");
@@ -135,7 +135,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 
-    std::atomic<int> stored{-1};
+    Error stored(ErrorCode::StoreFailed, "not tried yet");  // read only once the thread is joined
     std::thread downloader([&] { stored = Store(store, "MOTOR", "8", "blocko", "n"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the thread now waits for the file
     start = Clock::now();
@@ -144,7 +144,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
 
     other.reset();
     downloader.join();
-    EXPECT_EQ(stored, STORE_OK);
+    EXPECT_TRUE(stored.Ok()) << stored.Text();
     ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
     EXPECT_EQ(version, "8");
     EXPECT_EQ(CountRows("device_type = 'MOTOR'"), 2);
@@ -196,7 +196,7 @@ TEST_F(FirmwareStoreTest, Schema104GainsSignedListsAndKeepsItsImages) {
 
     // The same bytes stored again from a signed list take its key, as they take the version.
     const uint8_t same[] = {1, 2};
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE"), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE").Ok());
     ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, &signedBy), STORE_OK);
     EXPECT_EQ(signedBy, "1EA7855424873CFE");
     EXPECT_EQ(CountRows("1"), 1);
@@ -218,7 +218,7 @@ TEST_F(FirmwareStoreTest, StoreWithoutOriginsGainsThemAndKeepsItsImages) {
     EXPECT_EQ(origin, "");
 
     const uint8_t image[] = {3};
-    ASSERT_EQ(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu"), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu").Ok());
     ASSERT_EQ(store.GetLatestFirmware("BRAIN", "blocko", &version, bytes, nullptr, &origin), STORE_OK);
     EXPECT_EQ(origin, "folder /media/stick/oktu");
 
@@ -251,7 +251,7 @@ TEST_F(FirmwareStoreTest, NewerSchemaWithoutNeededColumnsIsKeptAndCannotSave) {
     const std::string before = ReadFile(Path());
     FirmwareStore store;
     EXPECT_EQ(store.Open(Path(), &m_reports), STORE_NONE);
-    EXPECT_NE(Store(store, "BRAIN", "1", "blocko", "x"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "1", "blocko", "x").Failed());
     EXPECT_EQ(ReadFile(Path()), before);
     EXPECT_TRUE(DamagedCopiesOf(Path()).empty());
     ASSERT_EQ(m_reports.cannotSave.size(), 1u);
@@ -266,9 +266,8 @@ void MakeMalformedStore(const std::string& path) {
         const std::string image(3000, 'i');
         // One type each: the store keeps few versions of one type, and an image only once.
         for (int n = 0; n < 12; ++n)
-            ASSERT_EQ(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
-                                          reinterpret_cast<const uint8_t*>(image.data()), image.size()),
-                      STORE_OK);
+            ASSERT_TRUE(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
+                                            reinterpret_cast<const uint8_t*>(image.data()), image.size()).Ok());
     }
     std::string bytes = ReadFile(path);
     ASSERT_GT(bytes.size(), 5u * 4096);
@@ -332,9 +331,9 @@ TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
 TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.20", "blocko", "old"), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "new"), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "again"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "1.20", "blocko", "old").Ok());
+    EXPECT_TRUE(Store(store, "BRAIN", "1.21", "blocko", "new").Ok());
+    EXPECT_TRUE(Store(store, "BRAIN", "1.21", "blocko", "again").Ok());
     EXPECT_EQ(CountRows("device_type = 'BRAIN'"), 3);
     EXPECT_EQ(CountRows("device_type = 'BRAIN' AND latest = 1"), 1);
 
@@ -347,7 +346,7 @@ TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     EXPECT_EQ(store.GetLatestVersion("BRAIN", "scriba", version), STORE_NONE);
     store.SetEnvironment("scriba");
     EXPECT_EQ(store.GetLatestFirmware("BRAIN", nullptr, bytes), STORE_NONE);
-    EXPECT_EQ(Store(store, "BRAIN", "9.00", "scriba", "s"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "9.00", "scriba", "s").Ok());
     ASSERT_EQ(store.GetLatestVersion("BRAIN", version), STORE_OK);
     EXPECT_EQ(version, "9.00");
     ASSERT_EQ(store.GetLatestVersion("BRAIN", "blocko", version), STORE_OK);
@@ -357,7 +356,7 @@ TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
 TEST_F(FirmwareStoreTest, ZeroLengthImageReadsBackEmpty) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0).Ok());
     std::vector<uint8_t> bytes{9};
     ASSERT_EQ(store.GetLatestFirmware("MOTOR", nullptr, bytes), STORE_OK);
     EXPECT_TRUE(bytes.empty());
@@ -383,11 +382,11 @@ TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
         RecordedStoreReports reports;
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path(), &reports), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "5", "blocko", "five"), STORE_OK);
+        ASSERT_TRUE(Store(store, "MOTOR", "5", "blocko", "five").Ok());
         Sql(std::string("CREATE TRIGGER refuse ") + c.trigger + ";");
 
-        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six"), STORE_NONE);
-        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven"), STORE_NONE);
+        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six").Code(), ErrorCode::StoreFailed);
+        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven").Code(), ErrorCode::StoreFailed);
         std::string version;
         ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
         EXPECT_EQ(version, "5");
@@ -419,8 +418,8 @@ TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
         std::vector<uint8_t> bytes;
         EXPECT_EQ(store.GetLatestVersion("BRAIN", version), STORE_NONE);
         EXPECT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_NONE);
-        EXPECT_EQ(Store(store, "BRAIN", "1", "blocko", "x"), STORE_NONE);
-        EXPECT_EQ(Store(store, "BRAIN", "2", "blocko", "y"), STORE_NONE);
+        EXPECT_TRUE(Store(store, "BRAIN", "1", "blocko", "x").Failed());
+        EXPECT_TRUE(Store(store, "BRAIN", "2", "blocko", "y").Failed());
         EXPECT_EQ(store.GetUserVersion(), 0);
         ASSERT_EQ(reports.cannotSave.size(), 1u);
         const std::string folder = std::filesystem::path(c.path).parent_path().string();
@@ -435,7 +434,7 @@ TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
 TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(Store(store, "BRAIN", "0", "blocko", "image 0"), STORE_OK);
+    ASSERT_TRUE(Store(store, "BRAIN", "0", "blocko", "image 0").Ok());
 
     std::atomic<bool> writing{true};
     std::atomic<int> reads{0}, misses{0};
@@ -452,7 +451,8 @@ TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
             }
         });
     std::thread writer([&] {
-        for (int n = 1; n <= 150; ++n) EXPECT_EQ(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image"), STORE_OK);
+        for (int n = 1; n <= 150; ++n)
+            EXPECT_TRUE(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image").Ok());
         writing = false;
     });
     writer.join();

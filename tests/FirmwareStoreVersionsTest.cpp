@@ -117,10 +117,10 @@ TEST_F(FirmwareStoreVersionsTest, VersionsAreReadWithoutTouchingAnImage) {
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path()), STORE_OK);
         // Four different images: the store keeps an image it already holds only once.
-        ASSERT_EQ(Store(store, "BRAIN", "1.0", "blocko", image + "0"), STORE_OK);
-        ASSERT_EQ(Store(store, "BRAIN", "1.1", "blocko", image + "1"), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", image + "2"), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "9", "scriba", image + "3"), STORE_OK);
+        ASSERT_TRUE(Store(store, "BRAIN", "1.0", "blocko", image + "0").Ok());
+        ASSERT_TRUE(Store(store, "BRAIN", "1.1", "blocko", image + "1").Ok());
+        ASSERT_TRUE(Store(store, "MOTOR", "7", "blocko", image + "2").Ok());
+        ASSERT_TRUE(Store(store, "MOTOR", "9", "scriba", image + "3").Ok());
     }
     ASSERT_GT(ReadFile(Path()).size(), 4 * image.size());
     OverwritePagesAfterTheRoots(Path());

@@ -51,10 +51,9 @@ protected:
 
     void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes,
                     const std::string& origin = std::string()) {
-        ASSERT_EQ(m_engine->Store().StoreFirmware(type, version, environment,
-                                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                  std::string(), origin),
-                  0);
+        ASSERT_TRUE(m_engine->Store().StoreFirmware(type, version, environment,
+                                                    reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                    std::string(), origin).Ok());
     }
 
     // The history rows, newest first: "type@port result before->after source (reason)".

@@ -64,9 +64,9 @@ Writes TryEveryWrite(FirmwareStore& store, int64_t runningRow) {
     refused.robot = store.RecordRobotSeen(robot);
     EXPECT_TRUE(refused.robot.Failed());
     const std::string image(64 * 1024, 'i');
-    EXPECT_NE(store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
-                                  image.size(), std::string(), std::string(), &refused.image),
-              STORE_OK);
+    refused.image =
+        store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    EXPECT_TRUE(refused.image.Failed());
     return refused;
 }
 
@@ -166,7 +166,7 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
     {
         FirmwareStore other;
         ASSERT_EQ(other.Open(copy), STORE_OK);
-        ASSERT_EQ(Store(other, "BRAIN", "1.21", "blocko", "brain"), STORE_OK);
+        ASSERT_TRUE(Store(other, "BRAIN", "1.21", "blocko", "brain").Ok());
     }
     std::filesystem::rename(copy, path);
     std::string version;

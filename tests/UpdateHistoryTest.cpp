@@ -141,8 +141,8 @@ TEST_F(UpdateHistoryTest, RefusedOrAlteredRowIsNotKept) {
         ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
         EXPECT_TRUE(rows.empty());
         const std::string image = "i";
-        EXPECT_EQ(store.StoreFirmware("MOTOR", "2", "blocko", reinterpret_cast<const uint8_t*>(image.data()), 1),
-                  STORE_OK);
+        EXPECT_TRUE(
+            store.StoreFirmware("MOTOR", "2", "blocko", reinterpret_cast<const uint8_t*>(image.data()), 1).Ok());
     }
 }
 

@@ -432,8 +432,8 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
         {"GYRO_SENSOR", "4,5", "blocko", "a version no manifest line can carry"},
     };
     for (const auto& [type, version, environment, bytes] : images)
-        ASSERT_EQ(connected.StoreFirmware(type, version, environment,
-                                          reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+        ASSERT_TRUE(connected.StoreFirmware(type, version, environment,
+                                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Ok());
 
     const std::string stick = m_folders.Root() + "/stick/Oktu firmware";
     const MirrorExportResult exported = ExportMirror(connected, stick, ExportedImageName);
@@ -458,8 +458,8 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
     EXPECT_EQ(Stored("GYRO_SENSOR"), "<none>");
 
     // A second computer's copy spoilt on the stick is refused by its digest.
-    ASSERT_EQ(connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9),
-              0);
+    ASSERT_TRUE(
+        connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9).Ok());
     ASSERT_TRUE(ExportMirror(connected, stick, ExportedImageName).Ok());
     for (const auto& entry : std::filesystem::directory_iterator(stick))
         if (entry.path().filename().string().rfind("Color-Sensor-blocko-4", 0) == 0)
@@ -473,7 +473,7 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
 TEST_F(WebDownloaderTest, FailedExportLeavesThePreviousManifest) {
     const std::string stick = m_folders.Root() + "/stick";
     const uint8_t motor[] = {'m'};
-    ASSERT_EQ(m_store.StoreFirmware("MOTOR", "2", "blocko", motor, sizeof motor), 0);
+    ASSERT_TRUE(m_store.StoreFirmware("MOTOR", "2", "blocko", motor, sizeof motor).Ok());
     WriteFile(stick + "/manifest.txt", "MOTOR,motor-1.bin,1\n");
     std::filesystem::create_directories(stick + "/manifest.txt.part");  // in the way of the new manifest
 
