@@ -437,15 +437,20 @@ void OKTUAppEngine::SetLogCommunications(bool on) {
     });
 }
 
-void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
+void OKTUAppEngine::StoreSetAside(const std::string& path, const std::string& keptAs, const std::string& reason) {
+    LoggedStoreReports::StoreSetAside(path, keptAs, reason);
     Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
                                   "one;\nfirmware is downloaded again at the next check for new versions.\n"
                                   "The damaged file is kept as:\n%s"),
                       keptAs));
 }
 
-void OKTUAppEngine::StoreReopened(const std::string&) { Tell(kStoreReopenedText); }
+void OKTUAppEngine::StoreReopened(const std::string& path) {
+    LoggedStoreReports::StoreReopened(path);
+    Tell(kStoreReopenedText);
+}
 
 void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
+    LoggedStoreReports::StoreCannotSave(reason, folder);
     Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }

@@ -19,6 +19,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
 #include "app/HistoryRecorder.h"
+#include "app/LoggedStoreReports.h"
 #include "app/PowerRule.h"
 #include "app/PowerSupply.h"
 #include "app/QueuedReports.h"
@@ -33,7 +34,6 @@
 #include "app/WebCheckResults.h"
 #include "app/WriteInhibitor.h"
 #include "store/FirmwareStore.h"
-#include "store/FirmwareStoreReports.h"
 #include "store/WebUpdateReceiver.h"
 
 class WebDownloader;
@@ -44,7 +44,7 @@ class wxEvtHandler;
 // being built.
 enum class WorkerStart { Now, Later };
 
-class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
+class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public LoggedStoreReports {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
@@ -167,8 +167,8 @@ public:
     void ListFailed(int status, long httpStatus, const ListFailure& failure) override;
     void CheckCompleted() override;
 
-    // What the store says about its file, told to the user.
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
+    // What the store says about its file, logged and told to the user.
+    void StoreSetAside(const std::string& path, const std::string& keptAs, const std::string& reason) override;
     void StoreCannotSave(const std::string& reason, const std::string& folder) override;
     void StoreReopened(const std::string& path) override;
 

@@ -9,6 +9,7 @@
 #include "app/FailureSentences.h"
 #include "app/FirmwareForOtherComputers.h"
 #include "app/LogFile.h"
+#include "app/LoggedStoreReports.h"
 #include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "program/CommandLine.h"
@@ -22,8 +23,9 @@ int ExportMirrorFolder(const std::string& folder) {
     // The log is only appended to: trimming it would replace the file a running window writes.
     LogFile::Install(LogFilePath());
     const std::string storePath = DataDirectory() + "/Firmware.db";
+    LoggedStoreReports reports;
     FirmwareStore store;
-    if (store.Open(storePath) != STORE_OK) {
+    if (store.Open(storePath, &reports) != STORE_OK) {
         const wxString text = wxString::Format(_("The downloaded firmware in %s cannot be read."),
                                                wxString::FromUTF8(storePath));
         std::fprintf(stderr, "%s\n", text.utf8_string().c_str());

@@ -116,7 +116,7 @@ bool StoredHistory::Open() {
     m_noCopyRunning = !SingleInstanceLock(InstanceLockFolder()).HeldByAnyCopy();
     // Only a history that cannot be read has every page of the file checked: a damaged file
     // is then set aside as at any start, and the fresh one has no history yet.
-    const int opened = m_store.Open(m_path, nullptr, StoreCheck::Later);
+    const int opened = m_store.Open(m_path, &m_reports, StoreCheck::Later);
     int64_t newest = 0, count = 0;
     int read = opened == STORE_OK ? m_store.CountHistory(newest, count) : opened;
     if (read == STORE_NONE && opened == STORE_OK && m_store.CheckIntegrity()) read = m_store.CountHistory(newest, count);

@@ -173,8 +173,7 @@ int FirmwareStore::SetAside(const std::string& reason) {
         MarkUnusable(why, Error(ErrorCode::StoreFailed, why));
         return STORE_NONE;
     }
-    wxLogError("Firmware store %s is damaged (%s): kept as %s, a new one was created", m_path, reason, keptAs);
-    if (m_reports) m_reports->StoreSetAside(keptAs, reason);
+    if (m_reports) m_reports->StoreSetAside(m_path, keptAs, reason);
     return PrepareOpened(false);
 }
 
@@ -207,8 +206,6 @@ bool FirmwareStore::OpenFileStillAtPath() const {
 }
 
 int FirmwareStore::ReopenMovedFile() {
-    // Writes into a file no longer at its path are gone at the next start.
-    wxLogWarning("Firmware store %s was removed or replaced while the program ran: it is opened again", m_path);
     Close();
     m_state = State::Pending;
     const int result = Prepare();
@@ -219,7 +216,6 @@ int FirmwareStore::ReopenMovedFile() {
 void FirmwareStore::TellCannotSave(const std::string& reason) {
     if (m_toldCannotSave) return;
     m_toldCannotSave = true;
-    wxLogError("Downloaded firmware cannot be saved in %s: %s", Folder(), reason);
     if (m_reports) m_reports->StoreCannotSave(reason, Folder());
 }
 

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 class RecordedStoreReports : public FirmwareStoreReports {
 public:
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override {
+    void StoreSetAside(const std::string&, const std::string& keptAs, const std::string& reason) override {
         std::lock_guard<std::mutex> hold(m_lock);
         setAside.push_back(keptAs + " | " + reason);
     }

@@ -23,7 +23,7 @@ namespace {
 
 class Reports : public FirmwareStoreReports {
 public:
-    void StoreSetAside(const std::string&, const std::string&) override {}
+    void StoreSetAside(const std::string&, const std::string&, const std::string&) override {}
     void StoreCannotSave(const std::string&, const std::string&) override {}
     void StoreReopened(const std::string& path) override { reopened.push_back(path); }
     std::vector<std::string> reopened;
