@@ -18,9 +18,10 @@
 // aside and replaced by a fresh store; a store whose images cannot be saved says so once; a
 // file removed or replaced while the store has it open is noticed at the next operation and
 // opened again (made anew when it is gone). All go to the FirmwareStoreReports given to Open.
-// Every write says why it was refused, when asked (StoreRefusal.h). Whether every page of the file is sound
-// is checked when it is opened, or later by CheckIntegrity: that check reads the whole
-// file, which a start should not wait for.
+// The writes of an image, a history row and a robot seen answer with an Error saying why they
+// were refused (StoreRefusal.h), which the caller logs: the store itself logs none of them.
+// Whether every page of the file is sound is checked when it is opened, or later by
+// CheckIntegrity: that check reads the whole file, which a start should not wait for.
 
 #include <cstddef>
 #include <cstdint>
