@@ -8,7 +8,6 @@
 
 #include "app/EnginePost.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UserFolders.h"

@@ -21,6 +21,7 @@
 #include "app/EngineEvents.h"
 #include "app/EngineWebCheck.h"
 #include "app/HistoryRecorder.h"
+#include "app/LoggedStoreReports.h"
 #include "app/PowerRule.h"
 #include "app/PowerSupply.h"
 #include "app/QueuedReports.h"

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/DeviceCatalog.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
+#include "app/ShownText.h"
 #include "comm/FirmwareCheck.h"
 #include "store/RegularFile.h"
 #include "store/WebDownloader.h"

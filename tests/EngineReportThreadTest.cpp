@@ -116,7 +116,7 @@ TEST(EngineReportThreadTest, NextUpdateIsHandedOverFromTheReportThreadAndReports
         return made;
     });
     for (const char* type : {"BRAIN", "MOTOR", "CONTROLLER"})
-        ASSERT_EQ(engine.Store().StoreFirmware(type, "2", "blocko", reinterpret_cast<const uint8_t*>("i"), 1), STORE_OK);
+        ASSERT_TRUE(engine.Store().StoreFirmware(type, "2", "blocko", reinterpret_cast<const uint8_t*>("i"), 1).Ok());
 
     engine.QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
     engine.QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 5);

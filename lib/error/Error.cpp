@@ -39,8 +39,17 @@ const char* const kCodeNames[] = {
     "StoreLocked",
     "StoreRemoved",
     "StoreFailed",
+    "NoFolderNamed",
+    "NothingDownloaded",
+    "NoSignedListKept",
+    "StoreUnreadable",
+    "ImageUnreadable",
+    "FolderNotCreated",
+    "FileNotCreated",
+    "FileNotWritten",
+    "FileNotRenamed",
 };
-static_assert(sizeof(kCodeNames) / sizeof(kCodeNames[0]) == static_cast<size_t>(ErrorCode::StoreFailed) + 1,
+static_assert(sizeof(kCodeNames) / sizeof(kCodeNames[0]) == static_cast<size_t>(ErrorCode::FileNotRenamed) + 1,
               "one name for every ErrorCode");
 }  // namespace
 

@@ -53,9 +53,8 @@ void MainFrameFixture::TearDown() {
 
 void MainFrameFixture::StoreImage(const char* key, const char* version) {
     const std::string bytes = key;
-    ASSERT_EQ(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
-                                             reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-              0);
+    ASSERT_TRUE(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
+                                               reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Ok());
     Engine().RefreshStoredVersions();
     PumpEvents();
 }
