@@ -9,21 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/BrainIdentity.h"
-#include "app/UpdateSession.h"
+#include "app/RobotLine.h"
 #include "program/BrainCommand.h"
 
 // A station waits as long as the classroom needs; only Ctrl-C ends a wait.
 inline constexpr auto kNoLimit = std::chrono::hours(24 * 365);
-
-enum class RobotResult { Updated, Current, Failed, Unconfirmed };
-
-struct RobotLine {
-    BrainIdentity brain;  // as the scan before its run found it
-    RobotResult result = RobotResult::Current;
-    std::vector<UpdateStep> steps;  // each with the version read back on the scan after the run
-    std::string reason;             // when nothing could be run
-};
 
 class ProgressShown;
 

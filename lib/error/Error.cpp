@@ -31,6 +31,7 @@ const char* const kCodeNames[] = {
     "ImageRefused",
     "ImageDoesNotFit",
     "WorkerBusy",
+    "JobFault",
     "StoreFull",
     "StoreReadOnly",
     "StoreLocked",

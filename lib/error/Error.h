@@ -41,6 +41,7 @@ enum class ErrorCode {
     ImageRefused,         // the image is not right for the device: nothing was written
     ImageDoesNotFit,      // the DFU boot loader's layout cannot take the image: nothing was erased
     WorkerBusy,           // the brain link worker was busy with another job
+    JobFault,             // the worker's job ended by an unexpected exception; the detail says it
     // The store's file (Firmware.db) refused a write.
     StoreFull,            // the disk holding it is full
     StoreReadOnly,        // the file or its folder may not be written
