@@ -115,9 +115,14 @@ HubTurn RobotHub::Step() {
         slot = m_running.erase(slot);
     }
     const std::vector<std::string> present = m_robots.BrainsConnected();
-    for (auto path = m_handled.begin(); path != m_handled.end();)
-        path = std::find(present.begin(), present.end(), *path) == present.end() ? m_handled.erase(path)
-                                                                                  : std::next(path);
+    for (auto path = m_handled.begin(); path != m_handled.end();) {
+        if (std::find(present.begin(), present.end(), *path) != present.end()) {
+            ++path;
+            continue;
+        }
+        turn.unplugged.push_back(*path);
+        path = m_handled.erase(path);
+    }
     if (m_stop) return turn;
     bool waiting = false;
     for (const std::string& path : present) {

@@ -58,6 +58,7 @@ struct HubTurn {
     std::vector<std::string> started;  // port paths of robots that began to be handled
     std::vector<std::pair<std::string, BrainIdentity>> scanned;  // robots whose first scan ended
     std::vector<std::pair<std::string, RobotLine>> ended;        // robots whose handling ended
+    std::vector<std::string> unplugged;  // robots done before and now unplugged
     bool moreThanAtOnce = false;         // brains are waiting for a robot to be done
     bool moreThanAtOnceBegan = false;    // ... and were not at the step before
 };

@@ -8,6 +8,10 @@
 #include "app/BrainIdentity.h"
 #include "app/UpdateSession.h"
 
+// How many robots a station updates at the same time unless told otherwise: a powered hub of
+// eight ports is the usual classroom set-up.
+inline constexpr int kDefaultRobotsAtOnce = 8;
+
 enum class RobotResult { Updated, Current, Failed, Unconfirmed };
 
 struct RobotLine {

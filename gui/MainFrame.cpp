@@ -32,8 +32,12 @@ std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
 
 }  // namespace
 
-MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
-    : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
+MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::shared_ptr<HubRobots> hubRobots,
+                     Clock& clock)
+    : MainFrameBase(nullptr),
+      m_reminderTimer(this, wxWindow::NewControlId()),
+      m_hubRobots(std::move(hubRobots)),
+      m_hubTimer(this, wxWindow::NewControlId()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
     m_resourcesDirectory = ResourcesDirectory();
@@ -43,6 +47,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
 
     Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
+    Bind(wxEVT_TIMER, &MainFrame::OnHubTimer, this, m_hubTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
     Bind(wxEVT_IDLE, &MainFrame::OnIdleOfferRescue, this);
@@ -85,6 +90,9 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 // web check before the window's members are gone.
 MainFrame::~MainFrame() {
     m_reminderTimer.Stop();
+    m_hubTimer.Stop();
+    // Every robot of a hub finishes the device it is writing.
+    m_hub.reset();
     m_engine.reset();
 }
 
@@ -117,6 +125,7 @@ void MainFrame::ChooseEnvironment(const char* key) {
     m_engine->SetEnvironment(key);
     Settings::WriteText(Settings::kLastEnvironment, key);
     if (m_classroom) m_classroom->ShowEnvironment(ChosenEnvironmentName());
+    if (m_hub) m_hub->SetEnvironment(key);
 }
 
 wxString MainFrame::ChosenEnvironmentName() const {

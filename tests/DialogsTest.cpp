@@ -90,7 +90,7 @@ TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
     cases.push_back({"none", "", "unknown serial"});
     for (const OddSerialNumber& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU");
+        auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU", 1);
         station->BrainStatus(1);
         station->ScanEnded({c.bytes, "1-1"}, false);
         ASSERT_EQ(station->Robots()->GetItemCount(), 1);
@@ -106,7 +106,7 @@ TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
     int runs = 0;
     ClassroomDialog::Actions actions;
     actions.updateAll = [&] { ++runs; };
-    auto* station = new ClassroomDialog(m_frame, actions, "Blocko for OKTU");
+    auto* station = new ClassroomDialog(m_frame, actions, "Blocko for OKTU", 1);
     station->BrainStatus(1);
     station->ScanEnded({"0000A7C3", "1-1"}, true);
     ASSERT_EQ(runs, 1);

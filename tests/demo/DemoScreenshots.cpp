@@ -10,6 +10,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
+#include "app/Settings.h"
 #include "gui/ClassroomDialog.h"
 #include "gui/UpdateProgressWindow.h"
 
@@ -52,6 +53,7 @@ void ShootSummaryWhenShown(const std::string& path, bool* saved) {
 // cannot be written, which leaves the large state red.
 bool ShootClassroom(DemoWindow& demo, const std::string& path) {
     OpenMainFrame& frame = demo.Frame();
+    Settings::WriteText(Settings::kClassroomRobotsAtOnce, "1");
     Choose(&frame, frame.m_classroomItem);
     ClassroomDialog* station = frame.m_classroom;
     const auto handled = [&](int robots) {
