@@ -28,6 +28,7 @@ const wxColour kNeutralColour(0x2f, 0x3b, 0x4a);
 enum Column { SERIAL, RESULT, TIME, PORT };
 
 const int kBandTextWidth = 600;
+const int kColumnPadding = 24;
 // As many as a hub of eight ports takes, and the window's tiles show on a small laptop.
 const int kMostAtOnce = 8;
 
@@ -62,11 +63,13 @@ ClassroomDialog::ClassroomDialog(wxWindow* parent, Actions actions, const wxStri
     m_hub = new ClassroomHubView(this);
     sizer->Add(m_hub, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
-    m_robots = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(640, 150), wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_robots->AppendColumn(_("Serial Number"), wxLIST_FORMAT_LEFT, 110);
-    m_robots->AppendColumn(_("Result"), wxLIST_FORMAT_LEFT, 440);
-    m_robots->AppendColumn(_("Time"), wxLIST_FORMAT_LEFT, 80);
-    m_robots->AppendColumn(_("USB Port"), wxLIST_FORMAT_LEFT, 90);
+    m_robots = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_robots->SetMinSize(wxSize(640, 170));
+    for (const auto& [title, width] : {std::pair<wxString, int>{_("Serial Number"), 110}, {_("Result"), 440},
+                                       {_("Time"), 80}, {_("USB Port"), 90}})
+        // Each column's title is read whole in every language.
+        m_robots->AppendColumn(title, wxLIST_FORMAT_LEFT,
+                               std::max(width, m_robots->GetTextExtent(title).x + kColumnPadding));
     sizer->Add(m_robots, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -123,7 +126,11 @@ void ClassroomDialog::ShowState(State state, const wxString& text, const wxStrin
     m_detailText->SetLabel(detail);
     m_detailText->Wrap(kBandTextWidth);
     m_band->Refresh();
-    // Nothing of the state may be cut: the dialog grows when it needs more room.
+    GrowToFit();
+}
+
+void ClassroomDialog::GrowToFit() {
+    // Nothing of a state may be cut: the dialog grows when it needs more room.
     Layout();
     const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
     const wxSize now = GetSize();
@@ -182,6 +189,7 @@ void ClassroomDialog::RunFinished(const UpdateSummary& summary) {
 
 void ClassroomDialog::HubFollow(const HubTurn& turn, const std::vector<HubRobotNow>& running) {
     m_hub->Follow(turn, running, m_atOnce);
+    if (!turn.ended.empty() || !turn.started.empty() || !turn.unplugged.empty()) GrowToFit();
     for (const auto& [path, robot] : turn.ended) AddRobot(robot.brain, RobotResultText(robot));
     // Another number of tiles is taken only while no robot is being written.
     m_atOnceChoice->Enable(running.empty());

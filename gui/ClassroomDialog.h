@@ -71,6 +71,7 @@ private:
     // text in large letters, detail below it in the band's normal ones.
     void ShowState(State state, const wxString& text, const wxString& detail = "");
     void AddRobot(const BrainIdentity& robot, const wxString& result);
+    void GrowToFit();
     // One after another, or a tile for each robot.
     void ShowAtOnce();
     void End();

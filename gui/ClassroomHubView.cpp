@@ -15,7 +15,8 @@ const int kGap = 8;
 
 }  // namespace
 
-ClassroomHubView::ClassroomHubView(wxWindow* parent) : wxPanel(parent) {
+ClassroomHubView::ClassroomHubView(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "robot tiles") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_grid = new wxGridSizer(kTilesInARow, wxSize(kGap, kGap));
     sizer->Add(m_grid, 0, wxEXPAND);

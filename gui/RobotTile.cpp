@@ -35,7 +35,7 @@ wxString TitleOf(const std::string& portPath, const BrainIdentity* brain) {
 
 }  // namespace
 
-RobotTile::RobotTile(wxWindow* parent) : wxPanel(parent) {
+RobotTile::RobotTile(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "robot tile") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_title = new wxStaticText(this, wxID_ANY, "");
     m_title->SetFont(Enlarged(m_title->GetFont(), 1.2));
