@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include "app/ShownText.h"
 #include "gui/RobotTile.h"
 
 namespace {
@@ -84,4 +85,4 @@ void ClassroomHubView::Note(const wxString& text) {
     Layout();
 }
 
-wxString ClassroomHubView::NoteText() const { return m_note->GetLabel(); }
+wxString ClassroomHubView::NoteText() const { return OneLine(m_note->GetLabel()); }

@@ -119,6 +119,6 @@ wxString RobotTile::StateText() const { return OneLine(m_big->GetLabel()); }
 wxString RobotTile::Described() const {
     wxString text;
     for (const wxString& part : {m_title->GetLabel(), StateText(), OneLine(m_doing->GetLabel())})
-        if (!part.empty()) text += (text.empty() ? "" : ". ") + part;
+        if (!part.empty()) text += (text.empty() ? "" : text.EndsWith(".") ? " " : ". ") + part;
     return text;
 }
