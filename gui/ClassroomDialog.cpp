@@ -118,6 +118,8 @@ wxString ClassroomDialog::StateText() const {
 
 void ClassroomDialog::ShowState(State state, const wxString& text, const wxString& detail) {
     m_state = state;
+    // The robot being written finishes in the mode it started in.
+    m_atOnceChoice->Enable(state != State::Updating);
     m_band->SetBackgroundColour(state == State::Done     ? kDoneColour
                                 : state == State::Failed ? kFailedColour
                                                          : kNeutralColour);

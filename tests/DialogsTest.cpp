@@ -121,6 +121,7 @@ TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
     station->ScanEnded({"0000B001", "1-1"}, true);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(station->CurrentState(), ClassroomDialog::State::Updating);
+    EXPECT_FALSE(station->AtOnceChoice()->IsEnabled()) << "while the robot is written";
     station->Destroy();
     PumpEvents();
 }
