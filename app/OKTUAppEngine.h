@@ -217,7 +217,7 @@ private:
     wxEvtHandler* m_mainWindow;
     Clock& m_clock;
     std::string m_dataDirectory;
-    FirmwareStore m_store;
+    FirmwareStore m_store{m_clock};  // after the clock it waits on
     StoredVersions m_storedVersions;  // its retry thread is stopped first thing in the destructor
     HistoryRecorder m_history;
     RobotSightings m_sightings{m_store};

@@ -17,10 +17,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double MillisecondsSince(Stopwatch::time_point start) {
+    return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
 }
 
 void Pump() {
@@ -62,13 +62,13 @@ public:
         FirmwareStore store;
         if (store.Open(path) != STORE_OK || !Fill(path, rows)) return 1;
         auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
-        const auto start = Clock::now();
+        const auto start = Stopwatch::now();
         auto* dialog = new HistoryDialog(frame, store);
         dialog->Show();
         dialog->Update();
         Pump();
         const double opened = MillisecondsSince(start);
-        const auto robotsStart = Clock::now();
+        const auto robotsStart = Stopwatch::now();
         dialog->Views()->SetSelection(1);
         Pump();
         const double robots = MillisecondsSince(robotsStart);

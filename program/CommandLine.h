@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/RobotLine.h"
+#include "lib/clock/Clock.h"
 
 enum ExitCode : int {
     EXIT_OK = 0,
@@ -40,6 +41,9 @@ struct CommandLineRequest {
     std::string sourceKey;    // "source set ... --key": a minisign public key file or its line
     int atOnce = kDefaultRobotsAtOnce;  // station: robots updated at the same time
     std::string error;    // for Invalid, in words for the user
+
+    // How long list and update wait for the brain, as the limit a wait is given.
+    Deadline BrainWait() const { return {"kBrainWaitMs", waitSeconds * 1000L}; }
 };
 
 CommandLineRequest ParseCommandLine(int argc, char** argv);

@@ -22,7 +22,7 @@
 namespace {
 
 // A check reads a manifest and downloads a few images; anything slower has hung.
-const auto kWebCheckLimit = std::chrono::minutes(10);
+constexpr Deadline kWebCheckLimit{"kWebCheckLimit", 10 * 60 * 1000};
 
 wxString DisplayName(const std::string& type) {
     const int known = GetDeviceType(type);

@@ -33,7 +33,7 @@ RobotLine StationRobots::Handle(const std::string& portPath, const std::string& 
     ConsoleDriver driver(m_makeBrainLink, quiet, m_clock, WorkerStart::Now, portPath);
     PrepareEngine(driver.Engine(), request);
     const bool scanned = driver.RunUntil([&] { return driver.BrainScanned() || stop(); },
-                                         std::chrono::seconds(request.waitSeconds));
+                                         request.BrainWait());
     RobotLine line;
     if (scanned && !stop()) {
         watch.Scanned(driver.Scan().Identity());

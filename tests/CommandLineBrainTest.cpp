@@ -737,7 +737,11 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
     std::ostream outStream(&out), errStream(&err);
     std::thread classroom([&] {
         if (Eventually([&] { return err.Count("Connect one robot at a time.") > 0; })) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The worker runs a job asked for before it waits idle again: two idle waits begun
+            // since, the one the scan may have just begun and the next, and a run started
+            // with the two brains would have shown.
+            const int idle = m_clock.Waits(kIdleWaitMs);
+            EXPECT_TRUE(Eventually([&] { return m_clock.Waits(kIdleWaitMs) >= idle + 2; }));
             EXPECT_EQ(m_brain->DfuAppearances(), 0) << "neither brain was touched";
             m_brain->UnplugAnotherBrain();
             Eventually([&] { return err.Count("Unplug this robot and connect the next one.") > 0; });

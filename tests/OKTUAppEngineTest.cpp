@@ -33,6 +33,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StoreClock.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -45,6 +46,7 @@ protected:
 
     void StartEngine() {
         m_engine.reset();
+        WaitForTheStoreInRealTime(m_clock);
         m_engine = std::make_unique<OKTUAppEngine>(
             &m_window, [this](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(m_calls); }, m_clock);
     }

@@ -38,6 +38,7 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StoreClock.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -49,7 +50,10 @@ std::string Version(const DeviceRow* row) { return VersionText(*row); }
 
 class ProgramEndToEndTest : public GuiTest {
 protected:
-    void SetUp() override { WatchTheDemoBrainInRealTime(m_clock); }
+    void SetUp() override {
+        WatchTheDemoBrainInRealTime(m_clock);
+        WaitForTheStoreInRealTime(m_clock);
+    }
     void TearDown() override {
         m_demo.reset();
         GuiTest::TearDown();

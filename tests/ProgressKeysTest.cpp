@@ -30,10 +30,19 @@ TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == stop && progress->IsActive(); }, 5s))
         << "the progress window did not get the keyboard";
 
+    // A key's release reaches the button after what its press did: once it has come, and the
+    // events queued meanwhile are handled, a stop the press caused would show.
+    int released = 0;
+    stop->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& event) {
+        ++released;
+        event.Skip();
+    });
     wxUIActionSimulator keys;
     for (int key : {WXK_RETURN, WXK_NUMPAD_ENTER}) {
+        const int before = released;
         keys.Char(key);
-        PumpUntil([&] { return !stop->IsEnabled(); }, 500ms);
+        ASSERT_TRUE(PumpUntil([&] { return released > before; }, 5s)) << "key " << key << " never reached the button";
+        PumpEvents();
         EXPECT_TRUE(stop->IsEnabled()) << "key " << key << " stopped the run";
     }
     keys.Char('s', wxMOD_ALT);

@@ -29,6 +29,10 @@ UsbControlEndpoint::~UsbControlEndpoint() {
         std::lock_guard<std::mutex> hold(TestbedLock());
         umockdev_testbed_detach_ioctl(m_testbed.Get(), m_node.c_str(), nullptr);
     }
+    // A program may still hold the node open, and umockdev keeps serving it through this
+    // handler: without an answer there it would reply ENOTTY, which libusb cannot take for a
+    // device that left and retries for ever.
+    g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(&UsbControlEndpoint::OnIoctlAfterUnplug), nullptr);
     g_signal_handlers_disconnect_by_data(m_handler, this);
     g_object_unref(m_handler);
     // Detaching waits for the test bed's thread to finish with this node, through GLib's
@@ -44,12 +48,25 @@ void UsbControlEndpoint::Refuse(unsigned long request, int error) {
     m_refused[request] = error;
 }
 
-int UsbControlEndpoint::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
+void UsbControlEndpoint::Disconnect() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_disconnected = true;
+}
+
+int UsbControlEndpoint::OnIoctlAfterUnplug(UMockdevIoctlBase*, UMockdevIoctlClient* client, void*) {
+    umockdev_ioctl_client_complete(client, -1, ENODEV);
+    return TRUE;
+}
+
+int UsbControlEndpoint::OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self) {
     auto* endpoint = static_cast<UsbControlEndpoint*>(self);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     {
         std::lock_guard<std::mutex> hold(endpoint->m_lock);
+        const bool reaping = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+        if (endpoint->m_disconnected && !(reaping && !endpoint->m_done.empty()))
+            return OnIoctlAfterUnplug(handler, client, nullptr);
         const auto refused = endpoint->m_refused.find(request);
         if (refused != endpoint->m_refused.end()) {
             umockdev_ioctl_client_complete(client, -1, refused->second);
@@ -101,6 +118,7 @@ void UsbControlEndpoint::SetInterface(UMockdevIoctlClient* client) {
     const SetupPacket setup{0x01, 11, static_cast<uint16_t>(setting.altsetting),
                             static_cast<uint16_t>(setting.interface), 0};
     const ControlAnswer answer = m_model(setup, nullptr);
+    if (answer.outcome == ControlOutcome::Gone) Disconnect();
     if (answer.outcome == ControlOutcome::Answered)
         umockdev_ioctl_client_complete(client, 0, 0);
     else
@@ -124,6 +142,7 @@ void UsbControlEndpoint::SubmitUrb(UMockdevIoctlClient* client) {
     const ControlAnswer answer = m_model(setup, buffer->data + 8);
     umockdev_ioctl_data_unref(buffer);
     if (answer.outcome == ControlOutcome::Gone) {
+        Disconnect();
         umockdev_ioctl_data_unref(urbData);
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return;

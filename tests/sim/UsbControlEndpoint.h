@@ -1,7 +1,9 @@
 #pragma once
 // Answers the usbdevfs calls libusb makes on one emulated device node (capabilities,
 // configuration, interface claims, control URBs and their reaping and discarding), and
-// hands each control request to the device model. Runs on umockdev's thread.
+// hands each control request to the device model. Runs on umockdev's thread. Once the
+// device has left the bus, every call on a node the program still holds open fails with
+// ENODEV, as the kernel's do, also after the endpoint itself is gone.
 
 #include <cstdint>
 #include <deque>
@@ -48,9 +50,13 @@ public:
 
     // From now on the usbdevfs call fails with the errno, as for a device another program holds.
     void Refuse(unsigned long request, int error);
+    // The device has left the bus: URBs completed before are still reaped, then every call
+    // fails with ENODEV.
+    void Disconnect();
 
 private:
     static int OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+    static int OnIoctlAfterUnplug(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void*);
     void SetInterface(UMockdevIoctlClient* client);
     void SubmitUrb(UMockdevIoctlClient* client);
     void ReapUrb(UMockdevIoctlClient* client);
@@ -64,4 +70,5 @@ private:
     std::deque<UMockdevIoctlData*> m_done;   // completed URBs waiting to be reaped
     UMockdevIoctlData* m_held = nullptr;     // a URB the device does not answer
     std::map<unsigned long, int> m_refused;  // request -> errno
+    bool m_disconnected = false;
 };

@@ -10,6 +10,7 @@
 #include "store/ManifestLocation.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/SettledLayout.h"
+#include "tests/support/StoreClock.h"
 
 MainFrameFixture::MainFrameFixture() {
     const std::string emptyManifest = m_folders.Root() + "/manifest";
@@ -26,6 +27,7 @@ bool MainFrameFixture::WaitForWebChecks(int count) {
 void MainFrameFixture::OpenWindow(bool waitForItsCheck) {
     m_calls = WorkerCalls{};
     m_callsSeen = 0;
+    WaitForTheStoreInRealTime(m_clock);
     m_frame = new OpenMainFrame(
         [this](BrainLinkReports& reports) { return std::make_unique<RecordingBrainLink>(m_calls, &reports); },
         m_clock);
