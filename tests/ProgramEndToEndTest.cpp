@@ -27,6 +27,7 @@
 #include "gui/ClassroomHubView.h"
 #include "gui/RobotTile.h"
 #include "program/BrainCommand.h"
+#include "program/ConsoleDriver.h"
 #include "program/WindowSignals.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistoryByRobot.h"
@@ -53,6 +54,8 @@ protected:
     void SetUp() override {
         WatchTheDemoBrainInRealTime(m_clock);
         WaitForTheStoreInRealTime(m_clock);
+        // Classroom Mode's robots each wait for their events on a driver of their own.
+        m_clock.RunInRealTime(kConsoleTurnMs);
     }
     void TearDown() override {
         m_demo.reset();
