@@ -354,11 +354,10 @@ TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
 TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
     ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_protocol.CommandAck("$"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SilentReadMs(1)))
-        << "no read waited for its time-out";
+    // Every read that runs out its time-out is logged and followed by a pause.
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), std::vector<std::string>{});
+    EXPECT_EQ(m_clock.Waits(Deadline{"kAckRetryPauseMs", 150}), 0) << "no read waited for its time-out";
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd $ failed"));
 
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kSilence)); });
