@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,11 +13,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
-#include <thread>
 
 #include "app/FailureSentences.h"
 #include "app/Settings.h"
@@ -28,10 +25,10 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/LoopbackListener.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
+#include "tests/support/SlowHttpServer.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StoreClock.h"
 #include "tests/support/TestFolders.h"
@@ -807,29 +804,20 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
 }
 
 TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
-    // A server that takes the request and never answers: without the stop, libcurl would
-    // wait for its 10 s time-out, three times over.
-    std::atomic<bool> release{false};
-    LoopbackListener silent([&release](int, const HttpRequest&) {
-        const auto giveUp = std::chrono::steady_clock::now() + kConnectionTimeout;
-        while (!release && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    ManifestUrlForTest manifestUrl("http://127.0.0.1:" + std::to_string(silent.Port()) + "/manifest");
+    // A server that takes the request and never answers while the client stays: without the
+    // stop, libcurl would wait for its 10 s time-out, three times over.
+    SlowHttpServer silent(std::chrono::milliseconds(0));
+    ManifestUrlForTest manifestUrl(silent.Url("/manifest"));
     LogCapture log;
     ASSERT_TRUE(m_engine->CheckForNewVersions());
-    const auto deadline = std::chrono::steady_clock::now() + kWebCheckDeadline;
-    while (silent.Requests().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(silent.Requests().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return silent.RequestCount() == 1; }, kWebCheckDeadline));
 
     m_engine.reset();  // returns once the downloader's thread has ended
-    release = true;
     // Had the stop waited for the transfer, libcurl's time-out would have ended it (which is
     // logged) and the server been asked again.
     EXPECT_EQ(log.Count("sends too slowly"), 0) << "the transfer was abandoned, not timed out";
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).empty());
-    EXPECT_EQ(silent.Requests().size(), 1u);  // no second attempt
+    EXPECT_EQ(silent.RequestCount(), 1);  // no second attempt
 }
 
 }  // namespace
