@@ -8,12 +8,10 @@
 
 #include "app/EnginePost.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "store/ImageOrigin.h"
-#include "store/WebDownloader.h"  // the engine's destructor stops a running check
 
 namespace {
 
@@ -41,6 +39,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
           [this] { RequestPoll(); },  // the window's statuses compare against the versions just read
           clock),
       m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }),
+      m_storeAndHistory(m_store, m_dataDirectory, [this](const std::string& text) { Tell(text); }),
       m_onlyBrainAt(onlyBrainAt) {
     const bool wholeProgram = m_onlyBrainAt.empty();
     // Set before the worker starts: its start reads the settings.
@@ -60,7 +59,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     EnsureDirectoryExists(m_dataDirectory);
     // A store that is busy now opens at a later read. Its pages are checked once the window
     // is up: reading them all would hold up the start by as much as the store holds.
-    m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
+    m_store.Open(m_dataDirectory + "/Firmware.db", &m_storeAndHistory, StoreCheck::Later);
     const std::string interrupted = wholeProgram ? m_history.MarkInterrupted() : "";
     if (!interrupted.empty()) Tell(interrupted);
 
@@ -75,7 +74,7 @@ OKTUAppEngine::~OKTUAppEngine() {
     if (m_onlyBrainAt.empty()) Settings::SetDamageListener(nullptr);
     // The downloader and the worker report into the queue: they stop while it still
     // handles reports, and the queue stops last, once it has handled their last ones.
-    m_webDownloader.reset();
+    m_webCheck.Stop();
     m_run.DropQueuedImages();  // nothing more is handed to the worker
     std::unique_ptr<BrainLink> worker;
     {
@@ -87,7 +86,7 @@ OKTUAppEngine::~OKTUAppEngine() {
 }
 
 template <typename Call>
-int OKTUAppEngine::CallWorker(Call call, int ifStopped) {
+Error OKTUAppEngine::CallWorker(Call call, const Error& ifStopped) {
     std::shared_lock<std::shared_mutex> hold(m_workerLock);
     return m_brainLink ? call(*m_brainLink) : ifStopped;
 }
@@ -97,7 +96,10 @@ void OKTUAppEngine::StartWorker() {
     m_workerStarted = true;
     const WorkerSettings settings{Settings::ReadBool(Settings::kVerifyBrainWrites, true),
                                   Settings::ReadBool(Settings::kLogCommData, false), m_onlyBrainAt};
-    if (CallWorker([&](BrainLink& worker) { return worker.Init(settings); }, 0) != 0) Tell(kWorkerNotStartedText);
+    const Error started = CallWorker([&](BrainLink& worker) { return worker.Init(settings); }, Error());
+    if (started.Ok()) return;
+    wxLogError("%s", started.Text());
+    Tell(kWorkerNotStartedText);
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {
@@ -198,7 +200,14 @@ void OKTUAppEngine::DeviceSeen(int type, int port, bool present, const std::stri
     m_history.DeviceSeen(type, port, present, version);
 }
 
-void OKTUAppEngine::ShowInformation(const std::string& text) { Tell(text); }
+void OKTUAppEngine::ReportUnusableBrain(const Error& why) { Tell(UnusableBrainSentence(why)); }
+
+void OKTUAppEngine::ReportWorkerFailure(const Error& error) { wxLogError("%s", error.Text()); }
+
+void OKTUAppEngine::FactoryJobEnded(FactoryJob job, const Error& result) {
+    if (result.Failed()) wxLogError("%s", FactoryJobFailureLine(job, result));
+    Tell(FactoryJobSentence(job, result));
+}
 
 void OKTUAppEngine::Tell(const std::string& text) {
     PostEvent(m_mainWindow, EVT_INFORMATION,
@@ -206,7 +215,7 @@ void OKTUAppEngine::Tell(const std::string& text) {
 }
 
 void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
-    AddUpgrade(mode, type, path, port);
+    AddUpdate(mode, type, path, port);
     StartNextUpgrade();
 }
 
@@ -215,7 +224,7 @@ void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
     // in the plan's order, however soon a write ends.
     for (const PlannedUpdate& update : plan) {
         if (update.firmwareStored) {
-            AddUpgrade(UPGRADE_FROM_STORE, update.type, "", update.port);
+            AddUpdate(UPGRADE_FROM_STORE, update.type, "", update.port);
             continue;
         }
         wxLogMessage("No firmware is stored for the %s: it is left out of the run",
@@ -230,7 +239,7 @@ void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
     StartNextUpgrade();
 }
 
-void OKTUAppEngine::AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
+void OKTUAppEngine::AddUpdate(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
     wxLogMessage("Queued upgrade of %d, mode %d", static_cast<int>(type), static_cast<int>(mode));
     UpdateStep step;
     step.type = type;
@@ -243,7 +252,7 @@ void OKTUAppEngine::AddUpgrade(UpgradeMode mode, DeviceType type, const std::str
     LoadedImage image;
     CallWorker([&](BrainLink& worker) {
         image = LoadUpdateImage(mode, path, m_store, worker, step);
-        return 0;
+        return Error();
     });
     if (image.usable) {
         m_history.FillFromLastScan(step);
@@ -286,13 +295,11 @@ void OKTUAppEngine::StartNextUpgrade() {
                          .utf8_string());
     PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
 
-    if (HandToWorker(request) != 0) {
-        // The worker should be idle whenever the engine is; if it is not, report the
-        // upgrade as failed so the queue can never stay stuck behind it.
-        UpgradeFailed(request.type, request.port,
-                      Error(ErrorCode::WorkerBusy, "the brain link did not accept the job")
-                          .Within("handing the update to the brain link"));
-    }
+    Error accepted = HandToWorker(request);
+    // The worker should be idle whenever the engine is; if it is not, report the
+    // update as failed so the queue can never stay stuck behind it.
+    if (accepted.Failed())
+        UpgradeFailed(request.type, request.port, accepted.Within("handing the update to the brain link"));
 }
 
 bool OKTUAppEngine::PowerAllowsWriting(const UpdateStepStarted& started) {
@@ -310,7 +317,7 @@ bool OKTUAppEngine::PowerAllowsWriting(const UpdateStepStarted& started) {
     return false;
 }
 
-int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
+Error OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
     const uint8_t* bytes = request.image.data();
     const size_t size = request.image.size();
     return CallWorker([&](BrainLink& worker) {
@@ -372,11 +379,11 @@ void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
     m_history.Record({step});
 }
 
-bool OKTUAppEngine::UpgradeInProgress() { return m_run.Active(); }
+bool OKTUAppEngine::UpdateInProgress() { return m_run.Active(); }
 
-int OKTUAppEngine::UpgradeRunLength() { return m_run.Length(); }
+int OKTUAppEngine::UpdateRunLength() { return m_run.Length(); }
 
-void OKTUAppEngine::StopAfterCurrentUpgrade() {
+void OKTUAppEngine::StopAfterCurrentUpdate() {
     wxLogMessage("The queued upgrades were stopped by the user");
     m_run.StopAfterCurrent();
     StartNextUpgrade();  // ends the run at once when nothing is being written
@@ -406,27 +413,27 @@ void OKTUAppEngine::RecordEnded(const std::vector<UpdateStep>& steps) {
 void OKTUAppEngine::RequestPoll() {
     CallWorker([](BrainLink& worker) {
         worker.RequestRescan();
-        return 0;
+        return Error();
     });
 }
 
-int OKTUAppEngine::ForcePortUpdate(int port) {
+Error OKTUAppEngine::ForcePortUpdate(int port) {
     return CallWorker([port](BrainLink& worker) { return worker.StartForcePortUpdate(port); });
 }
 
-int OKTUAppEngine::SetBrainSerialNumber(int number) {
+Error OKTUAppEngine::SetBrainSerialNumber(int number) {
     return CallWorker([number](BrainLink& worker) { return worker.StartSetSerialNumber(number); });
 }
 
-int OKTUAppEngine::EraseCatalog() {
+Error OKTUAppEngine::EraseCatalog() {
     return CallWorker([](BrainLink& worker) { return worker.StartEraseCatalog(); });
 }
 
-int OKTUAppEngine::EraseEntireEeprom() {
+Error OKTUAppEngine::EraseEntireEeprom() {
     return CallWorker([](BrainLink& worker) { return worker.StartEraseEeprom(); });
 }
 
-int OKTUAppEngine::WriteDefaultEeprom() {
+Error OKTUAppEngine::WriteDefaultEeprom() {
     return CallWorker([](BrainLink& worker) { return worker.StartWriteDefaultEeprom(); });
 }
 
@@ -434,19 +441,6 @@ void OKTUAppEngine::SetLogCommunications(bool on) {
     Settings::WriteBool(Settings::kLogCommData, on);
     CallWorker([on](BrainLink& worker) {
         worker.SetLogCommunications(on);
-        return 0;
+        return Error();
     });
-}
-
-void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
-    Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
-                                  "one;\nfirmware is downloaded again at the next check for new versions.\n"
-                                  "The damaged file is kept as:\n%s"),
-                      keptAs));
-}
-
-void OKTUAppEngine::StoreReopened(const std::string&) { Tell(kStoreReopenedText); }
-
-void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
-    Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }

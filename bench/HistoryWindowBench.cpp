@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 
+#include "app/HistoryReader.h"
 #include "gui/HistoryDialog.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
@@ -61,9 +62,11 @@ public:
         const std::string path = std::string(folder) + "/Firmware.db";
         FirmwareStore store;
         if (store.Open(path) != STORE_OK || !Fill(path, rows)) return 1;
+        const std::string storeFolder = folder;
+        HistoryReader history(store, storeFolder);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
         const auto start = Stopwatch::now();
-        auto* dialog = new HistoryDialog(frame, store);
+        auto* dialog = new HistoryDialog(frame, history);
         dialog->Show();
         dialog->Update();
         Pump();

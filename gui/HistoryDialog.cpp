@@ -15,12 +15,13 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/HistoryReader.h"
+#include "app/FailureSentences.h"
 #include "app/HistorySourceText.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/HistoryRowList.h"
 #include "gui/WorkArea.h"
-#include "store/FirmwareStore.h"
 #include "store/UpdateHistoryCsv.h"
 
 namespace {
@@ -38,7 +39,7 @@ wxString DeviceText(const std::string& key) {
 // succeeded or was only seen.
 wxString ResultNote(const RobotDeviceRecord& device) {
     if (device.result.empty() || device.result == kHistorySucceeded) return "";
-    return " (" + ShownText(Text(device.result)) + ")";
+    return " (" + ShownStoreText(device.result) + ")";
 }
 
 // The port devices of a robot: "1: Motor 9, 6: Distance Sensor 7 (failed)".
@@ -86,13 +87,13 @@ bool WriteLines(const wxString& path, const std::function<bool(const std::functi
 
 }  // namespace
 
-HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
+HistoryDialog::HistoryDialog(wxWindow* parent, HistoryReader& history)
     : wxDialog(parent, wxID_ANY, _("Update History"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_store(store) {
+      m_history(history) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_views = new wxNotebook(this, wxID_ANY);
-    m_list = new HistoryRowList(m_views, store);
+    m_list = new HistoryRowList(m_views, history);
     m_views->AddPage(m_list, _("Every Update"));
     m_robotList = new wxListCtrl(m_views, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
     for (const wxString& title : {_("Serial Number"), _("State"), _("Last Updated"), _("Last Seen"),
@@ -123,11 +124,19 @@ HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
 }
 
 void HistoryDialog::Reload() {
-    m_list->Reload();
+    const Error counted = m_list->Reload();
     m_source->SetLabel("");
     m_reason->SetLabel("");
+    if (counted.Failed()) ShowUnreadable(counted);
     m_robotsCurrent = false;
     if (m_views->GetSelection() == 1) ShowRobots();
+}
+
+void HistoryDialog::ShowUnreadable(const Error& error) {
+    wxLogWarning("The update history could not be read: %s", error.Text());
+    m_reason->SetLabel(ShownText(Text(m_history.UnreadableSentence())));
+    m_reason->Wrap(m_list->GetSize().GetWidth());
+    Layout();
 }
 
 // Wide enough for every column of either view, within the screen it is on: never narrower
@@ -151,17 +160,18 @@ void HistoryDialog::ShowRobots() {
     if (m_robotsCurrent) return;
     RobotRecordsBuilder builder;
     std::vector<RobotSeen> seen;
-    const bool read = m_store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { builder.Add(row); }, 0,
-                                                FirmwareStore::HistoryOrder::OldestFirst) == STORE_OK &&
-                      m_store.ReadRobotsSeen(seen) == STORE_OK;
-    m_robots = read ? builder.Finish(seen) : std::vector<RobotRecord>{};
-    m_robotsCurrent = read;
+    Error read = m_history.ForEachRow([&](const UpdateHistoryRow& row) { builder.Add(row); },
+                                      FirmwareStore::HistoryOrder::OldestFirst);
+    if (read.Ok()) read = m_history.ReadRobotsSeen(seen);
+    m_robots = read.Ok() ? builder.Finish(seen) : std::vector<RobotRecord>{};
+    m_robotsCurrent = read.Ok();
+    if (read.Failed()) ShowUnreadable(read);
     m_robotList->DeleteAllItems();
     for (size_t i = 0; i < m_robots.size(); ++i) {
         const RobotRecord robot = ShownRobotRecord(m_robots[i]);
         const long item = m_robotList->InsertItem(
             static_cast<long>(i), robot.serialNumber.empty() ? _("unknown serial") : Text(robot.serialNumber));
-        m_robotList->SetItem(item, STATE, wxGetTranslation(RobotStateText(robot)));
+        m_robotList->SetItem(item, STATE, ShownStoreText(RobotStateText(robot)));
         m_robotList->SetItem(item, LAST_UPDATED, HistoryDateText(robot.lastUpdatedUtc));
         m_robotList->SetItem(item, LAST_SEEN, HistoryDateText(robot.lastSeenUtc));
         m_robotList->SetItem(item, BRAIN_VERSION, VersionOf(robot, "BRAIN"));
@@ -190,7 +200,7 @@ void HistoryDialog::OnSelected(wxListEvent& event) {
     // As text, not a label's markup: a folder's name may hold an ampersand.
     m_source->SetLabelText(wxString::Format(_("Firmware from: %s"), HistorySourceText(row->source)));
     m_source->Wrap(m_list->GetSize().GetWidth());
-    m_reason->SetLabel(ShownText(Text(row->reason)));
+    m_reason->SetLabel(ShownStoreText(row->reason));
     m_reason->Wrap(m_list->GetSize().GetWidth());
     Layout();
 }
@@ -198,8 +208,10 @@ void HistoryDialog::OnSelected(wxListEvent& event) {
 bool HistoryDialog::SaveCsv(const wxString& path) {
     return WriteLines(path, [&](const std::function<void(const std::string&)>& write) {
         write(UpdateHistoryCsvHeader());
-        return m_store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { write(UpdateHistoryCsvLine(row)); }) ==
-               STORE_OK;
+        return m_history
+            .ForEachRow([&](const UpdateHistoryRow& row) { write(UpdateHistoryCsvLine(row)); },
+                        FirmwareStore::HistoryOrder::NewestFirst)
+            .Ok();
     });
 }
 

@@ -11,7 +11,6 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "comm/FirmwareFileCheck.h"
@@ -166,7 +165,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
     else
         for (const PlannedUpdate& update : plan)
             driver.Engine().QueueUpgrade(UPGRADE_FROM_FILE, update.type, request.file, update.port);
-    if (!driver.Engine().UpgradeInProgress()) return;
+    if (!driver.Engine().UpdateInProgress()) return;
     bool stopping = false;
     driver.RunUntil(
         [&] {
@@ -175,7 +174,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
                 streams.out << "\n"
                             << _("Interrupted: the update stops after the device being written.").utf8_string() << "\n"
                             << std::flush;
-                driver.Engine().StopAfterCurrentUpgrade();
+                driver.Engine().StopAfterCurrentUpdate();
             }
             return driver.Summary().has_value();
         },

@@ -28,7 +28,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     });
     Bind(EVT_UPGRADE_STARTED, [this](wxThreadEvent& event) {
         UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
-        step.total = std::max(step.total, m_engine->UpgradeRunLength());
+        step.total = std::max(step.total, m_engine->UpdateRunLength());
         if (m_progress) m_progress->ShowStep(step);
     });
     Bind(EVT_UPDATE_PHASE, [this](wxThreadEvent& event) {
@@ -47,12 +47,12 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, [this](wxThreadEvent&) {
         m_webCheck = WebCheck::Completed;
         m_engine->RefreshStoredVersions();
-        m_engine->WebDownloaderComplete();
+        m_engine->WebCheck().WebDownloaderComplete();
     });
     Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, [this](wxThreadEvent& event) {
         m_webCheck = WebCheck::Failed;
         m_webFailure = event.GetPayload<ListFailure>();
-        m_engine->WebDownloaderFinished();
+        m_engine->WebCheck().WebDownloaderFinished();
     });
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, start, onlyBrainAt);
     // A damaged store is set aside by its check: only the engine of the whole program may do
@@ -63,7 +63,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
 ConsoleDriver::~ConsoleDriver() { m_engine.reset(); }
 
 bool ConsoleDriver::StartWebCheck() {
-    if (!m_engine->CheckForNewVersions()) return false;
+    if (!m_engine->WebCheck().CheckForNewVersions()) return false;
     m_webCheck = WebCheck::Running;
     return true;
 }

@@ -3,7 +3,8 @@
 // the fixture's fake one: the tests let its idle waits pass, and its pauses take no time.
 #include "comm/CDC.h"
 
-
+#include "app/BrainUpdateSteps.h"
+#include "app/FailureSentences.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/WorkerFixture.h"
@@ -171,8 +172,8 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
     const int queries = FramesOf(CMD_GET_COMPONENT);
 
     m_engine->RequestPoll();
-    const int accepted = m_engine->EraseCatalog();
-    EXPECT_EQ(accepted, 0);
+    const Error accepted = m_engine->EraseCatalog();
+    EXPECT_TRUE(accepted.Ok()) << accepted.Text();
     // Calls that waited for the worker would have returned only after the answer, once no
     // longer kept, had let the check go on.
     EXPECT_TRUE(Brain().KeepsAnAnswer()) << "the calls did not wait for the worker's query";
@@ -203,7 +204,7 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     const std::string path = m_testbed.AddUsbSerial("ttyACM0");
     m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine("ttyACM0")));
     SerialPort otherProgram;
-    ASSERT_EQ(otherProgram.Open(path), kSerialOk);
+    ASSERT_TRUE(otherProgram.Open(path).Ok());
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     EXPECT_EQ(m_log.Count("Brain found but could not get version"), kScanAttempts);
@@ -291,12 +292,16 @@ TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
     EXPECT_TRUE(LastStatus(BRAIN).inBootLoader);
 }
 
-TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {
-    struct Case { int openError; const char* text; };
-    const Case cases[] = {{EACCES, kPermissionProblemText}, {EPERM, kPermissionProblemText},
-                          {EWOULDBLOCK, kPortBusyText},     {EBUSY, kPortBusyText},
-                          {0, kConnectionProblemText},       {EIO, kConnectionProblemText}};
-    for (const Case& c : cases) EXPECT_STREQ(ConnectionProblemText(c.openError), c.text) << c.openError;
+TEST(UnusableBrainSentenceTest, NamesTheCauseWhereTheWorkerKnowsIt) {
+    struct Case { Error why; const char* text; };
+    const Case cases[] = {
+        {Error(ErrorCode::AccessDenied), kPermissionProblemText},
+        {Error(ErrorCode::AccessDenied).Within(kOpeningBootLoaderStep), kDfuPermissionProblemText},
+        {Error(ErrorCode::PortInUse), kPortBusyText},
+        {Error(ErrorCode::PortNotOpened, "Input/output error"), kConnectionProblemText},
+        {Error(ErrorCode::CommandNotSent), kConnectionProblemText},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnusableBrainSentence(c.why), c.text) << c.why.Text();
 }
 
 TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {

@@ -1,5 +1,5 @@
 // What the worker and the web downloader report is handled on the engine's report thread:
-// the engine's answer to a report (the next upgrade handed over, a scan asked for) never runs
+// the engine's answer to a report (the next update handed over, a scan asked for) never runs
 // on the reporting thread, and the reports keep their order.
 #include <gtest/gtest.h>
 
@@ -36,19 +36,19 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
-    int Init(const WorkerSettings&) override {
+    Error Init(const WorkerSettings&) override {
         m_thread = std::thread(&ThreadedWorker::Run, this);
-        return 0;
+        return Error();
     }
     void RequestRescan() override { Called(); }
-    int StartBrainUpdate(const uint8_t*, size_t) override { return Accept(BRAIN, 0); }
-    int StartControllerUpdate(const uint8_t*, size_t) override { return Accept(CONTROLLER, 0); }
-    int StartDeviceUpdate(const uint8_t*, size_t, int port) override { return Accept(MOTOR, port); }
-    int StartForcePortUpdate(int) override { return 0; }
-    int StartSetSerialNumber(int) override { return 0; }
-    int StartEraseCatalog() override { return 0; }
-    int StartEraseEeprom() override { return 0; }
-    int StartWriteDefaultEeprom() override { return 0; }
+    Error StartBrainUpdate(const uint8_t*, size_t) override { return Accept(BRAIN, 0); }
+    Error StartControllerUpdate(const uint8_t*, size_t) override { return Accept(CONTROLLER, 0); }
+    Error StartDeviceUpdate(const uint8_t*, size_t, int port) override { return Accept(MOTOR, port); }
+    Error StartForcePortUpdate(int) override { return Error(); }
+    Error StartSetSerialNumber(int) override { return Error(); }
+    Error StartEraseCatalog() override { return Error(); }
+    Error StartEraseEeprom() override { return Error(); }
+    Error StartWriteDefaultEeprom() override { return Error(); }
     void SetLogCommunications(bool) override {}
 
     // Lets the jobs run: until then they are only accepted.
@@ -67,7 +67,7 @@ private:
     void Called() {
         if (std::this_thread::get_id() == m_thread.get_id()) ++m_callsFromOwnThread;
     }
-    int Accept(int type, int port) {
+    Error Accept(int type, int port) {
         Called();
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -75,7 +75,7 @@ private:
         }
         ++m_accepted;
         m_wake.notify_all();
-        return 0;
+        return Error();
     }
     void Run() {
         std::unique_lock<std::mutex> hold(m_lock);
@@ -106,7 +106,7 @@ private:
     std::thread m_thread;
 };
 
-TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
+TEST(EngineReportThreadTest, NextUpdateIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
     TestFolders folders;
     EventRecorder window;
     ThreadedWorker* worker = nullptr;
@@ -116,7 +116,7 @@ TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReport
         return made;
     });
     for (const char* type : {"BRAIN", "MOTOR", "CONTROLLER"})
-        ASSERT_EQ(engine.Store().StoreFirmware(type, "2", "blocko", reinterpret_cast<const uint8_t*>("i"), 1), STORE_OK);
+        ASSERT_TRUE(engine.Store().StoreFirmware(type, "2", "blocko", reinterpret_cast<const uint8_t*>("i"), 1).Ok());
 
     engine.QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
     engine.QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 5);
@@ -136,7 +136,7 @@ TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReport
     EXPECT_EQ(summary.steps[2].reason, FailureSentence(CONTROLLER, 0, Error(ErrorCode::BootLoaderSilent)));
     EXPECT_TRUE(window.OfType(EVT_INFORMATION).empty());
     EXPECT_EQ(window.OfType(EVT_UPGRADE_PROGRESS).size(), 3u);
-    EXPECT_FALSE(engine.UpgradeInProgress());
+    EXPECT_FALSE(engine.UpdateInProgress());
 }
 
 }  // namespace

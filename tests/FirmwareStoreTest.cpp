@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 class RecordedStoreReports : public FirmwareStoreReports {
 public:
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override {
+    void StoreSetAside(const std::string&, const std::string& keptAs, const std::string& reason) override {
         std::lock_guard<std::mutex> hold(m_lock);
         setAside.push_back(keptAs + " | " + reason);
     }
@@ -79,7 +79,7 @@ protected:
 
     // Stores an image and checks that the program's own queries find it again.
     static void ExpectStoresAndReadsBack(FirmwareStore& store) {
-        ASSERT_EQ(Store(store, "BRAIN", "2.00", "blocko", "image"), STORE_OK);
+        ASSERT_TRUE(Store(store, "BRAIN", "2.00", "blocko", "image").Ok());
         std::string version;
         std::vector<uint8_t> bytes;
         ASSERT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_OK);
@@ -126,7 +126,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     {
         FirmwareStore first;
         ASSERT_EQ(first.Open(Path()), STORE_OK);
-        ASSERT_EQ(Store(first, "MOTOR", "7", "blocko", "m"), STORE_OK);
+        ASSERT_TRUE(Store(first, "MOTOR", "7", "blocko", "m").Ok());
     }
     auto other = std::make_unique<OtherConnection>(Path());
     other->Run("BEGIN EXCLUSIVE");
@@ -140,7 +140,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     EXPECT_EQ(clock.Limits(kWindowStoreWaitMs), 2);
     EXPECT_EQ(clock.Limits(kStoreBusyTimeoutMs), 0) << "the window's thread waits only its own short limit";
 
-    std::atomic<int> stored{-1};
+    Error stored(ErrorCode::StoreFailed, "not tried yet");  // read only once the thread is joined
     std::thread downloader([&] { stored = Store(store, "MOTOR", "8", "blocko", "n"); });
     EXPECT_TRUE(WaitUntil([&] { return clock.Limits(kStoreBusyTimeoutMs) == 1; }, 10s))
         << "the thread now waits for the file";
@@ -150,7 +150,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
 
     other.reset();
     downloader.join();
-    EXPECT_EQ(stored, STORE_OK);
+    EXPECT_TRUE(stored.Ok()) << stored.Text();
     ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
     EXPECT_EQ(version, "8");
     EXPECT_EQ(CountRows("device_type = 'MOTOR'"), 2);
@@ -166,13 +166,17 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
     FakeClock clock;
     FirmwareStore store(clock);
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", "m"), STORE_OK);
+    ASSERT_TRUE(Store(store, "MOTOR", "7", "blocko", "m").Ok());
+    // What each store of a downloader gave, by its error's code: -1 until it returned.
+    const int done = static_cast<int>(ErrorCode::None), busy = static_cast<int>(ErrorCode::StoreLocked);
     clock.Hold(kStoreBusyTimeoutMs);
     clock.Hold(kWindowStoreWaitMs);
     const auto storeTwice = [&](std::atomic<int> (&stored)[2]) {
         std::vector<std::thread> downloaders;
         for (int i = 0; i < 2; ++i)
-            downloaders.emplace_back([&, i] { stored[i] = Store(store, "MOTOR", i ? "9" : "8", "blocko", i ? "9" : "8"); });
+            downloaders.emplace_back([&, i] {
+                stored[i] = static_cast<int>(Store(store, "MOTOR", i ? "9" : "8", "blocko", i ? "9" : "8").Code());
+            });
         // One of them holds the store's lock, waiting for the file; the other waits for the lock.
         EXPECT_TRUE(WaitUntil([&] { return clock.Waiting(kStoreBusyTimeoutMs) == 1; }, 10s));
         return downloaders;
@@ -189,7 +193,7 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
     EXPECT_EQ(results(given), (std::multiset<int>{-1, -1})) << "nobody gave up before the limit";
     EXPECT_EQ(clock.Elapsed(), 0ms);
     clock.Pass(kStoreBusyTimeoutMs);
-    ASSERT_TRUE(WaitUntil([&] { return given[0] == STORE_BUSY || given[1] == STORE_BUSY; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return given[0] == busy || given[1] == busy; }, 10s));
     EXPECT_EQ(clock.Elapsed(), 5000ms) << "given up once its limit had passed";
 
     // The window's thread gives up sooner, at its own limit.
@@ -204,7 +208,7 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
 
     other.reset();
     for (std::thread& downloader : downloaders) downloader.join();
-    EXPECT_EQ(results(given), (std::multiset<int>{STORE_OK, STORE_BUSY}));
+    EXPECT_EQ(results(given), (std::multiset<int>{done, busy}));
 
     // Freed before the limit: the waiting operation goes ahead without it.
     other = std::make_unique<OtherConnection>(Path());
@@ -213,7 +217,7 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
     downloaders = storeTwice(freed);
     other.reset();
     for (std::thread& downloader : downloaders) downloader.join();
-    EXPECT_EQ(results(freed), (std::multiset<int>{STORE_OK, STORE_OK}));
+    EXPECT_EQ(results(freed), (std::multiset<int>{done, done}));
     EXPECT_EQ(clock.Elapsed(), 5250ms) << "no limit ran out";
 }
 
@@ -260,7 +264,7 @@ TEST_F(FirmwareStoreTest, Schema104GainsSignedListsAndKeepsItsImages) {
 
     // The same bytes stored again from a signed list take its key, as they take the version.
     const uint8_t same[] = {1, 2};
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE"), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE").Ok());
     ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, &signedBy), STORE_OK);
     EXPECT_EQ(signedBy, "1EA7855424873CFE");
     EXPECT_EQ(CountRows("1"), 1);
@@ -282,7 +286,7 @@ TEST_F(FirmwareStoreTest, StoreWithoutOriginsGainsThemAndKeepsItsImages) {
     EXPECT_EQ(origin, "");
 
     const uint8_t image[] = {3};
-    ASSERT_EQ(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu"), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu").Ok());
     ASSERT_EQ(store.GetLatestFirmware("BRAIN", "blocko", &version, bytes, nullptr, &origin), STORE_OK);
     EXPECT_EQ(origin, "folder /media/stick/oktu");
 
@@ -315,7 +319,7 @@ TEST_F(FirmwareStoreTest, NewerSchemaWithoutNeededColumnsIsKeptAndCannotSave) {
     const std::string before = ReadFile(Path());
     FirmwareStore store;
     EXPECT_EQ(store.Open(Path(), &m_reports), STORE_NONE);
-    EXPECT_NE(Store(store, "BRAIN", "1", "blocko", "x"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "1", "blocko", "x").Failed());
     EXPECT_EQ(ReadFile(Path()), before);
     EXPECT_TRUE(DamagedCopiesOf(Path()).empty());
     ASSERT_EQ(m_reports.cannotSave.size(), 1u);
@@ -330,9 +334,8 @@ void MakeMalformedStore(const std::string& path) {
         const std::string image(3000, 'i');
         // One type each: the store keeps few versions of one type, and an image only once.
         for (int n = 0; n < 12; ++n)
-            ASSERT_EQ(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
-                                          reinterpret_cast<const uint8_t*>(image.data()), image.size()),
-                      STORE_OK);
+            ASSERT_TRUE(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
+                                            reinterpret_cast<const uint8_t*>(image.data()), image.size()).Ok());
     }
     std::string bytes = ReadFile(path);
     ASSERT_GT(bytes.size(), 5u * 4096);
@@ -396,9 +399,9 @@ TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
 TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.20", "blocko", "old"), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "new"), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "again"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "1.20", "blocko", "old").Ok());
+    EXPECT_TRUE(Store(store, "BRAIN", "1.21", "blocko", "new").Ok());
+    EXPECT_TRUE(Store(store, "BRAIN", "1.21", "blocko", "again").Ok());
     EXPECT_EQ(CountRows("device_type = 'BRAIN'"), 3);
     EXPECT_EQ(CountRows("device_type = 'BRAIN' AND latest = 1"), 1);
 
@@ -411,7 +414,7 @@ TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     EXPECT_EQ(store.GetLatestVersion("BRAIN", "scriba", version), STORE_NONE);
     store.SetEnvironment("scriba");
     EXPECT_EQ(store.GetLatestFirmware("BRAIN", nullptr, bytes), STORE_NONE);
-    EXPECT_EQ(Store(store, "BRAIN", "9.00", "scriba", "s"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "9.00", "scriba", "s").Ok());
     ASSERT_EQ(store.GetLatestVersion("BRAIN", version), STORE_OK);
     EXPECT_EQ(version, "9.00");
     ASSERT_EQ(store.GetLatestVersion("BRAIN", "blocko", version), STORE_OK);
@@ -421,7 +424,7 @@ TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
 TEST_F(FirmwareStoreTest, ZeroLengthImageReadsBackEmpty) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0).Ok());
     std::vector<uint8_t> bytes{9};
     ASSERT_EQ(store.GetLatestFirmware("MOTOR", nullptr, bytes), STORE_OK);
     EXPECT_TRUE(bytes.empty());
@@ -447,11 +450,11 @@ TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
         RecordedStoreReports reports;
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path(), &reports), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "5", "blocko", "five"), STORE_OK);
+        ASSERT_TRUE(Store(store, "MOTOR", "5", "blocko", "five").Ok());
         Sql(std::string("CREATE TRIGGER refuse ") + c.trigger + ";");
 
-        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six"), STORE_NONE);
-        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven"), STORE_NONE);
+        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six").Code(), ErrorCode::StoreFailed);
+        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven").Code(), ErrorCode::StoreFailed);
         std::string version;
         ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
         EXPECT_EQ(version, "5");
@@ -483,8 +486,8 @@ TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
         std::vector<uint8_t> bytes;
         EXPECT_EQ(store.GetLatestVersion("BRAIN", version), STORE_NONE);
         EXPECT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_NONE);
-        EXPECT_EQ(Store(store, "BRAIN", "1", "blocko", "x"), STORE_NONE);
-        EXPECT_EQ(Store(store, "BRAIN", "2", "blocko", "y"), STORE_NONE);
+        EXPECT_TRUE(Store(store, "BRAIN", "1", "blocko", "x").Failed());
+        EXPECT_TRUE(Store(store, "BRAIN", "2", "blocko", "y").Failed());
         EXPECT_EQ(store.GetUserVersion(), 0);
         ASSERT_EQ(reports.cannotSave.size(), 1u);
         const std::string folder = std::filesystem::path(c.path).parent_path().string();
@@ -499,7 +502,7 @@ TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
 TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(Store(store, "BRAIN", "0", "blocko", "image 0"), STORE_OK);
+    ASSERT_TRUE(Store(store, "BRAIN", "0", "blocko", "image 0").Ok());
 
     std::atomic<bool> writing{true};
     std::atomic<int> reads{0}, misses{0};
@@ -516,7 +519,8 @@ TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
             }
         });
     std::thread writer([&] {
-        for (int n = 1; n <= 150; ++n) EXPECT_EQ(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image"), STORE_OK);
+        for (int n = 1; n <= 150; ++n)
+            EXPECT_TRUE(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image").Ok());
         writing = false;
     });
     writer.join();

@@ -50,10 +50,9 @@ protected:
 
     void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes,
                     const std::string& origin = std::string()) {
-        ASSERT_EQ(m_engine->Store().StoreFirmware(type, version, environment,
-                                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                  std::string(), origin),
-                  0);
+        ASSERT_TRUE(m_engine->Store().StoreFirmware(type, version, environment,
+                                                    reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                    std::string(), origin).Ok());
     }
 
     // The history rows, newest first: "type@port result before->after source (reason)".
@@ -219,6 +218,7 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
     m_engine.reset();
     WriteFile(m_folders.StorePath(), std::string(5000, 'x'));
     WriteFile(UserConfigFile(), "=\n");
+    LogCapture log;
     StartEngine();
     std::vector<std::string> texts;
     for (const RecordedEvent& event : m_window.OfType(EVT_INFORMATION)) texts.push_back(event.text);
@@ -231,6 +231,8 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
     EXPECT_NE(texts[0].find(settingsCopies[0]), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("was damaged"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find(storeCopies[0]), std::string::npos) << texts[1];
+    EXPECT_EQ(log.Count("Firmware store " + m_folders.StorePath() + " is damaged ("), 1);
+    EXPECT_EQ(log.Count("kept as " + storeCopies[0] + ", a new one was created"), 1);
     EXPECT_EQ(m_engine->Store().GetUserVersion(), kFirmwareSchemaVersion);
 
     m_window.Take();
@@ -242,14 +244,16 @@ TEST_F(EngineTest, StoreThatCannotSaveIsToldWithReasonAndFolder) {
     m_engine.reset();
     std::filesystem::remove(m_folders.StorePath());
     std::filesystem::create_directories(m_folders.StorePath());
+    LogCapture log;
     StartEngine();
+    EXPECT_EQ(log.Count("Downloaded firmware cannot be saved in " + m_folders.DataDirectory() + ": "), 1);
     const auto info = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].text.rfind("Downloaded firmware cannot be saved: ", 0), 0u) << info[0].text;
     EXPECT_NE(info[0].text.find("Folder: " + m_folders.DataDirectory()), std::string::npos) << info[0].text;
 }
 
-TEST_F(EngineTest, QueuedUpgradesRunOneAtATime) {
+TEST_F(EngineTest, QueuedUpdatesRunOneAtATime) {
     StoreImage("MOTOR", "12", "blocko", "motor image");
     WorkerNames();
     m_window.Take();
@@ -316,12 +320,12 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);  // already queued: refused
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 7);
-    EXPECT_TRUE(m_engine->UpgradeInProgress());
+    EXPECT_TRUE(m_engine->UpdateInProgress());
     m_engine->UpgradeSucceeded(CONTROLLER, 0);
     m_engine->UpgradeSucceeded(MOTOR, 4);
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
     m_engine->UpgradeSucceeded(MOTOR, 7);
-    EXPECT_FALSE(m_engine->UpgradeInProgress());
+    EXPECT_FALSE(m_engine->UpdateInProgress());
 
     const auto started = m_window.OfType(EVT_UPGRADE_STARTED);
     ASSERT_EQ(started.size(), 3u);
@@ -408,14 +412,14 @@ TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
                                      "MOTOR@1 succeeded -> web store 12"}));
 }
 
-TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
+TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpdateFinishAndDropsTheRest) {
     StoreImage("MOTOR", "12", "blocko", "m");
     for (int port : {5, 6, 8}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
     WorkerNames();
     m_window.Take();
 
-    m_engine->StopAfterCurrentUpgrade();
-    EXPECT_TRUE(m_engine->UpgradeInProgress()) << "port 5 is still being written";
+    m_engine->StopAfterCurrentUpdate();
+    EXPECT_TRUE(m_engine->UpdateInProgress()) << "port 5 is still being written";
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
     m_engine->UpgradeFailed(MOTOR, 5, Error(ErrorCode::Unsupported));
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"}) << "nothing more is handed to the worker";
@@ -445,7 +449,7 @@ TEST_F(EngineTest, NothingStoredShowsInformationAndPolls) {
               "to see if new firmware is available.");
 }
 
-TEST_F(EngineTest, UpgradeFromFileHandsOverTheWholeFile) {
+TEST_F(EngineTest, UpdateFromFileHandsOverTheWholeFile) {
     std::string contents(3000, '\0');
     for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
     const std::string path = m_folders.Root() + "/brain.bin";
@@ -539,7 +543,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
         EXPECT_EQ(row.result, c.result);
         EXPECT_EQ(row.reason, c.reason);
         EXPECT_EQ(row.versionAfter, c.versionAfter);
-        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        EXPECT_FALSE(m_engine->UpdateInProgress());
     }
 }
 
@@ -613,7 +617,7 @@ TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
 }
 
 // A file far too large for any firmware must not be read whole into memory.
-TEST_F(EngineTest, UpgradeFileIsReadOnlyUpToTheImageBound) {
+TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
     struct Case {
         const char* name;
         off_t size;
@@ -651,7 +655,7 @@ TEST_F(EngineTest, UpgradeFileIsReadOnlyUpToTheImageBound) {
 
 TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
     EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "a worker that started says nothing";
-    m_calls.initAnswer = -8;
+    m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted, "Error creating CDC thread");
     StartEngine();
     const auto info = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(info.size(), 1u);
@@ -682,11 +686,11 @@ TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
 }
 
 // A worker that refuses the image must not leave the engine busy forever.
-TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
+TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
     m_window.Take();
-    m_calls.answer = kBrainLinkBusy;
+    m_calls.answer = WorkerBusyError();
 
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), (Names{"Controller", "RequestRescan"}));
@@ -696,19 +700,19 @@ TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
     ASSERT_EQ(finished[0].summary.steps.size(), 1u);
     EXPECT_NE(finished[0].summary.steps[0].reason.find("busy with another task"), std::string::npos);
 
-    m_calls.answer = 0;
+    m_calls.answer = Error();
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), Names{"Controller"});
 }
 
 TEST_F(EngineTest, ServiceJobsAreForwardedWithTheWorkersAnswer) {
     WorkerNames();
-    m_calls.answer = kBrainLinkBusy;
-    EXPECT_EQ(m_engine->ForcePortUpdate(5), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->EraseCatalog(), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->EraseEntireEeprom(), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->WriteDefaultEeprom(), kBrainLinkBusy);
+    m_calls.answer = WorkerBusyError();
+    EXPECT_EQ(m_engine->ForcePortUpdate(5).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->EraseCatalog().Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->EraseEntireEeprom().Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->WriteDefaultEeprom().Code(), ErrorCode::WorkerBusy);
     EXPECT_EQ(WorkerNames(), (Names{"ForcePort", "SerialNumber", "EraseCatalog", "EraseEeprom", "WriteDefaultEeprom"}));
 }
 
@@ -716,9 +720,9 @@ TEST_F(EngineTest, ApplicationUpdateComparesVersionTexts) {
     struct Case { const char* version; bool offered; };
     for (const Case& c : {Case{"1.20", false}, Case{"1.2", true}, Case{"1.19", true}, Case{"1.21", true}}) {
         SCOPED_TRACE(c.version);
-        m_engine->SetApplicationUpdate("https://example.invalid/setup", c.version);
-        EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), c.offered ? c.version : "");
-        EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
+        m_engine->WebCheck().SetApplicationUpdate("https://example.invalid/setup", c.version);
+        EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateVersion(), c.offered ? c.version : "");
+        EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
     }
 }
 
@@ -757,37 +761,37 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
     WorkerNames();
     m_window.Take();
 
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
     // Until the window has handled the last event, the check is still registered.
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
-    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{"BRAIN"});
-    EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), "https://example.invalid/app");
-    EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), "1.30");
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
+    EXPECT_EQ(m_engine->WebCheck().GetUpdatedDeviceTypes(), Names{"BRAIN"});
+    EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateUrl(), "https://example.invalid/app");
+    EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateVersion(), "1.30");
     m_engine->RefreshStoredVersions();
     EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.21");
 
-    m_engine->WebDownloaderComplete();
+    m_engine->WebCheck().WebDownloaderComplete();
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
     m_window.Take();
-    ASSERT_TRUE(m_engine->CheckForNewVersions());  // a new check may start
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());  // a new check may start
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
-    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
-    m_engine->WebDownloaderComplete();
+    EXPECT_EQ(m_engine->WebCheck().GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
+    m_engine->WebCheck().WebDownloaderComplete();
 }
 
 TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
     LoopbackHttpServer server;  // serves no manifest: 404
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_MANIFEST_FAILURE}, kWebCheckDeadline));
     EXPECT_EQ(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).at(0).number, MANIFEST_NOT_FOUND);
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
     WorkerNames();
-    m_engine->WebDownloaderFinished();
+    m_engine->WebCheck().WebDownloaderFinished();
     EXPECT_EQ(WorkerNames(), Names{});  // a failed check asks for no poll
-    EXPECT_TRUE(m_engine->CheckForNewVersions());
+    EXPECT_TRUE(m_engine->WebCheck().CheckForNewVersions());
 }
 
 TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
@@ -795,7 +799,7 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
     server.Serve("/manifest", {200, "MOTOR," + server.Url("/motor") + ",1\n", {}});
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
     m_clock.Hold(kWebStatePauseMs);
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(WaitUntil([&] { return m_clock.Waiting(kWebStatePauseMs) == 1; }, 15s));
     m_engine.reset();  // returns once the downloader thread has ended, its events all queued
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_OK).empty());
@@ -809,7 +813,7 @@ TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
     SlowHttpServer silent(std::chrono::milliseconds(0));
     ManifestUrlForTest manifestUrl(silent.Url("/manifest"));
     LogCapture log;
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(WaitUntil([&] { return silent.RequestCount() == 1; }, kWebCheckDeadline));
 
     m_engine.reset();  // returns once the downloader's thread has ended
@@ -852,13 +856,15 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
     for (const DiskRefusal how : kDiskRefusals) {
         SCOPED_TRACE(DiskRefusalName(how));
         ASSERT_TRUE(m_disk.Refuse(how));
+        LogCapture log;
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
         const std::string failed = kFailed + " ->12 (" + HistoryRefusedSentence(how) + ")";
         EXPECT_EQ(Lines(RunSummary()), (Names{"2@1 " + failed, "2@2 " + failed}));
         for (const std::string& call : WorkerNames()) EXPECT_NE(call, "Device") << "nothing was written";
         EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
-        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        EXPECT_FALSE(m_engine->UpdateInProgress());
+        EXPECT_EQ(log.Count("Update history: the MOTOR update started "), 2) << "each refused row, once";
         m_window.Take();
         ASSERT_TRUE(m_disk.Accept(how));
     }
@@ -871,8 +877,10 @@ TEST_F(EngineOnSmallDiskTest, ARunWhoseEndCannotBeRecordedSaysSo) {
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
     EXPECT_EQ(WorkerNames(), Names{"Device"});
     ASSERT_TRUE(m_disk.Fill());
+    LogCapture log;
     m_engine->UpgradeSucceeded(MOTOR, 1);
     const UpdateSummary summary = RunSummary();
+    EXPECT_EQ(log.Count("Update history: the end of the MOTOR update started "), 1);
     EXPECT_EQ(Lines(summary), Names{"2@1 " + kDone + " ->12"});
     EXPECT_EQ(summary.historyNotSaved,
               "The update history cannot be saved (the disk is full): it does not show how these updates ended.");
@@ -911,6 +919,7 @@ TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
     WriteFile(image, "@F000\n00 01\nq\n");
     m_window.Take();
     std::filesystem::remove(m_folders.StorePath());
+    LogCapture log;
     for (int port : {1, 2}) {
         m_engine->QueueUpgrade(UPGRADE_FROM_FILE, MOTOR, image, port);
         m_engine->UpgradeSucceeded(MOTOR, port);
@@ -918,6 +927,7 @@ TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
     const std::vector<RecordedEvent> information = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(information.size(), 1u);
     EXPECT_EQ(information[0].text, kStoreReopenedText);
+    EXPECT_EQ(log.Count("was removed or replaced while the program ran: it is opened again"), 1);
     FirmwareStore nextStart;
     ASSERT_EQ(nextStart.Open(m_folders.StorePath()), STORE_OK);
     std::vector<UpdateHistoryRow> rows;

@@ -96,14 +96,14 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
     // "list --json" of the scan the window shows says the same, device by device.
     std::map<std::string, int> needing;
-    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_scan))) {
+    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_rows.Picture()))) {
         EXPECT_TRUE(device["present"].get<bool>()) << device;
         needing[device["device"].get<std::string>()] += device["update_available"].get<bool>();
     }
     EXPECT_EQ(Status(&m_frame->m_brainRow), "Update Available (1.22)");
     EXPECT_EQ(needing, (std::map<std::string, int>{{"BRAIN", 1}, {"CONTROLLER", 1}, {"MOTOR", 2}, {"LED_SENSOR", 0},
                                                    {"RGB_SENSOR", 0}, {"SONAR_SENSOR", 1}}));
-    EXPECT_EQ(m_frame->m_scan.serialNumber, kDemoBrainSerialNumber);
+    EXPECT_EQ(m_frame->m_rows.Picture().serialNumber, kDemoBrainSerialNumber);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
     // The check after start-up brought the mirror's seven images.
     ASSERT_EQ(m_startDialogs.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(ProgramEndToEndTest, OnALowBatteryTheBrainIsWrittenOnlyWhenTheUserChooses
     EXPECT_EQ(shown[0].title, "Battery Low");
     EXPECT_EQ(shown[0].message, "Connect the charger: the battery is at 9 %. A computer that turns off while "
                                 "firmware is written can leave the robot without working firmware.");
-    EXPECT_FALSE(m_frame->Engine().UpgradeInProgress());
+    EXPECT_FALSE(m_frame->Engine().UpdateInProgress());
     PumpEvents();  // the click's answer holds until the window is idle again
 
     Dialogs().ExpectMessageBox(wxID_YES);

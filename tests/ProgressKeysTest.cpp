@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "gui/UpdateProgressWindow.h"
+#include "gui/UpdateDisplay.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
 
@@ -21,7 +22,7 @@ TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
     for (int port : {1, 3}) ReportPort(port, MOTOR, true, true);
     Click(m_frame->m_updateAllButton);
     PumpEvents();
-    UpdateProgressWindow* progress = m_frame->m_updateProgress;
+    UpdateProgressWindow* progress = m_frame->m_updates->ProgressWindow();
     ASSERT_TRUE(progress && progress->IsShown());
     wxButton* stop = progress->m_stopButton;
     EXPECT_EQ(progress->GetDefaultItem(), nullptr) << "no default button";
@@ -49,8 +50,8 @@ TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
     EXPECT_TRUE(PumpUntil([&] { return !stop->IsEnabled(); }, 5s)) << "Alt+S did not stop the run";
 
     // Port 1 is finished, port 3 dropped; the summary is answered.
-    EXPECT_EQ(HandedUpgrades(), std::vector<std::string>{"MOTOR@1"});
-    EXPECT_FALSE(Engine().UpgradeInProgress());
+    EXPECT_EQ(HandedUpdates(), std::vector<std::string>{"MOTOR@1"});
+    EXPECT_FALSE(Engine().UpdateInProgress());
 }
 
 }  // namespace

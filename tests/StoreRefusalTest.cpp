@@ -23,7 +23,7 @@ namespace {
 
 class Reports : public FirmwareStoreReports {
 public:
-    void StoreSetAside(const std::string&, const std::string&) override {}
+    void StoreSetAside(const std::string&, const std::string&, const std::string&) override {}
     void StoreCannotSave(const std::string&, const std::string&) override {}
     void StoreReopened(const std::string& path) override { reopened.push_back(path); }
     std::vector<std::string> reopened;
@@ -52,18 +52,21 @@ struct Writes {
 Writes TryEveryWrite(FirmwareStore& store, int64_t runningRow) {
     Writes refused;
     UpdateHistoryRow row = MotorRow(kHistoryRunning);
-    EXPECT_NE(store.AddHistory(row, &refused.history), STORE_OK);
+    refused.history = store.AddHistory(row);
+    EXPECT_TRUE(refused.history.Failed());
     UpdateHistoryRow ended = MotorRow(kHistorySucceeded);
     ended.id = runningRow;
-    EXPECT_NE(store.CompleteHistory(ended, &refused.completion), STORE_OK);
+    refused.completion = store.CompleteHistory(ended);
+    EXPECT_TRUE(refused.completion.Failed());
     RobotSeen robot;
     robot.serialNumber = "SN-1";
     robot.lastSeenUtc = UtcTimestampNow();
-    EXPECT_NE(store.RecordRobotSeen(robot, &refused.robot), STORE_OK);
+    refused.robot = store.RecordRobotSeen(robot);
+    EXPECT_TRUE(refused.robot.Failed());
     const std::string image(64 * 1024, 'i');
-    EXPECT_NE(store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
-                                  image.size(), std::string(), std::string(), &refused.image),
-              STORE_OK);
+    refused.image =
+        store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    EXPECT_TRUE(refused.image.Failed());
     return refused;
 }
 
@@ -102,7 +105,7 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(folders.StorePath()), STORE_OK);
     UpdateHistoryRow running = MotorRow(kHistoryRunning);
-    ASSERT_EQ(store.AddHistory(running), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(running).Ok());
 
     struct Stage {
         DiskRefusal how;
@@ -124,8 +127,8 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
         EXPECT_EQ(rows[0].result, kHistoryRunning);
     }
     UpdateHistoryRow again = MotorRow(kHistoryRunning);
-    Error refusal;
-    EXPECT_EQ(store.AddHistory(again, &refusal), STORE_OK) << refusal.Text();
+    const Error refusal = store.AddHistory(again);
+    EXPECT_TRUE(refusal.Ok()) << refusal.Text();
     EXPECT_EQ(History(store).size(), 2u);
 }
 
@@ -140,11 +143,11 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(path, &reports), STORE_OK);
     UpdateHistoryRow first = MotorRow(kHistorySucceeded);
-    ASSERT_EQ(store.AddHistory(first), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(first).Ok());
 
     std::filesystem::remove(path);
     UpdateHistoryRow second = MotorRow(kHistoryFailed);
-    ASSERT_EQ(store.AddHistory(second), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(second).Ok());
     EXPECT_EQ(reports.reopened, std::vector<std::string>{path});
     ASSERT_TRUE(std::filesystem::exists(path));
     {
@@ -155,7 +158,7 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
         EXPECT_EQ(rows[0].result, kHistoryFailed);
     }
     UpdateHistoryRow third = MotorRow(kHistoryStopped);
-    ASSERT_EQ(store.AddHistory(third), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(third).Ok());
     EXPECT_EQ(reports.reopened.size(), 1u) << "told once";
 
     // A copy made elsewhere, renamed over the open file.
@@ -163,7 +166,7 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
     {
         FirmwareStore other;
         ASSERT_EQ(other.Open(copy), STORE_OK);
-        ASSERT_EQ(Store(other, "BRAIN", "1.21", "blocko", "brain"), STORE_OK);
+        ASSERT_TRUE(Store(other, "BRAIN", "1.21", "blocko", "brain").Ok());
     }
     std::filesystem::rename(copy, path);
     std::string version;

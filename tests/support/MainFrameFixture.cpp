@@ -5,6 +5,7 @@
 #include <wx/filepicker.h>
 #include <wx/radiobut.h>
 
+#include "app/EnginePost.h"
 #include "gui/PreferencesDialog.h"
 #include "gui/UpdateSummaryDialog.h"
 #include "store/ManifestLocation.h"
@@ -52,9 +53,8 @@ void MainFrameFixture::TearDown() {
 
 void MainFrameFixture::StoreImage(const char* key, const char* version) {
     const std::string bytes = key;
-    ASSERT_EQ(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
-                                             reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-              0);
+    ASSERT_TRUE(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
+                                               reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Ok());
     Engine().RefreshStoredVersions();
     PumpEvents();
 }
@@ -63,6 +63,10 @@ void MainFrameFixture::ReportDevice(int type, int count, const std::string& vers
     Engine().SetDeviceStatus(type, count, version);
     Engine().ScanFinished();
     PumpEvents();
+}
+
+void MainFrameFixture::Tell(const std::string& text) {
+    PostEvent(m_frame, EVT_INFORMATION, [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
 void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateNeeded) {
@@ -75,7 +79,7 @@ void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateN
     PumpEvents();
 }
 
-std::vector<std::string> MainFrameFixture::HandedUpgrades() {
+std::vector<std::string> MainFrameFixture::HandedUpdates() {
     std::vector<std::string> handed;
     // Reporting success makes the engine hand over the next request, which adds calls.
     for (; m_callsSeen < m_calls.names.size(); ++m_callsSeen) {
@@ -86,8 +90,8 @@ std::vector<std::string> MainFrameFixture::HandedUpgrades() {
         handed.push_back(image + "@" + std::to_string(port));
         Engine().UpgradeSucceeded(GetDeviceType(image), port);
     }
-    // The run's summary comes once the last upgrade has ended.
-    const bool runEnded = !handed.empty() && !Engine().UpgradeInProgress();
+    // The run's summary comes once the last update has ended.
+    const bool runEnded = !handed.empty() && !Engine().UpdateInProgress();
     if (runEnded) Dialogs().ExpectSummary();
     PumpEvents();
     if (runEnded) Dialogs().ForgetShown(wxGetTranslation(kSummaryTitle).utf8_string());

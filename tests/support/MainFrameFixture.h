@@ -40,13 +40,15 @@ protected:
     // Each report ends a scan: the window gets the whole picture as the engine has it then.
     void ReportDevice(int type, int count, const std::string& version);
     void ReportPort(int port, int type, bool present, bool updateNeeded);
+    // What the engine tells the user (English), posted to the window as the engine posts it.
+    void Tell(const std::string& text);
     // The next dialog must be the preferences, answered with OK after choosing folder as the
     // update source.
     void ExpectPreferencesChoosingFolder(const std::string& folder);
-    // Every upgrade handed to the worker since the last call, as "<image bytes>@<port>", in
+    // Every update handed to the worker since the last call, as "<image bytes>@<port>", in
     // order. Each is reported done so that the engine hands over the next one; the summary
     // shown when the last one has ended is answered.
-    std::vector<std::string> HandedUpgrades();
+    std::vector<std::string> HandedUpdates();
 
     TestFolders m_folders;
     WorkerCalls m_calls;
