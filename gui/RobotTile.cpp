@@ -57,7 +57,7 @@ RobotTile::RobotTile(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosi
 
 void RobotTile::ShowFree() {
     m_portPath.clear();
-    Show(State::Free, "", "", -1, _("Connect a robot."));
+    ShowState(State::Free, "", "", -1, _("Connect a robot."));
 }
 
 void RobotTile::ShowRunning(const HubRobotNow& robot) {
@@ -70,7 +70,7 @@ void RobotTile::ShowRunning(const HubRobotNow& robot) {
     const wxString big = robot.scanned
                              ? wxString::Format(_("Updating robot %s..."), ShownSerialNumber(robot.brain.serialNumber))
                              : _("Reading the robot...");
-    Show(State::Updating, TitleOf(robot.portPath, robot.scanned ? &robot.brain : nullptr), doing,
+    ShowState(State::Updating, TitleOf(robot.portPath, robot.scanned ? &robot.brain : nullptr), doing,
          robot.progress.percent, big);
 }
 
@@ -78,19 +78,20 @@ void RobotTile::ShowEnded(const std::string& portPath, const RobotLine& robot) {
     m_portPath = portPath;
     const wxString title = TitleOf(portPath, &robot.brain);
     if (robot.result == RobotResult::Updated || robot.result == RobotResult::Current) {
-        Show(State::Done, title, RobotResultText(robot), 100, _("Done: unplug this robot"));
+        ShowState(State::Done, title, RobotResultText(robot), 100, _("Done: unplug this robot"));
         return;
     }
     const UpdateStep* failed = robot.reason.empty() ? FirstStepNotSucceeded(robot.steps) : nullptr;
     if (failed) {
-        Show(State::Failed, title, OneLine(StepResultText(*failed)), -1,
+        ShowState(State::Failed, title, OneLine(StepResultText(*failed)), -1,
              wxString::Format(_("Failed: %s"), StepDeviceName(failed->type, failed->port)));
         return;
     }
-    Show(State::Failed, title, "", -1, wxString::Format(_("Failed: %s"), RobotResultText(robot)));
+    ShowState(State::Failed, title, "", -1, wxString::Format(_("Failed: %s"), RobotResultText(robot)));
 }
 
-void RobotTile::Show(State state, const wxString& title, const wxString& doing, int percent, const wxString& big) {
+void RobotTile::ShowState(State state, const wxString& title, const wxString& doing, int percent,
+                          const wxString& big) {
     // Shown again at every step of the station: only a change is drawn, and told.
     if (m_shownOnce && state == m_state && title == m_title->GetLabel() && doing == m_doingText &&
         percent == m_percent && big == m_bigText)

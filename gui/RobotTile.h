@@ -33,7 +33,7 @@ public:
     wxString Described() const;
 
 private:
-    void Show(State state, const wxString& title, const wxString& doing, int percent, const wxString& big);
+    void ShowState(State state, const wxString& title, const wxString& doing, int percent, const wxString& big);
 
     State m_state = State::Free;
     bool m_shownOnce = false;
