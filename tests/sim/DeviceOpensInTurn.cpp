@@ -50,9 +50,11 @@ std::vector<bool>& DeviceDescriptors() {
 
 bool OnDeviceNode(const char* path) { return path && std::strncmp(path, "/dev/", 5) == 0; }
 
+// The next definition after the executable's: the preload's. A sanitizer's runtime in the
+// executable has its own of some (ThreadSanitizer follows every descriptor): those come first.
 template <typename Function>
-Function Next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+Function Next(const char* name, Function sanitizers = nullptr) {
+    return sanitizers ? sanitizers : reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 int Opened(int fd) {
@@ -71,12 +73,17 @@ mode_t ModeOf(int flags, va_list& arguments) {
 
 extern "C" {
 
+int __interceptor_open(const char* path, int flags, ...) __attribute__((weak));
+int __interceptor_open64(const char* path, int flags, ...) __attribute__((weak));
+int __interceptor_socket(int domain, int type, int protocol) __attribute__((weak));
+int __interceptor_close(int fd) __attribute__((weak));
+
 int open(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    static const auto next = Next<int (*)(const char*, int, ...)>("open");
+    static const auto next = Next<int (*)(const char*, int, ...)>("open", __interceptor_open);
     if (!OnDeviceNode(path)) return next(path, flags, mode);
     const InTurn hold;
     return Opened(next(path, flags, mode));
@@ -87,7 +94,7 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    static const auto next = Next<int (*)(const char*, int, ...)>("open64");
+    static const auto next = Next<int (*)(const char*, int, ...)>("open64", __interceptor_open64);
     if (!OnDeviceNode(path)) return next(path, flags, mode);
     const InTurn hold;
     return Opened(next(path, flags, mode));
@@ -130,14 +137,14 @@ int __open64_2(const char* path, int flags) {
 }
 
 int socket(int domain, int type, int protocol) {
-    static const auto next = Next<int (*)(int, int, int)>("socket");
+    static const auto next = Next<int (*)(int, int, int)>("socket", __interceptor_socket);
     if (domain != AF_NETLINK) return next(domain, type, protocol);
     const InTurn hold;
     return Opened(next(domain, type, protocol));
 }
 
 int close(int fd) {
-    static const auto next = Next<int (*)(int)>("close");
+    static const auto next = Next<int (*)(int)>("close", __interceptor_close);
     {
         const InTurn hold;
         std::vector<bool>& open = DeviceDescriptors();
