@@ -42,7 +42,7 @@
 #include "tests/support/ConsoleCommand.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/OddSerialNumbers.h"
+#include "tests/support/OddDeviceTexts.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SharedText.h"
@@ -777,10 +777,10 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
 // shows it as text in its line, its JSON and its tally.
 TEST_F(CommandLineBrainTest, OddSerialNumbersAreShownAsText) {
     PlugIn();
-    for (const OddSerialNumber& c : OddSerialNumbers()) {
+    for (const OddDeviceText& c : OddDeviceTexts()) {
         SCOPED_TRACE(c.name);
         m_brain->Unplug();
-        m_brain->PlugIn(DemoRobot{c.bytes, true, 0});
+        m_brain->PlugIn(DemoRobot{c.reported, true, 0});
         const CommandRun list = Run({"list", "--json"});
         ASSERT_EQ(list.exitCode, EXIT_OK) << list.err;
         EXPECT_EQ(nlohmann::json::parse(list.out)[0]["version"], "1.22") << list.out;

@@ -278,9 +278,9 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
         for (const OddDeviceText& odd : OddDeviceTexts()) {
             UpdateHistoryRow row;
             row.startedUtc = row.endedUtc = "2026-12-15T10:00:00Z";
-            row.serialNumber = odd.serialNumber;
+            row.serialNumber = odd.reported;
             row.deviceType = "BRAIN";
-            row.versionBefore = row.versionAfter = odd.version;
+            row.versionBefore = row.versionAfter = odd.reported;
             row.result = kHistorySucceeded;
             ASSERT_EQ(store.AddHistory(row), STORE_OK);
         }
@@ -292,8 +292,7 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
         EXPECT_FALSE(wxString::FromUTF8(run.out).empty()) << "valid UTF-8";
         EXPECT_EQ(run.out.find("unknown serial"), std::string::npos);
         for (const OddDeviceText& odd : OddDeviceTexts()) {
-            EXPECT_NE(run.out.find(odd.shownSerialNumber), std::string::npos) << odd.shownSerialNumber;
-            EXPECT_NE(run.out.find(odd.shownVersion), std::string::npos) << odd.shownVersion;
+            EXPECT_NE(run.out.find(odd.shown), std::string::npos) << odd.name;
         }
     }
     const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
@@ -303,12 +302,11 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
     ASSERT_EQ(robots.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const OddDeviceText& odd = cases[cases.size() - 1 - i];  // newest first
-        EXPECT_EQ(rows[i]["serial_number"], odd.shownSerialNumber);
-        EXPECT_EQ(rows[i]["version_after"], odd.shownVersion);
+        EXPECT_EQ(rows[i]["serial_number"], odd.shown);
+        EXPECT_EQ(rows[i]["version_after"], odd.shown);
         EXPECT_NE(std::find_if(robots.begin(), robots.end(),
                                [&](const nlohmann::json& robot) {
-                                   return robot["serial_number"] == odd.shownSerialNumber &&
-                                          robot["brain_version"] == odd.shownVersion;
+                                   return robot["serial_number"] == odd.shown && robot["brain_version"] == odd.shown;
                                }),
                   robots.end());
     }

@@ -1,0 +1,80 @@
+// Every input that once broke the program, kept by name under tests/data/regressions/, with the
+// outcome it must have.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/ShownSerialNumber.h"
+#include "comm/FirmwareImage.h"
+#include "tests/support/OddDeviceTexts.h"
+#include "tests/support/RegressionFiles.h"
+
+namespace {
+
+// One line of a kind's outcomes.tsv: file, outcome and its two details, tab-separated.
+struct Outcome {
+    std::string outcome;
+    std::string first;
+    std::string second;
+};
+
+std::map<std::string, Outcome> Outcomes(const std::string& kind) {
+    std::map<std::string, Outcome> outcomes;
+    std::istringstream lines(ReadRegressionFile(RegressionFolder(kind) / "outcomes.tsv"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string file;
+        Outcome outcome;
+        std::getline(fields, file, '\t');
+        std::getline(fields, outcome.outcome, '\t');
+        std::getline(fields, outcome.first, '\t');
+        std::getline(fields, outcome.second);
+        outcomes[file] = outcome;
+    }
+    return outcomes;
+}
+
+// A TI-TXT image is refused whole, naming the line and the reason, or read into its segments.
+TEST(RegressionFilesTest, TiTxtImagesHaveTheirOutcome) {
+    std::map<std::string, Outcome> outcomes = Outcomes("titxt");
+    for (const std::filesystem::path& file : RegressionFiles("titxt", ".txt")) {
+        const std::string name = file.filename().string();
+        SCOPED_TRACE(name);
+        const auto expected = outcomes.find(name);
+        ASSERT_NE(expected, outcomes.end()) << "the file has no line in outcomes.tsv";
+        const std::string text = ReadRegressionFile(file);
+        FirmwareImage image;
+        ImageFault fault;
+        const int result = ParseImage(reinterpret_cast<const uint8_t*>(text.data()), text.size(), image, fault);
+        if (expected->second.outcome == "refused") {
+            EXPECT_EQ(result, kImageInvalid);
+            EXPECT_TRUE(image.segments.empty());
+            EXPECT_EQ(fault.line, std::stoi(expected->second.first));
+            EXPECT_NE(fault.reason.find(expected->second.second), std::string::npos) << fault.reason;
+        } else {
+            ASSERT_EQ(expected->second.outcome, "accepted");
+            EXPECT_EQ(result, kImageParsed) << fault.Text();
+            EXPECT_EQ(image.segments.size(), std::stoul(expected->second.first));
+            EXPECT_EQ(image.TotalBytes(), std::stoul(expected->second.second));
+        }
+        outcomes.erase(expected);
+    }
+    for (const auto& [name, outcome] : outcomes) ADD_FAILURE() << "outcomes.tsv names " << name << ", which is missing";
+}
+
+// What a device reports is shown as valid text (the outputs themselves are tested with the same
+// files where they are made).
+TEST(RegressionFilesTest, DeviceTextsAreShownEscaped) {
+    for (const OddDeviceText& odd : OddDeviceTexts()) {
+        SCOPED_TRACE(odd.name);
+        EXPECT_FALSE(odd.shown.empty()) << "the .shown file is missing";
+        EXPECT_EQ(SerialNumberText(odd.reported), odd.shown);
+    }
+}
+
+}  // namespace
