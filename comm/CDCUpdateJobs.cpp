@@ -67,12 +67,16 @@ void CDC::BrainUpdateJob() {
         return;
     }
 
-    if (m_protocol.EraseEeprom(kEepromAreaCatalog) != kBrainOk) wxLogError("Erase EEPROM failed");
-    // A brain that refused the switch may still be on its way into DFU mode: the wait decides.
-    if (m_protocol.SwitchToDfuMode() == kBrainOk)
-        m_reports.ShowUpgradeWait();
-    else
-        wxLogError("Switch to DFU mode failed");
+    // A brain found only in DFU mode is already where the switch would take it, and has no
+    // serial link to be asked over: asking would only log two failures of a rescue that works.
+    if (!m_portName.empty()) {
+        if (m_protocol.EraseEeprom(kEepromAreaCatalog) != kBrainOk) wxLogError("Erase EEPROM failed");
+        // A brain that refused the switch may still be on its way into DFU mode: the wait decides.
+        if (m_protocol.SwitchToDfuMode() == kBrainOk)
+            m_reports.ShowUpgradeWait();
+        else
+            wxLogError("Switch to DFU mode failed");
+    }
     m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::WaitingForBootLoader);
     m_port.Close();
     m_dfu->Poll();
