@@ -58,9 +58,10 @@ public:
         if (!declared) m_stray.push_back(LevelName(level) + ": " + text);
     }
 
-    // Fails the current test (or, outside a test, the program) for every stray record and every
-    // expected one that never came, and forgets the declarations.
-    void Settle(const char* where) {
+    // Fails the current test (or, outside a test, the program) for every stray record and, unless
+    // the test ended early (skipped, or failed already), every expected one that never came; and
+    // forgets the declarations.
+    void Settle(const char* where, bool endedEarly = false) {
         // Records of threads without a log target of their own wait for the main thread.
         wxLog::FlushActive();
         std::vector<std::string> stray;
@@ -73,6 +74,7 @@ public:
         for (const std::string& line : stray)
             ADD_FAILURE() << "Unexpected log record " << where << ": \"" << line
                           << "\" (a test declares the records it logs on purpose with ExpectLog)";
+        if (endedEarly) return;
         for (const Declaration& declaration : declared)
             if (declaration.required && declaration.seen == 0)
                 ADD_FAILURE() << "Expected log record never came " << where << ": " << LevelName(declaration.level)
@@ -133,7 +135,10 @@ public:
     // What came before this test belongs to none: it is the program's (see StrictLogEnvironment).
     void OnTestStart(const testing::TestInfo&) override {}
     // After the fixture's tear-down: what it logged counts.
-    void OnTestEnd(const testing::TestInfo&) override { LogBook::Instance().Settle("in this test"); }
+    void OnTestEnd(const testing::TestInfo& test) override {
+        const testing::TestResult& result = *test.result();
+        LogBook::Instance().Settle("in this test", result.Skipped() || result.Failed());
+    }
     void OnTestProgramEnd(const testing::UnitTest&) override { LogBook::Instance().Close(); }
 };
 
