@@ -16,6 +16,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST_F(BrainProtocolTest, BrainCanLeaveTheSerialBusAfterTheDfuSwitch) {
 }
 
 TEST_F(BrainProtocolTest, QueryReplyIsHandedOver) {
+    ExpectLog(wxLOG_Error, "Invalid response header");
     m_rig.brain.Change([](BrainState& s) { s.devicesNeedingUpdate = 3; });
     uint8_t reply[kQuery1ReplySize];
     ASSERT_EQ(m_protocol.GetQuery1Response(reply), kBrainOk);
@@ -181,6 +183,19 @@ TEST_F(BrainProtocolTest, QueryReplyIsHandedOver) {
 }
 
 TEST_F(BrainProtocolTest, RejectedRepliesGiveTheirResultAndLogLine) {
+    ExpectLog(wxLOG_Error, "Invalid response header");
+    ExpectLog(wxLOG_Warning, "GetComponentResponse command failed");
+    ExpectLog(wxLOG_Warning, "VerifyComponent command failed");
+    ExpectLog(wxLOG_Error, "SetPortToUpdate command failed");
+    ExpectLog(wxLOG_Error, "EraseEeprom type");
+    ExpectLog(wxLOG_Error, "WriteBrainSerialNumber");
+    ExpectLog(wxLOG_Warning, "WriteDefaultEepromConfig command failed");
+    ExpectLog(wxLOG_Warning, "ValidateDefaultEepromConfig command failed");
+    ExpectLog(wxLOG_Warning, "StartJoystickBootloader: No response received");
+    ExpectLog(wxLOG_Warning, "StartJoystickBootloader: Received NACK");
+    ExpectLog(wxLOG_Warning, "StartJoystickBootloader: Received invalid response");
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: Received NACK");
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: Received invalid response");
     struct Case {
         const char* name;
         uint8_t code;
@@ -266,6 +281,12 @@ TEST_F(BrainProtocolTest, RefusedVerificationNeverSelectsThePort) {
 }
 
 TEST_F(BrainProtocolTest, ClosedPortSendsNothing) {
+    ExpectLog(wxLOG_Warning, "GetComponentResponse command failed");
+    ExpectLog(wxLOG_Warning, "VerifyComponent command failed");
+    ExpectLog(wxLOG_Error, "EraseEeprom command failed");
+    ExpectLog(wxLOG_Error, "WriteBrainSerialNumber command failed");
+    ExpectLog(wxLOG_Warning, "WriteDefaultEepromConfig command failed");
+    ExpectLog(wxLOG_Warning, "ValidateDefaultEepromConfig command failed");
     m_port.Close();
     struct Case {
         const char* name;
@@ -299,6 +320,7 @@ TEST_F(BrainProtocolTest, ClosedPortSendsNothing) {
 }
 
 TEST_F(BrainProtocolTest, ValidationComparesAllButTheLastByte) {
+    ExpectLog(wxLOG_Warning, "EEPROM byte");
     struct Case {
         const char* name;
         uint32_t serialNumber;
@@ -331,6 +353,7 @@ TEST_F(BrainProtocolTest, ValidationComparesAllButTheLastByte) {
 }
 
 TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: No response received");
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     SimFault late = Kind(FaultKind::kLate);
     // Each try reads one byte until its time-out: the answer comes half-way through the third.
@@ -343,6 +366,7 @@ TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
 }
 
 TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: No response received");
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     m_rig.brain.InjectFault(CMD_START_I2C_BOOTLOADER, Kind(FaultKind::kSilence));
     EXPECT_EQ(m_protocol.StartI2CBootloader(), kBrainNoAnswer);
@@ -352,6 +376,7 @@ TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
 
 // The acknowledgement primitives, through the controller's bootloader.
 TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
+    ExpectLog(wxLOG_Warning, "ReadAck timeout");
     ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
     const auto start = std::chrono::steady_clock::now();
@@ -370,6 +395,7 @@ TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
 }
 
 TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
+    ExpectLog(wxLOG_Error, "Invalid response header");
     EXPECT_EQ(kQuery(m_protocol), kBrainOk);
     EXPECT_EQ(m_log.Texts(wxLOG_Message), std::vector<std::string>{});
 
@@ -387,6 +413,8 @@ TEST_F(BrainProtocolTest, CommunicationDumpShowsEveryByteMoved) {
 }
 
 TEST_F(BrainProtocolTest, OpeningTheLinkEndsALeftoverBootloaderSession) {
+    ExpectLog(wxLOG_Error, "Error opening serial port");
+    ExpectLog(wxLOG_Error, "Unable to open serial port");
     ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
     m_port.Close();
     EXPECT_EQ(m_protocol.OpenLink(m_rig.path), kBrainOk);

@@ -7,6 +7,7 @@
 
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/WorkerFixture.h"
 
 namespace {
@@ -199,6 +200,8 @@ TEST_F(CDCTest, TwoBrainsAreReportedAndCountAsNone) {
 }
 
 TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
+    ExpectLog(wxLOG_Error, "Error opening serial port");
+    ExpectLog(wxLOG_Error, "Unable to open serial port");
     const std::string path = m_testbed.AddUsbSerial("ttyACM0");
     m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine("ttyACM0")));
     SerialPort otherProgram;
@@ -230,6 +233,10 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
 // A brain unplugged in the middle of its scan cannot be opened again: it is gone, and the
 // user, who just unplugged it, is told of no connection problem.
 TEST_F(CDCTest, BrainUnpluggedDuringItsScanIsNotAConnectionProblem) {
+    // The robot leaves while the link opens its port or reads its answer: whether these come is timing.
+    AllowLog(wxLOG_Error, "Invalid response header");
+    AllowLog(wxLOG_Error, "Error opening serial port");
+    AllowLog(wxLOG_Error, "Unable to open serial port");
     PlugBrain();
     SimFault unplugged;
     unplugged.kind = FaultKind::kHangUp;
@@ -248,6 +255,9 @@ TEST_F(CDCTest, BrainUnpluggedDuringItsScanIsNotAConnectionProblem) {
 // Without the udev rule the brain's nodes are there but cannot be opened: the user is told
 // the fix, once, rather than only that something went wrong.
 TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
+    ExpectLog(wxLOG_Error, "Error opening serial port");
+    ExpectLog(wxLOG_Error, "Permission to use");
+    ExpectLog(wxLOG_Error, "Unable to open serial port");
     PlugBrain();
     WithoutFileAccessOverride asUser;
     DeniedDeviceNode denied(m_testbed.Handle(), "/dev/ttyACM0");
@@ -268,6 +278,8 @@ TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
 }
 
 TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
+    ExpectLog(wxLOG_Error, "lmusb: open failed");
+    ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives");
     m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
     m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, 9);
     WithoutFileAccessOverride asUser;
@@ -299,6 +311,7 @@ TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {
 }
 
 TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {
+    ExpectLog(wxLOG_Warning, "GetComponentResponse command failed");
     PlugBrain().Change([](BrainState& s) {
         s.ports[6] = {MOTOR, 0x01, 3};
         s.ports[7] = {MOTOR, 0x01, 4};
@@ -314,6 +327,7 @@ TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {
 }
 
 TEST_F(CDCTest, FailedQueryOfPort12RepeatsTheWholeScan) {
+    ExpectLog(wxLOG_Warning, "GetComponentResponse command failed");
     PlugBrain().Change([](BrainState& s) { s.ports[0] = {MOTOR, 0x01, 3}; });
     Brain().InjectComponentFault(12, Silence(kScanAttempts));
     StartWorker();

@@ -15,6 +15,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderReadsItBackAndRestartsThe
 }
 
 TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
+    ExpectLog(wxLOG_Warning, "Verify: the flash differs from the image first at");
     struct Case {
         const char* name;
         int corruptTimes;
@@ -142,6 +144,7 @@ TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
 }
 
 TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRestarts) {
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     struct Case {
         const char* name;
         DfuFaults faults;
@@ -434,6 +437,7 @@ TEST_F(DFUManagerTest, TwoBrainsInDfuModeAreNeitherWritten) {
 
 // A brain that stops answering used to hang the worker behind the modal progress dialog.
 TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     m_bed.Plug();
     DfuFaults faults;
     faults.silentAtDataBlock = 2;
@@ -473,6 +477,7 @@ TEST_F(DFUManagerTest, PollCountsBrainsInDfuMode) {
 }
 
 TEST_F(DFUManagerTest, ValidateImageNeedsAnOpenDevice) {
+    ExpectLog(wxLOG_Warning, "ValidateImage: DFU_ERR_HANDLE");
     const uint8_t file[32] = {};
     EXPECT_EQ(m_manager.ValidateImage(file, sizeof(file)), DFU_ERR_HANDLE);
     EXPECT_EQ(m_log.Count("Warning: ValidateImage: DFU_ERR_HANDLE"), 1);

@@ -11,6 +11,7 @@
 #include "lib/dfu/DfuFlash.h"
 #include "tests/sim/DfuTestbed.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ TEST_F(DfuDeviceTest, CloseResetsOnlyWhenAskedAndSupported) {
 }
 
 TEST_F(DfuDeviceTest, StringsStatusAndDetach) {
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ASSERT_EQ(Open(), DFU_OK);
     char text[8];
     uint16_t length = sizeof(text);

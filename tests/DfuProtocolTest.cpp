@@ -4,6 +4,7 @@
 
 #include "tests/support/FakeClock.h"
 #include "tests/support/OpenDfuDeviceTest.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TEST_F(DfuProtocolTest, DownloadBlockWaitsThePollTimeOut) {
 }
 
 TEST_F(DfuProtocolTest, StalledStatusRequestFails) {
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     DfuFaults faults;
     faults.stallRequest = kGetStatus;
     Inject(faults);

@@ -20,6 +20,7 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -174,6 +175,7 @@ TEST_F(HistoryDialogTest, DeviceTextIsShownEscapedInBothViewsAndTheirCsv) {
 }
 
 TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
+    ExpectLog(wxLOG_Error, "The update history could not be saved as");
     TestFolders folders;
     const std::string path = folders.Root() + "/history.csv";
     Store(m_rows);

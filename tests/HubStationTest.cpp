@@ -27,6 +27,7 @@
 #include "tests/support/ConsoleCommand.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SharedText.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -153,6 +154,9 @@ TEST_F(HubStationTest, ThreeRobotsAtOnceAreEachWrittenThroughTheirOwnPort) {
 // One of three robots unplugged in the middle of a port device's write: that one failed, the
 // other two are updated as if it had never been there.
 TEST_F(HubStationTest, ARobotUnpluggedDuringItsWriteFailsAloneAndTheOthersAreUpdated) {
+    // Whether the dead line is waited on before the brain leaves the bus is timing.
+    AllowLog(wxLOG_Warning, "ReadAck timeout");
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     CheckTheWeb();
     PlugIn(3);
     DemoBrain& pulled = *m_brains[1];
@@ -246,6 +250,7 @@ TEST_F(HubStationTest, ARobotBeyondTheLimitWaitsItsTurnAndEachRobotIsShownLive) 
 // The robots' engines follow the station's --force as its own engine does: on a nearly empty
 // battery every robot is refused without it, and written with it.
 TEST_F(HubStationTest, ALowBatteryRefusesEveryRobotUnlessForced) {
+    ExpectLog(wxLOG_Warning, "The computer runs on its battery");
     CheckTheWeb();
     PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, true, 9.7);
     ASSERT_EQ(bus.Failure(), "");

@@ -14,6 +14,7 @@
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ TEST_F(LmUsbTest, NoDeviceAttachedIsNotAnError) {
 }
 
 TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
+    ExpectLog(wxLOG_Error, "lmusb: set interface failed");
+    ExpectLog(wxLOG_Error, "lmusb: claim failed");
     struct Case {
         unsigned long request;
         const char* line;
@@ -105,6 +108,7 @@ TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
 // Setting a configuration resets the device lightly even when it is already active. A
 // refused configuration request shows whether an open asked for one.
 TEST_F(LmUsbTest, ConfigurationIsSetOnlyWhenAnotherIsActive) {
+    ExpectLog(wxLOG_Error, "lmusb: set interface failed");
     struct Case {
         const char* active;
         bool setsConfiguration;
@@ -124,6 +128,7 @@ TEST_F(LmUsbTest, ConfigurationIsSetOnlyWhenAnotherIsActive) {
 }
 
 TEST_F(LmUsbTest, ControlTransfers) {
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     SimulatedDfuDevice device(m_testbed, m_flash, 1);
     UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, 0);
     ASSERT_NE(handle, nullptr);

@@ -14,6 +14,7 @@
 #include "gui/WindowTimings.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ protected:
 };
 
 TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
     ASSERT_TRUE(Holding()) << "up in the same turn as the click";

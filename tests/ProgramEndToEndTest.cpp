@@ -33,6 +33,7 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -161,6 +162,8 @@ TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
 }
 
 TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
     unplugged.unplugAtDataBlock = 4;
     Start(unplugged);
@@ -211,6 +214,7 @@ TEST_F(ProgramEndToEndTest, TheDesktopIsInhibitedWhileTheBrainIsWritten) {
 // On a low battery the window asks before a run: Cancel touches nothing, "Update Anyway"
 // writes the brain, with the battery's warning.
 TEST_F(ProgramEndToEndTest, OnALowBatteryTheBrainIsWrittenOnlyWhenTheUserChoosesTo) {
+    ExpectLog(wxLOG_Warning, "The computer runs on its battery");
     PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, true, 9);
     ASSERT_EQ(bus.Failure(), "");
     Start();
@@ -344,6 +348,9 @@ TEST_F(ProgramEndToEndTest, FactoryCommandsReachTheBrainAndItsAnswersAreShown) {
 // Classroom Mode with two robots in turn: each is updated by itself once it is scanned, the
 // Done state is shown until it is unplugged, the list keeps both and the history has both.
 TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
+    // The robot leaves while the link opens its port or reads its answer: whether these come is timing.
+    AllowLog(wxLOG_Error, "Error opening serial port");
+    AllowLog(wxLOG_Error, "Unable to open serial port");
     Start();
     ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
     ClassroomDialog* station = m_frame->m_classroom;

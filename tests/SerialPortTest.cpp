@@ -15,6 +15,7 @@
 #include "tests/sim/BrainTestbed.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -81,6 +82,7 @@ TEST(SerialPortDiscoveryTest, UnpluggedBrainIsNoLongerFound) {
 }
 
 TEST(SerialPortDiscoveryTest, UnreadableTtyClassIsAnEnumerationError) {
+    ExpectLog(wxLOG_Error, "Error finding USB device");
     LogCapture log;
     BrainTestbed testbed;
     gchar* sys = umockdev_testbed_get_sys_dir(testbed.Handle());
@@ -209,6 +211,7 @@ TEST_F(SerialPortTest, PurgeDropsReceivedBytesOnly) {
 }
 
 TEST_F(SerialPortTest, SecondOpenerIsRefusedWhileThePortIsHeld) {
+    ExpectLog(wxLOG_Error, "Error opening serial port");
     SerialPort second;
     EXPECT_EQ(second.Open(m_path), kSerialOpenFailed);
     EXPECT_FALSE(second.IsOpen());
@@ -221,6 +224,7 @@ TEST_F(SerialPortTest, SecondOpenerIsRefusedWhileThePortIsHeld) {
 }
 
 TEST_F(SerialPortTest, MissingPortFailsWithItsErrno) {
+    ExpectLog(wxLOG_Error, "Error opening serial port");
     SerialPort other;
     EXPECT_EQ(other.Open("/dev/ttyACM7"), kSerialOpenFailed);
     EXPECT_EQ(m_log.Texts(wxLOG_Error),
