@@ -21,6 +21,7 @@
 #include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -502,6 +503,7 @@ TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) 
 }
 
 TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFolder) {
+    ExpectLog(wxLOG_Error, "Mirror export failed: no firmware has been downloaded yet");
     const std::string mirror = m_folders.Root() + "/stick/oktu firmware";
     EXPECT_EQ(Start("export-mirror '" + mirror + "'").exitCode, 1) << "nothing downloaded yet";
     EXPECT_FALSE(std::filesystem::exists(m_folders.Root() + "/stick")) << "nothing to save creates no folder";
@@ -536,6 +538,7 @@ namespace {
 // (exit code 4), never "No new firmware was available."; a check that fails as a whole still
 // prints one JSON object for a script.
 TEST_F(CommandLineTest, CheckThatCannotStoreWhatItFoundFails) {
+    ExpectLog(wxLOG_Error, "Could not read manifest manifest.txt in mirror folder");
     const std::string mirror = m_folders.Root() + "/stick";
     std::filesystem::create_directories(mirror);
     WriteDemoMirror(mirror);

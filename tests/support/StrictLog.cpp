@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -155,6 +158,38 @@ public:
 void ExpectLog(wxLogLevel level, const std::string& part) { LogBook::Instance().Declare(level, part, true); }
 
 void AllowLog(wxLogLevel level, const std::string& part) { LogBook::Instance().Declare(level, part, false); }
+
+namespace {
+
+long FileSize(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<long>(file.tellg()) : 0;
+}
+
+}  // namespace
+
+ChildLogWatch::ChildLogWatch(std::string logPath) : m_path(std::move(logPath)), m_read(FileSize(m_path)) {}
+
+ChildLogWatch::~ChildLogWatch() { Collect(); }
+
+void ChildLogWatch::Collect() {
+    std::ifstream file(m_path, std::ios::binary);
+    if (!file) return;
+    file.seekg(0, std::ios::end);
+    // The program trims a long log as it starts: what is left of it is all new.
+    if (static_cast<long>(file.tellg()) < m_read) m_read = 0;
+    file.seekg(m_read);
+    // A record's first line, as the program's log writes it (app/LogFile.h).
+    static const std::regex record(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: (Error|Warning): (.*))");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, record))
+            LogBook::Instance().Record(parts[1] == "Warning" ? wxLOG_Warning : wxLOG_Error, parts[2]);
+    }
+    file.clear();
+    m_read = static_cast<long>(file.tellg());
+}
 
 void InstallStrictLog() {
     delete wxLog::SetActiveTarget(new StrictLogTarget(new wxLogStderr));

@@ -17,6 +17,23 @@
 void ExpectLog(wxLogLevel level, const std::string& part);
 void AllowLog(wxLogLevel level, const std::string& part);
 
+// The errors and warnings a program run as a child writes to its log file count as the test's
+// own: those written from when the watch is made to when it collects them, at the latest when
+// it ends.
+class ChildLogWatch {
+public:
+    explicit ChildLogWatch(std::string logPath);
+    ~ChildLogWatch();
+    ChildLogWatch(const ChildLogWatch&) = delete;
+    ChildLogWatch& operator=(const ChildLogWatch&) = delete;
+
+    void Collect();
+
+private:
+    std::string m_path;
+    long m_read;
+};
+
 // Makes the check part of every test of this program, and the log's records go on to standard
 // error. The test mains call it once, after gtest and wx have started.
 void InstallStrictLog();
