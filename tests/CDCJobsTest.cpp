@@ -486,7 +486,7 @@ TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
 }
 
 TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
-    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: waiting for the DFU boot loader: Timeout while waiting");
+    ExpectLog(wxLOG_Error, "waiting for the DFU boot loader: Timeout while waiting for DFU");
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
     ASSERT_TRUE(WaitForOutcome());
@@ -707,8 +707,8 @@ protected:
 
 TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMissingRule) {
     ExpectLog(wxLOG_Error, "lmusb: open failed");
-    ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives");
-    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: waiting for the DFU boot loader: the DFU boot loader");
+    ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied");
+    ExpectLog(wxLOG_Error, "the DFU boot loader is there, but this user may not open it (AccessDenied)");
     // Plugged early so that no look for it comes before it is denied; while the brain is on
     // the serial bus nothing looks.
     PlugDfuDevice();

@@ -279,7 +279,7 @@ TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
 
 TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
     ExpectLog(wxLOG_Error, "lmusb: open failed");
-    ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives");
+    ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied");
     m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
     m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, 9);
     WithoutFileAccessOverride asUser;

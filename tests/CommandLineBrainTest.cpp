@@ -165,14 +165,12 @@ TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDevicesAl
     ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     ExpectLog(wxLOG_Error, "Robots seen: the robot");
     ExpectLog(wxLOG_Error, "Update history: the CONTROLLER update started");
-    ExpectLog(wxLOG_Error, "Update of the Controller failed: recording the update before writing: attempt to write a");
+    ExpectLog(wxLOG_Error, "recording the update before writing: attempt to write a readonly database");
     ExpectLog(wxLOG_Error, "Update history: the BRAIN update started");
-    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: recording the update before writing: attempt to write");
-    ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
+        ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
     ExpectLog(wxLOG_Error, "Update history: the SONAR_SENSOR update started");
-    ExpectLog(wxLOG_Error, "Update of the Controller failed: recording the update before writing: database or disk");
-    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: recording the update before writing: database or disk");
-    SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
+    ExpectLog(wxLOG_Error, "recording the update before writing: database or disk is full");
+        SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
     PlugIn();
     CheckTheWeb();

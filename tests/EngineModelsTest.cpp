@@ -238,7 +238,7 @@ TEST_F(HistoryRecorderTest, RowsLeftRunningAreInterruptedAndToldOnce) {
 using StoredVersionsTest = StoreFixture;
 
 TEST_F(StoredVersionsTest, ReadsTheEnvironmentChosenOnceAndRetriesWhileTheStoreIsHeld) {
-    ExpectLog(wxLOG_Warning, "The firmware store is locked by another program: stored versions are unknown until it");
+    ExpectLog(wxLOG_Warning, "The firmware store is locked by another program");
     ASSERT_EQ(m_store.StoreFirmware("BRAIN", "1.20", "blocko", reinterpret_cast<const uint8_t*>("b"), 1), STORE_OK);
     ASSERT_EQ(m_store.StoreFirmware("BRAIN", "1.19", "scriba", reinterpret_cast<const uint8_t*>("s"), 1), STORE_OK);
     FakeClock clock;
@@ -302,8 +302,8 @@ TEST(WebCheckResultsTest, KeepsWhatTheLastCheckHandedOver) {
 using UpdateImageLoadTest = StoreFixture;
 
 TEST_F(UpdateImageLoadTest, ImageComesFromTheStoreOrAFileAndIsCheckedBeforeAnythingIsQueued) {
-    ExpectLog(wxLOG_Error, "Upgrade file");
-    ExpectLog(wxLOG_Error, "The firmware file");
+    ExpectLog(wxLOG_Error, "could not be used");
+    ExpectLog(wxLOG_Error, "motor.txt was refused");
     WorkerCalls calls;
     RecordingBrainLink worker(calls);
     const std::string path = m_folders.Root() + "/motor.txt";

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(EachMirror, HostileMirrorTest, testing::ValuesIn(Mirror
 TEST_F(HostileInputTest, ServerThatIsNoGoodSourceIsNamedAsAServerWithItsCause) {
     ExpectLog(wxLOG_Error, "Abandoned");
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
-    ExpectLog(wxLOG_Error, "The answer from");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
     ExpectLog(wxLOG_Error, "Manifest line");
     ExpectLog(wxLOG_Error, "The certificate of");
     LoopbackHttpServer server;

@@ -159,7 +159,7 @@ TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnWithCauseAndAdvice) {
     ExpectLog(wxLOG_Error, "Could not retrieve manifest, HTTP status code");
     ExpectLog(wxLOG_Error, "Manifest file not found");
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
-    ExpectLog(wxLOG_Error, "The answer from");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
     for (const FailureCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         CloseWindow();
@@ -187,7 +187,7 @@ TEST_F(MainFrameWebFailureTest, FailuresOfACheckAskedForNameTheirCause) {
     ExpectLog(wxLOG_Error, "Could not retrieve manifest, HTTP status code");
     ExpectLog(wxLOG_Error, "Manifest file not found");
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
-    ExpectLog(wxLOG_Error, "The answer from");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
     OpenWindow();
     for (const FailureCase& c : Cases()) {
         SCOPED_TRACE(c.name);

@@ -174,7 +174,7 @@ TEST_F(EngineTest, EnvironmentChangeRereadsVersionsAndPolls) {
 // click give up on it after a moment, its rows are unknown (no update offered), one line
 // is logged, and the versions are read again once it lets go.
 TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
-    ExpectLog(wxLOG_Warning, "The firmware store is locked by another program: stored versions are unknown until it");
+    ExpectLog(wxLOG_Warning, "The firmware store is locked by another program");
     StoreImage("BRAIN", "1.30", "blocko", "b");
     m_engine.reset();
     sqlite3* other = nullptr;
@@ -217,8 +217,8 @@ TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
 // Damaged files found at start are kept aside and told once each; the next start finds
 // nothing to tell.
 TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
-    ExpectLog(wxLOG_Error, "Settings file");
-    ExpectLog(wxLOG_Error, "Firmware store");
+    ExpectLog(wxLOG_Error, ".conf cannot be read");
+    ExpectLog(wxLOG_Error, "Firmware.db is damaged");
     m_engine.reset();
     WriteFile(m_folders.StorePath(), std::string(5000, 'x'));
     WriteFile(UserConfigFile(), "=\n");
@@ -392,7 +392,7 @@ TEST_F(EngineTest, FailureCarriesItsCauseToSummaryHistoryAndLogAndTheRestIsNotSt
 // A battery that runs low during a run (UPower on a private system bus) starts no further
 // device: the rest are not started, for the battery, and never handed to the worker.
 TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
-    ExpectLog(wxLOG_Warning, "The Motor on port");
+    ExpectLog(wxLOG_Warning, "was not started: Connect the charger");
     PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, false, 80);
     ASSERT_EQ(bus.Failure(), "");
     StoreImage("MOTOR", "12", "blocko", "m");
@@ -613,7 +613,7 @@ TEST_F(EngineTest, ForcedPortUpdatesAreKeptInTheHistory) {
 
 // The file dialog only offers existing files, but one may vanish or be unreadable.
 TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
-    ExpectLog(wxLOG_Error, "Upgrade file");
+    ExpectLog(wxLOG_Error, "could not be used");
     WorkerNames();
     m_window.Take();
     const std::string path = m_folders.Root() + "/gone.txt";
@@ -627,7 +627,7 @@ TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
 
 // A file far too large for any firmware must not be read whole into memory.
 TEST_F(EngineTest, UpgradeFileIsReadOnlyUpToTheImageBound) {
-    ExpectLog(wxLOG_Error, "Upgrade file");
+    ExpectLog(wxLOG_Error, "could not be used");
     struct Case {
         const char* name;
         off_t size;
@@ -674,7 +674,7 @@ TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
 
 // Refused before it is queued, a wrong file costs nothing and the user learns which it is.
 TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
-    ExpectLog(wxLOG_Error, "The firmware file");
+    ExpectLog(wxLOG_Error, "motor.txt was refused");
     ExpectLog(wxLOG_Error, "The stored firmware for the Controller was refused: line");
     const std::string path = m_folders.Root() + "/motor.txt";
     WriteFile(path, "@F000\n01 0\n");
@@ -699,7 +699,7 @@ TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
 
 // A worker that refuses the image must not leave the engine busy forever.
 TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
-    ExpectLog(wxLOG_Error, "Update of the Controller failed: handing the update to the brain link: the brain link");
+    ExpectLog(wxLOG_Error, "handing the update to the brain link: the brain link did not accept the job (WorkerBusy)");
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
     m_window.Take();
@@ -941,7 +941,7 @@ TEST_F(EngineOnSmallDiskTest, ARobotSeenThatCannotBeRecordedIsToldOnce) {
 // Firmware.db removed while the engine runs: noticed before the next write, opened anew, told
 // once, and the history goes on in the file the next start reads.
 TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
-    ExpectLog(wxLOG_Warning, "Firmware store");
+    ExpectLog(wxLOG_Warning, "was removed or replaced while the program ran");
     const std::string image = m_folders.Root() + "/motor.txt";
     WriteFile(image, "@F000\n00 01\nq\n");
     m_window.Take();

@@ -57,7 +57,7 @@ namespace {
 // user is told once, and what the program writes then reads back; also when a sound file
 // was read just before.
 TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
-    ExpectLog(wxLOG_Error, "Settings file");
+    ExpectLog(wxLOG_Error, ".conf cannot be read");
     struct Case {
         const char* name;
         std::string contents;
@@ -119,7 +119,7 @@ TEST(SettingsTest, ReadableFilesAreUsedAsTheyAre) {
 
 // Damage found before anyone listens is told to the first listener, and only to it.
 TEST(SettingsTest, DamageFoundEarlierIsToldToTheNextListenerOnce) {
-    ExpectLog(wxLOG_Error, "Settings file");
+    ExpectLog(wxLOG_Error, ".conf cannot be read");
     TestFolders folders;
     WriteFile(UserConfigFile(), "=\n");
     EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, "blocko"), "blocko");

@@ -201,7 +201,7 @@ TEST_F(SignedListTest, AnImageStoredBeforeTheKeyIsTakenAgainUnderIt) {
 
 TEST_F(SignedListTest, AnExpiredListIsRefusedFromAServerAndUsedWithAWarningFromAStick) {
     ExpectLog(wxLOG_Error, "Firmware list from");
-    ExpectLog(wxLOG_Warning, "The firmware list in");
+    ExpectLog(wxLOG_Warning, "a folder's list is used all the same");
     WriteStick("timestamp:100 expires:2020-01-31");
     LoopbackHttpServer server;
     server.Serve("/motor.bin", {200, kMotor, {}});

@@ -307,7 +307,7 @@ TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
 TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithTheirCause) {
     ExpectLog(wxLOG_Error, "Abandoned");
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
-    ExpectLog(wxLOG_Error, "The answer from");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
     ExpectLog(wxLOG_Error, "Could not read manifest manifest in mirror folder");
     SlowHttpServer trickling(100ms);  // 10 bytes a second
     SlowHttpServer silent(0ms);
