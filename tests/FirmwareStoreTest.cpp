@@ -13,6 +13,7 @@
 
 #include "store/FirmwareStoreReports.h"
 #include "tests/support/StoredImages.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -246,6 +247,8 @@ TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
 // A newer program's file without the columns this one needs is not this program's to
 // replace: it stays as it is, and the user learns that nothing can be saved.
 TEST_F(FirmwareStoreTest, NewerSchemaWithoutNeededColumnsIsKeptAndCannotSave) {
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
+    ExpectLog(wxLOG_Error, "Firmware store: BRAIN");
     Sql("CREATE TABLE files (device_type TEXT, release TEXT, data BLOB, latest INTEGER, environment TEXT);"
         "PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion + 1) + ";");
     const std::string before = ReadFile(Path());
@@ -277,6 +280,7 @@ void MakeMalformedStore(const std::string& path) {
 }
 
 TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
+    ExpectLog(wxLOG_Error, "Firmware.db is damaged");
     struct Case {
         const char* name;
         std::string sql;       // run on the file before the store opens it
@@ -366,6 +370,8 @@ TEST_F(FirmwareStoreTest, ZeroLengthImageReadsBackEmpty) {
 // A store that fails, or whose row would not read back as written, changes nothing, and
 // the user hears of it once however often it happens.
 TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
+    ExpectLog(wxLOG_Error, "Firmware store: MOTOR");
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     struct Case {
         const char* name;
         const char* trigger;
@@ -400,6 +406,8 @@ TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
 }
 
 TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
+    ExpectLog(wxLOG_Error, "Firmware store: BRAIN");
     struct Case {
         const char* name;
         std::string path;

@@ -17,6 +17,7 @@
 #include "store/UpdateHistory.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StoredImages.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -96,6 +97,11 @@ TEST(StoreRefusalTest, CausesAreToldApartBySQLiteResultAndSystemError) {
 // write is refused with its cause and changes nothing; once space is free again the store
 // writes as before.
 TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
+    ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
+    ExpectLog(wxLOG_Error, "Update history: the end of the MOTOR update started");
+    ExpectLog(wxLOG_Error, "Robots seen: the robot SN");
+    ExpectLog(wxLOG_Error, "Firmware store: MOTOR");
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     TestFolders folders;
     SmallDisk disk(folders.DataDirectory(), 512 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
@@ -133,6 +139,7 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
 // next operation opens what is at the path (a new file when nothing is), says so once, and
 // writes land there rather than in a file that is gone at the next start.
 TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
+    ExpectLog(wxLOG_Warning, "was removed or replaced while the program ran");
     TestFolders folders;
     std::filesystem::create_directories(folders.DataDirectory());
     const std::string path = folders.StorePath();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/FirmwareStore.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(UpdateHistoryTest, HistoryWithoutPortPathGainsItAndKeepsItsRows) {
 }
 
 TEST_F(UpdateHistoryTest, RowsReadBackNewestFirstWithLimitAndVersionAfter) {
+    ExpectLog(wxLOG_Error, "Update history: the version after update");
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
     UpdateHistoryRow first = Row("BRAIN", 0, kHistorySucceeded);
@@ -125,6 +127,7 @@ TEST_F(UpdateHistoryTest, RowsReadBackNewestFirstWithLimitAndVersionAfter) {
 
 // A history that cannot be written leaves nothing half-written and the firmware usable.
 TEST_F(UpdateHistoryTest, RefusedOrAlteredRowIsNotKept) {
+    ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
     const char* const triggers[] = {
         "BEFORE INSERT ON history BEGIN SELECT RAISE(ABORT, 'disk trouble'); END",
         "AFTER INSERT ON history BEGIN UPDATE history SET result = 'x' WHERE rowid = new.rowid; END",
