@@ -796,7 +796,8 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
 
 TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
     ExpectLog(wxLOG_Error, "Manifest file not found");
-    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
+    // A later try now and then finds the connection closed under it (libcurl's 56) instead.
+    AllowLog(wxLOG_Error, "Could not retrieve manifest file");
     LoopbackHttpServer server;  // serves no manifest: 404
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
     ASSERT_TRUE(m_engine->CheckForNewVersions());
