@@ -26,6 +26,7 @@ struct Sample {
     bool passes;
     const char* output;         // part of the child's output
     const char* written = "";   // part of the log file the sample installs
+    const char* absent = "";    // no part of the child's output
 };
 
 const Sample kSamples[] = {
@@ -63,6 +64,17 @@ const Sample kSamples[] = {
          wxLogError("written to the file");
      },
      false, "Unexpected log record in this test: \"Error: written to the file\"", "Error: written to the file"},
+    // A program run as a child writes its own log file; what it wrote before the watch began
+    // belongs to no one.
+    {"StrayInAChildProgramsLog",
+     [] {
+         const std::string path = std::getenv(kLogPathVariable);
+         WriteFile(path, "01/04/2027 09:00:00: Warning: before the run\n");
+         ChildLogWatch watch(path);
+         WriteFile(path, ReadFile(path) + "01/04/2027 09:00:01: Error: from the child\n"
+                                          "01/04/2027 09:00:02: a message\n");
+     },
+     false, "Unexpected log record in this test: \"Error: from the child\"", "", "before the run"},
     {"StrayAfterTheLogIsCleared",
      [] {
          delete wxLog::SetActiveTarget(nullptr);
@@ -122,6 +134,9 @@ TEST(StrictLogTest, FailsTestsOnUndeclaredAndMissingRecords) {
         EXPECT_NE(run.output.find(std::string(run.passed ? "[  PASSED  ] 1 test" : "[  FAILED  ] 1 test")),
                   std::string::npos)
             << run.output;
+        if (*sample.absent) {
+            EXPECT_EQ(run.output.find(sample.absent), std::string::npos) << run.output;
+        }
         if (*sample.written) {
             EXPECT_NE(ReadFile(logPath).find(sample.written), std::string::npos);
         }
