@@ -62,9 +62,9 @@ wxDECLARE_EVENT(EVT_DEVICE_STATUS, wxThreadEvent);
 wxDECLARE_EVENT(EVT_PORT_STATE, wxThreadEvent);
 // Payload: ScanPicture, once a whole scan has been reported.
 wxDECLARE_EVENT(EVT_SCAN_COMPLETED, wxThreadEvent);
-// Payload: UpdateStepStarted, the upgrade handed to the worker.
+// Payload: UpdateStepStarted, the update handed to the worker.
 wxDECLARE_EVENT(EVT_UPGRADE_STARTED, wxThreadEvent);
-// Payload: UpdateSummary, once the last upgrade of a run of the queue has ended.
+// Payload: UpdateSummary, once the last update of a run of the queue has ended.
 wxDECLARE_EVENT(EVT_UPDATE_SESSION_FINISHED, wxThreadEvent);
 // The update history in the store gained a row or a row changed.
 wxDECLARE_EVENT(EVT_HISTORY_CHANGED, wxThreadEvent);

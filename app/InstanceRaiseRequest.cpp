@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-bool AskRunningInstanceToRaise(const std::string& socketPath, int waitMs) {
+bool AskRunningInstanceToRaise(const std::string& socketPath, Clock& clock, const Deadline& wait) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof(address.sun_path)) return false;
@@ -19,11 +19,11 @@ bool AskRunningInstanceToRaise(const std::string& socketPath, int waitMs) {
     if (fd < 0) return false;
     std::string reply;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        const Clock::TimePoint deadline = clock.Start(wait);
         const size_t expected = std::strlen(kRaisedReply);
         while (reply.size() < expected) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            // The socket is waited on for what is left of the wait.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now());
             if (left.count() <= 0) break;
             pollfd readable{fd, POLLIN, 0};
             const int ready = poll(&readable, 1, static_cast<int>(left.count()));

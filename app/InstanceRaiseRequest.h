@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "lib/clock/Clock.h"
+
 inline constexpr const char kRaisedReply[] = "raised\n";
 // How long a second start waits for the answer.
-inline constexpr int kRaiseReplyWaitMs = 3000;
+inline constexpr Deadline kRaiseReplyWaitMs{"kRaiseReplyWaitMs", 3000};
 
-// True when the running copy answered that its window is in front.
-bool AskRunningInstanceToRaise(const std::string& socketPath, int waitMs = kRaiseReplyWaitMs);
+// True when the running copy answered that its window is in front within wait on clock.
+bool AskRunningInstanceToRaise(const std::string& socketPath, Clock& clock = SystemClock(),
+                               const Deadline& wait = kRaiseReplyWaitMs);

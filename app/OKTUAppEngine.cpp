@@ -13,7 +13,6 @@
 #include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "store/ImageOrigin.h"
-#include "store/WebDownloader.h"  // the engine's destructor stops a running check
 
 namespace {
 
@@ -41,6 +40,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
           [this] { RequestPoll(); },  // the window's statuses compare against the versions just read
           clock),
       m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }),
+      m_storeAndHistory(m_store, m_dataDirectory, [this](const std::string& text) { Tell(text); }),
       m_onlyBrainAt(onlyBrainAt) {
     const bool wholeProgram = m_onlyBrainAt.empty();
     // Set before the worker starts: its start reads the settings.
@@ -60,7 +60,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
     EnsureDirectoryExists(m_dataDirectory);
     // A store that is busy now opens at a later read. Its pages are checked once the window
     // is up: reading them all would hold up the start by as much as the store holds.
-    m_store.Open(m_dataDirectory + "/Firmware.db", this, StoreCheck::Later);
+    m_store.Open(m_dataDirectory + "/Firmware.db", &m_storeAndHistory, StoreCheck::Later);
     const std::string interrupted = wholeProgram ? m_history.MarkInterrupted() : "";
     if (!interrupted.empty()) Tell(interrupted);
 
@@ -75,7 +75,7 @@ OKTUAppEngine::~OKTUAppEngine() {
     if (m_onlyBrainAt.empty()) Settings::SetDamageListener(nullptr);
     // The downloader and the worker report into the queue: they stop while it still
     // handles reports, and the queue stops last, once it has handled their last ones.
-    m_webDownloader.reset();
+    m_webCheck.Stop();
     m_run.DropQueuedImages();  // nothing more is handed to the worker
     std::unique_ptr<BrainLink> worker;
     {
@@ -206,7 +206,7 @@ void OKTUAppEngine::Tell(const std::string& text) {
 }
 
 void OKTUAppEngine::QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
-    AddUpgrade(mode, type, path, port);
+    AddUpdate(mode, type, path, port);
     StartNextUpgrade();
 }
 
@@ -215,7 +215,7 @@ void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
     // in the plan's order, however soon a write ends.
     for (const PlannedUpdate& update : plan) {
         if (update.firmwareStored) {
-            AddUpgrade(UPGRADE_FROM_STORE, update.type, "", update.port);
+            AddUpdate(UPGRADE_FROM_STORE, update.type, "", update.port);
             continue;
         }
         wxLogMessage("No firmware is stored for the %s: it is left out of the run",
@@ -230,7 +230,7 @@ void OKTUAppEngine::QueueStoredUpdates(const std::vector<PlannedUpdate>& plan) {
     StartNextUpgrade();
 }
 
-void OKTUAppEngine::AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
+void OKTUAppEngine::AddUpdate(UpgradeMode mode, DeviceType type, const std::string& path, int port) {
     wxLogMessage("Queued upgrade of %d, mode %d", static_cast<int>(type), static_cast<int>(mode));
     UpdateStep step;
     step.type = type;
@@ -288,7 +288,7 @@ void OKTUAppEngine::StartNextUpgrade() {
 
     if (HandToWorker(request) != 0) {
         // The worker should be idle whenever the engine is; if it is not, report the
-        // upgrade as failed so the queue can never stay stuck behind it.
+        // update as failed so the queue can never stay stuck behind it.
         UpgradeFailed(request.type, request.port,
                       Error(ErrorCode::WorkerBusy, "the brain link did not accept the job")
                           .Within("handing the update to the brain link"));
@@ -372,11 +372,11 @@ void OKTUAppEngine::ForcedPortUpdate(int type, int port, bool started) {
     m_history.Record({step});
 }
 
-bool OKTUAppEngine::UpgradeInProgress() { return m_run.Active(); }
+bool OKTUAppEngine::UpdateInProgress() { return m_run.Active(); }
 
-int OKTUAppEngine::UpgradeRunLength() { return m_run.Length(); }
+int OKTUAppEngine::UpdateRunLength() { return m_run.Length(); }
 
-void OKTUAppEngine::StopAfterCurrentUpgrade() {
+void OKTUAppEngine::StopAfterCurrentUpdate() {
     wxLogMessage("The queued upgrades were stopped by the user");
     m_run.StopAfterCurrent();
     StartNextUpgrade();  // ends the run at once when nothing is being written
@@ -436,17 +436,4 @@ void OKTUAppEngine::SetLogCommunications(bool on) {
         worker.SetLogCommunications(on);
         return 0;
     });
-}
-
-void OKTUAppEngine::StoreSetAside(const std::string& keptAs, const std::string&) {
-    Tell(MadeSentence(wxTRANSLATE("The store of downloaded firmware was damaged and has been replaced by an empty "
-                                  "one;\nfirmware is downloaded again at the next check for new versions.\n"
-                                  "The damaged file is kept as:\n%s"),
-                      keptAs));
-}
-
-void OKTUAppEngine::StoreReopened(const std::string&) { Tell(kStoreReopenedText); }
-
-void OKTUAppEngine::StoreCannotSave(const std::string& reason, const std::string& folder) {
-    Tell(MadeSentence(wxTRANSLATE("Downloaded firmware cannot be saved: %1$s.\nFolder: %2$s"), reason, folder));
 }

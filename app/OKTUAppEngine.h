@@ -3,8 +3,9 @@
 // the brain link worker, the firmware store and the web check, and routes. What the worker
 // and the web downloader report arrives on one queue and is handled on its one thread; each
 // report becomes an event for the window, and only the engine posts to it. The models live
-// beside it: the run of upgrades (UpdateRun), the stored versions (StoredVersions), the
-// history (HistoryRecorder) and what the last web check learned (WebCheckResults).
+// beside it: the run of updates (UpdateRun), the stored versions (StoredVersions), the
+// history (HistoryRecorder); the check for new versions (EngineWebCheck) and what the engine
+// offers of the store to the window (StoreAndHistory) are classes of their own.
 
 #include <atomic>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
+#include "app/EngineWebCheck.h"
 #include "app/HistoryRecorder.h"
 #include "app/PowerRule.h"
 #include "app/PowerSupply.h"
@@ -25,18 +27,14 @@
 #include "app/ReportQueue.h"
 #include "app/RobotSightings.h"
 #include "app/ScanPicture.h"
+#include "app/StoreAndHistory.h"
 #include "app/StoredVersions.h"
 #include "app/UpdateImageLoad.h"
 #include "app/UpdateRun.h"
 #include "app/UpdateSession.h"
-#include "app/WebCheckEvents.h"
-#include "app/WebCheckResults.h"
 #include "app/WriteInhibitor.h"
 #include "store/FirmwareStore.h"
-#include "store/FirmwareStoreReports.h"
-#include "store/WebUpdateReceiver.h"
 
-class WebDownloader;
 class wxEvtHandler;
 
 // When the engine starts its worker: as it is made, or at StartWorker. A window starts it once
@@ -44,7 +42,7 @@ class wxEvtHandler;
 // being built.
 enum class WorkerStart { Now, Later };
 
-class OKTUAppEngine final : public BrainLinkReports, public WebUpdateReceiver, public FirmwareStoreReports {
+class OKTUAppEngine final : public BrainLinkReports {
 public:
     using BrainLinkFactory = std::function<std::unique_ptr<BrainLink>(BrainLinkReports&)>;
 
@@ -90,7 +88,7 @@ public:
     void BrainReappeared() override;
     void ShowInformation(const std::string& text) override;
 
-    // Upgrades.
+    // Updates.
     void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     // Queues the stored firmware of every device of the plan in one run; a device with none
     // stored is left out (the summary and the history say so) while the rest are written.
@@ -104,11 +102,11 @@ public:
     void ForcedPortUpdate(int type, int port, bool started) override;
     // Whether a run of the queue is under way: from the first accepted request until the
     // summary of the last one was posted.
-    bool UpgradeInProgress();
-    // How many upgrades the run under way holds, done ones included (0 when none runs).
-    int UpgradeRunLength();
-    // Drops every queued upgrade; the one being written finishes (a write is never cut).
-    void StopAfterCurrentUpgrade();
+    bool UpdateInProgress();
+    // How many updates the run under way holds, done ones included (0 when none runs).
+    int UpdateRunLength();
+    // Drops every queued update; the one being written finishes (a write is never cut).
+    void StopAfterCurrentUpdate();
     // Before each device's write the computer's power is judged (app/PowerRule.h): on a low
     // battery the device is not started, unless the user chose to write anyway here.
     void WriteOnLowBattery(bool yes) { m_writeOnLowBattery = yes; }
@@ -128,55 +126,17 @@ public:
     // The factory menu's "Log Communications" switch: saved, and passed to the worker.
     void SetLogCommunications(bool on);
 
-    // Web check (GUI thread). CheckForNewVersions starts the web downloader: false while
-    // a check is registered, or when its thread could not start. The engine posts how the
-    // check goes (app/WebCheckEvents.h). The window calls WebDownloaderFinished after a
-    // manifest failure and WebDownloaderComplete after completion; both forget the check
-    // (it has reported its end, so the wait for its thread is short). Destroying the
-    // engine stops a running check and waits for its thread.
-    bool CheckForNewVersions();
-    // Abandons a running check: nothing more of it is reported, and the wait for its thread
-    // is at most about a second (a transfer notices within that time).
-    void CancelWebCheck();
-    bool WebCheckRunning() const { return m_webDownloader != nullptr; }
-    void WebDownloaderFinished();
-    void WebDownloaderComplete();
-
-    // What the last web check learned (handed over on the report thread).
-    void SetApplicationUpdate(const std::string& url, const std::string& version) override;
-    std::string GetApplicationUpdateVersion();
-    std::string GetApplicationUpdateUrl();
-    void SetUpdatedDeviceTypes(const std::vector<std::string>& types) override;
-    std::vector<std::string> GetUpdatedDeviceTypes();
-    void SetImagesNotAsSigned(const std::vector<std::string>& types) override;
-    std::vector<std::string> GetImagesNotAsSigned();
-    void SetExpiredListUsed(const std::string& date) override;
-    // The expiry date of a folder's signed list the last check used past it; empty when none.
-    std::string GetExpiredListUsed();
-    void SetFailedDownloads(const std::vector<FailedDownload>& failed) override;
-    std::vector<FailedDownload> GetFailedDownloads();
-    void SetRefusedLines(const std::vector<ManifestRefusal>& first, int total) override;
-    // The first refused lines of the last list read; total is set to how many were refused.
-    std::vector<ManifestRefusal> GetRefusedLines(int& total);
-    bool UsesFirmware(const std::string& deviceType, const std::string& environment) const override {
-        return IsKnownFirmware(deviceType, environment);
-    }
-    // How the check goes, posted to the window.
-    void ListRead() override;
-    void CheckProgress(int percent) override;
-    void ListFailed(int status, long httpStatus, const ListFailure& failure) override;
-    void CheckCompleted() override;
-
-    // What the store says about its file, told to the user.
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
-    void StoreCannotSave(const std::string& reason, const std::string& folder) override;
-    void StoreReopened(const std::string& path) override;
+    // The check for new versions and what it learned.
+    EngineWebCheck& WebCheck() { return m_webCheck; }
 
     // Checks every page of the store on a thread of its own (once): a damaged store is then
     // set aside and told, and the versions are read again. Called once a start's window is
     // up, as the check reads the whole file.
     void CheckStoreInBackground();
 
+    // The history to read, the firmware to save for other computers.
+    StoreAndHistory& StoredFirmware() { return m_storeAndHistory; }
+    // The store itself, for the tests to fill and look into.
     FirmwareStore& Store() { return m_store; }
     wxEvtHandler* MainWindow() const { return m_mainWindow; }
     const std::string& DataDirectory() const { return m_dataDirectory; }
@@ -196,8 +156,7 @@ private:
     void EndFailed(int type, int port, const Error& error, bool record);
     // Adds the device's image to the run; tells the user when there is none to write. The
     // run starts its next step only when asked.
-    void AddUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
-    void ForgetWebCheck();
+    void AddUpdate(UpgradeMode mode, DeviceType type, const std::string& path, int port);
     int HandToWorker(const UpgradeRequest& request);
     // Judges the power before the started step is handed to the worker: false when it was
     // refused (and ended as not started); a warning is told at the run's first step.
@@ -211,13 +170,13 @@ private:
     wxEvtHandler* m_mainWindow;
     Clock& m_clock;
     std::string m_dataDirectory;
-    FirmwareStore m_store;
+    FirmwareStore m_store{m_clock};  // after the clock it waits on
     StoredVersions m_storedVersions;  // its retry thread is stopped first thing in the destructor
     HistoryRecorder m_history;
+    StoreAndHistory m_storeAndHistory;  // tells the user what the store says about its file
     RobotSightings m_sightings{m_store};
     ScanAssembly m_scan;
     UpdateRun m_run;
-    WebCheckResults m_webResults;
     // Held from the first device's write until the run's end.
     WriteInhibitor m_inhibitor;
     PowerSupply m_power;
@@ -226,12 +185,10 @@ private:
     // Every report is handled on its thread; it stops after the worker, handling what the
     // worker reported last.
     ReportQueue m_reportQueue;
-    QueuedReports m_queuedReports{m_reportQueue, *this, *this};
-    // The registered check, from its start until the window has handled its last event.
-    // Declared after everything its thread uses, so that it goes first.
-    std::unique_ptr<WebDownloader> m_webDownloader;
-    // Set while a cancelled check's last reports are handled: they tell the window nothing.
-    std::atomic<bool> m_webCheckAbandoned{false};
+    QueuedReports m_queuedReports{m_reportQueue, *this, m_webCheck};
+    // Declared after everything its downloader's thread uses; stopped first thing in the destructor.
+    EngineWebCheck m_webCheck{{m_mainWindow, m_queuedReports, m_store, m_clock, [this] { m_reportQueue.Drain(); },
+                               [this] { RequestPoll(); }}};
     // The worker; taken out (under the lock, exclusively) and stopped before the report
     // queue, so a report being handled never calls into a worker being destroyed.
     std::shared_mutex m_workerLock;

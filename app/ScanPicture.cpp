@@ -17,6 +17,30 @@ ScanPicture::Device ScanPicture::DeviceAt(int type, int port) const {
     return {state.present && state.type == type, state.version};
 }
 
+DeviceType ScanPicture::TypeOfPort(int port) const {
+    return IsValidPort(port) ? static_cast<DeviceType>(Port(port).type) : DEVICE_NONE;
+}
+
+int ReportedCount(const ScanPicture& picture, int type) {
+    int count = 0;
+    for (const PortState& state : picture.ports) count += state.type == type;
+    return count;
+}
+
+std::vector<int> PresentPorts(const ScanPicture& picture, int type) {
+    std::vector<int> ports;
+    for (int port = 1; port <= kPortCount; ++port)
+        if (picture.DeviceAt(type, port).present) ports.push_back(port);
+    return ports;
+}
+
+std::vector<int> PortsNeedingUpdate(const ScanPicture& picture, int type) {
+    std::vector<int> ports;
+    for (int port : PresentPorts(picture, type))
+        if (NeedsUpdate(picture, type, port)) ports.push_back(port);
+    return ports;
+}
+
 bool NeedsUpdate(const ScanPicture& picture, int type, int port) {
     const ScanPicture::Stored stored = picture.StoredFor(type);
     if (!stored.known) return false;

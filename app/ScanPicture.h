@@ -2,7 +2,8 @@
 // What one whole scan of the Robot Brain showed, with the stored versions it is judged
 // against: the one picture the window and the command line read, and the one rule of what
 // needs an update. The engine assembles it from the worker's reports as they come and posts
-// it once the worker says the scan has ended.
+// it once the worker says the scan has ended; the window lays each later report over the
+// last whole scan it was sent.
 
 #include <array>
 #include <map>
@@ -40,6 +41,8 @@ struct ScanPicture {
     BrainIdentity Identity() const { return {serialNumber, portPath}; }
     // The brain or the controller; port names a port device's port.
     Device DeviceAt(int type, int port) const;
+    // The device type last reported on the port; 0 for an empty port or one outside the brain.
+    DeviceType TypeOfPort(int port) const;
 };
 
 // Whether the device of type (on port, for a port device) is there and something it should
@@ -47,6 +50,13 @@ struct ScanPicture {
 // theirs (a brain in its boot loader whenever anything is stored); a port device when the
 // brain reports it out of date. Never while the store cannot be read.
 bool NeedsUpdate(const ScanPicture& picture, int type, int port = 0);
+
+// How many ports report a device of the type, whatever their present flag: what its row counts.
+int ReportedCount(const ScanPicture& picture, int type);
+// In ascending port order: the ports with a present device of the type...
+std::vector<int> PresentPorts(const ScanPicture& picture, int type);
+// ...and those of them that need an update.
+std::vector<int> PortsNeedingUpdate(const ScanPicture& picture, int type);
 
 struct PlannedUpdate {
     DeviceType type;

@@ -1,5 +1,5 @@
 #pragma once
-// One run of upgrades as one model: the images waiting to be handed to the worker, the one
+// One run of updates as one model: the images waiting to be handed to the worker, the one
 // being written, what the worker last said of that device, and the session of steps that
 // the summary and the history are made of. Any thread; every operation holds its lock.
 

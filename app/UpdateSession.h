@@ -1,5 +1,5 @@
 #pragma once
-// One run of the upgrade queue, from the first accepted request until the last one ended:
+// One run of the update queue, from the first accepted request until the last one ended:
 // what was asked for, what happened to each device and why. The engine keeps one under its
 // lock; the window shows the step being written and, at the end, the summary.
 

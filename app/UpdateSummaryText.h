@@ -1,5 +1,5 @@
 #pragma once
-// The words a finished run of the upgrade queue is told in, in the user's language: the same
+// The words a finished run of the update queue is told in, in the user's language: the same
 // for the window's summary and for anything else that shows it. The engine, the log and the
 // history keep the English these are made from.
 

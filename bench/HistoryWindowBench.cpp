@@ -11,16 +11,17 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 
+#include "app/HistoryReader.h"
 #include "gui/HistoryDialog.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistory.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double MillisecondsSince(Stopwatch::time_point start) {
+    return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
 }
 
 void Pump() {
@@ -61,14 +62,16 @@ public:
         const std::string path = std::string(folder) + "/Firmware.db";
         FirmwareStore store;
         if (store.Open(path) != STORE_OK || !Fill(path, rows)) return 1;
+        const std::string storeFolder = folder;
+        HistoryReader history(store, storeFolder);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
-        const auto start = Clock::now();
-        auto* dialog = new HistoryDialog(frame, store);
+        const auto start = Stopwatch::now();
+        auto* dialog = new HistoryDialog(frame, history);
         dialog->Show();
         dialog->Update();
         Pump();
         const double opened = MillisecondsSince(start);
-        const auto robotsStart = Clock::now();
+        const auto robotsStart = Stopwatch::now();
         dialog->Views()->SetSelection(1);
         Pump();
         const double robots = MillisecondsSince(robotsStart);

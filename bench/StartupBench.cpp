@@ -37,7 +37,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 const char kProgramTitle[] = "Oktu Kip Firmware Update 1.20";
 const char kFrameTitle[] = "Bare Frame";
@@ -121,11 +121,11 @@ Sample StartWindow(Display* display, const std::string& program, const std::stri
     char* argv[] = {path.data(), nullptr};
     Sample sample;
     pid_t pid = -1;
-    const auto started = Clock::now();
+    const auto started = Stopwatch::now();
     if (posix_spawn(&pid, path.data(), nullptr, nullptr, argv, environment.get()) != 0) return sample;
-    while (Clock::now() - started < kShowDeadline) {
+    while (Stopwatch::now() - started < kShowDeadline) {
         if (WindowShown(display, title)) {
-            sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+            sample.ms = std::chrono::duration<double, std::milli>(Stopwatch::now() - started).count();
             sample.cpuMs = ProcessorMs(pid);
             break;
         }
@@ -154,7 +154,7 @@ Sample RunCommand(const std::vector<std::string>& arguments, const std::string& 
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     Sample sample;
     pid_t pid = -1;
-    const auto started = Clock::now();
+    const auto started = Stopwatch::now();
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.get()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!spawned) return sample;
@@ -162,7 +162,7 @@ Sample RunCommand(const std::vector<std::string>& arguments, const std::string& 
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return sample;
-    sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    sample.ms = std::chrono::duration<double, std::milli>(Stopwatch::now() - started).count();
     sample.residentMiB = usage.ru_maxrss / 1024.0;
     return sample;
 }

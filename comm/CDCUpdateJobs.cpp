@@ -1,7 +1,7 @@
 // The brain link worker's firmware update jobs: the brain over USB DFU, the controller and
 // the port devices through the brain's bootloader pass-through. Each reads the type and
 // port it reports before it clears busy, and clears busy before reporting, so that the
-// engine can hand over its next queued upgrade from within the report. A failure goes to
+// engine can hand over its next queued update from within the report. A failure goes to
 // the engine with what was being done; the engine logs it.
 #include <wx/log.h>
 

@@ -1,10 +1,9 @@
-// The hidden "Factory" menu of service commands, shown while a valid support code is
-// stored. Each command logs a "GUI: ..." line and hands its job to the engine; the brain
-// link worker reports the outcome as an information message.
-#include "gui/MainFrame.h"
+#include "gui/FactoryMenu.h"
 
 #include <array>
+#include <utility>
 
+#include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -12,6 +11,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
 #include "app/Settings.h"
 #include "app/SupportCode.h"
 
@@ -47,89 +47,92 @@ const FactoryMenuIds& Ids() {
 
 }  // namespace
 
-void MainFrame::RouteFactoryMenu() {
+// Its identifiers never change, so the commands are routed once.
+FactoryMenu::FactoryMenu(wxFrame& frame, wxMenuBar& menuBar, std::function<OKTUAppEngine&()> engine)
+    : m_frame(frame), m_menuBar(menuBar), m_engine(std::move(engine)) {
     const FactoryMenuIds& ids = Ids();
-    Bind(wxEVT_MENU, &MainFrame::OnLogCommDataMenu, this, ids.logCommunications);
-    Bind(wxEVT_MENU, &MainFrame::OnForceJoystickPresent, this, ids.forceJoystick);
-    for (int id : ids.ports) Bind(wxEVT_MENU, &MainFrame::OnForceI2CPortUpdate, this, id);
-    Bind(wxEVT_MENU, &MainFrame::OnSetBrainSerialNumber, this, ids.programIdNumber);
-    Bind(wxEVT_MENU, &MainFrame::OnEraseCatalog, this, ids.eraseCatalog);
-    Bind(wxEVT_MENU, &MainFrame::OnEraseEeprom, this, ids.eraseEeprom);
-    Bind(wxEVT_MENU, &MainFrame::OnWriteDefaultEeprom, this, ids.writeDefaultEeprom);
+    m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnLogCommDataMenu, this, ids.logCommunications);
+    m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnForceJoystickPresent, this, ids.forceJoystick);
+    for (int id : ids.ports) m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnForceI2CPortUpdate, this, id);
+    m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnSetBrainSerialNumber, this, ids.programIdNumber);
+    m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnEraseCatalog, this, ids.eraseCatalog);
+    m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnEraseEeprom, this, ids.eraseEeprom);
+    m_frame.Bind(wxEVT_MENU, &FactoryMenu::OnWriteDefaultEeprom, this, ids.writeDefaultEeprom);
+    BuildFactoryMenu();
 }
 
-void MainFrame::BuildFactoryMenu() {
-    const int shown = m_menuBar->FindMenu(wxGetTranslation(kFactoryTitle));
-    if (shown != wxNOT_FOUND) delete m_menuBar->Remove(static_cast<size_t>(shown));
-    m_factoryMenu = nullptr;
+void FactoryMenu::BuildFactoryMenu() {
+    const int shown = m_menuBar.FindMenu(wxGetTranslation(kFactoryTitle));
+    if (shown != wxNOT_FOUND) delete m_menuBar.Remove(static_cast<size_t>(shown));
+    m_menu = nullptr;
 
     const std::string stored = Settings::ReadText(Settings::kSupportCode, "");
     const bool logCommData = Settings::ReadBool(Settings::kLogCommData, false);
     if (!SupportCodeUnlocks(stored)) return;
 
     const FactoryMenuIds& ids = Ids();
-    m_factoryMenu = new wxMenu();
-    m_factoryMenu->AppendCheckItem(ids.logCommunications, _("Log Communications"))->Check(logCommData);
-    m_factoryMenu->AppendSeparator();
-    m_factoryMenu->Append(ids.forceJoystick, _("Force Joystick Present"));
+    m_menu = new wxMenu();
+    m_menu->AppendCheckItem(ids.logCommunications, _("Log Communications"))->Check(logCommData);
+    m_menu->AppendSeparator();
+    m_menu->Append(ids.forceJoystick, _("Force Joystick Present"));
     wxMenu* ports = new wxMenu();
     for (int port = 1; port <= kPortCount; ++port)
         ports->Append(ids.ports[port - 1], wxString::Format(_("Port %d"), port));
-    m_factoryMenu->AppendSubMenu(ports, _("Force Motor/Sensor Update"));
-    m_factoryMenu->AppendSeparator();
-    m_factoryMenu->Append(ids.programIdNumber, _("Program Brain ID Number"));
-    m_factoryMenu->Append(ids.eraseCatalog, _("Erase Catalog Data"));
-    m_factoryMenu->Append(ids.eraseEeprom, _("Erase Entire EEPROM"));
-    m_factoryMenu->Append(ids.writeDefaultEeprom, _("Write Default EEPROM Config"));
+    m_menu->AppendSubMenu(ports, _("Force Motor/Sensor Update"));
+    m_menu->AppendSeparator();
+    m_menu->Append(ids.programIdNumber, _("Program Brain ID Number"));
+    m_menu->Append(ids.eraseCatalog, _("Erase Catalog Data"));
+    m_menu->Append(ids.eraseEeprom, _("Erase Entire EEPROM"));
+    m_menu->Append(ids.writeDefaultEeprom, _("Write Default EEPROM Config"));
     // "&Help" is the last menu, so the new one lands right after it.
-    m_menuBar->Append(m_factoryMenu, wxGetTranslation(kFactoryTitle));
+    m_menuBar.Append(m_menu, wxGetTranslation(kFactoryTitle));
 }
 
-void MainFrame::OnLogCommDataMenu(wxCommandEvent& event) {
+void FactoryMenu::OnLogCommDataMenu(wxCommandEvent& event) {
     const bool on = event.IsChecked();
     wxLogMessage("GUI: OnLogCommDataMenu: %d", on ? 1 : 0);
-    m_engine->SetLogCommunications(on);
+    m_engine().SetLogCommunications(on);
 }
 
-void MainFrame::OnForceJoystickPresent(wxCommandEvent&) {
+void FactoryMenu::OnForceJoystickPresent(wxCommandEvent&) {
     wxLogMessage("GUI: OnForceJoystickPresent");
-    m_engine->SetDeviceStatus(CONTROLLER, 1, "0.00");
+    m_engine().SetDeviceStatus(CONTROLLER, 1, "0.00");
 }
 
-void MainFrame::OnForceI2CPortUpdate(wxCommandEvent& event) {
+void FactoryMenu::OnForceI2CPortUpdate(wxCommandEvent& event) {
     wxLogMessage("GUI: OnForceI2CPortUpdate");
     const std::array<int, kPortCount>& ports = Ids().ports;
     for (int port = 1; port <= kPortCount; ++port)
-        if (ports[port - 1] == event.GetId()) SayWhenBusy(m_engine->ForcePortUpdate(port));
+        if (ports[port - 1] == event.GetId()) SayWhenBusy(m_engine().ForcePortUpdate(port));
 }
 
-void MainFrame::OnSetBrainSerialNumber(wxCommandEvent&) {
+void FactoryMenu::OnSetBrainSerialNumber(wxCommandEvent&) {
     wxLogMessage("GUI: OnSetBrainSerialNumber");
     ++m_lastIdNumber;
     const long number = wxGetNumberFromUser(_("Enter the new ID Number to program:"), wxEmptyString,
                                             _("Enter ID Number"), m_lastIdNumber, 0, 2147483647, nullptr);
     if (number < 0) return;
-    SayWhenBusy(m_engine->SetBrainSerialNumber(static_cast<int>(number)));
+    SayWhenBusy(m_engine().SetBrainSerialNumber(static_cast<int>(number)));
     m_lastIdNumber = static_cast<int>(number);
 }
 
-void MainFrame::OnEraseCatalog(wxCommandEvent&) {
+void FactoryMenu::OnEraseCatalog(wxCommandEvent&) {
     wxLogMessage("GUI: OnEraseCatalog");
-    SayWhenBusy(m_engine->EraseCatalog());
+    SayWhenBusy(m_engine().EraseCatalog());
 }
 
-void MainFrame::OnEraseEeprom(wxCommandEvent&) {
+void FactoryMenu::OnEraseEeprom(wxCommandEvent&) {
     wxLogMessage("GUI: OnEraseEeprom");
-    SayWhenBusy(m_engine->EraseEntireEeprom());
+    SayWhenBusy(m_engine().EraseEntireEeprom());
 }
 
-void MainFrame::OnWriteDefaultEeprom(wxCommandEvent&) {
+void FactoryMenu::OnWriteDefaultEeprom(wxCommandEvent&) {
     wxLogMessage("GUI: OnWriteDefaultEeprom");
-    SayWhenBusy(m_engine->WriteDefaultEeprom());
+    SayWhenBusy(m_engine().WriteDefaultEeprom());
 }
 
-void MainFrame::SayWhenBusy(int workerAnswer) {
+void FactoryMenu::SayWhenBusy(int workerAnswer) {
     if (workerAnswer != kBrainLinkBusy) return;
     wxLogMessage("GUI: the factory command was refused: the Robot Brain is busy");
-    wxMessageBox(wxGetTranslation(kFactoryCommandBusyText), _("Robot Brain Busy"), wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(wxGetTranslation(kFactoryCommandBusyText), _("Robot Brain Busy"), wxOK | wxICON_INFORMATION, &m_frame);
 }

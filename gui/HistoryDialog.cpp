@@ -15,12 +15,12 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/HistoryReader.h"
 #include "app/HistorySourceText.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/HistoryRowList.h"
 #include "gui/WorkArea.h"
-#include "store/FirmwareStore.h"
 #include "store/UpdateHistoryCsv.h"
 
 namespace {
@@ -86,13 +86,13 @@ bool WriteLines(const wxString& path, const std::function<bool(const std::functi
 
 }  // namespace
 
-HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
+HistoryDialog::HistoryDialog(wxWindow* parent, HistoryReader& history)
     : wxDialog(parent, wxID_ANY, _("Update History"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_store(store) {
+      m_history(history) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_views = new wxNotebook(this, wxID_ANY);
-    m_list = new HistoryRowList(m_views, store);
+    m_list = new HistoryRowList(m_views, history);
     m_views->AddPage(m_list, _("Every Update"));
     m_robotList = new wxListCtrl(m_views, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
     for (const wxString& title : {_("Serial Number"), _("State"), _("Last Updated"), _("Last Seen"),
@@ -123,11 +123,19 @@ HistoryDialog::HistoryDialog(wxWindow* parent, FirmwareStore& store)
 }
 
 void HistoryDialog::Reload() {
-    m_list->Reload();
+    const Error counted = m_list->Reload();
     m_source->SetLabel("");
     m_reason->SetLabel("");
+    if (counted.Failed()) ShowUnreadable(counted);
     m_robotsCurrent = false;
     if (m_views->GetSelection() == 1) ShowRobots();
+}
+
+void HistoryDialog::ShowUnreadable(const Error& error) {
+    wxLogWarning("The update history could not be read: %s", error.Text());
+    m_reason->SetLabel(ShownText(Text(m_history.UnreadableSentence())));
+    m_reason->Wrap(m_list->GetSize().GetWidth());
+    Layout();
 }
 
 // Wide enough for every column of either view, within the screen it is on: never narrower
@@ -151,11 +159,12 @@ void HistoryDialog::ShowRobots() {
     if (m_robotsCurrent) return;
     RobotRecordsBuilder builder;
     std::vector<RobotSeen> seen;
-    const bool read = m_store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { builder.Add(row); }, 0,
-                                                FirmwareStore::HistoryOrder::OldestFirst) == STORE_OK &&
-                      m_store.ReadRobotsSeen(seen) == STORE_OK;
-    m_robots = read ? builder.Finish(seen) : std::vector<RobotRecord>{};
-    m_robotsCurrent = read;
+    Error read = m_history.ForEachRow([&](const UpdateHistoryRow& row) { builder.Add(row); },
+                                      FirmwareStore::HistoryOrder::OldestFirst);
+    if (read.Ok()) read = m_history.ReadRobotsSeen(seen);
+    m_robots = read.Ok() ? builder.Finish(seen) : std::vector<RobotRecord>{};
+    m_robotsCurrent = read.Ok();
+    if (read.Failed()) ShowUnreadable(read);
     m_robotList->DeleteAllItems();
     for (size_t i = 0; i < m_robots.size(); ++i) {
         const RobotRecord robot = ShownRobotRecord(m_robots[i]);
@@ -198,8 +207,10 @@ void HistoryDialog::OnSelected(wxListEvent& event) {
 bool HistoryDialog::SaveCsv(const wxString& path) {
     return WriteLines(path, [&](const std::function<void(const std::string&)>& write) {
         write(UpdateHistoryCsvHeader());
-        return m_store.ForEachHistoryRow([&](const UpdateHistoryRow& row) { write(UpdateHistoryCsvLine(row)); }) ==
-               STORE_OK;
+        return m_history
+            .ForEachRow([&](const UpdateHistoryRow& row) { write(UpdateHistoryCsvLine(row)); },
+                        FirmwareStore::HistoryOrder::NewestFirst)
+            .Ok();
     });
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // "Update History": every recorded update, newest first, with the reason of the selected
 // one; and "By Robot", one line per brain serial number updated or seen, those needing a
-// second look first. Both read the store themselves: "Every Update" only the rows it shows,
-// "By Robot" the whole history row by row when it is first looked at.
+// second look first. Both read the history themselves: "Every Update" only the rows it shows,
+// "By Robot" the whole history row by row when it is first looked at. A history that cannot
+// be read is logged and said below the list.
 // Each view is saved as CSV. Modeless; the main window reloads it when the history changes.
 
 #include <vector>
 
 #include <wx/dialog.h>
 
+#include "lib/error/Error.h"
 #include "store/UpdateHistoryByRobot.h"
 
-class FirmwareStore;
+class HistoryReader;
 class HistoryRowList;
 class wxListCtrl;
 class wxNotebook;
@@ -21,7 +23,7 @@ class wxBookCtrlEvent;
 
 class HistoryDialog : public wxDialog {
 public:
-    HistoryDialog(wxWindow* parent, FirmwareStore& store);
+    HistoryDialog(wxWindow* parent, HistoryReader& history);
 
     void Reload();
     // Writes the history as CSV: false, with the reason logged, when the file cannot be written.
@@ -43,8 +45,10 @@ private:
     // Reads the robots when they are not current.
     void ShowRobots();
     void GrowToColumns();
+    // Logs why the history could not be read and says so below the list.
+    void ShowUnreadable(const Error& error);
 
-    FirmwareStore& m_store;
+    HistoryReader& m_history;
     std::vector<RobotRecord> m_robots;
     bool m_robotsCurrent = false;
     wxNotebook* m_views;

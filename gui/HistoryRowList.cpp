@@ -9,7 +9,7 @@
 #include "app/HistoryTime.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
-#include "store/FirmwareStore.h"
+#include "app/HistoryReader.h"
 
 namespace {
 
@@ -47,21 +47,23 @@ wxString CellText(const UpdateHistoryRow& row, long column) {
 
 wxString HistoryDateText(const std::string& utc) { return Text(LocalTimeText(utc)); }
 
-HistoryRowList::HistoryRowList(wxWindow* parent, FirmwareStore& store)
+HistoryRowList::HistoryRowList(wxWindow* parent, HistoryReader& history)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
-      m_store(store) {
+      m_history(history) {
     for (const wxString& title : {_("Date"), _("Serial Number"), _("Device"), _("Port"), _("Version"), _("Result")})
         AppendColumn(title);
 }
 
-void HistoryRowList::Reload() {
+Error HistoryRowList::Reload() {
     m_pages.clear();
     m_pageOrder.clear();
     int64_t count = 0;
-    if (m_store.CountHistory(m_newestId, count) != STORE_OK) m_newestId = count = 0;
+    const Error counted = m_history.Count(m_newestId, count);
+    if (counted.Failed()) m_newestId = count = 0;
     SetItemCount(static_cast<long>(count));
     SizeColumns();
     Refresh();
+    return counted;
 }
 
 const UpdateHistoryRow* HistoryRowList::Row(long item) const {
@@ -70,7 +72,7 @@ const UpdateHistoryRow* HistoryRowList::Row(long item) const {
     auto found = m_pages.find(page);
     if (found == m_pages.end()) {
         std::vector<UpdateHistoryRow> rows;
-        if (m_store.ReadHistoryPage(m_newestId, page * kPageRows, kPageRows, rows) != STORE_OK) return nullptr;
+        if (m_history.ReadPage(m_newestId, page * kPageRows, kPageRows, rows).Failed()) return nullptr;
         for (UpdateHistoryRow& row : rows) row = ShownHistoryRow(row);
         if (m_pageOrder.size() == kPagesKept) {
             m_pages.erase(m_pageOrder.front());

@@ -10,18 +10,20 @@
 
 #include <wx/listctrl.h>
 
+#include "lib/error/Error.h"
 #include "store/UpdateHistory.h"
 
-class FirmwareStore;
+class HistoryReader;
 
 class HistoryRowList : public wxListCtrl {
 public:
     enum Column { DATE, SERIAL, DEVICE, PORT, VERSIONS, RESULT };
 
-    HistoryRowList(wxWindow* parent, FirmwareStore& store);
+    HistoryRowList(wxWindow* parent, HistoryReader& history);
 
-    // Counts the rows again, forgets the pages read and sizes the columns to their texts.
-    void Reload();
+    // Counts the rows again, forgets the pages read and sizes the columns to their texts; a
+    // history that cannot be counted shows no rows (the error says why).
+    Error Reload();
     // The item's row as shown (ShownHistoryRow); nullptr when it cannot be read. Valid until
     // the next call, which may read another page in place of this one.
     const UpdateHistoryRow* Row(long item) const;
@@ -32,7 +34,7 @@ protected:
 private:
     void SizeColumns();
 
-    FirmwareStore& m_store;
+    HistoryReader& m_history;
     int64_t m_newestId = 0;
     // A few pages, the last used kept: scrolling back and forth reads nothing again.
     mutable std::map<int64_t, std::vector<UpdateHistoryRow>> m_pages;

@@ -1,6 +1,8 @@
 #include "gui/ClassroomDialog.h"
 #include "gui/MainFrame.h"
 
+#include <map>
+
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
@@ -8,66 +10,50 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/statusbr.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
-#include "store/WebDownloader.h"
 #include "gui/AccessibleText.h"
-#include "gui/I2CComponent.h"
-#include "gui/MessageDialog.h"
+#include "gui/FactoryMenu.h"
 #include "gui/Pictures.h"
-#include "gui/UpdateProgressWindow.h"
-
-namespace {
-
-template <typename Panel>
-std::unique_ptr<Component> MakePanel(const DeviceRow& row) {
-    return std::make_unique<Panel>(row.versionLabel, row.statusIcon, row.statusLabel, row.updateButton,
-                                   row.fromFileItem, row.reinstallItem);
-}
-
-}  // namespace
+#include "gui/UpdateDisplay.h"
+#include "gui/WebCheckDisplay.h"
 
 MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
-    : MainFrameBase(nullptr), m_reminderTimer(this, wxWindow::NewControlId()) {
+    : MainFrameBase(nullptr),
+      m_rows({{BRAIN, &m_brainRow},
+              {CONTROLLER, &m_controllerRow},
+              {MOTOR, &m_motorRow},
+              {LED_SENSOR, &m_touchLedRow},
+              {RGB_SENSOR, &m_colorSensorRow},
+              {GYRO_SENSOR, &m_gyroSensorRow},
+              {SONAR_SENSOR, &m_distanceSensorRow}},
+             m_portFromFileItems, m_reinstallPortItems, HasUpdateSource() && CheckAtStart()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
     m_resourcesDirectory = ResourcesDirectory();
-    RouteFactoryMenu();
-    BuildFactoryMenu();
+    m_factoryMenu = std::make_unique<FactoryMenu>(*this, *m_menuBar, [this]() -> OKTUAppEngine& { return *m_engine; });
 
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, WorkerStart::Later);
+    m_updates =
+        std::make_unique<UpdateDisplay>(*this, *m_engine, [this](const UpdateSummary& summary) { RunEnded(summary); });
+    m_webCheck = std::make_unique<WebCheckDisplay>(
+        *this, *m_engine, WebCheckDisplay::Hooks{[this] { FirstCheckEnded(); }, [this] { return ShowPreferences(); }});
 
-    Bind(wxEVT_TIMER, &MainFrame::OnTurnOnReminderTimer, this, m_reminderTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
     Bind(wxEVT_IDLE, &MainFrame::OnIdleOfferRescue, this);
-    Bind(EVT_UPGRADE_STARTED, &MainFrame::OnUpgradeStartedEvent, this);
-    Bind(EVT_UPDATE_SESSION_FINISHED, &MainFrame::OnUpdateSessionFinished, this);
     Bind(EVT_HISTORY_CHANGED, &MainFrame::OnHistoryChanged, this);
-    Bind(EVT_UPGRADE_PROGRESS, &MainFrame::OnUpgradeProgressEvent, this);
-    Bind(EVT_UPDATE_PHASE, &MainFrame::OnUpdatePhaseEvent, this);
-    Bind(EVT_DEVICE_UPGRADE_COMPLETE, &MainFrame::OnDeviceUpgradeComplete, this);
-    Bind(EVT_DEVICE_UPGRADE_FAILED, &MainFrame::OnDeviceUpgradeFailed, this);
     Bind(EVT_STORED_VERSION_CHANGED, &MainFrame::OnStoredVersionChanged, this);
-    Bind(EVT_BRAIN_REAPPEARED, &MainFrame::OnBrainReappeared, this);
-    Bind(EVT_SHOW_UPGRADE_WAIT, &MainFrame::OnShowUpgradeWait, this);
     Bind(EVT_MULTIPLE_BRAINS, &MainFrame::OnMultipleBrains, this);
     Bind(EVT_INFORMATION, &MainFrame::OnInformationEvent, this);
     Bind(EVT_PORT_STATE, &MainFrame::OnPortStateEvent, this);
     Bind(EVT_SCAN_COMPLETED, &MainFrame::OnScanCompleted, this);
-    Bind(EVT_WEB_DOWNLOADER_MANIFEST_OK, &MainFrame::OnWebDownloaderManifestOk, this);
-    Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &MainFrame::OnWebDownloaderManifestFailure, this);
-    Bind(EVT_WEB_DOWNLOADER_PROGRESS, &MainFrame::OnWebDownloaderProgress, this);
-    Bind(EVT_WEB_DOWNLOADER_COMPLETE, &MainFrame::OnWebDownloaderComplete, this);
 
     m_sourceInfoBar->Bind(wxEVT_BUTTON, &MainFrame::OnChooseSourceButton, this, wxID_PREFERENCES);
-    CreatePanels();
-    m_firstCheckPending = HasUpdateSource() && CheckAtStart();
     ApplyLastEnvironment();
     // Both are part of the first screen, so the window's first size holds them in full.
     RefreshSourceInfoBar();
@@ -77,25 +63,15 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     Centre(wxBOTH);
     // Runs from the event loop, once the window is shown; the worker first, to find the brain.
     CallAfter([this] { m_engine->StartWorker(); });
-    CallAfter(&MainFrame::StartInitialWebUpdate);
+    CallAfter([this] { m_webCheck->StartInitialWebUpdate(); });
     CallAfter([this] { m_engine->CheckStoreInBackground(); });
 }
 
 // Stop the timer before the handlers it calls go; the engine then stops its worker and any
 // web check before the window's members are gone.
 MainFrame::~MainFrame() {
-    m_reminderTimer.Stop();
+    m_updates->StopReminder();
     m_engine.reset();
-}
-
-void MainFrame::CreatePanels() {
-    m_panels[BRAIN] = MakePanel<Component>(m_brainRow);
-    m_panels[CONTROLLER] = MakePanel<Component>(m_controllerRow);
-    m_panels[MOTOR] = MakePanel<I2CComponent>(m_motorRow);
-    m_panels[LED_SENSOR] = MakePanel<I2CComponent>(m_touchLedRow);
-    m_panels[RGB_SENSOR] = MakePanel<I2CComponent>(m_colorSensorRow);
-    m_panels[GYRO_SENSOR] = MakePanel<I2CComponent>(m_gyroSensorRow);
-    m_panels[SONAR_SENSOR] = MakePanel<I2CComponent>(m_distanceSensorRow);
 }
 
 // Only a choice the user makes is written: a start that wrote the setting back would rewrite
@@ -128,7 +104,7 @@ wxString MainFrame::ChosenEnvironmentName() const {
 void MainFrame::OnClose(wxCloseEvent& event) {
     // A device being erased or written must not be left without firmware: while updates
     // run, closing waits for them (or for the current device only).
-    if (m_engine->UpgradeInProgress() && event.CanVeto()) {
+    if (m_engine->UpdateInProgress() && event.CanVeto()) {
         event.Veto();
         if (!m_closeWhenUpdatesEnd) AskBeforeClosingDuringUpdates();
         return;
@@ -139,12 +115,12 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 bool MainFrame::StopAfterCurrentDeviceAndClose() {
-    if (!m_engine->UpgradeInProgress()) return false;
+    if (!m_engine->UpdateInProgress()) return false;
     m_closeWhenUpdatesEnd = true;
     // Nothing is asked any more: the window closes as soon as the device has been written.
     m_dialogsOnClose.EndAll();
-    m_engine->StopAfterCurrentUpgrade();
-    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
+    m_engine->StopAfterCurrentUpdate();
+    m_updates->ShowPhase(_("The program will close when the update has finished."));
     return true;
 }
 
@@ -157,52 +133,31 @@ void MainFrame::AskBeforeClosingDuringUpdates() {
     const bool wait = question.ShowModal() == wxID_YES;
     wxLogMessage("GUI: close during an update: %s", wait ? "wait for the updates" : "quit after this device");
     m_closeWhenUpdatesEnd = true;
-    if (!wait) m_engine->StopAfterCurrentUpgrade();
-    if (m_updateProgress) m_updateProgress->ShowPhase(_("The program will close when the update has finished."));
+    if (!wait) m_engine->StopAfterCurrentUpdate();
+    m_updates->ShowPhase(_("The program will close when the update has finished."));
 }
 
 void MainFrame::OnDeviceStatusEvent(wxThreadEvent& event) {
     const DeviceStatus status = event.GetPayload<DeviceStatus>();
-    if (m_panels.find(status.type) == m_panels.end()) return;
-    if (status.type == BRAIN || status.type == CONTROLLER) m_lastStatus[status.type] = status;
-    ShowDeviceStatus(status);
+    if (!m_rows.DeviceReported(status)) return;
     if (status.type == BRAIN) NoteBrainInBootLoader(status);
     if (status.type == BRAIN) m_panel->GetSizer()->Show(m_connectBand, status.count <= 0, true);
     if (status.type == BRAIN && m_classroom) m_classroom->BrainStatus(status.count);
     RowsChanged();
 }
 
-void MainFrame::ShowDeviceStatus(const DeviceStatus& status) {
-    int state = status.count <= 0            ? COMPONENT_NOT_CONNECTED
-                : status.inBootLoader        ? COMPONENT_IN_BOOT_LOADER
-                : !status.storeVersionKnown  ? COMPONENT_STORE_UNKNOWN
-                : status.needsUpdate         ? COMPONENT_UPDATE_AVAILABLE
-                                             : COMPONENT_UP_TO_DATE;
-    // Whether the brain or the controller is current is judged against the stored firmware,
-    // which the first check may still bring: until it has ended the row says it waits.
-    const bool judgedOnTheStore = status.type == BRAIN || status.type == CONTROLLER;
-    if (m_firstCheckPending && judgedOnTheStore &&
-        (state == COMPONENT_UP_TO_DATE || state == COMPONENT_UPDATE_AVAILABLE))
-        state = COMPONENT_CHECKING;
-    m_panels[status.type]->SetState(state, status.count, status.deviceVersion, status.storeVersion);
+void MainFrame::OnPortStateEvent(wxThreadEvent& event) {
+    if (m_rows.PortReported(event.GetPayload<PortState>())) RowsChanged();
 }
 
 void MainFrame::FirstCheckEnded() {
-    if (!m_firstCheckPending) return;
-    m_firstCheckPending = false;
-    for (auto& [type, status] : m_lastStatus) {
-        // Judged again against what the check stored, not against the store before it.
+    // Judged again against what the check stored, not against the store before it.
+    std::map<int, ScanPicture::Stored> stored;
+    for (int type : {BRAIN, CONTROLLER}) {
         const std::string key = GetDeviceTypeName(type);
-        status.storeVersion = m_engine->GetStoredVersion(key);
-        status.storeVersionKnown = m_engine->IsStoredVersionKnown(key);
-        ScanPicture picture;
-        (type == BRAIN ? picture.brain : picture.controller) = {status.count > 0, status.deviceVersion};
-        picture.brainInBootLoader = status.inBootLoader;
-        picture.stored[type] = {status.storeVersion, status.storeVersionKnown};
-        status.needsUpdate = NeedsUpdate(picture, type);
-        ShowDeviceStatus(status);
+        stored[type] = {m_engine->GetStoredVersion(key), m_engine->IsStoredVersionKnown(key)};
     }
-    RowsChanged();
+    if (m_rows.FirstCheckEnded(stored)) RowsChanged();
 }
 
 void MainFrame::RowsChanged() {
@@ -264,12 +219,12 @@ void MainFrame::RefreshSourceInfoBar() {
 
 void MainFrame::OnChooseSourceButton(wxCommandEvent&) {
     // The user came for new firmware: a source chosen here is checked at once.
-    if (ShowPreferences() && HasUpdateSource()) StartWebCheck();
+    if (ShowPreferences() && HasUpdateSource()) m_webCheck->Start();
     // The window the user came from gets the keyboard back.
     Raise();
 }
 
-void MainFrame::RefreshUpdateAllButton() { m_updateAllButton->Enable(!UpdateAllPlan(m_scan).empty()); }
+void MainFrame::RefreshUpdateAllButton() { m_updateAllButton->Enable(!UpdateAllPlan(m_rows.Picture()).empty()); }
 
 void MainFrame::OnMultipleBrains(wxThreadEvent&) {
     if (m_classroom) {  // the station says it in its own large words
@@ -288,3 +243,21 @@ void MainFrame::OnInformationEvent(wxThreadEvent& event) {
     }
     wxMessageBox(ShownText(event.GetString()), _("Information"), wxOK | wxICON_INFORMATION, this);
 }
+
+void MainFrame::RunEnded(const UpdateSummary& summary) {
+    if (m_closeWhenUpdatesEnd) {
+        Close(true);
+        return;
+    }
+    if (m_classroom && m_classroom->Running()) {  // the station shows it and goes on
+        m_classroom->RunFinished(summary);
+        return;
+    }
+    m_updates->ShowSummary(summary);
+    // The keyboard goes back to the main window, and to a control that still does something:
+    // the button that started the run is usually disabled by now.
+    Raise();
+    FocusNextStep();
+}
+
+void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) { m_webCheck->CheckAsked(); }

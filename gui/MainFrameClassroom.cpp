@@ -16,7 +16,7 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
             wxCommandEvent none;
             OnUpdateAllButton(none);
         };
-        actions.stop = [this] { m_engine->StopAfterCurrentUpgrade(); };
+        actions.stop = [this] { m_engine->StopAfterCurrentUpdate(); };
         actions.closed = [this] { m_classroom = nullptr; };
         m_classroom = new ClassroomDialog(this, std::move(actions), ChosenEnvironmentName());
         m_classroom->CentreOnParent();
@@ -28,7 +28,8 @@ void MainFrame::OnClassroomMenuItem(wxCommandEvent&) {
 }
 
 void MainFrame::OnScanCompleted(wxThreadEvent& event) {
-    m_scan = event.GetPayload<ScanPicture>();
+    m_rows.ScanCompleted(event.GetPayload<ScanPicture>());
     RowsChanged();
-    if (m_classroom) m_classroom->ScanEnded(m_scan.Identity(), !UpdateAllPlan(m_scan).empty());
+    const ScanPicture& scan = m_rows.Picture();
+    if (m_classroom) m_classroom->ScanEnded(scan.Identity(), !UpdateAllPlan(scan).empty());
 }

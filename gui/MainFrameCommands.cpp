@@ -1,5 +1,5 @@
 // The update commands of the row buttons and of the "Update" menu: each becomes one or more
-// queued upgrades in the engine.
+// queued updates in the engine.
 #include "gui/MainFrame.h"
 
 #include <wx/button.h>
@@ -17,7 +17,7 @@
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "comm/FirmwareFileCheck.h"
-#include "gui/Component.h"
+#include "gui/UpdateDisplay.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ wxString TheDevice(const wxString& device) { return wxString::Format(_("the %s")
 }  // namespace
 
 std::vector<int> MainFrame::PresentPortsOrSayNone(int type) {
-    const std::vector<int> ports = m_portTable.PresentPorts(type);
+    const std::vector<int> ports = PresentPorts(m_rows.Picture(), type);
     if (ports.empty())
         wxMessageBox(_("No devices of this type are currently connected."), _("No Devices Found"),
                      wxOK | wxICON_WARNING, this);
     return ports;
 }
 
-void MainFrame::QueueFromStore(DeviceType type, int port) { Queue(UPGRADE_FROM_STORE, type, "", port); }
+void MainFrame::QueueFromStore(DeviceType type, int port) { m_updates->Queue(UPGRADE_FROM_STORE, type, "", port); }
 
 wxString MainFrame::ChooseFirmwareFile(DeviceType type, const wxString& title, const wxString& filter,
                                        const wxString& target) {
@@ -96,12 +96,12 @@ void MainFrame::OnUpdateGyroSensorButton(wxCommandEvent&) { UpdateDevicesOfType(
 void MainFrame::OnUpdateDistanceSensorButton(wxCommandEvent&) { UpdateDevicesOfType(SONAR_SENSOR); }
 
 void MainFrame::OnUpdateAllButton(wxCommandEvent&) {
-    m_engine->QueueStoredUpdates(UpdateAllPlan(m_scan));
-    ShowAcceptedRun();
+    m_engine->QueueStoredUpdates(UpdateAllPlan(m_rows.Picture()));
+    m_updates->ShowAcceptedRun();
 }
 
 void MainFrame::UpdateDevicesOfType(DeviceType type) {
-    for (int port : m_portTable.PortsNeedingUpdate(type)) QueueFromStore(type, port);
+    for (int port : PortsNeedingUpdate(m_rows.Picture(), type)) QueueFromStore(type, port);
 }
 
 void MainFrame::OnExitMenuItem(wxCommandEvent&) { Close(false); }
@@ -123,21 +123,21 @@ void MainFrame::OnReinstallPortMenuItem(wxCommandEvent& event) {
     const int port = PortOfItem(m_reinstallPortItems, event.GetId());
     if (port == 0) return;
     wxLogMessage("GUI: OnReinstallPortMenuItem (port %d)", port);
-    QueueFromStore(m_portTable.TypeOfPort(port), port);
+    QueueFromStore(m_rows.Picture().TypeOfPort(port), port);
 }
 
 void MainFrame::OnBrainFromFileMenuItem(wxCommandEvent&) {
     const wxString path = ChooseFirmwareFile(BRAIN, _("Select a Brain Firmware File..."),
                                              _("Brain Firmware Files (*.bin)|*.bin|All Files (*.*)|*.*"),
                                              TheDevice(ShownDeviceName(BRAIN)));
-    if (!path.empty()) Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
+    if (!path.empty()) m_updates->Queue(UPGRADE_FROM_FILE, BRAIN, path.utf8_string(), 0);
 }
 
 void MainFrame::OnControllerFromFileMenuItem(wxCommandEvent&) {
     const wxString path = ChooseFirmwareFile(CONTROLLER, _("Select a Controller Firmware File"),
                                              _("Controller Firmware Files (*.txt)|*.txt|All Files (*.*)|*.*"),
                                              TheDevice(ShownDeviceName(CONTROLLER)));
-    if (!path.empty()) Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
+    if (!path.empty()) m_updates->Queue(UPGRADE_FROM_FILE, CONTROLLER, path.utf8_string(), 0);
 }
 
 void MainFrame::OnMotorsFromFileMenuItem(wxCommandEvent&) { OnI2CDeviceFromFileMenuItem(MOTOR); }
@@ -153,15 +153,15 @@ void MainFrame::OnI2CDeviceFromFileMenuItem(DeviceType type) {
     const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, ports));
     if (path.empty()) return;
-    for (int port : ports) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
+    for (int port : ports) m_updates->Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }
 
 void MainFrame::OnPortFromFileMenuItem(wxCommandEvent& event) {
     const int port = PortOfItem(m_portFromFileItems, event.GetId());
     if (port == 0) return;
     wxLogMessage("GUI: OnPortFromFileMenuItem (port %d)", port);
-    const DeviceType type = m_portTable.TypeOfPort(port);
+    const DeviceType type = m_rows.Picture().TypeOfPort(port);
     const wxString path = ChooseFirmwareFile(type, wxGetTranslation(kDeviceFileTitle), wxGetTranslation(kDeviceFileFilter),
                                              TargetOfPorts(type, {port}));
-    if (!path.empty()) Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
+    if (!path.empty()) m_updates->Queue(UPGRADE_FROM_FILE, type, path.utf8_string(), port);
 }

@@ -17,6 +17,8 @@
 #include "app/UserFolders.h"
 #include "gui/AboutDialog.h"
 #include "gui/BrainRestoreDialog.h"
+#include "gui/FactoryMenu.h"
+#include "gui/UpdateDisplay.h"
 
 namespace {
 
@@ -57,8 +59,8 @@ void MainFrame::OnRestoreBrainMenuItem(wxCommandEvent&) {
                               wxDEFAULT_DIALOG_STYLE);
     if (dialog.ShowModal() != wxID_OK) return;
     // The recovery image brings the brain back; the newest stored firmware follows it.
-    Queue(UPGRADE_FROM_RESTORE_IMAGE, BRAIN, path, 0);
-    Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);
+    m_updates->Queue(UPGRADE_FROM_RESTORE_IMAGE, BRAIN, path, 0);
+    m_updates->Queue(UPGRADE_FROM_STORE, BRAIN, "", 0);
 }
 
 void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
@@ -75,7 +77,7 @@ void MainFrame::OnSupportCodeMenuItem(wxCommandEvent&) {
         wxMessageBox(_("The support code you entered was not valid."), _("Invalid Support Code"),
                      wxOK | wxICON_ERROR, this);
     }
-    BuildFactoryMenu();
+    m_factoryMenu->BuildFactoryMenu();
 }
 
 void MainFrame::OnSaveLogFilesMenuItem(wxCommandEvent&) {

@@ -3,10 +3,9 @@
 #include "gui/MainFrame.h"
 
 #include "gui/HistoryDialog.h"
-#include "store/FirmwareStore.h"
 
 void MainFrame::OnHistoryMenuItem(wxCommandEvent&) {
-    if (!m_historyDialog) m_historyDialog = new HistoryDialog(this, m_engine->Store());
+    if (!m_historyDialog) m_historyDialog = new HistoryDialog(this, m_engine->StoredFirmware().History());
     else m_historyDialog->Reload();
     m_historyDialog->Show();
     m_historyDialog->Raise();

@@ -19,7 +19,7 @@ void MainFrame::OnIdleOfferRescue(wxIdleEvent& event) {
     event.Skip();
     // Asked only while the window is free: no other dialog, no update run, no check whose
     // result may bring the brain's firmware.
-    if (!m_rescuePending || !IsShown() || !IsEnabled() || m_engine->UpgradeInProgress() || m_engine->WebCheckRunning())
+    if (!m_rescuePending || !IsShown() || !IsEnabled() || m_engine->UpdateInProgress() || m_engine->WebCheck().WebCheckRunning())
         return;
     m_rescuePending = false;
     OfferBrainRescue();

@@ -7,11 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/SourceKeys.h"
-#include "app/UpdateSourceSetting.h"
-#include "app/DeviceCatalog.h"
 #include "gui/PreferencesDialog.h"
-#include "store/MirrorExport.h"
 #include "store/MirrorFolder.h"
 
 void MainFrame::OnPreferencesMenuItem(wxCommandEvent&) { ShowPreferences(); }
@@ -35,8 +31,7 @@ void MainFrame::OnSaveFirmwareMenuItem(wxCommandEvent&) {
     MirrorExportResult result;
     {
         const wxBusyCursor busy;
-        result = ExportMirror(m_engine->Store(), folder.utf8_string(), ExportedImageName,
-                              KeyIdOf(EffectiveUpdateSource().publicKey));
+        result = m_engine->StoredFirmware().ExportFirmware(folder.utf8_string());
     }
     if (!result.ok) {
         wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."), wxString::FromUTF8(result.error)),

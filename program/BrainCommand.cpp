@@ -58,7 +58,7 @@ int WaitForBrain(ConsoleDriver& driver, const CommandLineRequest& request, Conso
     const InterruptRequest interrupt;
     wxLogMessage("Waiting up to %d s for the Robot Brain", request.waitSeconds);
     const bool found = driver.RunUntil([&] { return driver.BrainScanned() || interrupt.Requested(); },
-                                       std::chrono::seconds(request.waitSeconds));
+                                       request.BrainWait());
     if (interrupt.Requested())
         return SayFailure(request, streams, _("Interrupted: nothing was done.").utf8_string(), EXIT_UPDATE_FAILED);
     if (found) return EXIT_OK;

@@ -8,7 +8,6 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
-#include "app/PortTable.h"
 #include "app/ShownText.h"
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "lib/clock/Clock.h"
+
 enum ExitCode : int {
     EXIT_OK = 0,
     EXIT_UPDATE_FAILED = 1,
@@ -40,6 +42,9 @@ struct CommandLineRequest {
     std::string sourceKey;    // "source set ... --key": a minisign public key file or its line
     int atOnce = kDefaultRobotsAtOnce;  // station: robots updated at the same time
     std::string error;    // for Invalid, in words for the user
+
+    // How long list and update wait for the brain, as the limit a wait is given.
+    Deadline BrainWait() const { return {"kBrainWaitMs", waitSeconds * 1000L}; }
 };
 
 CommandLineRequest ParseCommandLine(int argc, char** argv);

@@ -22,7 +22,7 @@
 namespace {
 
 // A check reads a manifest and downloads a few images; anything slower has hung.
-const auto kWebCheckLimit = std::chrono::minutes(10);
+constexpr Deadline kWebCheckLimit{"kWebCheckLimit", 10 * 60 * 1000};
 
 wxString DisplayName(const std::string& type) {
     const int known = GetDeviceType(type);
@@ -30,9 +30,10 @@ wxString DisplayName(const std::string& type) {
 }
 
 void PrintText(OKTUAppEngine& engine, std::ostream& out) {
-    const std::vector<std::string> updated = engine.GetUpdatedDeviceTypes();
-    const std::vector<FailedDownload> failed = engine.GetFailedDownloads();
-    if (updated.empty() && failed.empty() && engine.GetImagesNotAsSigned().empty())
+    const EngineWebCheck& check = engine.WebCheck();
+    const std::vector<std::string> updated = check.GetUpdatedDeviceTypes();
+    const std::vector<FailedDownload> failed = check.GetFailedDownloads();
+    if (updated.empty() && failed.empty() && check.GetImagesNotAsSigned().empty())
         out << _("No new firmware was available.").utf8_string() << "\n";
     for (const std::string& type : updated)
         out << wxString::Format(_("Downloaded %1$s %2$s"), DisplayName(type),
@@ -43,22 +44,22 @@ void PrintText(OKTUAppEngine& engine, std::ostream& out) {
     for (const FailedDownload& image : failed)
         out << ShownText(wxString::FromUTF8(FailedDownloadSentence(image, source))).utf8_string() << "\n";
     std::string notAsSigned;
-    for (const std::string& type : engine.GetImagesNotAsSigned())
+    for (const std::string& type : check.GetImagesNotAsSigned())
         notAsSigned += (notAsSigned.empty() ? "" : ", ") + DisplayName(type).utf8_string();
     if (!notAsSigned.empty()) out << ShownText(wxString::FromUTF8(NotAsSignedSentence(notAsSigned))).utf8_string() << "\n";
-    if (!engine.GetApplicationUpdateVersion().empty())
+    if (!check.GetApplicationUpdateVersion().empty())
         out << wxString::Format(_("A new version of the program (%1$s) is available: %2$s"),
-                                wxString::FromUTF8(engine.GetApplicationUpdateVersion()),
-                                wxString::FromUTF8(engine.GetApplicationUpdateUrl()))
+                                wxString::FromUTF8(check.GetApplicationUpdateVersion()),
+                                wxString::FromUTF8(check.GetApplicationUpdateUrl()))
                    .utf8_string()
             << "\n";
 }
 
 // The first refused lines of the list and a count of the rest, so that a long list of refusals
 // never floods the terminal.
-void PrintRefusedLines(OKTUAppEngine& engine, std::ostream& err) {
+void PrintRefusedLines(const EngineWebCheck& check, std::ostream& err) {
     int total = 0;
-    const std::vector<ManifestRefusal> shown = engine.GetRefusedLines(total);
+    const std::vector<ManifestRefusal> shown = check.GetRefusedLines(total);
     for (const ManifestRefusal& refused : shown)
         err << wxString::Format(_("Line %1$d of the firmware list was refused: %2$s."), refused.line,
                                 ShownText(wxString::FromUTF8(refused.reason)))
@@ -74,22 +75,23 @@ void PrintRefusedLines(OKTUAppEngine& engine, std::ostream& err) {
 }
 
 void PrintJson(OKTUAppEngine& engine, std::ostream& out) {
+    const EngineWebCheck& check = engine.WebCheck();
     nlohmann::json downloaded = nlohmann::json::array();
-    for (const std::string& type : engine.GetUpdatedDeviceTypes())
+    for (const std::string& type : check.GetUpdatedDeviceTypes())
         downloaded.push_back({{"device", type}, {"version", engine.GetStoredVersion(type)}});
     nlohmann::json application = nullptr;
-    if (!engine.GetApplicationUpdateVersion().empty())
-        application = {{"version", engine.GetApplicationUpdateVersion()}, {"url", engine.GetApplicationUpdateUrl()}};
+    if (!check.GetApplicationUpdateVersion().empty())
+        application = {{"version", check.GetApplicationUpdateVersion()}, {"url", check.GetApplicationUpdateUrl()}};
     // Each image the check did not bring into the store, and why, in the person's language.
     nlohmann::json failed = nlohmann::json::array();
     const UpdateSource source = EffectiveUpdateSource();
-    for (const FailedDownload& image : engine.GetFailedDownloads())
+    for (const FailedDownload& image : check.GetFailedDownloads())
         failed.push_back({{"device", image.deviceType},
                           {"version", image.version},
                           {"reason", ShownText(wxString::FromUTF8(FailedDownloadSentence(image, source))).utf8_string()}});
     const nlohmann::json result = {{"downloaded", downloaded},
                                    {"failed", failed},
-                                   {"not_as_signed", engine.GetImagesNotAsSigned()},
+                                   {"not_as_signed", check.GetImagesNotAsSigned()},
                                    {"application_update", application}};
     out << result.dump(2) << "\n";
 }
@@ -118,7 +120,7 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
         [&] { return driver.WebCheckState() != ConsoleDriver::WebCheck::Running || interrupt.Requested(); },
         kWebCheckLimit);
     if (interrupt.Requested() && driver.WebCheckState() == ConsoleDriver::WebCheck::Running) {
-        driver.Engine().CancelWebCheck();
+        driver.Engine().WebCheck().CancelWebCheck();
         return CheckFailed(request, streams, _("Interrupted: the check for new firmware was abandoned."),
                            EXIT_WEB_CHECK_FAILED);
     }
@@ -129,14 +131,15 @@ int RunCheck(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleSt
                            why + "\n" + _("The program still works with the firmware it has already downloaded."),
                            EXIT_WEB_CHECK_FAILED);
     }
-    PrintRefusedLines(driver.Engine(), streams.err);
-    const std::string expired = driver.Engine().GetExpiredListUsed();
+    const EngineWebCheck& check = driver.Engine().WebCheck();
+    PrintRefusedLines(check, streams.err);
+    const std::string expired = check.GetExpiredListUsed();
     if (!expired.empty())
         streams.err << ShownText(wxString::FromUTF8(ExpiredListSentence(EffectiveUpdateSource().folder, expired)))
                            .utf8_string()
                     << "\n";
     if (request.json) PrintJson(driver.Engine(), streams.out);
     else PrintText(driver.Engine(), streams.out);
-    const bool allStored = driver.Engine().GetFailedDownloads().empty() && driver.Engine().GetImagesNotAsSigned().empty();
+    const bool allStored = check.GetFailedDownloads().empty() && check.GetImagesNotAsSigned().empty();
     return allStored ? EXIT_OK : EXIT_WEB_CHECK_FAILED;
 }

@@ -25,7 +25,9 @@
 namespace {
 
 // An update run ends by itself; the limit only keeps a hung worker from holding a script forever.
-const auto kUpdateRunLimit = std::chrono::hours(2);
+constexpr Deadline kUpdateRunLimit{"kUpdateRunLimit", 2 * 3600 * 1000};
+// What was queued before now is handled, and nothing waited for.
+constexpr Deadline kQueuedOnly{"kQueuedOnly", 0};
 
 // What the request asks for, on the devices the scan found; empty (said on err) when the
 // device asked for is not there.
@@ -141,7 +143,7 @@ bool AllSucceeded(const UpdateSummary& summary) {
 bool CheckRobotAfterRun(ConsoleDriver& driver, const CommandLineRequest& request, const BrainIdentity& robot,
                         std::vector<UpdateStep>& steps) {
     driver.RunUntil([&] { return driver.BrainScanned() || driver.MultipleBrainsSinceRun(); },
-                    std::chrono::seconds(request.waitSeconds));
+                    request.BrainWait());
     const bool otherRobot =
         driver.MultipleBrainsSinceRun() || (driver.BrainScanned() && AnotherBrain(robot, driver.Scan().Identity()));
     if (!otherRobot) return driver.BrainScanned();
@@ -164,7 +166,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
     else
         for (const PlannedUpdate& update : plan)
             driver.Engine().QueueUpgrade(UPGRADE_FROM_FILE, update.type, request.file, update.port);
-    if (!driver.Engine().UpgradeInProgress()) return;
+    if (!driver.Engine().UpdateInProgress()) return;
     bool stopping = false;
     driver.RunUntil(
         [&] {
@@ -173,7 +175,7 @@ void RunToSummary(ConsoleDriver& driver, const CommandLineRequest& request, cons
                 streams.out << "\n"
                             << _("Interrupted: the update stops after the device being written.").utf8_string() << "\n"
                             << std::flush;
-                driver.Engine().StopAfterCurrentUpgrade();
+                driver.Engine().StopAfterCurrentUpdate();
             }
             return driver.Summary().has_value();
         },
@@ -220,7 +222,7 @@ int RunUpdate(ConsoleDriver& driver, const CommandLineRequest& request, ConsoleS
     RunToSummary(driver, request, plan, streams);
     driver.ShowProgressOn(nullptr);
     // What the engine refused before anything started was said on err.
-    driver.RunUntil([] { return true; }, std::chrono::milliseconds(0));
+    driver.RunUntil([] { return true; }, kQueuedOnly);
     if (!driver.Summary()) return EXIT_UPDATE_FAILED;
     // The history takes each device's new version from the scan after the run, of this robot only.
     UpdateSummary summary = *driver.Summary();

@@ -14,16 +14,9 @@
 #include "program/ConsoleProgress.h"
 #include "store/WebDownloader.h"
 
-namespace {
-
-// The longest the loop sleeps between two looks at what a command waits for.
-const int kTurnMs = 50;
-
-}  // namespace
-
 ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::ostream& messages,
                              Clock& clock, WorkerStart start, const std::string& onlyBrainAt)
-    : m_messages(messages), m_loop(wxIsMainThread() ? new wxConsoleEventLoop : nullptr) {
+    : m_messages(messages), m_clock(clock), m_loop(wxIsMainThread() ? new wxConsoleEventLoop : nullptr) {
     Bind(EVT_SCAN_COMPLETED, &ConsoleDriver::OnScanCompleted, this);
     Bind(EVT_INFORMATION, &ConsoleDriver::OnInformation, this);
     Bind(EVT_MULTIPLE_BRAINS, [this](wxThreadEvent&) {
@@ -35,7 +28,7 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     });
     Bind(EVT_UPGRADE_STARTED, [this](wxThreadEvent& event) {
         UpdateStepStarted step = event.GetPayload<UpdateStepStarted>();
-        step.total = std::max(step.total, m_engine->UpgradeRunLength());
+        step.total = std::max(step.total, m_engine->UpdateRunLength());
         if (m_progress) m_progress->ShowStep(step);
     });
     Bind(EVT_UPDATE_PHASE, [this](wxThreadEvent& event) {
@@ -54,12 +47,12 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
     Bind(EVT_WEB_DOWNLOADER_COMPLETE, [this](wxThreadEvent&) {
         m_webCheck = WebCheck::Completed;
         m_engine->RefreshStoredVersions();
-        m_engine->WebDownloaderComplete();
+        m_engine->WebCheck().WebDownloaderComplete();
     });
     Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, [this](wxThreadEvent& event) {
         m_webCheck = WebCheck::Failed;
         m_webFailure = event.GetPayload<ListFailure>();
-        m_engine->WebDownloaderFinished();
+        m_engine->WebCheck().WebDownloaderFinished();
     });
     m_engine = std::make_unique<OKTUAppEngine>(this, makeBrainLink, clock, start, onlyBrainAt);
     // A damaged store is set aside by its check: only the engine of the whole program may do
@@ -70,13 +63,13 @@ ConsoleDriver::ConsoleDriver(const OKTUAppEngine::BrainLinkFactory& makeBrainLin
 ConsoleDriver::~ConsoleDriver() { m_engine.reset(); }
 
 bool ConsoleDriver::StartWebCheck() {
-    if (!m_engine->CheckForNewVersions()) return false;
+    if (!m_engine->WebCheck().CheckForNewVersions()) return false;
     m_webCheck = WebCheck::Running;
     return true;
 }
 
-bool ConsoleDriver::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+bool ConsoleDriver::RunUntil(const std::function<bool()>& done, const Deadline& limit) {
+    const Clock::TimePoint end = m_clock.Start(limit);
     // The toolkit's active loop is one for the whole program: a driver on another thread
     // waits on its own.
     std::unique_ptr<wxEventLoopActivator> active;
@@ -85,8 +78,9 @@ bool ConsoleDriver::RunUntil(const std::function<bool()>& done, std::chrono::mil
         // Each call handles one event.
         while (HasQueuedEvents()) ProcessPendingEvents();
         if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        if (m_loop) m_loop->DispatchTimeout(kTurnMs);
+        if (m_clock.Now() >= end) return false;
+        // The toolkit's loop waits for its own sources, which the clock cannot wait on.
+        if (m_loop) m_loop->DispatchTimeout(static_cast<unsigned long>(kConsoleTurnMs.ms));
         else WaitOneTurn();
     }
 }
@@ -102,7 +96,7 @@ void ConsoleDriver::QueueEvent(wxEvent* event) {
 
 void ConsoleDriver::WaitOneTurn() {
     std::unique_lock<std::mutex> hold(m_wakeLock);
-    m_wake.wait_for(hold, std::chrono::milliseconds(kTurnMs), [this] { return m_woken; });
+    m_clock.WaitFor(kConsoleTurnMs, hold, m_wake, [this] { return m_woken; });
     m_woken = false;
 }
 

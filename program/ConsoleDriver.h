@@ -3,7 +3,6 @@
 // link worker, receives the engine's and the web downloader's events on this thread through
 // a console event loop (the window's toolkit may be linked, but no display is used), and keeps what they said for the command to print.
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <iosfwd>
@@ -21,6 +20,9 @@
 class ProgressShown;
 class wxEventLoopBase;
 
+// The longest the loop waits between two looks at what a command waits for.
+inline constexpr Deadline kConsoleTurnMs{"kConsoleTurnMs", 50};
+
 class ConsoleDriver : public wxEvtHandler {
 public:
     // Messages the window would show in a box go to messages. start and onlyBrainAt are
@@ -36,8 +38,8 @@ public:
     // Where the steps of an update run are shown; null for none.
     void ShowProgressOn(ProgressShown* progress) { m_progress = progress; }
 
-    // Handles events until done() holds (true) or limit has passed (false).
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Handles events until done() holds (true) or limit has passed on the clock (false).
+    bool RunUntil(const std::function<bool()>& done, const Deadline& limit);
 
     // Whether a whole scan with a brain present was reported (since the end of the last
     // update run, which asks for a new scan).
@@ -75,6 +77,7 @@ private:
     void OnInformation(wxThreadEvent& event);
 
     std::ostream& m_messages;
+    Clock& m_clock;
     ProgressShown* m_progress = nullptr;
     std::unique_ptr<wxEventLoopBase> m_loop;  // used on the main thread only
     std::mutex m_wakeLock;

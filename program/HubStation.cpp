@@ -72,7 +72,7 @@ private:
         ConsoleDriver driver(makeBrainLink, quiet, clock, WorkerStart::Now, m_portPath);
         PrepareEngine(driver.Engine(), request);
         const bool scanned = driver.RunUntil([&] { return driver.BrainScanned() || stop(); },
-                                             std::chrono::seconds(request.waitSeconds));
+                                             request.BrainWait());
         RobotLine line;
         if (scanned && !stop()) {
             {

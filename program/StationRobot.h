@@ -2,7 +2,6 @@
 // One robot of a station: what "update all --yes" gives it, and how it went, as a line for
 // the person, a JSON object and a count in the station's tally.
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@
 #include "program/BrainCommand.h"
 
 // A station waits as long as the classroom needs; only Ctrl-C ends a wait.
-inline constexpr auto kNoLimit = std::chrono::hours(24 * 365);
+inline constexpr Deadline kNoLimit{"kNoLimit", 365L * 24 * 3600 * 1000};
 
 enum class RobotResult { Updated, Current, Failed, Unconfirmed };
 

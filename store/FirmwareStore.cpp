@@ -377,7 +377,7 @@ StoreFileVerdict FirmwareStore::CheckPagesOf(const std::string& path) {
         sqlite3_close(db);
         return verdict;  // the store's own connection says what is wrong with such a file
     }
-    sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kStoreBusyTimeoutMs.ms);
     bool stopped;
     {
         std::lock_guard<std::mutex> hold(m_checkLock);

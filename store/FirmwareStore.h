@@ -22,6 +22,7 @@
 // is checked when it is opened, or later by CheckIntegrity: that check reads the whole
 // file, which a start should not wait for.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@
 #include <vector>
 
 #include <sys/types.h>
+
+#include "lib/clock/Clock.h"
 
 struct sqlite3;
 class Error;
@@ -66,8 +69,8 @@ inline constexpr long long kReclaimFreeBytes = 4ll << 20;
 // How long store work waits for a lock held elsewhere: on the window's thread only a
 // moment, so a store held by another program never freezes the window; elsewhere long
 // enough to outlast another program's short transaction.
-inline constexpr int kWindowStoreWaitMs = 250;
-inline constexpr int kStoreBusyTimeoutMs = 5000;
+inline constexpr Deadline kWindowStoreWaitMs{"kWindowStoreWaitMs", 250};
+inline constexpr Deadline kStoreBusyTimeoutMs{"kStoreBusyTimeoutMs", 5000};
 
 enum StoreResult : int {
     STORE_OK = 0,
@@ -80,7 +83,8 @@ enum class StoreCheck { AtOpen, Later };
 
 class FirmwareStore {
 public:
-    FirmwareStore() = default;
+    // Waits for the store's lock on clock.
+    explicit FirmwareStore(Clock& clock = SystemClock()) : m_clock(clock) {}
     ~FirmwareStore();
     FirmwareStore(const FirmwareStore&) = delete;
     FirmwareStore& operator=(const FirmwareStore&) = delete;
@@ -225,12 +229,17 @@ private:
     void Close();
     std::string Folder() const;
 
-    std::mutex m_lock;  // held by every operation, for all of its work
+    Clock& m_clock;
+    // The store's lock, taken by every operation for all of its work: an operation waits for
+    // it to be freed on the clock, for no longer than its thread may.
+    std::mutex m_lockGuard;
+    std::condition_variable m_lockFreed;
+    bool m_locked = false;
     sqlite3* m_db = nullptr;
     std::string m_path;
     State m_state = State::Closed;
     StoreCheck m_check = StoreCheck::AtOpen;
-    int m_busyWaitMs = kStoreBusyTimeoutMs;
+    int m_busyWaitMs = kStoreBusyTimeoutMs.ms;
     FirmwareStoreReports* m_reports = nullptr;
     bool m_toldCannotSave = false;
     std::string m_error;  // SQLite's words for the last failed statement

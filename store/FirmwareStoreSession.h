@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -13,35 +12,39 @@
 #include "lib/error/Error.h"
 #include "store/FirmwareStore.h"
 
-// Polls instead of using a timed mutex: the thread checker cannot see a timed mutex's wait
-// (and then calls every unlock a bad one), and a millisecond's grain is plenty here.
-inline bool LockBefore(std::unique_lock<std::mutex>& hold, std::chrono::steady_clock::time_point deadline) {
-    while (!hold.try_lock()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Holds the store's lock for one operation, waiting no longer than the calling thread may,
-// and lets SQLite wait for other connections only for what is left of that time.
+// and lets SQLite wait for other connections only for what is left of that time. The lock is
+// a flag under a plain mutex rather than a timed mutex: the thread checker cannot see a timed
+// mutex's wait (and then calls every unlock a bad one).
 class FirmwareStore::Session {
 public:
-    explicit Session(FirmwareStore& store) : m_store(store), m_hold(store.m_lock, std::defer_lock) {
-        using Clock = std::chrono::steady_clock;
-        const auto patience = std::chrono::milliseconds(wxIsMainThread() ? kWindowStoreWaitMs : kStoreBusyTimeoutMs);
-        const auto deadline = Clock::now() + patience;
-        if (!LockBefore(m_hold, deadline)) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    explicit Session(FirmwareStore& store) : m_store(store) {
+        Clock& clock = store.m_clock;
+        const Deadline& patience = wxIsMainThread() ? kWindowStoreWaitMs : kStoreBusyTimeoutMs;
+        const Clock::TimePoint deadline = clock.Start(patience);
+        {
+            std::unique_lock<std::mutex> guard(store.m_lockGuard);
+            if (!clock.WaitFor(patience, guard, store.m_lockFreed, [&store] { return !store.m_locked; })) return;
+            store.m_locked = m_owned = true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now()).count();
         store.m_busyWaitMs = static_cast<int>(std::max<long long>(left, 1));
         if (store.m_db) sqlite3_busy_timeout(store.m_db, store.m_busyWaitMs);
+    }
+    ~Session() {
+        if (!m_owned) return;
+        {
+            std::lock_guard<std::mutex> guard(m_store.m_lockGuard);
+            m_store.m_locked = false;
+        }
+        m_store.m_lockFreed.notify_all();
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // STORE_OK when the file can be used, after opening it now if it was busy before.
     int Ready() {
-        if (!m_hold.owns_lock()) return STORE_BUSY;
+        if (!m_owned) return STORE_BUSY;
         switch (m_store.m_state) {
             case State::Ready: return m_store.OpenFileStillAtPath() ? STORE_OK : m_store.ReopenMovedFile();
             case State::Pending: return m_store.Prepare();
@@ -57,5 +60,5 @@ public:
 
 private:
     FirmwareStore& m_store;
-    std::unique_lock<std::mutex> m_hold;
+    bool m_owned = false;
 };

@@ -1,7 +1,6 @@
 #include "store/WebDownloader.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -92,7 +91,7 @@ bool WebDownloader::Pause() {
 
 void WebDownloader::Run() {
     const ThreadLogTarget logTarget(m_logTarget);
-    m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.checkSeconds);
+    m_deadline = m_clock.Start(m_limits.check);
     if (!Pause()) return;
     const bool fromFolder = m_source.kind == UpdateSource::Kind::Folder;
     if (fromFolder)
@@ -186,7 +185,7 @@ bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
 
 ManifestResult WebDownloader::DownloadManifest(const std::string& url, long timeoutSeconds, int attempts) {
     ManifestResult result;
-    WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, m_stop, m_limits, m_deadline);
+    WebTransfer transfer(url, timeoutSeconds, kManifestMaxBytes, m_stop, m_limits, m_clock, m_deadline);
     // A server too slow once is not asked again: each attempt would take as long, and so
     // would a list too large or a certificate not trusted.
     for (int attempt = 0; attempt < attempts && result.status != MANIFEST_OK && result.status != MANIFEST_TOO_SLOW &&
@@ -266,7 +265,7 @@ bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::
 
 int WebDownloader::DownloadFile(const std::string& url, size_t maxBytes) {
     m_file.clear();
-    WebTransfer transfer(url, kFileTimeoutSeconds, maxBytes, m_stop, m_limits, m_deadline);
+    WebTransfer transfer(url, kFileTimeoutSeconds, maxBytes, m_stop, m_limits, m_clock, m_deadline);
     const int code = transfer.Perform();
     const long httpStatus = transfer.HttpStatus();
     if (code != CURLE_OK) {

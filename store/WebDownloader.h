@@ -7,7 +7,6 @@
 // the check and waits for the thread, so nothing the thread uses can go away under it.
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -143,7 +142,7 @@ private:
     bool m_nothingNew = false;    // the list is the one accepted last
     std::vector<std::string> m_notAsSigned;
     TransferLimits m_limits;
-    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    Clock::TimePoint m_deadline = Clock::TimePoint::max();
     // Set when the check is asked to stop, so a transfer under way is abandoned too.
     std::atomic<bool> m_stop{false};
     std::mutex m_pauseLock;

@@ -21,8 +21,8 @@ std::string TransferRefusal(const std::string& url) {
 }
 
 WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,
-                         std::chrono::steady_clock::time_point deadline)
-    : m_library(Curl()), m_curl(m_library ? m_library->easyInit() : nullptr), m_url(url), m_maxBytes(maxBytes), m_stop(stop), m_deadline(deadline) {
+                         Clock& clock, Clock::TimePoint deadline)
+    : m_library(Curl()), m_curl(m_library ? m_library->easyInit() : nullptr), m_url(url), m_maxBytes(maxBytes), m_stop(stop), m_clock(clock), m_deadline(deadline) {
     const std::string refusal = TransferRefusal(url);
     if (!refusal.empty()) {
         wxLogError("Refused to download %s: %s", LogText(url), refusal);
@@ -103,5 +103,5 @@ size_t WebTransfer::Append(char* data, size_t size, size_t count, void* self) {
 
 int WebTransfer::CheckStop(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* transfer = static_cast<WebTransfer*>(self);
-    return transfer->m_stop.load() || std::chrono::steady_clock::now() >= transfer->m_deadline ? 1 : 0;
+    return transfer->m_stop.load() || transfer->m_clock.Now() >= transfer->m_deadline ? 1 : 0;
 }

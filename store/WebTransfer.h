@@ -8,21 +8,24 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "lib/clock/Clock.h"
+
+// However many transfers a check makes, it ends when this has passed since it began.
+inline constexpr Deadline kWebCheckLimitMs{"kWebCheckLimitMs", 600000};
 
 // How long a check may wait on the network. A server that trickles its answer ends a
 // transfer once fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds, and the whole
-// check ends at checkSeconds however many transfers it has made.
+// check ends at its check limit however many transfers it has made.
 struct TransferLimits {
     long connectSeconds = 10;
     long lowSpeedBytesPerSecond = 100;
     long lowSpeedSeconds = 30;
-    long checkSeconds = 600;
+    Deadline check = kWebCheckLimitMs;
 };
 
 // Why the program will not fetch url, or the empty text when it may: only web transfers
@@ -31,10 +34,10 @@ std::string TransferRefusal(const std::string& url);
 
 class WebTransfer {
 public:
-    // stop and deadline are checked at least once a second; when the
+    // stop, and deadline on clock, are checked at least once a second; when the
     // check is stopped or its time is up the transfer is abandoned.
     WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,
-                std::chrono::steady_clock::time_point deadline);
+                Clock& clock, Clock::TimePoint deadline);
     ~WebTransfer();
     WebTransfer(const WebTransfer&) = delete;
     WebTransfer& operator=(const WebTransfer&) = delete;
@@ -66,6 +69,7 @@ private:
     bool m_certificateRefused = false;
     char m_error[CURL_ERROR_SIZE] = {};
     const std::atomic<bool>& m_stop;
-    std::chrono::steady_clock::time_point m_deadline;
+    Clock& m_clock;
+    Clock::TimePoint m_deadline;
     std::vector<uint8_t> m_body;
 };

@@ -506,6 +506,8 @@ TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
 }
 
 TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
+    // The brain's boot loader may have left by the time it is looked at once more.
+    AllowLog(wxLOG_Error, "lmusb: claim failed");
     ExpectLog(wxLOG_Error, "Timeout while waiting for CDC after DFU update");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     m_clock.Hold(kDfuWaitStepMs);

@@ -278,6 +278,8 @@ TEST_F(CommandLineBrainTest, UpdateAllWritesWhatIsStoredAndNamesWhatIsNot) {
 }
 
 TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {
+    // The brain's boot loader may have left by the time it is looked at once more.
+    AllowLog(wxLOG_Error, "lmusb: claim failed");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
@@ -765,7 +767,11 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
     std::ostream outStream(&out), errStream(&err);
     std::thread classroom([&] {
         if (Eventually([&] { return err.Count("Connect one robot at a time.") > 0; })) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The worker runs a job asked for before it waits idle again: two idle waits begun
+            // since, the one the scan may have just begun and the next, and a run started
+            // with the two brains would have shown.
+            const int idle = m_clock.Waits(kIdleWaitMs);
+            EXPECT_TRUE(Eventually([&] { return m_clock.Waits(kIdleWaitMs) >= idle + 2; }));
             EXPECT_EQ(m_brain->DfuAppearances(), 0) << "neither brain was touched";
             m_brain->UnplugAnotherBrain();
             Eventually([&] { return err.Count("Unplug this robot and connect the next one.") > 0; });

@@ -1,5 +1,5 @@
 // The classes the engine hands its concerns to, each on its own: the report queue, the run
-// of upgrades, the history recorder, the stored versions, the web check's results and the
+// of updates, the history recorder, the stored versions, the web check's results and the
 // loading of an image.
 #include <gtest/gtest.h>
 #include <sqlite3.h>

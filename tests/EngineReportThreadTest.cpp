@@ -1,5 +1,5 @@
 // What the worker and the web downloader report is handled on the engine's report thread:
-// the engine's answer to a report (the next upgrade handed over, a scan asked for) never runs
+// the engine's answer to a report (the next update handed over, a scan asked for) never runs
 // on the reporting thread, and the reports keep their order.
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ private:
     std::thread m_thread;
 };
 
-TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
+TEST(EngineReportThreadTest, NextUpdateIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
     ExpectLog(wxLOG_Error, "Update of the Controller failed: (BootLoaderSilent).");
     TestFolders folders;
     EventRecorder window;
@@ -138,7 +138,7 @@ TEST(EngineReportThreadTest, NextUpgradeIsHandedOverFromTheReportThreadAndReport
     EXPECT_EQ(summary.steps[2].reason, FailureSentence(CONTROLLER, 0, Error(ErrorCode::BootLoaderSilent)));
     EXPECT_TRUE(window.OfType(EVT_INFORMATION).empty());
     EXPECT_EQ(window.OfType(EVT_UPGRADE_PROGRESS).size(), 3u);
-    EXPECT_FALSE(engine.UpgradeInProgress());
+    EXPECT_FALSE(engine.UpdateInProgress());
 }
 
 }  // namespace

@@ -7,18 +7,22 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "store/FirmwareStoreReports.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/StoredImages.h"
 #include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using Stopwatch = std::chrono::steady_clock;
 
 class RecordedStoreReports : public FirmwareStoreReports {
 public:
@@ -130,18 +134,18 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     other->Run("BEGIN EXCLUSIVE");
 
     FirmwareStore store;
-    auto start = Clock::now();
+    auto start = Stopwatch::now();
     EXPECT_EQ(store.Open(Path(), &m_reports), STORE_BUSY);
     std::string version;
     EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Stopwatch::now() - start, std::chrono::seconds(2));
 
     std::atomic<int> stored{-1};
     std::thread downloader([&] { stored = Store(store, "MOTOR", "8", "blocko", "n"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the thread now waits for the file
-    start = Clock::now();
+    start = Stopwatch::now();
     EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Stopwatch::now() - start, std::chrono::seconds(2));
 
     other.reset();
     downloader.join();
@@ -152,6 +156,66 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     EXPECT_TRUE(m_reports.setAside.empty());
     EXPECT_TRUE(m_reports.cannotSave.empty());
     EXPECT_TRUE(DamagedCopiesOf(Path()).empty());
+}
+
+// One operation holds the store's lock while SQLite waits for another program's lock: a second
+// operation waits for the store's lock to its thread's limit, and gives up only once the limit
+// has passed; freed before then, it goes ahead at once.
+TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
+    ExpectLog(wxLOG_Error, "the file is locked by another program");
+    ExpectLog(wxLOG_Error, "Firmware store: MOTOR 9 for blocko was not stored");
+    FakeClock clock;
+    FirmwareStore store(clock);
+    ASSERT_EQ(store.Open(Path()), STORE_OK);
+    ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", "m"), STORE_OK);
+    clock.Hold(kStoreBusyTimeoutMs);
+    clock.Hold(kWindowStoreWaitMs);
+    const auto storeTwice = [&](std::atomic<int> (&stored)[2]) {
+        std::vector<std::thread> downloaders;
+        for (int i = 0; i < 2; ++i)
+            downloaders.emplace_back([&, i] { stored[i] = Store(store, "MOTOR", i ? "9" : "8", "blocko", i ? "9" : "8"); });
+        // One of them holds the store's lock, waiting for the file; the other waits for the lock.
+        EXPECT_TRUE(WaitUntil([&] { return clock.Waiting(kStoreBusyTimeoutMs) == 1; }, 10s));
+        return downloaders;
+    };
+    const auto results = [](std::atomic<int> (&stored)[2]) {
+        std::multiset<int> both{stored[0].load(), stored[1].load()};
+        return both;
+    };
+
+    auto other = std::make_unique<OtherConnection>(Path());
+    other->Run("BEGIN EXCLUSIVE");
+    std::atomic<int> given[2] = {-1, -1};
+    std::vector<std::thread> downloaders = storeTwice(given);
+    EXPECT_EQ(results(given), (std::multiset<int>{-1, -1})) << "nobody gave up before the limit";
+    EXPECT_EQ(clock.Elapsed(), 0ms);
+    clock.Pass(kStoreBusyTimeoutMs);
+    ASSERT_TRUE(WaitUntil([&] { return given[0] == STORE_BUSY || given[1] == STORE_BUSY; }, 10s));
+    EXPECT_EQ(clock.Elapsed(), 5000ms) << "given up once its limit had passed";
+
+    // The window's thread gives up sooner, at its own limit.
+    std::thread window([&] {
+        WaitUntil([&] { return clock.Waiting(kWindowStoreWaitMs) == 1; }, 10s);
+        clock.Pass(kWindowStoreWaitMs);
+    });
+    std::string version;
+    EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
+    window.join();
+    EXPECT_EQ(clock.Elapsed(), 5250ms) << "a quarter of a second more";
+
+    other.reset();
+    for (std::thread& downloader : downloaders) downloader.join();
+    EXPECT_EQ(results(given), (std::multiset<int>{STORE_OK, STORE_BUSY}));
+
+    // Freed before the limit: the waiting operation goes ahead without it.
+    other = std::make_unique<OtherConnection>(Path());
+    other->Run("BEGIN EXCLUSIVE");
+    std::atomic<int> freed[2] = {-1, -1};
+    downloaders = storeTwice(freed);
+    other.reset();
+    for (std::thread& downloader : downloaders) downloader.join();
+    EXPECT_EQ(results(freed), (std::multiset<int>{STORE_OK, STORE_OK}));
+    EXPECT_EQ(clock.Elapsed(), 5250ms) << "no limit ran out";
 }
 
 TEST_F(FirmwareStoreTest, Schema100GainsEnvironmentAndRowsBecomeBlocko) {

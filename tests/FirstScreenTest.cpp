@@ -96,7 +96,7 @@ TEST_F(FirstScreenTest, LongStateTextsFitTheirRow) {
                              "En modo de actualizaci\u00f3n, sin un firmware que funcione",
                              "En mode de mise \u00e0 jour, sans micrologiciel qui fonctionne"}) {
         SCOPED_TRACE(text);
-        m_frame->m_panels[BRAIN]->SetState(COMPONENT_UPDATE_AVAILABLE, 1, "1.20", text);
+        m_frame->m_rows.Panel(BRAIN).SetState(COMPONENT_UPDATE_AVAILABLE, 1, "1.20", text);
         m_frame->RowsChanged();
         ASSERT_TRUE(WaitForLayout(m_frame));
         EXPECT_EQ(Unwrapped(m_frame->m_brainRow.statusLabel), std::string("Update Available (") + text + ")");

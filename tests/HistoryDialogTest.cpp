@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
+#include "app/HistoryReader.h"
 #include "gui/HistoryRowList.h"
 #include "store/FirmwareStore.h"
 #include "tests/support/CutControls.h"
@@ -88,13 +91,15 @@ protected:
     ScopedVariable m_zone{"TZ", "UTC"};
     TestFolders m_folders;
     FirmwareStore m_store;
+    const std::string m_storeFolder = m_folders.Root();
+    HistoryReader m_history{m_store, m_storeFolder};
     wxFrame* m_frame = nullptr;
     std::vector<UpdateHistoryRow> m_rows;
 };
 
 TEST_F(HistoryDialogTest, ListsRowsShowsReasonOnSelectionAndReloads) {
     Store(m_rows);
-    auto* dialog = new HistoryDialog(m_frame, m_store);
+    auto* dialog = new HistoryDialog(m_frame, m_history);
     dialog->Show();
     HistoryRowList* list = dialog->List();
     ASSERT_EQ(list->GetItemCount(), 2);
@@ -128,13 +133,32 @@ TEST_F(HistoryDialogTest, ListsRowsShowsReasonOnSelectionAndReloads) {
     EXPECT_EQ(dialog->SourceShown(), "Firmware from: USB stick folder /media/stick/Tom & Ann, version 3.1");
 }
 
+// A history another program holds is said below the list, and shown once it can be read.
+TEST_F(HistoryDialogTest, AHistoryThatCannotBeReadIsSaidUntilItCanBe) {
+    ExpectLog(wxLOG_Warning, "The update history could not be read");
+    Store(m_rows);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((m_storeFolder + "/Firmware.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto* dialog = new HistoryDialog(m_frame, m_history);
+    dialog->Show();
+    EXPECT_EQ(dialog->List()->GetItemCount(), 0);
+    wxString said = dialog->ReasonShown();
+    said.Replace("\n", " ");  // where it wraps
+    EXPECT_EQ(said, "The update history in " + m_storeFolder + "/Firmware.db cannot be read.");
+    sqlite3_close(other);
+    dialog->Reload();
+    EXPECT_EQ(dialog->List()->GetItemCount(), 2);
+    EXPECT_EQ(dialog->ReasonShown(), "");
+}
+
 // Far more rows than a page: each item reads its own row, wherever the list is scrolled.
 TEST_F(HistoryDialogTest, ReadsTheRowsItShowsPageByPage) {
     std::vector<UpdateHistoryRow> rows;
     for (int i = 999; i >= 0; --i) rows.push_back(Row("2026-12-15T15:02:03Z", "MOTOR", 1 + i % 12, std::to_string(i), "",
                                                       "succeeded", ""));
     Store(rows);
-    auto* dialog = new HistoryDialog(m_frame, m_store);
+    auto* dialog = new HistoryDialog(m_frame, m_history);
     HistoryRowList* list = dialog->List();
     ASSERT_EQ(list->GetItemCount(), 1000);
     for (const long item : {999L, 0L, 450L, 200L, 199L, 998L})
@@ -153,7 +177,7 @@ TEST_F(HistoryDialogTest, DeviceTextIsShownEscapedInBothViewsAndTheirCsv) {
         rows.back().serialNumber = odd.reported;
     }
     Store(rows);
-    auto* dialog = new HistoryDialog(m_frame, m_store);
+    auto* dialog = new HistoryDialog(m_frame, m_history);
     dialog->Views()->SetSelection(1);
     PumpEvents();
     TestFolders folders;
@@ -179,7 +203,7 @@ TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
     TestFolders folders;
     const std::string path = folders.Root() + "/history.csv";
     Store(m_rows);
-    auto* dialog = new HistoryDialog(m_frame, m_store);
+    auto* dialog = new HistoryDialog(m_frame, m_history);
     ASSERT_TRUE(dialog->SaveCsv(wxString::FromUTF8(path)));
     std::string expected;
     for (const UpdateHistoryRow& row : m_rows)
@@ -203,7 +227,7 @@ TEST_F(HistoryDialogTest, ByRobotListsEachRobotNeedingASecondLookFirstAndSavesIt
         {0, "B2", "", "2026-12-16T08:30:00Z", {{"BRAIN", 0, "1.22"}, {"CONTROLLER", 0, "3.1"}}, false},
     };
     for (RobotSeen& robot : seen) ASSERT_EQ(m_store.RecordRobotSeen(robot), STORE_OK);
-    auto* dialog = new HistoryDialog(m_frame, m_store);
+    auto* dialog = new HistoryDialog(m_frame, m_history);
     dialog->Views()->SetSelection(1);
     dialog->Show();
     PumpEvents();

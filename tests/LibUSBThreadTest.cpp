@@ -10,6 +10,7 @@
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/RescanCounter.h"
 
 namespace {
@@ -36,6 +37,7 @@ TEST_F(LibUSBThreadTest, OneRescanPerArrivalAndDepartureOfTheRobotVendor) {
     SimulatedDfuDevice present(m_testbed, m_flash, 1);
     DfuDeviceDescription otherVendor;
     otherVendor.vendorId = 0x1234;
+    std::unique_ptr<SimulatedDfuDevice> last;  // leaves after the watcher
     {
         LibUSBThread watcher(m_worker);
         watcher.Init();
@@ -48,17 +50,28 @@ TEST_F(LibUSBThreadTest, OneRescanPerArrivalAndDepartureOfTheRobotVendor) {
         foreign.reset();
         brain.reset();
         ASSERT_TRUE(WaitForRescans(m_worker, 2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(m_worker.rescans, 2);
+        // A last arrival: by the time its notice is counted, a second one for the departures
+        // would have been counted too.
+        last = std::make_unique<SimulatedDfuDevice>(m_testbed, m_flash, 4);
+        EXPECT_TRUE(WaitForRescans(m_worker, 3)) << "one rescan for both departures";
     }
     EXPECT_EQ(m_log.Count("LibUSB thread running"), 1);
-    EXPECT_EQ(m_log.Count("Device change detected"), 2);
+    EXPECT_EQ(m_log.Count("Device change detected"), 3);
 }
 
+// libusb waits up to a minute for an event of its own: the stop interrupts that wait, and a
+// watcher that saw nothing asked for nothing in its whole run.
 TEST_F(LibUSBThreadTest, StopsPromptlyWhenNothingHappens) {
-    LibUSBThread watcher(m_worker);
-    watcher.Init();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto watcher = std::make_unique<LibUSBThread>(m_worker);
+    watcher->Init();
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Count("LibUSB thread running") == 1; }, kNoticeDeadline));
+    std::atomic<bool> stopped{false};
+    std::thread stopping([&] {
+        watcher.reset();
+        stopped = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, kNoticeDeadline)) << "the stop waited for libusb";
+    stopping.join();
     EXPECT_EQ(m_worker.rescans, 0);
 }
 

@@ -62,7 +62,7 @@ TEST_F(MainFrameHelpTest, RestoreSendsTheRecoveryImageThenTheStoredFirmware) {
     // steps of the restore page.
     Dialogs().ExpectMessageBox();
     ASSERT_TRUE(Choose(m_frame, m_frame->m_restoreBrainItem));
-    EXPECT_TRUE(HandedUpgrades().empty());
+    EXPECT_TRUE(HandedUpdates().empty());
     EXPECT_TRUE(m_log.Contains(wxLOG_Warning, "Brain Restore file " + image + " does not exist"));
     EXPECT_EQ(m_log.Count("Queued upgrade"), 0);
     const std::vector<ShownDialog> missing = Dialogs().TakeShown();
@@ -76,10 +76,10 @@ TEST_F(MainFrameHelpTest, RestoreSendsTheRecoveryImageThenTheStoredFirmware) {
 
     WriteFile(image, "RESTORE");
     Restore(wxID_CANCEL);
-    EXPECT_TRUE(HandedUpgrades().empty());
+    EXPECT_TRUE(HandedUpdates().empty());
 
     Restore(wxID_OK);
-    EXPECT_EQ(HandedUpgrades(), (Handed{"RESTORE@0", "BRAIN@0"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"RESTORE@0", "BRAIN@0"}));
 }
 
 TEST_F(MainFrameHelpTest, SupportCodeShowsTheFactoryMenuOnlyWhileItUnlocks) {

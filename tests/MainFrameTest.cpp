@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
@@ -144,7 +145,7 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
     auto* event = new wxThreadEvent(EVT_DEVICE_STATUS);
     event->SetPayload(unknown);
     wxQueueEvent(m_frame, event);
-    ScanPicture scan = m_frame->m_scan;
+    ScanPicture scan = m_frame->m_rows.Picture();
     scan.stored[CONTROLLER].known = false;
     auto* scanned = new wxThreadEvent(EVT_SCAN_COMPLETED);
     scanned->SetPayload(scan);
@@ -199,13 +200,46 @@ TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {
     EXPECT_EQ(m_frame->m_gyroSensorRow.statusLabel->GetLabel(), "Not Connected");
 }
 
+// The rows, the port items and Update All are drawn from one picture: a whole scan replaces it,
+// and a report after the scan is laid over it.
+TEST_F(MainFrameTest, AWholeScanRedrawsEveryRowAndALaterReportIsLaidOverIt) {
+    StoreImage("BRAIN", "1.20");
+    StoreImage("MOTOR");
+    ScanPicture scan;
+    scan.brain = {true, "1.10"};
+    scan.stored[BRAIN] = {"1.20", true};
+    for (const auto& [port, type, needsUpdate] : {std::tuple{3, MOTOR, true}, std::tuple{5, LED_SENSOR, false}}) {
+        PortState& state = scan.ports[port - 1];
+        state.type = type;
+        state.present = true;
+        state.updateNeeded = needsUpdate;
+    }
+    auto* scanned = new wxThreadEvent(EVT_SCAN_COMPLETED);
+    scanned->SetPayload(scan);
+    wxQueueEvent(m_frame, scanned);
+    PumpEvents();
+    EXPECT_EQ(m_frame->m_brainRow.statusLabel->GetLabel(), "Update Available (1.20)");
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "1 Update Needed");
+    EXPECT_EQ(m_frame->m_touchLedRow.statusLabel->GetLabel(), "Up to Date");
+    EXPECT_EQ(m_frame->m_reinstallPortItems[2]->GetItemLabelText(), "Port 3 (Motor)");
+    EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
+
+    Engine().PostPortState(PortState::Cleared(3));  // unplugged before the next whole scan
+    PumpEvents();
+    EXPECT_EQ(m_frame->m_motorRow.statusLabel->GetLabel(), "Not Connected");
+    EXPECT_EQ(m_frame->m_touchLedRow.statusLabel->GetLabel(), "Up to Date") << "the rest of the scan stays";
+    EXPECT_FALSE(m_frame->m_reinstallPortItems[2]->IsEnabled());
+    ASSERT_TRUE(Click(m_frame->m_updateAllButton));
+    EXPECT_EQ(HandedUpdates(), Handed{"BRAIN@0"}) << "the motor that went is not updated";
+}
+
 TEST_F(MainFrameTest, RowUpdateQueuesOnlyThePortsThatNeedIt) {
     StoreImage("MOTOR");
     ReportPort(9, MOTOR, true, true);
     ReportPort(1, MOTOR, true, false);
     ReportPort(4, MOTOR, true, true);
     ASSERT_TRUE(Click(m_frame->m_motorRow.updateButton));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"MOTOR@4", "MOTOR@9"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"MOTOR@4", "MOTOR@9"}));
 }
 
 TEST_F(MainFrameTest, UpdateAllSkipsWhatIsUpToDateAndTakesTheControllerFirst) {
@@ -219,7 +253,7 @@ TEST_F(MainFrameTest, UpdateAllSkipsWhatIsUpToDateAndTakesTheControllerFirst) {
     ReportPort(2, MOTOR, true, true);
     ReportPort(3, GYRO_SENSOR, true, false);
     ASSERT_TRUE(Click(m_frame->m_updateAllButton));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"CONTROLLER@0", "MOTOR@2", "LED_SENSOR@6"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"CONTROLLER@0", "MOTOR@2", "LED_SENSOR@6"}));
 }
 
 TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
@@ -231,11 +265,11 @@ TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
     ReportPort(8, MOTOR, false, false);
 
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.reinstallItem));
-    EXPECT_EQ(HandedUpgrades(), Handed{"BRAIN@0"});
+    EXPECT_EQ(HandedUpdates(), Handed{"BRAIN@0"});
     ASSERT_TRUE(Choose(m_frame, m_frame->m_motorRow.reinstallItem));
-    EXPECT_EQ(HandedUpgrades(), (Handed{"MOTOR@2", "MOTOR@5"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{"MOTOR@2", "MOTOR@5"}));
     ASSERT_TRUE(Choose(m_frame, m_frame->m_reinstallPortItems[4]));
-    EXPECT_EQ(HandedUpgrades(), Handed{"MOTOR@5"});
+    EXPECT_EQ(HandedUpdates(), Handed{"MOTOR@5"});
 
     // The gyro row's menu entries stay disabled while none is attached; the command itself
     // still refuses politely.
@@ -247,7 +281,7 @@ TEST_F(MainFrameTest, ReinstallCommandsQueueEveryPresentDeviceOrWarn) {
     EXPECT_EQ(shown[0].title, "No Devices Found");
     EXPECT_EQ(shown[0].message, "No devices of this type are currently connected.");
     EXPECT_TRUE(shown[0].style & wxICON_WARNING);
-    EXPECT_TRUE(HandedUpgrades().empty());
+    EXPECT_TRUE(HandedUpdates().empty());
 }
 
 TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
@@ -266,24 +300,24 @@ TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
     Dialogs().ExpectFile(deviceFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_portFromFileItems[4]));
-    EXPECT_EQ(HandedUpgrades(), Handed{led + "@5"});
+    EXPECT_EQ(HandedUpdates(), Handed{led + "@5"});
 
     Dialogs().ExpectFile(deviceFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_touchLedRow.fromFileItem));
-    EXPECT_EQ(HandedUpgrades(), (Handed{led + "@5", led + "@7"}));
+    EXPECT_EQ(HandedUpdates(), (Handed{led + "@5", led + "@7"}));
 
     Dialogs().ExpectFile(brainFile);
     Dialogs().ExpectMessageBox(wxID_YES);
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
-    EXPECT_EQ(HandedUpgrades(), Handed{brain + "@0"});
+    EXPECT_EQ(HandedUpdates(), Handed{brain + "@0"});
 
     Dialogs().ExpectFile("");  // cancelled
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
     Dialogs().ExpectFile(brainFile);
     Dialogs().ExpectMessageBox(wxID_NO);  // not confirmed
     ASSERT_TRUE(Choose(m_frame, m_frame->m_brainRow.fromFileItem));
-    EXPECT_TRUE(HandedUpgrades().empty());
+    EXPECT_TRUE(HandedUpdates().empty());
 
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 9u);
@@ -337,7 +371,7 @@ TEST_F(MainFrameTest, WrongFilesAreRefusedBeforeTheQuestion) {
         EXPECT_EQ(message.substr(0, message.find('\n')), c.refusal);
         EXPECT_EQ(message.find(std::string("\n") + c.detail), message.find('\n')) << message;
         EXPECT_TRUE(shown[1].style & wxICON_ERROR);
-        EXPECT_TRUE(HandedUpgrades().empty());
+        EXPECT_TRUE(HandedUpdates().empty());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "gui/PreferencesDialog.h"
 #include "gui/ReusableProgressDialog.h"
 #include "store/ManifestLocation.h"
+#include "gui/WebCheckDisplay.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -66,14 +67,14 @@ TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
     OpenWindowWithManifest(m_server.Url("/manifest"));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "the check after start-up stays quiet";
     EXPECT_EQ(m_server.RequestCount("/manifest"), 1);
-    EXPECT_EQ(m_frame->m_webProgressDialog, nullptr) << "the check after start-up needs no dialog";
+    EXPECT_EQ(m_frame->m_webCheck->ProgressDialog(), nullptr) << "the check after start-up needs no dialog";
     EXPECT_TRUE(m_frame->IsEnabled());
-    EXPECT_FALSE(m_frame->m_initialUpdate);
+    EXPECT_FALSE(m_frame->m_webCheck->CheckAfterStartUpShown());
 
     Dialogs().ExpectMessageBox();
     const int before = m_frame->webChecksEnded;
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
+    ReusableProgressDialog* progress = m_frame->m_webCheck->ProgressDialog();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->GetTitle(), "Checking for New Firmware");
     EXPECT_EQ(progress->GetMessage(), "Checking for new firmware...");
@@ -86,7 +87,7 @@ TEST_F(MainFrameWebCheckTest, NothingNewIsSaidOnlyWhenTheUserAsked) {
     EXPECT_EQ(shown[0].title, "No Updates Available");
     EXPECT_EQ(shown[0].message, "No new updates were available.");
     EXPECT_TRUE(shown[0].style & wxICON_INFORMATION);
-    EXPECT_EQ(m_frame->m_webProgressDialog, progress) << "one dialog, reused";
+    EXPECT_EQ(m_frame->m_webCheck->ProgressDialog(), progress) << "one dialog, reused";
     EXPECT_FALSE(progress->IsShown());
     EXPECT_TRUE(m_frame->IsEnabled());
 
@@ -170,7 +171,7 @@ TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnWithCauseAndAdvice) {
         EXPECT_EQ(shown[0].title, "Check for new firmware failed");
         EXPECT_EQ(shown[0].message, c.text);
         EXPECT_TRUE(shown[0].style & wxICON_WARNING);
-        EXPECT_FALSE(m_frame->m_initialUpdate);
+        EXPECT_FALSE(m_frame->m_webCheck->CheckAfterStartUpShown());
         EXPECT_TRUE(m_frame->IsEnabled());
     }
 
@@ -198,7 +199,7 @@ TEST_F(MainFrameWebFailureTest, FailuresOfACheckAskedForNameTheirCause) {
         EXPECT_EQ(shown[0].title, "Update failed");
         EXPECT_EQ(shown[0].message, c.text);
         EXPECT_TRUE(shown[0].style & wxICON_ERROR);
-        EXPECT_FALSE(m_frame->m_webProgressDialog->IsShown());
+        EXPECT_FALSE(m_frame->m_webCheck->ProgressDialog()->IsShown());
         EXPECT_EQ(m_log.Count("Web check failed, status " + std::to_string(c.status)), 1);
     }
 }
@@ -221,13 +222,13 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     OpenWindow(false);
     ASSERT_TRUE(PumpUntil([&] { return silent.RequestCount() == 1; }, 10s));
     EXPECT_TRUE(m_frame->IsEnabled()) << "the check after start-up holds nothing";
-    EXPECT_EQ(m_frame->m_webProgressDialog, nullptr);
+    EXPECT_EQ(m_frame->m_webCheck->ProgressDialog(), nullptr);
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Checking for new firmware...");
     EXPECT_TRUE(m_frame->ConnectHintShown()) << "the check leaves the connection hint in place";
 
     // Asked for now, the running check is shown in the dialog, whose Cancel ends it.
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    ReusableProgressDialog* progress = m_frame->m_webProgressDialog;
+    ReusableProgressDialog* progress = m_frame->m_webCheck->ProgressDialog();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->IsShown());
     EXPECT_FALSE(m_frame->IsEnabled());
@@ -238,7 +239,7 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     click.SetEventObject(cancel);
     cancel->GetEventHandler()->ProcessEvent(click);
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1500ms) << "abandoned within about a second";
-    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_FALSE(Engine().WebCheck().WebCheckRunning());
     EXPECT_FALSE(progress->IsShown());
     EXPECT_TRUE(m_frame->IsEnabled());
     PumpEvents();
@@ -309,7 +310,7 @@ TEST_F(MainFrameWebCheckTest, RowsSayCheckingUntilTheFirstCheckHasEnded) {
 
     // The check given up, the rows say what they are.
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    auto* cancel = wxDynamicCast(m_frame->m_webProgressDialog->FindWindow(wxID_CANCEL), wxButton);
+    auto* cancel = wxDynamicCast(m_frame->m_webCheck->ProgressDialog()->FindWindow(wxID_CANCEL), wxButton);
     ASSERT_NE(cancel, nullptr);
     wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
     click.SetEventObject(cancel);
@@ -329,7 +330,7 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     WriteFile(mirror + "/motor.bin", "mirror motor");
     WriteFile(mirror + "/manifest.txt", "MOTOR,motor.bin,9\n");
     OpenWindow(false);
-    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheck().WebCheckRunning() || m_frame->webChecksEnded > 0; }, 1s));
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no failure box at start";
     EXPECT_TRUE(m_frame->m_sourceInfoBar->IsShown()) << "the info bar says that no source is set";
 
@@ -348,7 +349,7 @@ TEST_F(MainFrameWebCheckTest, WithoutAnUpdateSourceCheckingAsksForOne) {
     Settings::WriteText(Settings::kUpdateSource, Settings::kOfficialSource);
     Dialogs().Expect([](wxDialog&) { return int(wxID_CANCEL); });
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
-    EXPECT_FALSE(Engine().WebCheckRunning());
+    EXPECT_FALSE(Engine().WebCheck().WebCheckRunning());
     EXPECT_EQ(Dialogs().TakeShown().size(), 1u);
 }
 
@@ -358,7 +359,7 @@ TEST_F(MainFrameWebCheckTest, CheckAtStartCanBeTurnedOff) {
     Settings::WriteBool(Settings::kCheckAtStart, false);
     UseManifest(m_server.Url("/manifest"));
     OpenWindow(false);
-    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheckRunning() || m_server.RequestCount("/manifest") > 0; }, 1s));
+    EXPECT_FALSE(PumpUntil([&] { return Engine().WebCheck().WebCheckRunning() || m_server.RequestCount("/manifest") > 0; }, 1s));
     Dialogs().ExpectMessageBox();
     EXPECT_EQ(CheckNow().size(), 1u);
     EXPECT_EQ(m_server.RequestCount("/manifest"), 1);
@@ -510,7 +511,7 @@ TEST_F(MainFrameApplicationUpdateTest, NewerProgramIsOfferedAndOpenedOnlyOnYes) 
     EXPECT_EQ(shown[0].message, question);
     EXPECT_TRUE(shown[0].style & wxYES_NO);
     EXPECT_FALSE(BrowserOpened(500ms));
-    EXPECT_FALSE(m_frame->m_initialUpdate) << "No still ends the check";
+    EXPECT_FALSE(m_frame->m_webCheck->CheckAfterStartUpShown()) << "No still ends the check";
 
     Dialogs().ExpectMessageBox();  // nothing new
     Dialogs().ExpectMessageBox(wxID_YES);

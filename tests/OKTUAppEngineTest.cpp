@@ -33,6 +33,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StoreClock.h"
 #include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
@@ -46,6 +47,7 @@ protected:
 
     void StartEngine() {
         m_engine.reset();
+        WaitForTheStoreInRealTime(m_clock);
         m_engine = std::make_unique<OKTUAppEngine>(
             &m_window, [this](BrainLinkReports&) { return std::make_unique<RecordingBrainLink>(m_calls); }, m_clock);
     }
@@ -253,7 +255,7 @@ TEST_F(EngineTest, StoreThatCannotSaveIsToldWithReasonAndFolder) {
     EXPECT_NE(info[0].text.find("Folder: " + m_folders.DataDirectory()), std::string::npos) << info[0].text;
 }
 
-TEST_F(EngineTest, QueuedUpgradesRunOneAtATime) {
+TEST_F(EngineTest, QueuedUpdatesRunOneAtATime) {
     StoreImage("MOTOR", "12", "blocko", "motor image");
     WorkerNames();
     m_window.Take();
@@ -321,12 +323,12 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 4);  // already queued: refused
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 7);
-    EXPECT_TRUE(m_engine->UpgradeInProgress());
+    EXPECT_TRUE(m_engine->UpdateInProgress());
     m_engine->UpgradeSucceeded(CONTROLLER, 0);
     m_engine->UpgradeSucceeded(MOTOR, 4);
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
     m_engine->UpgradeSucceeded(MOTOR, 7);
-    EXPECT_FALSE(m_engine->UpgradeInProgress());
+    EXPECT_FALSE(m_engine->UpdateInProgress());
 
     const auto started = m_window.OfType(EVT_UPGRADE_STARTED);
     ASSERT_EQ(started.size(), 3u);
@@ -415,15 +417,15 @@ TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
                                      "MOTOR@1 succeeded -> web store 12"}));
 }
 
-TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpgradeFinishAndDropsTheRest) {
+TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpdateFinishAndDropsTheRest) {
     ExpectLog(wxLOG_Error, "Update of the Motor on port");
     StoreImage("MOTOR", "12", "blocko", "m");
     for (int port : {5, 6, 8}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
     WorkerNames();
     m_window.Take();
 
-    m_engine->StopAfterCurrentUpgrade();
-    EXPECT_TRUE(m_engine->UpgradeInProgress()) << "port 5 is still being written";
+    m_engine->StopAfterCurrentUpdate();
+    EXPECT_TRUE(m_engine->UpdateInProgress()) << "port 5 is still being written";
     EXPECT_TRUE(m_window.OfType(EVT_UPDATE_SESSION_FINISHED).empty());
     m_engine->UpgradeFailed(MOTOR, 5, Error(ErrorCode::Unsupported));
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"}) << "nothing more is handed to the worker";
@@ -453,7 +455,7 @@ TEST_F(EngineTest, NothingStoredShowsInformationAndPolls) {
               "to see if new firmware is available.");
 }
 
-TEST_F(EngineTest, UpgradeFromFileHandsOverTheWholeFile) {
+TEST_F(EngineTest, UpdateFromFileHandsOverTheWholeFile) {
     std::string contents(3000, '\0');
     for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
     const std::string path = m_folders.Root() + "/brain.bin";
@@ -550,7 +552,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
         EXPECT_EQ(row.result, c.result);
         EXPECT_EQ(row.reason, c.reason);
         EXPECT_EQ(row.versionAfter, c.versionAfter);
-        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        EXPECT_FALSE(m_engine->UpdateInProgress());
     }
 }
 
@@ -626,7 +628,7 @@ TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
 }
 
 // A file far too large for any firmware must not be read whole into memory.
-TEST_F(EngineTest, UpgradeFileIsReadOnlyUpToTheImageBound) {
+TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
     ExpectLog(wxLOG_Error, "could not be used");
     struct Case {
         const char* name;
@@ -698,7 +700,7 @@ TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
 }
 
 // A worker that refuses the image must not leave the engine busy forever.
-TEST_F(EngineTest, RefusedImageFailsTheUpgradeAndFreesTheQueue) {
+TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
     ExpectLog(wxLOG_Error, "handing the update to the brain link: the brain link did not accept the job (WorkerBusy)");
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
@@ -733,9 +735,9 @@ TEST_F(EngineTest, ApplicationUpdateComparesVersionTexts) {
     struct Case { const char* version; bool offered; };
     for (const Case& c : {Case{"1.20", false}, Case{"1.2", true}, Case{"1.19", true}, Case{"1.21", true}}) {
         SCOPED_TRACE(c.version);
-        m_engine->SetApplicationUpdate("https://example.invalid/setup", c.version);
-        EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), c.offered ? c.version : "");
-        EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
+        m_engine->WebCheck().SetApplicationUpdate("https://example.invalid/setup", c.version);
+        EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateVersion(), c.offered ? c.version : "");
+        EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateUrl(), c.offered ? "https://example.invalid/setup" : "");
     }
 }
 
@@ -774,24 +776,24 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
     WorkerNames();
     m_window.Take();
 
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
     // Until the window has handled the last event, the check is still registered.
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
-    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{"BRAIN"});
-    EXPECT_EQ(m_engine->GetApplicationUpdateUrl(), "https://example.invalid/app");
-    EXPECT_EQ(m_engine->GetApplicationUpdateVersion(), "1.30");
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
+    EXPECT_EQ(m_engine->WebCheck().GetUpdatedDeviceTypes(), Names{"BRAIN"});
+    EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateUrl(), "https://example.invalid/app");
+    EXPECT_EQ(m_engine->WebCheck().GetApplicationUpdateVersion(), "1.30");
     m_engine->RefreshStoredVersions();
     EXPECT_EQ(m_engine->GetStoredVersion("BRAIN"), "1.21");
 
-    m_engine->WebDownloaderComplete();
+    m_engine->WebCheck().WebDownloaderComplete();
     EXPECT_EQ(WorkerNames(), Names{"RequestRescan"});
     m_window.Take();
-    ASSERT_TRUE(m_engine->CheckForNewVersions());  // a new check may start
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());  // a new check may start
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_COMPLETE}, kWebCheckDeadline));
-    EXPECT_EQ(m_engine->GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
-    m_engine->WebDownloaderComplete();
+    EXPECT_EQ(m_engine->WebCheck().GetUpdatedDeviceTypes(), Names{});  // nothing new the second time
+    m_engine->WebCheck().WebDownloaderComplete();
 }
 
 TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
@@ -800,14 +802,14 @@ TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
     AllowLog(wxLOG_Error, "Could not retrieve manifest file");
     LoopbackHttpServer server;  // serves no manifest: 404
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(m_window.WaitFor({EVT_WEB_DOWNLOADER_MANIFEST_FAILURE}, kWebCheckDeadline));
     EXPECT_EQ(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).at(0).number, MANIFEST_NOT_FOUND);
-    EXPECT_FALSE(m_engine->CheckForNewVersions());
+    EXPECT_FALSE(m_engine->WebCheck().CheckForNewVersions());
     WorkerNames();
-    m_engine->WebDownloaderFinished();
+    m_engine->WebCheck().WebDownloaderFinished();
     EXPECT_EQ(WorkerNames(), Names{});  // a failed check asks for no poll
-    EXPECT_TRUE(m_engine->CheckForNewVersions());
+    EXPECT_TRUE(m_engine->WebCheck().CheckForNewVersions());
 }
 
 TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
@@ -815,7 +817,7 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
     server.Serve("/manifest", {200, "MOTOR," + server.Url("/motor") + ",1\n", {}});
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
     m_clock.Hold(kWebStatePauseMs);
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     ASSERT_TRUE(WaitUntil([&] { return m_clock.Waiting(kWebStatePauseMs) == 1; }, 15s));
     m_engine.reset();  // returns once the downloader thread has ended, its events all queued
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_OK).empty());
@@ -834,7 +836,7 @@ TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     ManifestUrlForTest manifestUrl("http://127.0.0.1:" + std::to_string(silent.Port()) + "/manifest");
-    ASSERT_TRUE(m_engine->CheckForNewVersions());
+    ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
     const auto deadline = std::chrono::steady_clock::now() + kWebCheckDeadline;
     while (silent.Requests().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -891,7 +893,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
         EXPECT_EQ(Lines(RunSummary()), (Names{"2@1 " + failed, "2@2 " + failed}));
         for (const std::string& call : WorkerNames()) EXPECT_NE(call, "Device") << "nothing was written";
         EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
-        EXPECT_FALSE(m_engine->UpgradeInProgress());
+        EXPECT_FALSE(m_engine->UpdateInProgress());
         m_window.Take();
         ASSERT_TRUE(m_disk.Accept(how));
     }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/SingleInstanceLock.h"
 #include "app/UserFolders.h"
@@ -189,8 +188,13 @@ TEST(OktuAppTest, KilledProgramDoesNotStopTheNextStart) {
         killed.Kill();
     }
     ProgramRun next(OKTU_PROGRAM);
-    ASSERT_TRUE(WaitUntil([&] { return Occurrences(ReadFile(folders.LogPath()), kBanner) == 2; }, 20s));
-    std::this_thread::sleep_for(1s);
+    // Past the lock, the next start opens its window and begins the check after start-up.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = ReadFile(folders.LogPath());
+            return Occurrences(log, kBanner) == 2 && log.find("Manifest URL", log.rfind(kBanner)) != std::string::npos;
+        },
+        20s));
     EXPECT_TRUE(next.Running());
     EXPECT_FALSE(LogHas(folders, "Another copy of the program is running"));
 }

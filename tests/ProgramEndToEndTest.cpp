@@ -33,6 +33,7 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StoreClock.h"
 #include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
@@ -45,7 +46,10 @@ std::string Version(const DeviceRow* row) { return VersionText(*row); }
 
 class ProgramEndToEndTest : public GuiTest {
 protected:
-    void SetUp() override { WatchTheDemoBrainInRealTime(m_clock); }
+    void SetUp() override {
+        WatchTheDemoBrainInRealTime(m_clock);
+        WaitForTheStoreInRealTime(m_clock);
+    }
     void TearDown() override {
         m_demo.reset();
         GuiTest::TearDown();
@@ -93,14 +97,14 @@ TEST_F(ProgramEndToEndTest, StartShowsTheSimulatedDevicesAndWhatNeedsAnUpdate) {
     EXPECT_TRUE(m_frame->m_updateAllButton->IsEnabled());
     // "list --json" of the scan the window shows says the same, device by device.
     std::map<std::string, int> needing;
-    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_scan))) {
+    for (const nlohmann::json& device : nlohmann::json::parse(ListAsJson(m_frame->m_rows.Picture()))) {
         EXPECT_TRUE(device["present"].get<bool>()) << device;
         needing[device["device"].get<std::string>()] += device["update_available"].get<bool>();
     }
     EXPECT_EQ(Status(&m_frame->m_brainRow), "Update Available (1.22)");
     EXPECT_EQ(needing, (std::map<std::string, int>{{"BRAIN", 1}, {"CONTROLLER", 1}, {"MOTOR", 2}, {"LED_SENSOR", 0},
                                                    {"RGB_SENSOR", 0}, {"SONAR_SENSOR", 1}}));
-    EXPECT_EQ(m_frame->m_scan.serialNumber, kDemoBrainSerialNumber);
+    EXPECT_EQ(m_frame->m_rows.Picture().serialNumber, kDemoBrainSerialNumber);
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "CDC device found on /dev/ttyACM0"));
     // The check after start-up brought the mirror's seven images.
     ASSERT_EQ(m_startDialogs.size(), 1u);
@@ -162,6 +166,8 @@ TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
 }
 
 TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
+    // The brain's boot loader may have left by the time it is looked at once more.
+    AllowLog(wxLOG_Error, "lmusb: claim failed");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
@@ -225,7 +231,7 @@ TEST_F(ProgramEndToEndTest, OnALowBatteryTheBrainIsWrittenOnlyWhenTheUserChooses
     EXPECT_EQ(shown[0].title, "Battery Low");
     EXPECT_EQ(shown[0].message, "Connect the charger: the battery is at 9 %. A computer that turns off while "
                                 "firmware is written can leave the robot without working firmware.");
-    EXPECT_FALSE(m_frame->Engine().UpgradeInProgress());
+    EXPECT_FALSE(m_frame->Engine().UpdateInProgress());
     PumpEvents();  // the click's answer holds until the window is idle again
 
     Dialogs().ExpectMessageBox(wxID_YES);

@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "gui/UpdateProgressWindow.h"
+#include "gui/UpdateDisplay.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
 
@@ -21,7 +22,7 @@ TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
     for (int port : {1, 3}) ReportPort(port, MOTOR, true, true);
     Click(m_frame->m_updateAllButton);
     PumpEvents();
-    UpdateProgressWindow* progress = m_frame->m_updateProgress;
+    UpdateProgressWindow* progress = m_frame->m_updates->ProgressWindow();
     ASSERT_TRUE(progress && progress->IsShown());
     wxButton* stop = progress->m_stopButton;
     EXPECT_EQ(progress->GetDefaultItem(), nullptr) << "no default button";
@@ -30,18 +31,27 @@ TEST_F(ProgressKeysTest, EnterNeverStopsTheRunButTheStopMnemonicDoes) {
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == stop && progress->IsActive(); }, 5s))
         << "the progress window did not get the keyboard";
 
+    // A key's release reaches the button after what its press did: once it has come, and the
+    // events queued meanwhile are handled, a stop the press caused would show.
+    int released = 0;
+    stop->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& event) {
+        ++released;
+        event.Skip();
+    });
     wxUIActionSimulator keys;
     for (int key : {WXK_RETURN, WXK_NUMPAD_ENTER}) {
+        const int before = released;
         keys.Char(key);
-        PumpUntil([&] { return !stop->IsEnabled(); }, 500ms);
+        ASSERT_TRUE(PumpUntil([&] { return released > before; }, 5s)) << "key " << key << " never reached the button";
+        PumpEvents();
         EXPECT_TRUE(stop->IsEnabled()) << "key " << key << " stopped the run";
     }
     keys.Char('s', wxMOD_ALT);
     EXPECT_TRUE(PumpUntil([&] { return !stop->IsEnabled(); }, 5s)) << "Alt+S did not stop the run";
 
     // Port 1 is finished, port 3 dropped; the summary is answered.
-    EXPECT_EQ(HandedUpgrades(), std::vector<std::string>{"MOTOR@1"});
-    EXPECT_FALSE(Engine().UpgradeInProgress());
+    EXPECT_EQ(HandedUpdates(), std::vector<std::string>{"MOTOR@1"});
+    EXPECT_FALSE(Engine().UpdateInProgress());
 }
 
 }  // namespace

@@ -89,6 +89,37 @@ TEST(ScanPictureTest, UpdateAllTakesTheBrainAndControllerFirstThenPortsKindByKin
                                                              {LED_SENSOR, 1, false}}));
 }
 
+// What a kind's row counts, what its button updates and what a port's menu item names.
+TEST(ScanPictureTest, PortQuestionsFollowTheLastReportOfEachPort) {
+    ScanPicture picture = Robot();  // motors on 2 (out of date) and 7
+    PortState motor = picture.Port(2);
+    for (int port : {4, 9}) {
+        motor.port = port;
+        picture.ports[port - 1] = motor;
+    }
+    PortState led = picture.Port(2);
+    led.port = 5;
+    led.type = LED_SENSOR;
+    picture.ports[4] = led;
+    // Reported with a type but not present: counted on the row, never updated.
+    PortState absent = picture.Port(2);
+    absent.port = 11;
+    absent.present = false;
+    picture.ports[10] = absent;
+
+    EXPECT_EQ(ReportedCount(picture, MOTOR), 5);
+    EXPECT_EQ(PresentPorts(picture, MOTOR), (std::vector<int>{2, 4, 7, 9}));
+    EXPECT_EQ(PortsNeedingUpdate(picture, MOTOR), (std::vector<int>{2, 4, 9}));
+    EXPECT_TRUE(PresentPorts(picture, GYRO_SENSOR).empty());
+    EXPECT_EQ(picture.TypeOfPort(5), LED_SENSOR);
+    for (int port : {6, 0, -1, 13}) EXPECT_EQ(picture.TypeOfPort(port), DEVICE_NONE) << port;
+
+    // Nothing is offered for an update while the store cannot be read.
+    picture.stored[MOTOR].known = false;
+    EXPECT_TRUE(PortsNeedingUpdate(picture, MOTOR).empty());
+    EXPECT_EQ(PresentPorts(picture, MOTOR).size(), 4u);
+}
+
 TEST(ScanPictureTest, AnUnpluggedBrainTakesItsIdentityAlong) {
     ScanAssembly scan;
     scan.Identity({"0000A7C3", "1-2"});

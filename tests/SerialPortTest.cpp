@@ -20,13 +20,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 // A clock's tick of leeway for a time-out found to end a little early.
 const long kEarlyMs = 5;
 
-long MillisecondsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+long MillisecondsSince(Stopwatch::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - start).count());
 }
 
 TEST(SerialPortDiscoveryTest, FindsExactlyTheBrainsUsbSerialPort) {
@@ -134,7 +134,7 @@ protected:
 };
 
 TEST_F(SerialPortTest, ReadOfSilentBrainGivesUpAfterTheTotalTimeout) {
-    const Clock::time_point start = Clock::now();
+    const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(5), "");
     const long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, SilentReadMs(5) - kEarlyMs);  // the total and 5 bytes' share
@@ -143,7 +143,7 @@ TEST_F(SerialPortTest, ReadOfSilentBrainGivesUpAfterTheTotalTimeout) {
 
 TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesCame) {
     Send("abc");
-    const Clock::time_point start = Clock::now();
+    const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(3), "abc");
     EXPECT_LT(MillisecondsSince(start), SilentReadMs(3)) << "it did not wait for the time-out";
 }
@@ -158,7 +158,7 @@ TEST_F(SerialPortTest, GapOfMoreThanTheIntervalEndsTheRead) {
         std::this_thread::sleep_for(std::chrono::milliseconds(gap));
         Send("c");
     });
-    const Clock::time_point start = Clock::now();
+    const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(count), "ab");
     const long elapsed = MillisecondsSince(start);
     brain.join();
@@ -182,7 +182,7 @@ TEST_F(SerialPortTest, TotalTimeoutHoldsWhileBytesTrickleIn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * interval));
         Send("c");
     });
-    const Clock::time_point start = Clock::now();
+    const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(4), "ab");
     const long elapsed = MillisecondsSince(start);
     brain.join();
@@ -270,7 +270,7 @@ TEST_F(SerialPortTest, ClosedPortDoesNothing) {
 TEST_F(SerialPortTest, HangUpEndsReadsAndWritesAtOnce) {
     close(m_line);
     m_line = -1;
-    const Clock::time_point start = Clock::now();
+    const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(13), "");
     uint8_t byte = 'x';
     EXPECT_EQ(m_port.Write(&byte, 1), 0u);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/InstanceRaiseRequest.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -104,10 +105,12 @@ private:
     std::thread m_thread;
 };
 
+// The running copy answers in real time, so the waits here are the system clock's, shortened.
 TEST(InstanceRaiseRequestTest, OnlyTheRunningCopysAnswerInTimeCounts) {
     TestFolders folders;
     const std::string path = folders.RuntimeDirectory() + "/oktu-firmware-update.socket";
-    EXPECT_FALSE(AskRunningInstanceToRaise(path, 500)) << "nobody listens";
+    const Deadline shortWait{"a short wait for the answer", 500};
+    EXPECT_FALSE(AskRunningInstanceToRaise(path, SystemClock(), shortWait)) << "nobody listens";
     struct Case {
         const char* name;
         std::string reply;
@@ -123,9 +126,16 @@ TEST(InstanceRaiseRequestTest, OnlyTheRunningCopysAnswerInTimeCounts) {
         unlink(path.c_str());
         RunningCopy running(path, c.reply, c.pause);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(AskRunningInstanceToRaise(path, 500), c.raised);
+        EXPECT_EQ(AskRunningInstanceToRaise(path, SystemClock(), shortWait), c.raised);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "the wait is bounded";
     }
+
+    // A second start gives the running copy three seconds.
+    unlink(path.c_str());
+    RunningCopy running(path, kRaisedReply, 0ms);
+    FakeClock clock;
+    EXPECT_TRUE(AskRunningInstanceToRaise(path, clock));
+    EXPECT_EQ(clock.Limits(Deadline{"kRaiseReplyWaitMs", 3000}), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "gui/UpdateProgressWindow.h"
 #include "store/ManifestLocation.h"
+#include "gui/UpdateDisplay.h"
 #include "tests/support/CutControls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
@@ -159,7 +160,7 @@ TEST_F(SmallScreenTest, ProgressWindowTextsAreWholeInEveryLanguage) {
             ReportPort(11, SONAR_SENSOR, true, true);
             Click(m_frame->m_updateAllButton);
             PumpEvents();
-            UpdateProgressWindow* progress = m_frame->m_updateProgress;
+            UpdateProgressWindow* progress = m_frame->m_updates->ProgressWindow();
             ASSERT_NE(progress, nullptr);
             for (UpdatePhase phase : {UpdatePhase::WaitingForBootLoader, UpdatePhase::Verifying,
                                       UpdatePhase::Restarting}) {
@@ -173,7 +174,7 @@ TEST_F(SmallScreenTest, ProgressWindowTextsAreWholeInEveryLanguage) {
             ASSERT_TRUE(WaitForLayout(progress));
             EXPECT_EQ(CutControls(progress), std::vector<std::string>{}) << "stopping";
             EXPECT_TRUE(Within(progress->GetRect(), WorkArea()));
-            HandedUpgrades();
+            HandedUpdates();
             CloseWindow();
         }
     }

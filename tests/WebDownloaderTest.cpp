@@ -136,7 +136,11 @@ protected:
     // Runs one whole check against the manifest at source (an address or a mirror folder,
     // written as in the settings); the events it posted, in order.
     std::vector<RecordedEvent> RunCheck(const std::string& source, const TransferLimits& limits = {}) {
-        WebDownloader downloader(wxLog::GetActiveTarget(), m_receiver, m_store, m_clock);
+        return RunCheckOn(m_clock, source, limits);
+    }
+    // The same, with its pauses and limit on clock.
+    std::vector<RecordedEvent> RunCheckOn(Clock& clock, const std::string& source, const TransferLimits& limits) {
+        WebDownloader downloader(wxLog::GetActiveTarget(), m_receiver, m_store, clock);
         downloader.SetSource(SourceFromText(source));
         downloader.SetLimits(limits);
         EXPECT_TRUE(downloader.Start());
@@ -210,6 +214,7 @@ TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching
     std::vector<RecordedEvent> events = RunCheck(server.Url("/manifest"));
     // The check pauses before the manifest, before the images and before it reports the end.
     EXPECT_EQ(m_clock.Waits(Deadline{"kWebStatePauseMs", 500}), 3);
+    EXPECT_EQ(m_clock.Limits(Deadline{"kWebCheckLimitMs", 600000}), 1) << "ten minutes for the whole check";
     EXPECT_EQ(Progress(events), (std::vector<int>{12, 25, 37, 50, 62, 75, 87}));
     ASSERT_EQ(events.size(), 9u);
     EXPECT_EQ(events.front().type, EVT_WEB_DOWNLOADER_MANIFEST_OK);
@@ -303,7 +308,8 @@ TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
     EXPECT_TRUE(m_receiver.updatedTypes.empty());
 }
 
-// Short limits stand in for the real ones (100 bytes/s for 30 s, ten minutes per check).
+// Short limits stand in for the real ones (100 bytes/s for 30 s, ten minutes per check); the
+// check's limit runs out on the system's clock while the server trickles.
 TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithTheirCause) {
     ExpectLog(wxLOG_Error, "Abandoned");
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
@@ -317,27 +323,30 @@ TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithThei
     std::filesystem::create_directories(mirror);
     ASSERT_EQ(mkfifo((mirror + "/manifest").c_str(), 0600), 0);
 
-    const TransferLimits lowSpeed{10, 100, 1, 600};
-    const TransferLimits checkBound{10, 1, 30, 2};
+    const TransferLimits lowSpeed{10, 100, 1, kWebCheckLimitMs};
+    const TransferLimits checkBound{10, 1, 30, {"a short check limit", 2000}};
     struct SlowCase {
         const char* name;
         std::string url;
         TransferLimits limits;
+        Clock& clock;
         int status;
         std::string logLine;
     };
     const SlowCase cases[] = {
-        {"trickling", trickling.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
-        {"silent", silent.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
-        {"whole check bound", trickling.Url("/manifest"), checkBound, MANIFEST_TOO_SLOW, "the server sends too slowly"},
-        {"captive portal", portal.Url("/manifest"), {}, MANIFEST_NOT_FIRMWARE_LIST, "is not a firmware list"},
-        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, MANIFEST_NOT_A_FILE, "a FIFO, not a regular file"},
+        {"trickling", trickling.Url("/manifest"), lowSpeed, m_clock, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"silent", silent.Url("/manifest"), lowSpeed, m_clock, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"whole check bound", trickling.Url("/manifest"), checkBound, SystemClock(), MANIFEST_TOO_SLOW,
+         "the server sends too slowly"},
+        {"captive portal", portal.Url("/manifest"), {}, m_clock, MANIFEST_NOT_FIRMWARE_LIST, "is not a firmware list"},
+        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, m_clock, MANIFEST_NOT_A_FILE,
+         "a FIFO, not a regular file"},
     };
     for (const SlowCase& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t logBefore = Log().size();
         const auto started = std::chrono::steady_clock::now();
-        const std::vector<RecordedEvent> events = RunCheck(c.url, c.limits);
+        const std::vector<RecordedEvent> events = RunCheckOn(c.clock, c.url, c.limits);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);

@@ -60,7 +60,7 @@ bool ShootTheRest(OpenMainFrame* frame, const std::string& folder) {
 
     OKTUAppEngine& engine = frame->Engine();
     // The source just chosen is checked at once; the rows take their states once it has ended.
-    PumpUntil([&] { return !engine.WebCheckRunning(); }, std::chrono::seconds(10));
+    PumpUntil([&] { return !engine.WebCheck().WebCheckRunning(); }, std::chrono::seconds(10));
     PumpEvents();
     Store(engine, "BRAIN", "1.21");
     Store(engine, "CONTROLLER", "1.10");

@@ -18,8 +18,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char kTtyClass[] = "/sys/class/tty";
 const char kDeviceFolder[] = "/dev/";
 // A sysfs attribute is at most a page.
@@ -55,12 +53,12 @@ bool IsBrainTty(const std::string& tty) {
 }
 
 // When a transfer of n bytes must be over, starting now.
-Clock::time_point TransferDeadline(int totalMs, int perByteMs, size_t n) {
-    return Clock::now() + std::chrono::milliseconds(totalMs + perByteMs * static_cast<long>(n));
+std::chrono::steady_clock::time_point TransferDeadline(int totalMs, int perByteMs, size_t n) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs + perByteMs * static_cast<long>(n));
 }
 
-int RemainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -202,14 +200,14 @@ int SerialPort::Purge() {
 
 size_t SerialPort::Read(uint8_t* buffer, size_t n) {
     if (m_fd < 0) return 0;
-    const Clock::time_point total = TransferDeadline(m_timeouts.readTotalMs, m_timeouts.readPerByteMs, n);
-    Clock::time_point deadline = total;
+    const std::chrono::steady_clock::time_point total = TransferDeadline(m_timeouts.readTotalMs, m_timeouts.readPerByteMs, n);
+    std::chrono::steady_clock::time_point deadline = total;
     size_t got = 0;
     while (got < n) {
         const ssize_t moved = ::read(m_fd, buffer + got, n - got);
         if (moved > 0) {
             got += static_cast<size_t>(moved);
-            deadline = std::min(total, Clock::now() + std::chrono::milliseconds(m_timeouts.readIntervalMs));
+            deadline = std::min(total, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeouts.readIntervalMs));
             continue;
         }
         if (moved == 0) break;  // hang-up: the brain is gone
@@ -223,7 +221,7 @@ size_t SerialPort::Read(uint8_t* buffer, size_t n) {
 
 size_t SerialPort::Write(const uint8_t* bytes, size_t n) {
     if (m_fd < 0) return 0;
-    const Clock::time_point deadline = TransferDeadline(m_timeouts.writeTotalMs, m_timeouts.writePerByteMs, n);
+    const std::chrono::steady_clock::time_point deadline = TransferDeadline(m_timeouts.writeTotalMs, m_timeouts.writePerByteMs, n);
     size_t sent = 0;
     while (sent < n) {
         const ssize_t moved = ::write(m_fd, bytes + sent, n - sent);

@@ -191,12 +191,10 @@ def main():
             check(wait_for(lambda: window_of(walk(app, []), "Updating Firmware") and stop_button(), 20),
                   "Enter started the update: the progress window is up, with its Stop button")
             key("Return")
-            time.sleep(0.5)  # what a wrongly pressed Stop button would show by now
-            buttons = names(walk(app, []), "push button")
-            check("Stopping After This Device..." not in buttons, "Enter did not press the Stop button")
             summary = wait_for(lambda: window_of(walk(app, []), "Update Results"), 60)
-            # The summary's headline: the controller's write may end "unconfirmed" (the simulated
-            # controller keeps reporting its old version), but Enter must not have stopped the run.
+            # The summary's headline tells whether that Enter pressed the Stop button: the
+            # controller's write may end "unconfirmed" (the simulated controller keeps reporting
+            # its old version), but Enter must not have stopped the run.
             labels = wait_for(lambda: [label for label in names(walk(app, []), "label")
                                        if label.startswith(("The update", "Not every update"))], 10) or []
             check(labels and not any("were stopped" in label for label in labels),

@@ -11,6 +11,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
 #include "gui/ClassroomDialog.h"
+#include "gui/UpdateDisplay.h"
 #include "gui/UpdateProgressWindow.h"
 
 #include "tests/demo/DemoWindow.h"
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 // The progress window is up and names the device (of the type, in the language shown).
 bool Upgrading(OpenMainFrame& frame, int type) {
     const std::string device = ShownDeviceName(type).utf8_string();
-    UpdateProgressWindow* window = frame.m_updateProgress;
+    UpdateProgressWindow* window = frame.m_updates->ProgressWindow();
     return window && window->IsShown() && window->m_gauge->GetValue() > 0 &&
            window->m_stepText->GetLabel().utf8_string().find(device) != std::string::npos;
 }
@@ -92,7 +93,7 @@ bool ShootDemo(const std::string& folder) {
     saved = ShootWhen(frame, [&] { return Upgrading(frame, MOTOR); }, 60s,
                       folder + "/demo-port-device-update.png") &&
             saved;
-    saved = Shoot(frame.m_updateProgress, folder + "/update-progress.png") && saved;
+    saved = Shoot(frame.m_updates->ProgressWindow(), folder + "/update-progress.png") && saved;
     // Every row up to date, and the scan that ends the run judged: nothing left for "Update All".
     saved = ShootWhen(frame, [&] { return demo.AllUpToDate() && !frame.m_updateAllButton->IsEnabled(); }, 120s,
                       folder + "/demo-up-to-date.png") &&

@@ -49,6 +49,7 @@ void SimulatedDfuDevice::Unplug() {
         std::lock_guard<std::mutex> hold(m_lock);
         m_gone = true;
     }
+    m_endpoint->Disconnect();
     m_testbed.Unplug(m_sysfsPath);
     m_sysfsPath.clear();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Answers the usbdevfs calls libusb makes on one emulated device node (capabilities,
 // configuration, interface claims, control URBs and their reaping and discarding), and
-// hands each control request to the device model. Runs on umockdev's thread.
+// hands each control request to the device model. Runs on umockdev's thread. Once the
+// device has left the bus, every call on a node the program still holds open fails with
+// ENODEV, as the kernel's do, also after the endpoint itself is gone.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -48,12 +49,17 @@ public:
 
     // From now on the usbdevfs call fails with the errno, as for a device another program holds.
     void Refuse(unsigned long request, int error);
+    // The device has left the bus: the URBs it had completed, and the one it was holding
+    // (ended with ENODEV), are still reaped, then every call fails with ENODEV.
+    void Disconnect();
+
+    struct Urbs;
 
 private:
     static int OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+    static int OnIoctlAfterUnplug(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* urbs);
     void SetInterface(UMockdevIoctlClient* client);
     void SubmitUrb(UMockdevIoctlClient* client);
-    void ReapUrb(UMockdevIoctlClient* client);
     void DiscardUrb(UMockdevIoctlClient* client);
 
     UsbTestbed& m_testbed;
@@ -61,7 +67,8 @@ private:
     Model m_model;
     UMockdevIoctlBase* m_handler;
     std::mutex m_lock;
-    std::deque<UMockdevIoctlData*> m_done;   // completed URBs waiting to be reaped
-    UMockdevIoctlData* m_held = nullptr;     // a URB the device does not answer
+    // The URBs outlive the endpoint when a program still holds the node open: the kernel lets
+    // a program reap after the device left, and libusb waits for every URB it submitted.
+    Urbs* m_urbs;
     std::map<unsigned long, int> m_refused;  // request -> errno
 };

@@ -16,11 +16,13 @@
 
 #include "comm/CDC.h"
 #include "program/BrainCommand.h"
+#include "program/ConsoleDriver.h"
 #include "store/FirmwareStore.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StoreClock.h"
 #include "tests/support/TestFolders.h"
 
 // words without the program's name. answer is what a user at a terminal types when asked
@@ -47,12 +49,15 @@ inline std::vector<UpdateHistoryRow> StoredHistory(const TestFolders& folders) {
     return rows;
 }
 
-// The worker's clock runs its looks for the brain in real time and its other pauses at once;
-// the web check reads the demo's mirror.
+// The worker's clock runs its looks for the brain, the waits for the store and the console's
+// turns in real time and its other pauses at once; the web check reads the demo's mirror.
 class ConsoleCommandTest : public testing::Test {
 protected:
     void SetUp() override {
         WatchTheDemoBrainInRealTime(m_clock);
+        WaitForTheStoreInRealTime(m_clock);
+        // A robot's driver of a station waits for its events on a thread of its own.
+        m_clock.RunInRealTime(kConsoleTurnMs);
         const std::string mirror = m_folders.Root() + "/mirror";
         mkdir(mirror.c_str(), 0700);
         setenv("OKTU_MANIFEST_URL", WriteDemoMirror(mirror).c_str(), 1);

@@ -21,7 +21,7 @@ struct RecordedEvent {
     DeviceStatus status;      // EVT_DEVICE_STATUS
     PortState port;           // EVT_PORT_STATE
     ScanPicture scan;         // EVT_SCAN_COMPLETED
-    UpgradeProgress progress; // upgrade progress, completion and failure
+    UpgradeProgress progress; // update progress, completion and failure
     UpdateStepStarted started; // EVT_UPGRADE_STARTED
     UpdatePhaseReport phase;  // EVT_UPDATE_PHASE
     UpdateSummary summary;    // EVT_UPDATE_SESSION_FINISHED

@@ -43,10 +43,10 @@ protected:
     // The next dialog must be the preferences, answered with OK after choosing folder as the
     // update source.
     void ExpectPreferencesChoosingFolder(const std::string& folder);
-    // Every upgrade handed to the worker since the last call, as "<image bytes>@<port>", in
+    // Every update handed to the worker since the last call, as "<image bytes>@<port>", in
     // order. Each is reported done so that the engine hands over the next one; the summary
     // shown when the last one has ended is answered.
-    std::vector<std::string> HandedUpgrades();
+    std::vector<std::string> HandedUpdates();
 
     TestFolders m_folders;
     WorkerCalls m_calls;

@@ -56,15 +56,10 @@ public:
     }
     using MainFrame::Engine;
     using MainFrame::RowsChanged;
-    using MainFrame::m_panels;
-    using MainFrame::m_scan;
+    using MainFrame::m_rows;
     using MainFrame::RefreshSourceInfoBar;
-    using MainFrame::m_reminderTimer;
-    using MainFrame::m_updateProgress;
-    using MainFrame::m_closeWhenUpdatesEnd;
-    using MainFrame::m_turnOnPrompt;
-    using MainFrame::m_webProgressDialog;
-    using MainFrame::m_initialUpdate;
+    using MainFrame::m_updates;
+    using MainFrame::m_webCheck;
     using MainFrame::m_aboutDialog;
     using MainFrame::m_historyDialog;
     using MainFrame::m_classroom;

@@ -17,7 +17,7 @@ public:
         int port = 0;
         int value = 0;     // percent, count or UpdatePhase
         std::string text;  // information text or device version
-        Error error;       // why an upgrade failed
+        Error error;       // why an update failed
     };
 
     void SetDeviceStatus(int type, int count, const std::string& version) override {

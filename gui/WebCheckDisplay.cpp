@@ -1,13 +1,16 @@
-// Checks for new firmware at the update source (a server or a folder): once after start-up and
-// whenever the user asks, with a progress dialog while the downloader runs and a message about
-// what came of it.
-#include "gui/MainFrame.h"
+#include "gui/WebCheckDisplay.h"
+
+#include <utility>
+
+#include <wx/frame.h>
+#include <wx/statusbr.h>
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/OKTUAppEngine.h"
 #include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
@@ -115,155 +118,165 @@ bool IsWebAddress(const std::string& url) {
 
 }  // namespace
 
-void MainFrame::StartInitialWebUpdate() {
+WebCheckDisplay::WebCheckDisplay(wxFrame& frame, OKTUAppEngine& engine, Hooks hooks)
+    : m_frame(frame), m_engine(engine), m_hooks(std::move(hooks)) {
+    m_frame.Bind(EVT_WEB_DOWNLOADER_MANIFEST_OK, &WebCheckDisplay::OnWebDownloaderManifestOk, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &WebCheckDisplay::OnWebDownloaderManifestFailure, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_PROGRESS, &WebCheckDisplay::OnWebDownloaderProgress, this);
+    m_frame.Bind(EVT_WEB_DOWNLOADER_COMPLETE, &WebCheckDisplay::OnWebDownloaderComplete, this);
+}
+
+void WebCheckDisplay::StartInitialWebUpdate() {
     // Without a source there is nothing to check and nothing has failed: the window's info
     // bar says so, calmly.
     if (!HasUpdateSource()) {
         wxLogMessage("No update source is set: no check for new firmware");
-        FirstCheckEnded();
+        m_hooks.checkEnded();
         return;
     }
     if (!CheckAtStart()) {
         wxLogMessage("No check for new firmware at start: turned off in the preferences");
-        FirstCheckEnded();
+        m_hooks.checkEnded();
         return;
     }
     // The check after start-up runs in the status line: the window stays usable.
     m_initialUpdate = true;
-    if (!StartWebCheck()) {
+    if (!Start()) {
         m_initialUpdate = false;
-        FirstCheckEnded();
+        m_hooks.checkEnded();
     }
 }
 
-void MainFrame::OnCheckForNewVersionsMenuItem(wxCommandEvent&) {
+void WebCheckDisplay::CheckAsked() {
     // The check after start-up may still run: it is shown in the dialog from now on.
-    if (m_engine->WebCheckRunning()) {
+    if (m_engine.WebCheck().WebCheckRunning()) {
         m_initialUpdate = false;
-        ShowWebProgressDialog();
+        ShowProgressDialog();
         return;
     }
     // Without a source the user is asked for one, and the check runs once one is chosen.
-    if (!HasUpdateSource() && !(ShowPreferences() && HasUpdateSource())) return;
-    StartWebCheck();
+    if (!HasUpdateSource() && !(m_hooks.chooseSource() && HasUpdateSource())) return;
+    Start();
 }
 
-bool MainFrame::StartWebCheck() {
-    m_webPercent = 0;
-    if (!m_engine->CheckForNewVersions()) {
+bool WebCheckDisplay::Start() {
+    m_percent = 0;
+    if (!m_engine.WebCheck().CheckForNewVersions()) {
         wxMessageBox(_("The check for new firmware could not be started."), wxGetTranslation(kFailureTitle),
-                     wxOK | wxICON_ERROR, this);
+                     wxOK | wxICON_ERROR, &m_frame);
         return false;
     }
     if (m_initialUpdate)
-        ShowWebStatus(wxGetTranslation(kCheckingText));
+        ShowStatus(wxGetTranslation(kCheckingText));
     else
-        ShowWebProgressDialog();
+        ShowProgressDialog();
     return true;
 }
 
-void MainFrame::ShowWebProgressDialog() {
-    if (!m_webProgressDialog) {
-        m_webProgressDialog = new ReusableProgressDialog(_("Checking for New Firmware"), wxGetTranslation(kCheckingText), 100,
-                                                         this, wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT);
+void WebCheckDisplay::ShowProgressDialog() {
+    if (!m_progressDialog) {
+        m_progressDialog = new ReusableProgressDialog(_("Checking for New Firmware"), wxGetTranslation(kCheckingText), 100,
+                                                         &m_frame, wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT);
         // Cancel abandons the check at once instead of waiting for the dialog's next update.
-        m_webProgressDialog->Bind(wxEVT_BUTTON, &MainFrame::OnWebCheckCancel, this, wxID_CANCEL);
-        m_webProgressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CancelWebCheck(); });
+        m_progressDialog->Bind(wxEVT_BUTTON, &WebCheckDisplay::OnCancel, this, wxID_CANCEL);
+        m_progressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });
     }
-    ShowWebStatus("");
-    m_webProgressDialog->Update(m_webPercent);
-    m_webProgressDialog->Show();
-    m_webProgressDialog->Raise();
+    ShowStatus("");
+    m_progressDialog->Update(m_percent);
+    m_progressDialog->Show();
+    m_progressDialog->Raise();
 }
 
-void MainFrame::OnWebCheckCancel(wxCommandEvent&) { CancelWebCheck(); }
+void WebCheckDisplay::OnCancel(wxCommandEvent&) { Cancel(); }
 
-void MainFrame::CancelWebCheck() {
+void WebCheckDisplay::Cancel() {
     wxLogMessage("GUI: the web check was cancelled");
-    m_engine->CancelWebCheck();
-    HideWebProgress();
-    ShowWebStatus(_("Check for new firmware cancelled"));
-    FirstCheckEnded();
+    m_engine.WebCheck().CancelWebCheck();
+    HideProgress();
+    ShowStatus(_("Check for new firmware cancelled"));
+    m_hooks.checkEnded();
 }
 
-void MainFrame::ShowWebStatus(const wxString& text) {
-    wxStatusBar* bar = GetStatusBar();
+void WebCheckDisplay::ShowStatus(const wxString& text) {
+    wxStatusBar* bar = m_frame.GetStatusBar();
     if (!bar || bar->GetFieldsCount() <= kWebStatusField) return;
     // The field takes the room its text needs and none while empty, so that the hint beside
     // it, longer in some languages, is not cut off for an empty field. A text is only set in
     // a field that has room: redrawing a field of no width asks the toolkit for a rectangle
     // of negative size.
     const int widths[] = {-1, text.empty() ? 0 : bar->GetTextExtent(text).x + kStatusFieldMargin};
-    if (text.empty()) SetStatusText(text, kWebStatusField);
-    SetStatusWidths(2, widths);
-    if (!text.empty()) SetStatusText(text, kWebStatusField);
+    if (text.empty()) m_frame.SetStatusText(text, kWebStatusField);
+    m_frame.SetStatusWidths(2, widths);
+    if (!text.empty()) m_frame.SetStatusText(text, kWebStatusField);
 }
 
-void MainFrame::HideWebProgress() {
-    if (m_webProgressDialog) m_webProgressDialog->Hide();
-    ShowWebStatus("");
+void WebCheckDisplay::HideProgress() {
+    if (m_progressDialog) m_progressDialog->Hide();
+    ShowStatus("");
 }
 
-void MainFrame::OnWebDownloaderProgress(wxThreadEvent& event) {
-    m_webPercent = event.GetInt();
-    if (m_webProgressDialog && m_webProgressDialog->IsShown())
-        m_webProgressDialog->Update(m_webPercent);
+void WebCheckDisplay::OnWebDownloaderProgress(wxThreadEvent& event) {
+    m_percent = event.GetInt();
+    if (m_progressDialog && m_progressDialog->IsShown())
+        m_progressDialog->Update(m_percent);
     else if (m_initialUpdate)
-        ShowWebStatus(wxString::Format("%s %d%%", wxGetTranslation(kCheckingText), m_webPercent));
+        ShowStatus(wxString::Format("%s %d%%", wxGetTranslation(kCheckingText), m_percent));
 }
 
-void MainFrame::OnWebDownloaderComplete(wxThreadEvent&) {
-    HideWebProgress();
+void WebCheckDisplay::OnWebDownloaderComplete(wxThreadEvent&) {
+    HideProgress();
     // The panels catch up with the poll that WebDownloaderComplete asks for.
-    m_engine->RefreshStoredVersions();
+    m_engine.RefreshStoredVersions();
 
     const UpdateSource source = EffectiveUpdateSource();
-    const std::vector<std::string> updated = m_engine->GetUpdatedDeviceTypes();
-    const std::vector<FailedDownload> failed = m_engine->GetFailedDownloads();
-    const std::vector<std::string> notAsSigned = m_engine->GetImagesNotAsSigned();
+    const EngineWebCheck& check = m_engine.WebCheck();
+    const std::vector<std::string> updated = check.GetUpdatedDeviceTypes();
+    const std::vector<FailedDownload> failed = check.GetFailedDownloads();
+    const std::vector<std::string> notAsSigned = check.GetImagesNotAsSigned();
     if (!updated.empty())
         wxMessageBox(DownloadedText(DisplayNames(updated), source), _("Update Complete"), wxOK | wxICON_INFORMATION,
-                     this);
+                     &m_frame);
     // New firmware that could not be fetched or saved is not "no new firmware".
     if (updated.empty() && failed.empty() && notAsSigned.empty() && !m_initialUpdate)
-        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(_("No new updates were available."), _("No Updates Available"), wxOK | wxICON_INFORMATION,
+                     &m_frame);
     const wxString notFetched = NotFetchedNames(failed);
     if (!notFetched.empty())
-        wxMessageBox(MissingImagesText(notFetched, source), _("Download failed"), wxOK | wxICON_WARNING, this);
+        wxMessageBox(MissingImagesText(notFetched, source), _("Download failed"), wxOK | wxICON_WARNING, &m_frame);
     const wxString notSaved = NotSavedText(failed, source);
-    if (!notSaved.empty()) wxMessageBox(notSaved, _("Firmware Not Saved"), wxOK | wxICON_ERROR, this);
+    if (!notSaved.empty()) wxMessageBox(notSaved, _("Firmware Not Saved"), wxOK | wxICON_ERROR, &m_frame);
     if (!notAsSigned.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(NotAsSignedSentence(DisplayNames(notAsSigned).utf8_string()))),
-                     _("Download failed"), wxOK | wxICON_WARNING, this);
-    const std::string expired = m_engine->GetExpiredListUsed();
+                     _("Download failed"), wxOK | wxICON_WARNING, &m_frame);
+    const std::string expired = check.GetExpiredListUsed();
     if (!expired.empty())
         wxMessageBox(ShownText(wxString::FromUTF8(ExpiredListSentence(source.folder, expired))),
-                     _("Old firmware list"), wxOK | wxICON_WARNING, this);
+                     _("Old firmware list"), wxOK | wxICON_WARNING, &m_frame);
 
-    const std::string url = m_engine->GetApplicationUpdateUrl();
+    const std::string url = check.GetApplicationUpdateUrl();
     if (!url.empty() && !IsWebAddress(url)) {
         wxLogWarning("Application update address %s is not a web address; not offered", url);
     } else if (!url.empty()) {
         const wxString question =
             wxString::Format(_("A new version (%1$s) of the %2$s is available.\nDo you want to download it now?"),
-                             wxString::FromUTF8(m_engine->GetApplicationUpdateVersion()), kApplicationName);
-        if (wxMessageBox(question, _("Application Update Available"), wxYES_NO, this) == wxYES &&
+                             wxString::FromUTF8(check.GetApplicationUpdateVersion()), kApplicationName);
+        if (wxMessageBox(question, _("Application Update Available"), wxYES_NO, &m_frame) == wxYES &&
             !wxLaunchDefaultBrowser(wxString::FromUTF8(url)))
             wxLogError("No web browser could be opened for %s", url);
     }
 
     m_initialUpdate = false;
-    m_engine->WebDownloaderComplete();
-    FirstCheckEnded();
+    m_engine.WebCheck().WebDownloaderComplete();
+    m_hooks.checkEnded();
 }
 
-void MainFrame::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
-    HideWebProgress();
-    m_engine->WebDownloaderFinished();
+void WebCheckDisplay::OnWebDownloaderManifestFailure(wxThreadEvent& event) {
+    HideProgress();
+    m_engine.WebCheck().WebDownloaderFinished();
     wxLogMessage("Web check failed, status %d", event.GetInt());
     wxMessageBox(FailureText(event.GetPayload<ListFailure>()),
                  m_initialUpdate ? _("Check for new firmware failed") : wxGetTranslation(kFailureTitle),
-                 wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), this);
+                 wxOK | (m_initialUpdate ? wxICON_WARNING : wxICON_ERROR), &m_frame);
     m_initialUpdate = false;
-    FirstCheckEnded();
+    m_hooks.checkEnded();
 }

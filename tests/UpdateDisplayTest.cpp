@@ -12,6 +12,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/UpdateProgressWindow.h"
 #include "gui/WindowTimings.h"
+#include "gui/UpdateDisplay.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StrictLog.h"
@@ -20,14 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MainFrameUpgradeDisplayTest : public MainFrameFixture {
+class UpdateDisplayTest : public MainFrameFixture {
 protected:
     // Three motors that need the stored firmware, on ports 1, 3 and 5.
     void ThreeMotorsToUpdate() {
         StoreImage("MOTOR", "12");
         for (int port : {1, 3, 5}) ReportPort(port, MOTOR, true, true);
     }
-    UpdateProgressWindow* Progress() { return m_frame->m_updateProgress; }
+    UpdateProgressWindow* Progress() { return m_frame->m_updates->ProgressWindow(); }
     std::string Step() { return Progress()->m_stepText->GetLabel().utf8_string(); }
     // The progress window is up and holds the main window.
     bool Holding() { return Progress() && Progress()->IsShown() && !m_frame->IsEnabled(); }
@@ -52,10 +53,10 @@ protected:
         PumpEvents();
     }
     bool m_destroyed = false;
-    MessageDialog* Prompt() { return m_frame->m_turnOnPrompt; }
+    MessageDialog* Prompt() { return m_frame->m_updates->TurnOnPrompt(); }
 };
 
-TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
+TEST_F(UpdateDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
     ExpectLog(wxLOG_Error, "Update of the Motor on port");
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
@@ -108,7 +109,7 @@ TEST_F(MainFrameUpgradeDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWh
 
 // "Update All" writes what is stored and leaves out the rest, which the summary names: no
 // box holds up the run, and a run of nothing but such devices is a summary at once.
-TEST_F(MainFrameUpgradeDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndTheSummaryNamesIt) {
+TEST_F(UpdateDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndTheSummaryNamesIt) {
     StoreImage("MOTOR", "12");
     ReportPort(4, LED_SENSOR, true, true);
     std::vector<std::string> summary;
@@ -137,7 +138,7 @@ TEST_F(MainFrameUpgradeDisplayTest, UpdateAllLeavesOutWhatHasNothingStoredAndThe
     EXPECT_EQ(Dialogs().TakeShown().size(), 2u) << "no other box than the two summaries";
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
+TEST_F(UpdateDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWrittenAndDropsTheRest) {
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
     PumpEvents();
@@ -157,7 +158,7 @@ TEST_F(MainFrameUpgradeDisplayTest, StopAfterThisDeviceFinishesTheOneBeingWritte
                            "Motor on port 5", "Not started: the updates were stopped."}));
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAboveTheProgress) {
+TEST_F(UpdateDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAboveTheProgress) {
     StoreImage("BRAIN", "2");
     ReportDevice(BRAIN, 1, "1");
     Click(m_frame->m_brainRow.updateButton);
@@ -168,12 +169,12 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     EXPECT_EQ(Progress()->m_phaseText->GetLabel(), "Waiting for the Robot Brain to get ready for its new firmware...");
     // No reappearance within five seconds raises the prompt: the timer runs once with that
     // span, and its end is played rather than waited for.
-    ASSERT_TRUE(m_frame->m_reminderTimer.IsRunning());
-    EXPECT_TRUE(m_frame->m_reminderTimer.IsOneShot());
-    EXPECT_EQ(m_frame->m_reminderTimer.GetInterval(), 5000);
+    ASSERT_TRUE(m_frame->m_updates->ReminderTimer().IsRunning());
+    EXPECT_TRUE(m_frame->m_updates->ReminderTimer().IsOneShot());
+    EXPECT_EQ(m_frame->m_updates->ReminderTimer().GetInterval(), 5000);
     EXPECT_FALSE(Prompt() && Prompt()->IsShown()) << "nothing before the time is up";
-    m_frame->m_reminderTimer.Stop();
-    m_frame->m_reminderTimer.Notify();
+    m_frame->m_updates->ReminderTimer().Stop();
+    m_frame->m_updates->ReminderTimer().Notify();
     ASSERT_TRUE(PumpUntil([&] { return Prompt() && Prompt()->IsShown(); }, 5s));
     EXPECT_TRUE(Prompt()->IsEnabled()) << "the prompt is answerable above the progress window";
     EXPECT_TRUE(Prompt()->HasFlag(wxSTAY_ON_TOP));
@@ -184,10 +185,10 @@ TEST_F(MainFrameUpgradeDisplayTest, BrainThatDoesNotComeBackBringsUpAPromptAbove
     Dialogs().ExpectSummary();
     Engine().UpgradeSucceeded(BRAIN, 0);
     PumpEvents();
-    EXPECT_FALSE(m_frame->m_reminderTimer.IsRunning());
+    EXPECT_FALSE(m_frame->m_updates->ReminderTimer().IsRunning());
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCurrentDevice) {
+TEST_F(UpdateDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCurrentDevice) {
     for (const bool wait : {true, false}) {
         SCOPED_TRACE(wait ? "wait" : "quit after this device");
         if (!m_frame) OpenWindow();
@@ -222,7 +223,7 @@ TEST_F(MainFrameUpgradeDisplayTest, CloseDuringARunAsksAndWaitsOrStopsAfterTheCu
 
 // A signal during a run closes the window after the device: a dialog open then is ended, and
 // none opens afterwards, so nothing can keep the program alive once the window has gone.
-TEST_F(MainFrameUpgradeDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens) {
+TEST_F(UpdateDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens) {
     WatchDestruction();
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
@@ -249,7 +250,7 @@ TEST_F(MainFrameUpgradeDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogSta
     ForgetClosedWindow();
 }
 
-TEST_F(MainFrameUpgradeDisplayTest, CloseWithNothingRunningClosesAtOnce) {
+TEST_F(UpdateDisplayTest, CloseWithNothingRunningClosesAtOnce) {
     WatchDestruction();
     m_frame->Close();
     EXPECT_TRUE(Closed());
