@@ -506,8 +506,10 @@ TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
 }
 
 TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
-    // The brain's boot loader may have left by the time it is looked at once more.
-    AllowLog(wxLOG_Error, "lmusb: claim failed");
+    // The brain's boot loader may have left by the time it is opened once more (-4: no device),
+    // and so may a serial port the scan found (2: no such file).
+    AllowLog(wxLOG_Error, "failed: -4");
+    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM");
     ExpectLog(wxLOG_Error, "Timeout while waiting for CDC after DFU update");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     m_clock.Hold(kDfuWaitStepMs);

@@ -163,7 +163,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
 // has passed; freed before then, it goes ahead at once.
 TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
     ExpectLog(wxLOG_Error, "the file is locked by another program");
-    ExpectLog(wxLOG_Error, "Firmware store: MOTOR 9 for blocko was not stored");
+    ExpectLog(wxLOG_Error, "for blocko was not stored");  // 8 or 9, whichever of the two gave up
     FakeClock clock;
     FirmwareStore store(clock);
     ASSERT_EQ(store.Open(Path()), STORE_OK);

@@ -166,8 +166,10 @@ TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
 }
 
 TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
-    // The brain's boot loader may have left by the time it is looked at once more.
-    AllowLog(wxLOG_Error, "lmusb: claim failed");
+    // The brain's boot loader may have left by the time it is opened once more (-4: no device),
+    // and so may a serial port the scan found (2: no such file).
+    AllowLog(wxLOG_Error, "failed: -4");
+    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
