@@ -233,7 +233,8 @@ TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
 // A brain unplugged in the middle of its scan cannot be opened again: it is gone, and the
 // user, who just unplugged it, is told of no connection problem.
 TEST_F(CDCTest, BrainUnpluggedDuringItsScanIsNotAConnectionProblem) {
-    // The robot leaves while the link opens its port or reads its answer: whether these come is timing.
+    // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
+    // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Invalid response header");
     AllowLog(wxLOG_Error, "Error opening serial port");
     AllowLog(wxLOG_Error, "Unable to open serial port");
@@ -355,6 +356,9 @@ TEST_F(CDCTest, RescanRequestedAfterTheScanListedThePortsGetsAScanOfItsOwn) {
 }
 
 TEST_F(CDCTest, BrainPluggedInWhileIdleIsFoundThroughTheDeviceChangeWatcher) {
+    // The brain's port may be found on the bus before its node can be opened: the scans that
+    // try it then log that they could not, until it can.
+    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM0: 2");
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     PlugBrain();

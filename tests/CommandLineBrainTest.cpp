@@ -680,7 +680,8 @@ TEST_F(CommandLineBrainTest, AKillDuringAPortDevicesWriteIsFoundAtTheNextStart) 
 // fails; each gets its line, the station waits for each to leave, and Ctrl-C ends it with
 // the tally. The history then holds one robot per serial number with the versions written.
 TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
-    // The robot leaves while the link opens its port or reads its answer: whether these come is timing.
+    // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
+    // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Error opening serial port");
     AllowLog(wxLOG_Error, "Unable to open serial port");
     ExpectLog(wxLOG_Error, "Update of the Motor on port");

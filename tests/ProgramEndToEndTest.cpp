@@ -356,7 +356,8 @@ TEST_F(ProgramEndToEndTest, FactoryCommandsReachTheBrainAndItsAnswersAreShown) {
 // Classroom Mode with two robots in turn: each is updated by itself once it is scanned, the
 // Done state is shown until it is unplugged, the list keeps both and the history has both.
 TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
-    // The robot leaves while the link opens its port or reads its answer: whether these come is timing.
+    // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
+    // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Error opening serial port");
     AllowLog(wxLOG_Error, "Unable to open serial port");
     Start();
