@@ -5,7 +5,7 @@
 //
 // Contract: every operation returns at once; outcomes come back through the engine's
 // report operations, from the worker's own thread. The job-start operations copy any
-// image they are given and return 0 when the job was accepted or kBrainLinkBusy while
+// image they are given and return Ok when the job was accepted, or WorkerBusyError() while
 // another job is pending. Destroying the object stops its threads before it returns.
 
 #include <cstddef>
@@ -14,8 +14,10 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/ShownText.h"
+#include "lib/error/Error.h"
 
-inline constexpr int kBrainLinkBusy = -9;
+// What a job-start operation answers while another job is pending.
+inline Error WorkerBusyError() { return Error(ErrorCode::WorkerBusy, "another job is pending"); }
 
 // What the worker needs of the user's settings: the engine reads them and gives them at start.
 struct WorkerSettings {
@@ -30,17 +32,17 @@ class BrainLink {
 public:
     virtual ~BrainLink() = default;
 
-    // 0, or -8 when the worker thread could not be created.
-    virtual int Init(const WorkerSettings& settings) = 0;
+    // Ok, or WorkerNotStarted when the worker thread could not be created (not logged).
+    virtual Error Init(const WorkerSettings& settings) = 0;
     virtual void RequestRescan() = 0;
-    virtual int StartBrainUpdate(const uint8_t* image, size_t size) = 0;
-    virtual int StartControllerUpdate(const uint8_t* image, size_t size) = 0;
-    virtual int StartDeviceUpdate(const uint8_t* image, size_t size, int port) = 0;
-    virtual int StartForcePortUpdate(int port) = 0;
-    virtual int StartSetSerialNumber(int number) = 0;
-    virtual int StartEraseCatalog() = 0;
-    virtual int StartEraseEeprom() = 0;
-    virtual int StartWriteDefaultEeprom() = 0;
+    virtual Error StartBrainUpdate(const uint8_t* image, size_t size) = 0;
+    virtual Error StartControllerUpdate(const uint8_t* image, size_t size) = 0;
+    virtual Error StartDeviceUpdate(const uint8_t* image, size_t size, int port) = 0;
+    virtual Error StartForcePortUpdate(int port) = 0;
+    virtual Error StartSetSerialNumber(int number) = 0;
+    virtual Error StartEraseCatalog() = 0;
+    virtual Error StartEraseEeprom() = 0;
+    virtual Error StartWriteDefaultEeprom() = 0;
     // Whether every byte of the brain link is logged, from the next transfer on.
     virtual void SetLogCommunications(bool on) = 0;
     // Why the worker would refuse image for a device of type before touching the device,

@@ -14,6 +14,9 @@
 // reaches the user: the engine turns it into DeviceStatus::inBootLoader.
 inline constexpr const char* kBrainInBootLoaderVersion = "DFU";
 
+// The factory jobs, as the report of their end names them.
+enum class FactoryJob { SetSerialNumber, EraseCatalog, EraseEeprom, WriteDefaultEeprom };
+
 class BrainLinkReports {
 public:
     // type is a DeviceType; count 1 present, 0 absent; deviceVersion empty when unknown.
@@ -29,7 +32,18 @@ public:
     // A scan has reported everything it found: the brain (or its absence), the controller
     // and every port.
     virtual void ScanFinished() = 0;
-    virtual void ShowInformation(const std::string& text) = 0;
+    // A brain (or its DFU boot loader) is connected but cannot be used, first told since it
+    // last could be: why says the cause (AccessDenied opening the DFU boot loader, or opening the
+    // serial port: AccessDenied, PortInUse, PortNotOpened; any other code when it was opened but
+    // not reached). It has not been logged.
+    virtual void ReportUnusableBrain(const Error& why) = 0;
+    // A step of the worker's own work failed that no job's end reports: the brain's ports could
+    // not be listed, its port not opened, the DFU path not started, a DFU boot loader not
+    // opened for want of access. It has not been logged; the user is told at most once
+    // (ReportUnusableBrain).
+    virtual void ReportWorkerFailure(const Error& error) = 0;
+    // A factory job ended: result is Ok, or why it failed (not logged).
+    virtual void FactoryJobEnded(FactoryJob job, const Error& result) = 0;
     // The brain was asked to switch to its DFU boot loader and is being waited for.
     virtual void ShowUpgradeWait() = 0;
     virtual void BrainReappeared() = 0;

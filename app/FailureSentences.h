@@ -1,14 +1,22 @@
 #pragma once
-// Why an update failed, in the user's words, with what to do about it: one table from the
-// cause of the failure to its sentence, for the summary, the history, the command line and
-// the log alike. Made with MadeSentence: English where it is kept, the user's language where
-// it is shown (ShownText).
+// Every sentence that tells the user why something failed, with what to do about it: one table
+// from the cause (the error's code and context, a firmware list's or a file's problem) to its
+// sentence, for the summary, the history, the window, the command line and the log alike. Made
+// with MadeSentence: English where it is kept, the user's language where it is shown
+// (ShownText).
 
 #include <string>
 
+#include <wx/string.h>
 #include <wx/translation.h>
 
+#include "app/BrainLinkReports.h"
+#include "app/ImageFault.h"
 #include "lib/error/Error.h"
+#include "store/ListFailure.h"
+#include "store/ManifestLocation.h"
+#include "store/RegularFile.h"
+#include "store/WebUpdateReceiver.h"
 
 // Which brain would be written cannot be told apart when several wait in DFU mode.
 inline constexpr const char* kSeveralDfuBrainsText =
@@ -59,3 +67,61 @@ inline constexpr const char* kStoreReopenedText =
     wxTRANSLATE("The store of downloaded firmware (Firmware.db) was removed or replaced while the program was "
                 "running.\nThe program now uses the file found in its place (a new, empty one if there was none), "
                 "and the update history goes on there.");
+
+// Why a file or a firmware list could not be used, shared by the window and the command line.
+
+// A name from the file system or a server, as a sentence shows it.
+std::string ShownName(const std::string& name);
+
+// Why the file at path (a firmware file the user named) cannot be used.
+std::string FileProblemSentence(const FileReadResult& result, const std::string& path);
+
+// Why a check for new versions got no usable firmware list: its source and the cause.
+std::string ListFailureSentence(const ListFailure& failure);
+// A mirror folder's signed list used past its expiry date (YYYY-MM-DD).
+std::string ExpiredListSentence(const std::string& folder, const std::string& date);
+// Images (devices, named in a list) that are not the ones their signed list names.
+std::string NotAsSignedSentence(const std::string& devices);
+
+// Why a check did not bring an image of the list from source into the store: it could not be
+// fetched, or the store refused it (a full disk, ...).
+std::string FailedDownloadSentence(const FailedDownload& image, const UpdateSource& source);
+
+// Why saving the firmware for other computers stopped, as a part of a sentence: "no firmware
+// has been downloaded yet".
+std::string MirrorExportFailureText(const Error& error);
+
+// What store/ writes and gives in English (the update history's result, reason and robot
+// state; the reason of a refused list line, image or file), as the user reads it.
+wxString ShownStoreText(const std::string& english);
+
+// The brain link worker's reports outside an update.
+
+inline constexpr const char* kConnectionProblemText =
+    wxTRANSLATE("There was a problem connecting to the Robot Brain.\n"
+                "First make sure no other programs are connected to it, then\n"
+                "unplug it and plug it back in to try again.");
+// When the brain's port exists but this user may not open it.
+inline constexpr const char* kPermissionProblemText =
+    wxTRANSLATE("The Robot Brain is connected, but this user is not allowed to use it.\n"
+                "Over SSH or as a service, the user must be in the group plugdev:\n"
+                "sudo adduser USER plugdev, then log in again. Otherwise the program's\n"
+                "udev rule (70-oktu-kip-robot-brain.rules) is missing: reinstall the program.\n"
+                "Then unplug the Robot Brain and plug it back in.");
+// When another program holds the brain's port.
+inline constexpr const char* kPortBusyText =
+    wxTRANSLATE("The Robot Brain is in use by another program.\n"
+                "Close the other program, then unplug the Robot Brain\n"
+                "and plug it back in to try again.");
+
+// Why a connected brain cannot be used (BrainLinkReports::ReportUnusableBrain), with what to do.
+std::string UnusableBrainSentence(const Error& why);
+// How a factory job ended, for the user.
+std::string FactoryJobSentence(FactoryJob job, const Error& result);
+// The log line of a factory job's failure: "Set Serial Number failed: ...".
+std::string FactoryJobFailureLine(FactoryJob job, const Error& failure);
+
+// Why an image is not fit for its device: "line 3: \"zz\" is not a byte of two hex digits".
+std::string ImageFaultText(const ImageFault& fault);
+// A file the user chose does not look like firmware for the device of type.
+std::string NotFirmwareSentence(int type);

@@ -9,6 +9,7 @@
 #include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
 #include "store/FirmwareStore.h"
+#include "store/StoreRefusal.h"
 
 namespace {
 
@@ -26,6 +27,26 @@ std::string InterruptedSentence(const UpdateHistoryRow& row) {
     return MadeSentence(kInterruptedOnBrainText, StepDeviceSentence(type, row.port), serialNumber);
 }
 
+// The row was to be written new (completing false) or over its earlier form. A row written
+// ahead is always missed; a store that could not be reached at all has told of itself already.
+void LogNotRecorded(const UpdateHistoryRow& row, bool completing, const Error& refusal) {
+    if (completing && RefusedBeforeTrying(refusal)) return;
+    if (completing)
+        wxLogError("Update history: the end of the %s update started %s was not recorded: %s", row.deviceType,
+                   row.startedUtc, refusal.Detail());
+    else
+        wxLogError("Update history: the %s update started %s was not recorded: %s", row.deviceType, row.startedUtc,
+                   refusal.Detail());
+}
+
+// Writes the row, new or over its earlier form (row.id set), and logs a refusal.
+Error WriteRow(FirmwareStore& store, UpdateHistoryRow& row) {
+    const bool completing = row.id != 0;
+    const Error refusal = completing ? store.CompleteHistory(row) : store.AddHistory(row);
+    if (refusal.Failed()) LogNotRecorded(row, completing, refusal);
+    return refusal;
+}
+
 }  // namespace
 
 HistoryRecorder::HistoryRecorder(FirmwareStore& store, std::function<void()> changed)
@@ -33,7 +54,10 @@ HistoryRecorder::HistoryRecorder(FirmwareStore& store, std::function<void()> cha
 
 std::string HistoryRecorder::MarkInterrupted() {
     std::vector<UpdateHistoryRow> rows;
-    if (m_store.InterruptRunningHistory(rows, kHistoryInterruptedReason) != STORE_OK || rows.empty()) return "";
+    const Error marked = m_store.InterruptRunningHistory(rows, kHistoryInterruptedReason);
+    if (marked.Failed() && !RefusedBeforeTrying(marked))
+        wxLogError("Update history: interrupted updates could not be marked: %s", marked.Detail());
+    if (marked.Failed() || rows.empty()) return "";
     std::string english;
     wxString shown;
     for (const UpdateHistoryRow& row : rows) {
@@ -52,8 +76,8 @@ Error HistoryRecorder::WriteRunning(const UpdateStep& step, int64_t& id) {
     if (step.outcome != UpdateOutcome::Running) return Error();
     UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
     // Committed before the device is touched: after a crash it tells what was being written.
-    Error refusal;
-    if (m_store.AddHistory(row, &refusal) != STORE_OK) return refusal;
+    const Error refusal = WriteRow(m_store, row);
+    if (refusal.Failed()) return refusal;
     m_changed();
     id = row.id;
     return Error();
@@ -66,8 +90,8 @@ Error HistoryRecorder::Record(const std::vector<UpdateStep>& steps) {
         if (step.outcome == UpdateOutcome::Waiting) continue;  // no step had ended
         UpdateHistoryRow row = HistoryRowOf(step, GetDeviceTypeName(step.type));
         row.id = step.historyId;
-        Error refusal;
-        if ((row.id != 0 ? m_store.CompleteHistory(row, &refusal) : m_store.AddHistory(row, &refusal)) != STORE_OK) {
+        const Error refusal = WriteRow(m_store, row);
+        if (refusal.Failed()) {
             if (first.Ok()) first = refusal;
             continue;
         }
@@ -94,7 +118,12 @@ void HistoryRecorder::DeviceSeen(int type, int port, bool present, const std::st
             m_awaitingVersion.erase(awaiting);
         }
     }
-    if (awaitingRow != 0 && m_store.SetHistoryVersionAfter(awaitingRow, version) == STORE_OK) m_changed();
+    if (awaitingRow == 0) return;
+    const Error refusal = m_store.SetHistoryVersionAfter(awaitingRow, version);
+    if (refusal.Ok()) m_changed();
+    else if (!RefusedBeforeTrying(refusal))
+        wxLogError("Update history: the version after update %lld was not recorded: %s",
+                   static_cast<long long>(awaitingRow), refusal.Detail());
 }
 
 void HistoryRecorder::BrainSeen(const BrainIdentity& identity) {
@@ -130,7 +159,7 @@ void HistoryRecorder::OtherBrainSeen(const BrainIdentity* seen) {
         row.reason = MadeSentence(kOtherRobotAfterWriteText, StepDeviceSentence(GetDeviceType(row.deviceType), row.port));
         wxLogWarning("Update history: the %s update started %s is unconfirmed: another robot was connected",
                      row.deviceType, row.startedUtc);
-        changed = m_store.CompleteHistory(row) == STORE_OK || changed;
+        changed = WriteRow(m_store, row).Ok() || changed;
     }
     if (changed) m_changed();
 }

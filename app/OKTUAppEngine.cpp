@@ -8,7 +8,6 @@
 
 #include "app/EnginePost.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/UserFolders.h"
@@ -87,7 +86,7 @@ OKTUAppEngine::~OKTUAppEngine() {
 }
 
 template <typename Call>
-int OKTUAppEngine::CallWorker(Call call, int ifStopped) {
+Error OKTUAppEngine::CallWorker(Call call, const Error& ifStopped) {
     std::shared_lock<std::shared_mutex> hold(m_workerLock);
     return m_brainLink ? call(*m_brainLink) : ifStopped;
 }
@@ -97,7 +96,10 @@ void OKTUAppEngine::StartWorker() {
     m_workerStarted = true;
     const WorkerSettings settings{Settings::ReadBool(Settings::kVerifyBrainWrites, true),
                                   Settings::ReadBool(Settings::kLogCommData, false), m_onlyBrainAt};
-    if (CallWorker([&](BrainLink& worker) { return worker.Init(settings); }, 0) != 0) Tell(kWorkerNotStartedText);
+    const Error started = CallWorker([&](BrainLink& worker) { return worker.Init(settings); }, Error());
+    if (started.Ok()) return;
+    wxLogError("%s", started.Text());
+    Tell(kWorkerNotStartedText);
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {
@@ -198,7 +200,14 @@ void OKTUAppEngine::DeviceSeen(int type, int port, bool present, const std::stri
     m_history.DeviceSeen(type, port, present, version);
 }
 
-void OKTUAppEngine::ShowInformation(const std::string& text) { Tell(text); }
+void OKTUAppEngine::ReportUnusableBrain(const Error& why) { Tell(UnusableBrainSentence(why)); }
+
+void OKTUAppEngine::ReportWorkerFailure(const Error& error) { wxLogError("%s", error.Text()); }
+
+void OKTUAppEngine::FactoryJobEnded(FactoryJob job, const Error& result) {
+    if (result.Failed()) wxLogError("%s", FactoryJobFailureLine(job, result));
+    Tell(FactoryJobSentence(job, result));
+}
 
 void OKTUAppEngine::Tell(const std::string& text) {
     PostEvent(m_mainWindow, EVT_INFORMATION,
@@ -243,7 +252,7 @@ void OKTUAppEngine::AddUpdate(UpgradeMode mode, DeviceType type, const std::stri
     LoadedImage image;
     CallWorker([&](BrainLink& worker) {
         image = LoadUpdateImage(mode, path, m_store, worker, step);
-        return 0;
+        return Error();
     });
     if (image.usable) {
         m_history.FillFromLastScan(step);
@@ -286,13 +295,11 @@ void OKTUAppEngine::StartNextUpgrade() {
                          .utf8_string());
     PostEvent(m_mainWindow, EVT_UPGRADE_STARTED, [&](wxThreadEvent& event) { event.SetPayload(started); });
 
-    if (HandToWorker(request) != 0) {
-        // The worker should be idle whenever the engine is; if it is not, report the
-        // update as failed so the queue can never stay stuck behind it.
-        UpgradeFailed(request.type, request.port,
-                      Error(ErrorCode::WorkerBusy, "the brain link did not accept the job")
-                          .Within("handing the update to the brain link"));
-    }
+    Error accepted = HandToWorker(request);
+    // The worker should be idle whenever the engine is; if it is not, report the
+    // update as failed so the queue can never stay stuck behind it.
+    if (accepted.Failed())
+        UpgradeFailed(request.type, request.port, accepted.Within("handing the update to the brain link"));
 }
 
 bool OKTUAppEngine::PowerAllowsWriting(const UpdateStepStarted& started) {
@@ -310,7 +317,7 @@ bool OKTUAppEngine::PowerAllowsWriting(const UpdateStepStarted& started) {
     return false;
 }
 
-int OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
+Error OKTUAppEngine::HandToWorker(const UpgradeRequest& request) {
     const uint8_t* bytes = request.image.data();
     const size_t size = request.image.size();
     return CallWorker([&](BrainLink& worker) {
@@ -406,27 +413,27 @@ void OKTUAppEngine::RecordEnded(const std::vector<UpdateStep>& steps) {
 void OKTUAppEngine::RequestPoll() {
     CallWorker([](BrainLink& worker) {
         worker.RequestRescan();
-        return 0;
+        return Error();
     });
 }
 
-int OKTUAppEngine::ForcePortUpdate(int port) {
+Error OKTUAppEngine::ForcePortUpdate(int port) {
     return CallWorker([port](BrainLink& worker) { return worker.StartForcePortUpdate(port); });
 }
 
-int OKTUAppEngine::SetBrainSerialNumber(int number) {
+Error OKTUAppEngine::SetBrainSerialNumber(int number) {
     return CallWorker([number](BrainLink& worker) { return worker.StartSetSerialNumber(number); });
 }
 
-int OKTUAppEngine::EraseCatalog() {
+Error OKTUAppEngine::EraseCatalog() {
     return CallWorker([](BrainLink& worker) { return worker.StartEraseCatalog(); });
 }
 
-int OKTUAppEngine::EraseEntireEeprom() {
+Error OKTUAppEngine::EraseEntireEeprom() {
     return CallWorker([](BrainLink& worker) { return worker.StartEraseEeprom(); });
 }
 
-int OKTUAppEngine::WriteDefaultEeprom() {
+Error OKTUAppEngine::WriteDefaultEeprom() {
     return CallWorker([](BrainLink& worker) { return worker.StartWriteDefaultEeprom(); });
 }
 
@@ -434,6 +441,6 @@ void OKTUAppEngine::SetLogCommunications(bool on) {
     Settings::WriteBool(Settings::kLogCommData, on);
     CallWorker([on](BrainLink& worker) {
         worker.SetLogCommunications(on);
-        return 0;
+        return Error();
     });
 }

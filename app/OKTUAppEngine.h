@@ -21,6 +21,7 @@
 #include "app/EngineEvents.h"
 #include "app/EngineWebCheck.h"
 #include "app/HistoryRecorder.h"
+#include "app/LoggedStoreReports.h"
 #include "app/PowerRule.h"
 #include "app/PowerSupply.h"
 #include "app/QueuedReports.h"
@@ -86,7 +87,11 @@ public:
     void ScanFinished() override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
-    void ShowInformation(const std::string& text) override;
+    // Told in the user's words; the factory job's failure is logged.
+    void ReportUnusableBrain(const Error& why) override;
+    // Logged.
+    void ReportWorkerFailure(const Error& error) override;
+    void FactoryJobEnded(FactoryJob job, const Error& result) override;
 
     // Updates.
     void QueueUpgrade(UpgradeMode mode, DeviceType type, const std::string& path, int port);
@@ -118,11 +123,11 @@ public:
 
     // Jobs forwarded to the brain link worker; each returns what the worker returns.
     void RequestPoll();
-    int ForcePortUpdate(int port);
-    int SetBrainSerialNumber(int number);
-    int EraseCatalog();
-    int EraseEntireEeprom();
-    int WriteDefaultEeprom();
+    Error ForcePortUpdate(int port);
+    Error SetBrainSerialNumber(int number);
+    Error EraseCatalog();
+    Error EraseEntireEeprom();
+    Error WriteDefaultEeprom();
     // The factory menu's "Log Communications" switch: saved, and passed to the worker.
     void SetLogCommunications(bool on);
 
@@ -157,13 +162,13 @@ private:
     // Adds the device's image to the run; tells the user when there is none to write. The
     // run starts its next step only when asked.
     void AddUpdate(UpgradeMode mode, DeviceType type, const std::string& path, int port);
-    int HandToWorker(const UpgradeRequest& request);
+    Error HandToWorker(const UpgradeRequest& request);
     // Judges the power before the started step is handed to the worker: false when it was
     // refused (and ended as not started); a warning is told at the run's first step.
     bool PowerAllowsWriting(const UpdateStepStarted& started);
     // Runs call on the worker unless it has been stopped; returns ifStopped then.
     template <typename Call>
-    int CallWorker(Call call, int ifStopped = kBrainLinkBusy);
+    Error CallWorker(Call call, const Error& ifStopped = WorkerBusyError());
     // What the worker has reported so far, judged against the stored versions.
     ScanPicture ScanSoFar();
 

@@ -27,8 +27,16 @@ void QueuedReports::ScanFinished() {
     m_queue.Post([this] { m_brainLink.ScanFinished(); });
 }
 
-void QueuedReports::ShowInformation(const std::string& text) {
-    m_queue.Post([this, text] { m_brainLink.ShowInformation(text); });
+void QueuedReports::ReportUnusableBrain(const Error& why) {
+    m_queue.Post([this, why] { m_brainLink.ReportUnusableBrain(why); });
+}
+
+void QueuedReports::ReportWorkerFailure(const Error& error) {
+    m_queue.Post([this, error] { m_brainLink.ReportWorkerFailure(error); });
+}
+
+void QueuedReports::FactoryJobEnded(FactoryJob job, const Error& result) {
+    m_queue.Post([this, job, result] { m_brainLink.FactoryJobEnded(job, result); });
 }
 
 void QueuedReports::ShowUpgradeWait() {

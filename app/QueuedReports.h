@@ -23,7 +23,9 @@ public:
     void ReportMultipleBrains() override;
     void ReportBrainNotUnderstood() override;
     void ScanFinished() override;
-    void ShowInformation(const std::string& text) override;
+    void ReportUnusableBrain(const Error& why) override;
+    void ReportWorkerFailure(const Error& error) override;
+    void FactoryJobEnded(FactoryJob job, const Error& result) override;
     void ShowUpgradeWait() override;
     void BrainReappeared() override;
     void ReportUpgradeProgress(int type, int port, int percent) override;

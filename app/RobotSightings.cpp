@@ -1,7 +1,10 @@
 #include "app/RobotSightings.h"
 
+#include <wx/log.h>
+
 #include "store/FirmwareStore.h"
 #include "store/RobotsSeen.h"
+#include "store/StoreRefusal.h"
 #include "store/UpdateHistory.h"
 
 namespace {
@@ -33,7 +36,11 @@ bool RobotSightings::Record(const ScanPicture& picture, Error& refusal) {
         if (!stored.known) return false;
     RobotSeen robot = SightingOf(picture);
     if (robot.serialNumber.empty()) robot.id = m_serialLessRow;
-    const bool written = m_store.RecordRobotSeen(robot, &refusal) == STORE_OK;
+    refusal = m_store.RecordRobotSeen(robot);
+    const bool written = refusal.Ok();
+    if (!written && !RefusedBeforeTrying(refusal))
+        wxLogError("Robots seen: the robot %s was not recorded: %s",
+                   robot.serialNumber.empty() ? "without serial number" : robot.serialNumber, refusal.Detail());
     m_serialLessRow = robot.serialNumber.empty() ? robot.id : 0;
     return written;
 }

@@ -1,18 +1,18 @@
 #pragma once
 // What the engine offers of the firmware store beside the stored versions: the history and the
 // robots seen for the window to read, the firmware saved into a folder for computers without a
-// connection, and what the store says about its file, told to the user.
+// connection, and what the store says about its file, logged and told to the user.
 
 #include <functional>
 #include <string>
 
 #include "app/HistoryReader.h"
-#include "store/FirmwareStoreReports.h"
+#include "app/LoggedStoreReports.h"
 #include "store/MirrorExport.h"
 
 class FirmwareStore;
 
-class StoreAndHistory final : public FirmwareStoreReports {
+class StoreAndHistory final : public LoggedStoreReports {
 public:
     // tell shows a sentence (made with MadeSentence) to the user; folder is where the store's
     // file is kept (it may be set after this is made).
@@ -20,10 +20,10 @@ public:
 
     HistoryReader& History() { return m_history; }
     // Writes every stored image and their list into folder, as the update source's key signs
-    // for (when it names one).
+    // for (when it names one); what was left out and why it stopped go into the log.
     MirrorExportResult ExportFirmware(const std::string& folder);
 
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override;
+    void StoreSetAside(const std::string& path, const std::string& keptAs, const std::string& reason) override;
     void StoreCannotSave(const std::string& reason, const std::string& folder) override;
     void StoreReopened(const std::string& path) override;
 

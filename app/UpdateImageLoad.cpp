@@ -5,7 +5,7 @@
 
 #include "app/BrainLink.h"
 #include "app/DeviceCatalog.h"
-#include "app/ProblemSentences.h"
+#include "app/FailureSentences.h"
 #include "app/ShownText.h"
 #include "app/SourceKeys.h"
 #include "app/UpdateSourceSetting.h"

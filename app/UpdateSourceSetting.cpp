@@ -5,7 +5,7 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "app/ProblemSentences.h"
+#include "app/FailureSentences.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/SourceKeys.h"

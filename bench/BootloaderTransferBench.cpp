@@ -89,7 +89,7 @@ bool Transfer(const char* setup, int run, const std::string& path, SimulatedBrai
     SerialPort port;
     BrainProtocol protocol(port);
     BootloaderDownload download(protocol, reports);
-    if (port.Open(path) != kSerialOk || protocol.StartJoystickBootloader() != kBrainOk) return false;
+    if (port.Open(path).Failed() || protocol.StartJoystickBootloader().Failed()) return false;
 
     const double wallStart = WallSeconds();
     const Error erased = download.Erase();

@@ -11,6 +11,8 @@
 // Run on an X display with nothing else starting (bench/startup.sh starts a private Xvfb).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// X11's None would stand for the error codes' own (lib/error/Error.h); nothing here uses it.
+#undef None
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -178,8 +180,8 @@ bool FillStore(const std::string& path) {
         std::fill(image.begin(), image.end(), static_cast<uint8_t>(n));
         const CatalogEntry& entry = kCatalog[n % kCatalog.size()];
         const char* environment = environments[(n / kCatalog.size()) % 3];
-        if (store.StoreFirmware(entry.key, "1.0." + std::to_string(n), environment, image.data(), image.size()) !=
-            STORE_OK)
+        const std::string version = "1.0." + std::to_string(n);
+        if (store.StoreFirmware(entry.key, version, environment, image.data(), image.size()).Failed())
             return false;
     }
     return true;

@@ -21,21 +21,15 @@ unsigned NibbleSum(uint8_t byte) { return (byte >> 4) + (byte & 0x0F); }
 
 std::string BlockText(uint32_t start) { return wxString::Format("the block at 0x%04X", unsigned(start)).ToStdString(); }
 
-Error NotSent(const char* command) {
-    std::string shown(command);
-    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) shown.pop_back();
-    return Error(ErrorCode::CommandNotSent, "\"" + shown + "\" could not be written");
-}
-
 Error NoChecksum(const std::string& when) { return Error(ErrorCode::NoChecksum, "no checksum answer " + when); }
 
 }  // namespace
 
 Error BootloaderDownload::Erase() {
     for (int attempt = 0; attempt < kEraseTries; ++attempt) {
-        if (m_protocol.CommandStr(kEraseCommand)) {
+        if (m_protocol.CommandStr(kEraseCommand).Ok()) {
             m_clock.Sleep(kErasePauseMs);
-            if (m_protocol.ReadAck()) return Error();
+            if (m_protocol.ReadAck().Ok()) return Error();
         }
         wxLogWarning("Erase failed (%d)", attempt);
     }
@@ -59,10 +53,11 @@ Error BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, in
 
     for (const FirmwareSegment& segment : image.segments) {
         const std::string sending = wxString::Format("sending the segment at 0x%04X", unsigned(segment.address)).ToStdString();
-        if (!m_protocol.CommandStr(kChecksumCommand)) return NotSent(kChecksumCommand).Within(sending);
-        if (!m_protocol.Read(answer, sizeof answer)) return NoChecksum("before the first block").Within(sending);
+        if (Error sent = m_protocol.CommandStr(kChecksumCommand); sent.Failed()) return std::move(sent.Within(sending));
+        if (m_protocol.Read(answer, sizeof answer).Failed())
+            return NoChecksum("before the first block").Within(sending);
         std::snprintf(text, sizeof text, "@%04X\r\n", unsigned(segment.address));
-        m_protocol.CommandAck(text);
+        m_protocol.CommandAckOrNote(text);
 
         unsigned sum = 0;
         for (size_t j = 1; j <= segment.data.size(); ++j) {
@@ -83,15 +78,17 @@ Error BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, in
                     type, port, static_cast<int>(startPercent + spanPercent * double(done + j) / double(total)));
             }
             std::snprintf(text, sizeof text, "%02X ", unsigned(byte));
-            if (!m_protocol.CommandStr(text)) return NotSent(text).Within(sending);
+            if (Error sent = m_protocol.CommandStr(text); sent.Failed()) return std::move(sent.Within(sending));
             sum += NibbleSum(byte);
 
             if (j % kDownloadBlockSize != 0) continue;
             const uint32_t blockStart = address + 1 - kDownloadBlockSize;
-            if (!m_protocol.ReadAck())
+            if (m_protocol.ReadAck().Failed())
                 return Error(ErrorCode::NoAcknowledgement, BlockText(blockStart) + " was not acknowledged").Within(sending);
-            if (!m_protocol.CommandStr(kChecksumCommand)) return NotSent(kChecksumCommand).Within(sending);
-            if (!m_protocol.Read(answer, sizeof answer)) return NoChecksum("after " + BlockText(blockStart)).Within(sending);
+            if (Error sent = m_protocol.CommandStr(kChecksumCommand); sent.Failed())
+                return std::move(sent.Within(sending));
+            if (m_protocol.Read(answer, sizeof answer).Failed())
+                return NoChecksum("after " + BlockText(blockStart)).Within(sending);
             if (answer[0] != ((sum >> 8) & 0xFF) || answer[1] != (sum & 0xFF))
                 return Error(ErrorCode::ChecksumMismatch,
                              wxString::Format("Checksum failed (calculated 0x%04X, read 0x%02X%02X) after ", sum,
@@ -100,18 +97,18 @@ Error BootloaderDownload::DownloadImage(const FirmwareImage& image, int type, in
                                  BlockText(blockStart))
                     .Within(sending);
             std::snprintf(text, sizeof text, "@%04X\r\n", unsigned(segment.address + j));
-            m_protocol.CommandAck(text);
+            m_protocol.CommandAckOrNote(text);
             sum = 0;
         }
         done += segment.data.size();
-        if (!m_protocol.CommandAck(kEndOfSegment))
+        if (m_protocol.CommandAck(kEndOfSegment).Failed())
             return Error(ErrorCode::NoAcknowledgement, "the segment's end (\"$\") was not acknowledged").Within(sending);
     }
 
     wxLogMessage("Reset vector: 0x%04X", unsigned(resetVector));
     if (resetVector == kNoResetVector) return Error();
     std::snprintf(text, sizeof text, "g%04X", unsigned(resetVector));
-    if (m_protocol.CommandAck(text)) return Error();
+    if (m_protocol.CommandAck(text).Ok()) return Error();
     return Error(ErrorCode::NoAcknowledgement, std::string("the go command (\"") + text + "\") was not acknowledged")
         .Within("starting the new program");
 }

@@ -27,31 +27,41 @@ bool IsStatusAck(const uint8_t* reply) {
     return HasHeader(reply, kStatusReply) && reply[3] == 0x01 && reply[4] == kAck;
 }
 
+std::string Formatted(const wxString& text) { return text.ToStdString(); }
+
+Error NotSent(const std::string& failure) { return Error(ErrorCode::CommandNotSent, failure); }
+
 }  // namespace
 
-int BrainProtocol::OpenLink(const std::string& portName) {
-    const int opened = m_port.Open(portName);
-    if (opened != kSerialOk) {
-        wxLogError("Unable to open serial port %s: %d", portName, opened);
-        return kBrainQueryNotSent;
-    }
+Error BrainProtocol::OpenLink(const std::string& portName) {
+    Error opened = m_port.Open(portName);
+    if (opened.Failed()) return std::move(opened.Within("opening the brain's serial port"));
     m_port.Write(&kQuit, 1);
     m_clock.Sleep(kLinkOpenSettleMs);
     m_port.Purge();
-    return kBrainOk;
+    return opened;
 }
 
-bool BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
+Error BrainProtocol::CommandBin(const uint8_t* bytes, size_t count) {
     const size_t written = m_port.Write(bytes, count);
     if (m_logCommunications) LogCommunication(kCommWritePrefix, bytes, written);
-    return written == count;
+    if (written == count) return Error();
+    return Error(ErrorCode::CommandNotSent,
+                 std::to_string(written) + " of " + std::to_string(count) + " bytes could be written");
 }
 
-bool BrainProtocol::CommandStr(const char* text) {
-    return CommandBin(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+Error BrainProtocol::CommandStr(const char* text) {
+    if (CommandBin(reinterpret_cast<const uint8_t*>(text), std::strlen(text)).Ok()) return Error();
+    std::string shown(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) shown.pop_back();
+    return Error(ErrorCode::CommandNotSent, "\"" + shown + "\" could not be written");
 }
 
-bool BrainProtocol::Read(uint8_t* buffer, size_t count) { return ReadUpTo(buffer, count) == count; }
+Error BrainProtocol::Read(uint8_t* buffer, size_t count) {
+    const size_t got = ReadUpTo(buffer, count);
+    if (got == count) return Error();
+    return Error(ErrorCode::BadReply, std::to_string(got) + " of " + std::to_string(count) + " bytes came");
+}
 
 size_t BrainProtocol::ReadUpTo(uint8_t* buffer, size_t count) {
     const size_t got = m_port.Read(buffer, count);
@@ -59,20 +69,28 @@ size_t BrainProtocol::ReadUpTo(uint8_t* buffer, size_t count) {
     return got;
 }
 
-bool BrainProtocol::ReadAck() {
+Error BrainProtocol::ReadAck() {
     for (int attempt = 0; attempt < kReadAckTries; ++attempt) {
         uint8_t answer = 0;
-        if (Read(&answer, 1)) return answer == kAck;
+        if (Read(&answer, 1).Ok()) {
+            if (answer == kAck) return Error();
+            return Error(ErrorCode::BadReply, wxString::Format("0x%02X came instead of the acknowledgement",
+                                                               unsigned(answer)).ToStdString());
+        }
         wxLogWarning("ReadAck timeout (%d)", attempt);
         m_clock.Sleep(kAckRetryPauseMs);
     }
-    return false;
+    return Error(ErrorCode::NoAcknowledgement, "no acknowledgement in " + std::to_string(kReadAckTries) + " tries");
 }
 
-bool BrainProtocol::CommandAck(const char* text) {
-    if (CommandStr(text) && ReadAck()) return true;
-    wxLogMessage("Cmd %s failed", text);
-    return false;
+Error BrainProtocol::CommandAck(const char* text) {
+    Error result = CommandStr(text);
+    if (result.Ok()) result = ReadAck();
+    return result;
+}
+
+void BrainProtocol::CommandAckOrNote(const char* text) {
+    if (CommandAck(text).Failed()) wxLogMessage("Cmd %s failed", text);
 }
 
 BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* payload, size_t payloadSize,
@@ -85,100 +103,99 @@ BrainProtocol::Exchange BrainProtocol::Transact(uint8_t code, const uint8_t* pay
         frame.push_back(static_cast<uint8_t>(payloadSize));
         frame.insert(frame.end(), payload, payload + payloadSize);
     }
-    if (!CommandBin(frame.data(), frame.size())) return Exchange::kNotSent;
+    if (CommandBin(frame.data(), frame.size()).Failed()) return Exchange::kNotSent;
     const size_t got = ReadUpTo(reply, replySize);
     if (got == replySize) return Exchange::kComplete;
     return got == 0 ? Exchange::kNoReply : Exchange::kShortReply;
 }
 
-int BrainProtocol::StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
-                                 const wxString& success, const wxString& failureWithReply) {
+Error BrainProtocol::StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
+                                   const wxString& success, const wxString& failureWithReply) {
     uint8_t reply[kStatusReplySize];
     const Exchange exchange = Transact(code, payload, payloadSize, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogError("%s", failure);
-        return kBrainNotSent;
-    }
+    if (exchange == Exchange::kNotSent) return NotSent(failure);
     if (exchange == Exchange::kComplete && IsStatusAck(reply)) {
         wxLogMessage("%s", success);
-        return kBrainOk;
+        return Error();
     }
-    wxLogError("%s: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x", failureWithReply.empty() ? wxString(failure) : failureWithReply,
-               unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
-    return kBrainBadReply;
+    return Error(ErrorCode::BadReply,
+                 Formatted(wxString::Format("%s: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x",
+                                            failureWithReply.empty() ? wxString(failure) : failureWithReply,
+                                            unsigned(reply[0]), unsigned(reply[1]), unsigned(reply[2]),
+                                            unsigned(reply[3]), unsigned(reply[4]))));
 }
 
-int BrainProtocol::GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]) {
+Error BrainProtocol::GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]) {
     const Exchange exchange = Transact(CMD_QUERY1, nullptr, 0, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) return kBrainQueryNotSent;
-    if (exchange == Exchange::kComplete && HasHeader(reply, CMD_QUERY1) && reply[3] > 8) return kBrainOk;
-    wxLogError("Invalid response header: 0x%04X 0x%02X 0x%02X", HeaderWord(reply), unsigned(reply[2]),
-               unsigned(reply[3]));
+    if (exchange == Exchange::kNotSent) return NotSent("the version query could not be sent");
+    if (exchange == Exchange::kComplete && HasHeader(reply, CMD_QUERY1) && reply[3] > 8) return Error();
     // Bytes that make no reply tell a brain that talks but cannot be understood; none, one that is silent.
-    return exchange == Exchange::kNoReply ? kBrainNoAnswer : kBrainBadReply;
+    return Error(exchange == Exchange::kNoReply ? ErrorCode::NoAnswer : ErrorCode::BadReply,
+                 Formatted(wxString::Format("Invalid response header: 0x%04X 0x%02X 0x%02X", HeaderWord(reply),
+                                            unsigned(reply[2]), unsigned(reply[3]))));
 }
 
 int BrainProtocol::GetSensorUpdateCount() {
     uint8_t reply[kQuery1ReplySize];
-    if (GetQuery1Response(reply) != kBrainOk) return -1;
+    if (GetQuery1Response(reply).Failed()) return -1;
     wxLogMessage("Found %d sensor(s) needing update", int(reply[8]));
     return reply[8];
 }
 
-int BrainProtocol::GetComponentResponse(uint8_t (&reply)[kComponentReplySize], int port) {
+Error BrainProtocol::GetComponentResponse(uint8_t (&reply)[kComponentReplySize], int port) {
     const uint8_t payload[] = {static_cast<uint8_t>(port)};
     const Exchange exchange = Transact(CMD_GET_COMPONENT, payload, sizeof payload, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogWarning("GetComponentResponse command failed");
-        return kBrainNotSent;
-    }
-    if (exchange == Exchange::kComplete && HasHeader(reply, CMD_GET_COMPONENT) && reply[3] > 2) return kBrainOk;
-    wxLogWarning("GetComponentResponse command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply),
-                 unsigned(reply[2]), unsigned(reply[3]));
-    return kBrainBadReply;
+    if (exchange == Exchange::kNotSent) return NotSent("GetComponentResponse command failed");
+    if (exchange == Exchange::kComplete && HasHeader(reply, CMD_GET_COMPONENT) && reply[3] > 2) return Error();
+    return Error(ErrorCode::BadReply,
+                 Formatted(wxString::Format("GetComponentResponse command failed: 0x%04x 0x%02x 0x%02x",
+                                            HeaderWord(reply), unsigned(reply[2]), unsigned(reply[3]))));
 }
 
-int BrainProtocol::VerifyComponent(int port, int type) {
+Error BrainProtocol::VerifyComponent(int port, int type) {
     const uint8_t payload[] = {static_cast<uint8_t>(port), static_cast<uint8_t>(type)};
     uint8_t reply[kStatusReplySize];
     const Exchange exchange = Transact(CMD_VERIFY_COMPONENT, payload, sizeof payload, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogWarning("VerifyComponent command failed");
-        return kBrainNotSent;
-    }
+    if (exchange == Exchange::kNotSent) return NotSent("VerifyComponent command failed");
     if (exchange == Exchange::kComplete && HasHeader(reply, kStatusReply)) {
-        if (reply[4] == kAck) return kBrainOk;
-        return reply[4] == kNack ? kBrainRefused : kBrainNotSent;
+        if (reply[4] == kAck) return Error();
+        if (reply[4] == kNack) return Error(ErrorCode::Refused, "answered NACK");
+        return NotSent(Formatted(wxString::Format("VerifyComponent answered status 0x%02x", unsigned(reply[4]))));
     }
-    wxLogWarning("VerifyComponent command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply), unsigned(reply[2]),
-                 unsigned(reply[4]));
-    return kBrainBadReply;
+    return Error(ErrorCode::BadReply,
+                 Formatted(wxString::Format("VerifyComponent command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply),
+                                            unsigned(reply[2]), unsigned(reply[4]))));
 }
 
-int BrainProtocol::SetPortToUpdate(int port, int type) {
-    const int verified = VerifyComponent(port, type);
-    if (verified != kBrainOk) return verified;
+Error BrainProtocol::SetPortToUpdate(int port, int type) {
+    Error verified = VerifyComponent(port, type);
+    if (verified.Failed()) return verified;
     const uint8_t payload[] = {static_cast<uint8_t>(port)};
     return StatusCommand(CMD_SET_PORT_TO_UPDATE, payload, sizeof payload, "SetPortToUpdate command failed",
                          wxString::Format("Successfully set sensor %d for update", port));
 }
 
-int BrainProtocol::SwitchToDfuMode() {
+Error BrainProtocol::SwitchToDfuMode() {
     uint8_t reply[kStatusReplySize];
     const Exchange exchange = Transact(CMD_SWITCH_TO_DFU, nullptr, 0, reply, sizeof reply);
+    if (exchange == Exchange::kNotSent) return NotSent("SwitchToDfuMode command failed");
     const bool accepted = exchange == Exchange::kComplete && HasHeader(reply, CMD_SWITCH_TO_DFU) &&
                           reply[3] != 0 && reply[4] == kAck;
-    return accepted ? kBrainOk : kBrainBadReply;
+    if (accepted) return Error();
+    return Error(ErrorCode::BadReply,
+                 Formatted(wxString::Format("SwitchToDfuMode command failed: 0x%04x 0x%02x 0x%02x 0x%02x",
+                                            HeaderWord(reply), unsigned(reply[2]), unsigned(reply[3]),
+                                            unsigned(reply[4]))));
 }
 
-int BrainProtocol::EraseEeprom(uint8_t area) {
+Error BrainProtocol::EraseEeprom(uint8_t area) {
     const uint8_t payload[] = {area};
     return StatusCommand(CMD_ERASE_EEPROM, payload, sizeof payload, "EraseEeprom command failed",
                          wxString::Format("Successfully erased EEPROM type 0x%02X", unsigned(area)),
                          wxString::Format("EraseEeprom type 0x%02X command failed", unsigned(area)));
 }
 
-int BrainProtocol::WriteBrainSerialNumber(uint32_t number) {
+Error BrainProtocol::WriteBrainSerialNumber(uint32_t number) {
     const uint8_t payload[] = {static_cast<uint8_t>(number >> 24), static_cast<uint8_t>(number >> 16),
                                static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
     return StatusCommand(CMD_WRITE_SERIAL_NUMBER, payload, sizeof payload, "WriteBrainSerialNumber command failed",
@@ -186,49 +203,43 @@ int BrainProtocol::WriteBrainSerialNumber(uint32_t number) {
                          wxString::Format("WriteBrainSerialNumber %d command failed", int(number)));
 }
 
-int BrainProtocol::WriteDefaultEepromConfig() {
+Error BrainProtocol::WriteDefaultEepromConfig() {
     uint8_t reply[kStatusReplySize];
     const Exchange exchange = Transact(CMD_WRITE_DEFAULT_EEPROM, kDefaultEepromConfig.data(),
                                        kDefaultEepromConfig.size(), reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogWarning("WriteDefaultEepromConfig command failed");
-        return kBrainNotSent;
-    }
+    if (exchange == Exchange::kNotSent) return NotSent("WriteDefaultEepromConfig command failed");
     if (exchange == Exchange::kComplete && HasHeader(reply, kStatusReply) && reply[3] != 0 && reply[4] == kAck) {
         wxLogMessage("Successfully wrote default EEPROM data");
-        return kBrainOk;
+        return Error();
     }
-    wxLogWarning("WriteDefaultEepromConfig command failed: 0x%04x 0x%02x 0x%02x 0x%02x", HeaderWord(reply),
-                 unsigned(reply[2]), unsigned(reply[3]), unsigned(reply[4]));
-    return kBrainBadReply;
+    return Error(ErrorCode::BadReply,
+                 Formatted(wxString::Format("WriteDefaultEepromConfig command failed: 0x%04x 0x%02x 0x%02x 0x%02x",
+                                            HeaderWord(reply), unsigned(reply[2]), unsigned(reply[3]),
+                                            unsigned(reply[4]))));
 }
 
-int BrainProtocol::ValidateDefaultEepromConfig(uint32_t serialNumber) {
+Error BrainProtocol::ValidateDefaultEepromConfig(uint32_t serialNumber) {
     uint8_t reply[kEepromReplySize];
     const Exchange exchange = Transact(CMD_READ_EEPROM, nullptr, 0, reply, sizeof reply);
-    if (exchange == Exchange::kNotSent) {
-        wxLogWarning("ValidateDefaultEepromConfig command failed");
-        return kBrainNotSent;
-    }
-    if (exchange != Exchange::kComplete || !HasHeader(reply, CMD_READ_EEPROM) || reply[3] < kEepromSize) {
-        wxLogWarning("ValidateDefaultEepromConfig command failed: 0x%04x 0x%02x 0x%02x", HeaderWord(reply),
-                     unsigned(reply[2]), unsigned(reply[3]));
-        return kBrainBadReply;
-    }
+    if (exchange == Exchange::kNotSent) return NotSent("ValidateDefaultEepromConfig command failed");
+    if (exchange != Exchange::kComplete || !HasHeader(reply, CMD_READ_EEPROM) || reply[3] < kEepromSize)
+        return Error(ErrorCode::BadReply,
+                     Formatted(wxString::Format("ValidateDefaultEepromConfig command failed: 0x%04x 0x%02x 0x%02x",
+                                                HeaderWord(reply), unsigned(reply[2]), unsigned(reply[3]))));
     wxLogMessage("Successfully read EEPROM data");
 
     std::array<uint8_t, kEepromSize> expected = kDefaultEepromConfig;
     for (size_t i = 0; i < 4; ++i)
         expected[kSerialNumberOffset + i] = static_cast<uint8_t>(serialNumber >> (24 - 8 * i));
     const uint8_t* stored = reply + 4;
-    int result = kBrainOk;
+    std::string differences;
     for (size_t i = 0; i < kEepromBytesValidated; ++i) {
         if (stored[i] == expected[i]) continue;
-        wxLogWarning("EEPROM byte %d did not match: got 0x%02X expected 0x%02X", int(i), unsigned(stored[i]),
-                     unsigned(expected[i]));
-        result = kBrainEepromMismatch;
+        differences += (differences.empty() ? "" : "; ") +
+                       Formatted(wxString::Format("EEPROM byte %d did not match: got 0x%02X expected 0x%02X", int(i),
+                                                  unsigned(stored[i]), unsigned(expected[i])));
     }
-    return result;
+    return differences.empty() ? Error() : Error(ErrorCode::VerifyFailed, differences);
 }
 
 namespace {
@@ -243,14 +254,11 @@ std::vector<uint8_t> BootloaderStartFrames(uint8_t code) {
     return frames;
 }
 
-int JudgeBootloaderAnswer(const char* operation, uint8_t answer) {
-    if (answer == kAck) return kBrainOk;
-    if (answer == kNack) {
-        wxLogWarning("%s: Received NACK", operation);
-        return kBrainRefused;
-    }
-    wxLogWarning("%s: Received invalid response: 0x%02X", operation, unsigned(answer));
-    return kBrainBadReply;
+Error JudgeBootloaderAnswer(const char* operation, uint8_t answer) {
+    if (answer == kAck) return Error();
+    if (answer == kNack) return Error(ErrorCode::Refused, std::string(operation) + ": Received NACK");
+    return Error(ErrorCode::BadReply,
+                 Formatted(wxString::Format("%s: Received invalid response: 0x%02X", operation, unsigned(answer))));
 }
 
 }  // namespace
@@ -258,25 +266,25 @@ int JudgeBootloaderAnswer(const char* operation, uint8_t answer) {
 bool BrainProtocol::SendBootloaderStart(uint8_t code) {
     m_port.Purge();
     const std::vector<uint8_t> frames = BootloaderStartFrames(code);
-    return CommandBin(frames.data(), frames.size());
+    return CommandBin(frames.data(), frames.size()).Ok();
 }
 
-int BrainProtocol::StartJoystickBootloader() {
-    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return kBrainNotSent;
+Error BrainProtocol::StartJoystickBootloader() {
+    if (!SendBootloaderStart(CMD_START_JOYSTICK_BOOTLOADER)) return NotSent("StartJoystickBootloader: not sent");
     m_clock.Sleep(kBootloaderStartPauseMs);
     uint8_t answer = 0;
-    if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
-    wxLogWarning("StartJoystickBootloader: No response received");
-    return kBrainNoAnswer;
+    if (Read(&answer, 1).Ok()) return JudgeBootloaderAnswer("StartJoystickBootloader", answer);
+    return Error(ErrorCode::NoAnswer, "StartJoystickBootloader: No response received");
 }
 
-int BrainProtocol::StartI2CBootloader() {
-    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return kBrainNotSent;
+Error BrainProtocol::StartI2CBootloader() {
+    if (!SendBootloaderStart(CMD_START_I2C_BOOTLOADER)) return NotSent("StartI2CBootloader: not sent");
     for (int attempt = 0; attempt < kI2CBootloaderTries; ++attempt) {
         m_clock.Sleep(kBootloaderStartPauseMs);
         uint8_t answer = 0;
-        if (Read(&answer, 1)) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
+        if (Read(&answer, 1).Ok()) return JudgeBootloaderAnswer("StartI2CBootloader", answer);
         wxLogWarning("StartI2CBootloader: No response received (%d)", attempt);
     }
-    return kBrainNoAnswer;
+    return Error(ErrorCode::NoAnswer,
+                 "StartI2CBootloader: No response received in " + std::to_string(kI2CBootloaderTries) + " tries");
 }

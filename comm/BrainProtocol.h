@@ -13,17 +13,9 @@
 #include <wx/string.h>
 
 #include "lib/clock/Clock.h"
+#include "lib/error/Error.h"
 
 class SerialPort;
-
-// Result codes of the commands.
-inline constexpr int kBrainOk = 0;
-inline constexpr int kBrainBadReply = -4;     // wrong, short or missing reply or acknowledgement
-inline constexpr int kBrainQueryNotSent = -5; // the version query (or the link open) failed
-inline constexpr int kBrainNotSent = -8;      // a command could not be sent
-inline constexpr int kBrainRefused = -11;     // the brain answered NACK
-inline constexpr int kBrainEepromMismatch = -12;
-inline constexpr int kBrainNoAnswer = -13;    // a bootloader start or the version query was not answered at all
 
 inline constexpr uint8_t kAck = 0x76;
 inline constexpr uint8_t kNack = 0xFF;
@@ -79,43 +71,56 @@ public:
     void SetLogCommunications(bool on) { m_logCommunications = on; }
 
     // The link-open step after every successful Find: opens the port and ends any
-    // bootloader session left running ("q"), then drops what arrived meanwhile.
-    // kBrainOk, or kBrainQueryNotSent when the port cannot be opened.
-    int OpenLink(const std::string& portName);
+    // bootloader session left running ("q"), then drops what arrived meanwhile. Ok, or why
+    // the port could not be opened.
+    Error OpenLink(const std::string& portName);
 
-    // Byte primitives.
-    bool CommandBin(const uint8_t* bytes, size_t count);
-    bool CommandStr(const char* text);
-    bool Read(uint8_t* buffer, size_t count);
+    // Byte primitives. A failure says what was not written or read; nothing of it is logged
+    // but ReadAck's tries.
+    // CommandNotSent when not every byte could be written.
+    Error CommandBin(const uint8_t* bytes, size_t count);
+    // CommandNotSent naming the text.
+    Error CommandStr(const char* text);
+    // BadReply when fewer bytes came.
+    Error Read(uint8_t* buffer, size_t count);
     // Bytes read (0 ... count) within the time-outs.
     size_t ReadUpTo(uint8_t* buffer, size_t count);
-    bool ReadAck();
-    bool CommandAck(const char* text);
+    // NoAcknowledgement when nothing came in kReadAckTries tries, BadReply for another byte.
+    Error ReadAck();
+    Error CommandAck(const char* text);
+    // CommandAck for a command whose acknowledgement changes nothing for the caller: a
+    // missing one is only noted in the log.
+    void CommandAckOrNote(const char* text);
 
-    // Commands. Replies go to the caller's buffer where one is taken.
-    int GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]);
+    // Commands. Replies go to the caller's buffer where one is taken. Each answers Ok, or
+    // CommandNotSent when its frame could not be written, BadReply for a wrong, short or missing
+    // reply or acknowledgement, Refused when the brain answered NACK, NoAnswer when a bootloader
+    // start or the version query was not answered at all, VerifyFailed when the EEPROM read back
+    // is not the default configuration; the detail names the reply. Nothing of it is logged.
+    Error GetQuery1Response(uint8_t (&reply)[kQuery1ReplySize]);
+    // The count of port devices needing an update, or -1 when the query failed.
     int GetSensorUpdateCount();
-    int GetComponentResponse(uint8_t (&reply)[kComponentReplySize], int port);
-    int VerifyComponent(int port, int type);
+    Error GetComponentResponse(uint8_t (&reply)[kComponentReplySize], int port);
+    Error VerifyComponent(int port, int type);
     // type: the device type the port table holds for the port.
-    int SetPortToUpdate(int port, int type);
-    int SwitchToDfuMode();
-    int EraseEeprom(uint8_t area);
-    int WriteBrainSerialNumber(uint32_t number);
-    int WriteDefaultEepromConfig();
-    int ValidateDefaultEepromConfig(uint32_t serialNumber);
-    int StartJoystickBootloader();
-    int StartI2CBootloader();
+    Error SetPortToUpdate(int port, int type);
+    Error SwitchToDfuMode();
+    Error EraseEeprom(uint8_t area);
+    Error WriteBrainSerialNumber(uint32_t number);
+    Error WriteDefaultEepromConfig();
+    Error ValidateDefaultEepromConfig(uint32_t serialNumber);
+    Error StartJoystickBootloader();
+    Error StartI2CBootloader();
 
 private:
     enum class Exchange { kNotSent, kNoReply, kShortReply, kComplete };
     // The one path of every binary command: purge, send the frame, read the fixed reply.
     // reply is zeroed first, so a short reply shows zeros where bytes are missing.
     Exchange Transact(uint8_t code, const uint8_t* payload, size_t payloadSize, uint8_t* reply, size_t replySize);
-    // A command answered with exactly AA 55 33 01 76. Logs failure when it cannot be sent,
-    // success when accepted, and otherwise failureWithReply (failure when empty) with the
-    // five reply bytes.
-    int StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
+    // A command answered with exactly AA 55 33 01 76. Logs success when accepted; a failure
+    // says failure when it cannot be sent, and otherwise failureWithReply (failure when
+    // empty) with the five reply bytes.
+    Error StatusCommand(uint8_t code, const uint8_t* payload, size_t payloadSize, const char* failure,
                       const wxString& success, const wxString& failureWithReply = wxString());
     // Purges, then writes the start frames of a bootloader pass-through.
     bool SendBootloaderStart(uint8_t code);

@@ -33,7 +33,7 @@ CDC::~CDC() {
     m_hotplugWatcher.reset();
 }
 
-int CDC::Init(const WorkerSettings& settings) {
+Error CDC::Init(const WorkerSettings& settings) {
     m_settings = settings;
     m_protocol.SetLogCommunications(settings.logCommunications);
 
@@ -43,15 +43,15 @@ int CDC::Init(const WorkerSettings& settings) {
     m_deviceWatcher->Start();
 
     m_dfu = std::make_unique<DFUManager>(&m_reports, m_clock);
-    m_dfuDriverFound = m_dfu->Init() != DFU_ERR_NOT_FOUND;
+    const Error dfuPath = m_dfu->Init();
+    m_dfuDriverFound = dfuPath.Ok();
+    if (dfuPath.Failed()) m_reports.ReportWorkerFailure(Error(dfuPath).Within("starting the DFU path"));
     m_dfu->OnlyAt(settings.portPath);
 
-    if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
-        wxLogError("Error creating CDC thread");
-        return kWorkerNotStarted;
-    }
+    if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR)
+        return Error(ErrorCode::WorkerNotStarted, "Error creating CDC thread");
     m_running = true;
-    return 0;
+    return Error();
 }
 
 void CDC::RequestRescan() {
@@ -63,49 +63,49 @@ void CDC::RequestRescan() {
 }
 
 template <typename StoreParameters>
-int CDC::Accept(CdcJob job, StoreParameters store) {
+Error CDC::Accept(CdcJob job, StoreParameters store) {
     std::lock_guard<std::mutex> jobHold(m_jobLock);
     std::lock_guard<std::mutex> busyHold(m_busyLock);
-    if (m_busy) return kBrainLinkBusy;
+    if (m_busy) return WorkerBusyError();
     m_busy = true;
     store();
     m_pendingJob = job;
     m_jobSignal.notify_one();
-    return 0;
+    return Error();
 }
 
-int CDC::StartBrainUpdate(const uint8_t* image, size_t size) {
+Error CDC::StartBrainUpdate(const uint8_t* image, size_t size) {
     return Accept(JOB_BRAIN_UPDATE, [&] { m_brainImage.assign(image, image + size); });
 }
 
-int CDC::StartControllerUpdate(const uint8_t* image, size_t size) {
+Error CDC::StartControllerUpdate(const uint8_t* image, size_t size) {
     return Accept(JOB_CONTROLLER_UPDATE, [&] { m_deviceImage.assign(image, image + size); });
 }
 
-int CDC::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
+Error CDC::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
     return Accept(JOB_DEVICE_UPDATE, [&] {
         m_deviceImage.assign(image, image + size);
         m_jobPort = port;
     });
 }
 
-int CDC::StartForcePortUpdate(int port) {
+Error CDC::StartForcePortUpdate(int port) {
     return Accept(JOB_FORCE_PORT_UPDATE, [&] { m_forcePort = port; });
 }
 
-int CDC::StartSetSerialNumber(int number) {
+Error CDC::StartSetSerialNumber(int number) {
     return Accept(JOB_SET_SERIAL_NUMBER, [&] { m_serialNumber = static_cast<uint32_t>(number); });
 }
 
-int CDC::StartEraseCatalog() {
+Error CDC::StartEraseCatalog() {
     return Accept(JOB_ERASE_CATALOG, [] {});
 }
 
-int CDC::StartEraseEeprom() {
+Error CDC::StartEraseEeprom() {
     return Accept(JOB_ERASE_EEPROM, [] {});
 }
 
-int CDC::StartWriteDefaultEeprom() {
+Error CDC::StartWriteDefaultEeprom() {
     return Accept(JOB_WRITE_DEFAULT_EEPROM, [] {});
 }
 
@@ -154,7 +154,7 @@ void CDC::RunJob(int job) {
         case JOB_FORCE_PORT_UPDATE: ForcePortUpdateJob(); break;
         case JOB_SET_SERIAL_NUMBER:
         case JOB_ERASE_CATALOG:
-        case JOB_ERASE_EEPROM: FactoryJob(job); break;
+        case JOB_ERASE_EEPROM: FactoryCommandJob(job); break;
         case JOB_WRITE_DEFAULT_EEPROM: WriteDefaultEepromJob(); break;
     }
 }

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include <wx/thread.h>
-#include <wx/translation.h>
 
 #include "app/BrainLink.h"
 #include "app/DeviceCatalog.h"
 #include "app/EngineEvents.h"
-#include "app/FailureSentences.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/BrainProtocol.h"
 #include "comm/FirmwareImage.h"
@@ -47,30 +45,6 @@ enum CdcJob : int {
 // The worker thread's name, as debuggers and /proc show it.
 inline constexpr const char* kWorkerThreadName = "brain-link";
 
-// Init's result when the thread cannot be created.
-inline constexpr int kWorkerNotStarted = -8;
-
-inline constexpr const char* kConnectionProblemText =
-    wxTRANSLATE("There was a problem connecting to the Robot Brain.\n"
-                "First make sure no other programs are connected to it, then\n"
-                "unplug it and plug it back in to try again.");
-// When the brain's port exists but this user may not open it.
-inline constexpr const char* kPermissionProblemText =
-    wxTRANSLATE("The Robot Brain is connected, but this user is not allowed to use it.\n"
-                "Over SSH or as a service, the user must be in the group plugdev:\n"
-                "sudo adduser USER plugdev, then log in again. Otherwise the program's\n"
-                "udev rule (70-oktu-kip-robot-brain.rules) is missing: reinstall the program.\n"
-                "Then unplug the Robot Brain and plug it back in.");
-// When another program holds the brain's port.
-inline constexpr const char* kPortBusyText =
-    wxTRANSLATE("The Robot Brain is in use by another program.\n"
-                "Close the other program, then unplug the Robot Brain\n"
-                "and plug it back in to try again.");
-
-// The message for a brain that was found but could not be queried, chosen by why its
-// port could not be opened (an errno value, 0 when it opened).
-const char* ConnectionProblemText(int openError);
-
 class CDC : public BrainLink, private wxThread {
 public:
     // Every pause and limit of the worker and its jobs runs on clock; every read and write
@@ -80,16 +54,16 @@ public:
     // Stops the thread (a running job ends at its next wait) and the watchers.
     ~CDC() override;
 
-    int Init(const WorkerSettings& settings) override;
+    Error Init(const WorkerSettings& settings) override;
     void RequestRescan() override;
-    int StartBrainUpdate(const uint8_t* image, size_t size) override;
-    int StartControllerUpdate(const uint8_t* image, size_t size) override;
-    int StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
-    int StartForcePortUpdate(int port) override;
-    int StartSetSerialNumber(int number) override;
-    int StartEraseCatalog() override;
-    int StartEraseEeprom() override;
-    int StartWriteDefaultEeprom() override;
+    Error StartBrainUpdate(const uint8_t* image, size_t size) override;
+    Error StartControllerUpdate(const uint8_t* image, size_t size) override;
+    Error StartDeviceUpdate(const uint8_t* image, size_t size, int port) override;
+    Error StartForcePortUpdate(int port) override;
+    Error StartSetSerialNumber(int number) override;
+    Error StartEraseCatalog() override;
+    Error StartEraseEeprom() override;
+    Error StartWriteDefaultEeprom() override;
     void SetLogCommunications(bool on) override;
     std::string ImageProblem(int type, const uint8_t* image, size_t size) const override;
 
@@ -98,7 +72,7 @@ private:
 
     // Job control (CDC.cpp).
     template <typename StoreParameters>
-    int Accept(CdcJob job, StoreParameters store);
+    Error Accept(CdcJob job, StoreParameters store);
     void IdleStep();
     void RunJob(int job);
     void ClearBusy();
@@ -113,12 +87,14 @@ private:
     // thread without the job lock, which it takes only to ask for the scan.
     void PollForChanges();
     bool ScanPorts();
+    // Whether a scan's command was answered; a failure goes to the engine, within doing.
+    bool Answered(const Error& result, const char* doing);
     // After a controller's or port device's write: asks the brain until the device answers
     // (or the attempts run out) and reports what it found, for the engine to confirm the write.
     void ReportControllerAfterWrite();
     void ReportPortAfterWrite(int port);
-    // Tells the user, once until a DFU boot loader opens, that the rule giving access is missing.
-    void ShowDfuPermissionProblem();
+    // Reports, once until a DFU boot loader opens, that this user may not open it.
+    void ReportDfuAccessDenied();
 
     // Jobs (CDCUpdateJobs.cpp, CDCFactoryJobs.cpp).
     void BrainUpdateJob();
@@ -138,7 +114,7 @@ private:
     // Erases the device behind the started bootloader and sends it the parsed image.
     Error SendDeviceImage(int type, int port);
     void ForcePortUpdateJob();
-    void FactoryJob(int job);
+    void FactoryCommandJob(int job);
     void WriteDefaultEepromJob();
 
     BrainLinkReports& m_reports;

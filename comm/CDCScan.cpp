@@ -1,10 +1,9 @@
 // The brain link worker's scan, its change check and the DFU probe.
-#include <cerrno>
-
 #include <wx/log.h>
 
 #include "app/DeviceCatalog.h"
 #include "app/BrainLinkReports.h"
+#include "app/BrainUpdateSteps.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/LinkTimings.h"
@@ -19,6 +18,9 @@ inline constexpr uint8_t kPortNotUsable = 0x80;
 // status 12 (bit 2: the controller is attached). Component reply: type at 4, flags at 5,
 // version at 6.
 inline constexpr uint8_t kControllerAttached = 0x04;
+
+const char kAskingVersion[] = "asking the brain's version";
+const char kAskingPort[] = "asking the brain for a port's device";
 
 std::string VersionText(uint8_t major, uint8_t minor) {
     return wxString::Format("%d.%02d", major, minor).ToStdString();
@@ -48,24 +50,26 @@ PortState StateFromReply(int port, const uint8_t (&reply)[kComponentReplySize]) 
 void CDC::Poll() {
     PollDevices();
     if (m_portName.empty()) {
-        m_dfu->Poll();
+        const Error polled = m_dfu->Poll();
+        if (polled.Failed()) m_reports.ReportWorkerFailure(polled);
         if (m_dfu->GetDeviceCount() > 0) {
             m_dfuPermissionMessageShown = false;
             m_reports.SetDeviceStatus(BRAIN, 1, kBrainInBootLoaderVersion);
         } else {
             m_reports.SetDeviceStatus(BRAIN, 0, "");
         }
-        if (m_dfu->AccessDenied()) ShowDfuPermissionProblem();
+        if (m_dfu->AccessDenied()) ReportDfuAccessDenied();
     }
     // A scan cut short by the worker's end looked at nothing: it is no picture of the robot,
     // and recording it would overwrite what the last whole scan saw.
     if (!Stopping()) m_reports.ScanFinished();
 }
 
-void CDC::ShowDfuPermissionProblem() {
+void CDC::ReportDfuAccessDenied() {
     if (m_dfuPermissionMessageShown) return;
     m_dfuPermissionMessageShown = true;
-    m_reports.ShowInformation(kDfuPermissionProblemText);
+    m_reports.ReportUnusableBrain(Error(ErrorCode::AccessDenied, "the DFU boot loader is there, but this user may not open it")
+                                      .Within(kOpeningBootLoaderStep));
 }
 
 void CDC::PollDevices() {
@@ -78,22 +82,28 @@ void CDC::PollDevices() {
         std::lock_guard<std::mutex> hold(m_jobLock);
         m_rescanRequested = false;
     }
-    const int found = SerialPort::Find(&m_portName, m_settings.portPath);
-    m_reports.ReportBrainIdentity(found == kSerialOk ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
-                                                                     SerialPort::UsbPortPath(m_portName)}
-                                                     : BrainIdentity{});
-    int query = kBrainOk;  // the last version query of this scan
-    if (found == kSerialSeveralBrains) {
+    const Error found = SerialPort::Find(&m_portName, m_settings.portPath);
+    if (found.Code() == ErrorCode::UsbUnavailable)
+        m_reports.ReportWorkerFailure(Error(found).Within("looking for the brain's port"));
+    m_reports.ReportBrainIdentity(found.Ok() ? BrainIdentity{SerialPort::UsbSerialNumber(m_portName),
+                                                             SerialPort::UsbPortPath(m_portName)}
+                                             : BrainIdentity{});
+    Error query;   // the last version query of this scan
+    Error opened;  // the last link open of this scan
+    if (found.Code() == ErrorCode::SeveralBrains) {
         wxLogMessage("More than 1 CDC device found");
         m_reports.SetDeviceStatus(BRAIN, 0, "");
         m_reports.ReportMultipleBrains();
-    } else if (found == kSerialOk) {
+    } else if (found.Ok()) {
         for (int attempt = 0; attempt < kScanAttempts && !Stopping(); ++attempt) {
             wxLogMessage("CDC device found on %s", m_portName);
-            m_protocol.OpenLink(m_portName);
+            opened = m_protocol.OpenLink(m_portName);
+            if (opened.Failed()) m_reports.ReportWorkerFailure(opened);
             uint8_t reply[kQuery1ReplySize];
             query = m_protocol.GetQuery1Response(reply);
-            if (query != kBrainOk) {
+            // A query that could not even be sent has its cause reported already, or none to tell.
+            if (query.Code() != ErrorCode::CommandNotSent) Answered(query, kAskingVersion);
+            if (query.Failed()) {
                 wxLogMessage("Brain found but could not get version");
                 m_reports.SetDeviceStatus(BRAIN, 0, "");
                 Pause(kScanRetryPauseMs);
@@ -116,17 +126,19 @@ void CDC::PollDevices() {
         }
     }
 
-    if (query == kBrainBadReply) m_reports.ReportBrainNotUnderstood();
+    if (query.Code() == ErrorCode::BadReply) m_reports.ReportBrainNotUnderstood();
     wxLogMessage("CDC device not found");
     m_reports.SetDeviceStatus(CONTROLLER, 0, "");
     m_portTable.clear();
     for (int port = 1; port <= kPortCount; ++port) m_reports.PostPortState(PortState::Cleared(port));
     // A brain unplugged while it was scanned cannot be opened either: that is no problem to
     // tell the user about, the brain is simply gone.
-    if (query == kBrainQueryNotSent && !m_connectionMessageShown &&
-        SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
+    if (query.Code() == ErrorCode::CommandNotSent && !m_connectionMessageShown &&
+        SerialPort::Find(nullptr, m_settings.portPath).Ok()) {
         m_connectionMessageShown = true;
-        m_reports.ShowInformation(ConnectionProblemText(m_port.LastOpenError()));
+        m_reports.ReportUnusableBrain(
+            opened.Failed() ? opened
+                            : Error(ErrorCode::CommandNotSent, "the brain's port opened, but its version could not be asked"));
     }
 }
 
@@ -136,7 +148,7 @@ bool CDC::ScanPorts() {
     for (int port = 1; port <= kPortCount; ++port) {
         uint8_t reply[kComponentReplySize];
         PortState state = PortState::Cleared(port);
-        lastAnswered = m_protocol.GetComponentResponse(reply, port) == kBrainOk;
+        lastAnswered = Answered(m_protocol.GetComponentResponse(reply, port), kAskingPort);
         if (lastAnswered) {
             state = StateFromReply(port, reply);
             wxLogMessage("Port %2d: 0x%02X 0x%02X 0x%02X", port, reply[4], reply[5], reply[6]);
@@ -151,7 +163,7 @@ bool CDC::ScanPorts() {
 void CDC::ReportControllerAfterWrite() {
     for (int attempt = 0; attempt < kReturnQueryAttempts && !Stopping(); ++attempt) {
         uint8_t reply[kQuery1ReplySize];
-        if (m_protocol.GetQuery1Response(reply) == kBrainOk && ControllerAttached(reply)) {
+        if (Answered(m_protocol.GetQuery1Response(reply), kAskingVersion) && ControllerAttached(reply)) {
             m_controllerPresent = true;
             m_reports.SetDeviceStatus(CONTROLLER, 1, VersionText(reply[4], reply[5]));
             return;
@@ -167,7 +179,7 @@ void CDC::ReportPortAfterWrite(int port) {
     PortState state = PortState::Cleared(port);
     for (int attempt = 0; attempt < kReturnQueryAttempts && !Stopping(); ++attempt) {
         uint8_t reply[kComponentReplySize];
-        if (m_protocol.GetComponentResponse(reply, port) == kBrainOk) state = StateFromReply(port, reply);
+        if (Answered(m_protocol.GetComponentResponse(reply, port), kAskingPort)) state = StateFromReply(port, reply);
         if (state.present) break;
         Pause(kReturnQueryPauseMs);
     }
@@ -178,7 +190,7 @@ void CDC::ReportPortAfterWrite(int port) {
 
 void CDC::PollForChanges() {
     uint8_t query[kQuery1ReplySize];
-    if (m_protocol.GetQuery1Response(query) != kBrainOk) return;
+    if (!Answered(m_protocol.GetQuery1Response(query), kAskingVersion)) return;
     bool changed = false;
     if (ControllerAttached(query) != m_controllerPresent) {
         wxLogMessage("Joystick presence status changed");
@@ -186,7 +198,7 @@ void CDC::PollForChanges() {
     }
     for (int port = 1; port <= kPortCount; ++port) {
         uint8_t reply[kComponentReplySize];
-        if (m_protocol.GetComponentResponse(reply, port) != kBrainOk) {
+        if (!Answered(m_protocol.GetComponentResponse(reply, port), kAskingPort)) {
             changed = true;
             continue;
         }
@@ -200,12 +212,8 @@ void CDC::PollForChanges() {
     if (changed) RequestRescan();
 }
 
-const char* ConnectionProblemText(int openError) {
-    switch (openError) {
-        case EACCES:
-        case EPERM: return kPermissionProblemText;
-        case EWOULDBLOCK:
-        case EBUSY: return kPortBusyText;
-        default: return kConnectionProblemText;
-    }
+bool CDC::Answered(const Error& result, const char* doing) {
+    if (result.Ok()) return true;
+    m_reports.ReportWorkerFailure(Error(result).Within(doing));
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "comm/CDC.h"
 #include "comm/DFUManager.h"
 #include "comm/FirmwareCheck.h"
@@ -16,22 +17,14 @@ namespace {
 
 const char kCheckingImage[] = "checking the image";
 
-// A brain command's result code as an error.
-Error BrainCommandError(int result) {
-    switch (result) {
-        case kBrainRefused: return Error(ErrorCode::Refused, "answered NACK");
-        case kBrainBadReply: return Error(ErrorCode::BadReply, "wrong, short or missing reply");
-        default: return Error(ErrorCode::CommandNotSent, "the command could not be sent");
-    }
-}
-
 // Why a bootloader start was not acknowledged.
-Error BootloaderStartError(int result) {
-    switch (result) {
-        case kBrainRefused: return Error(ErrorCode::Refused, "the boot loader answered NACK");
-        case kBrainNoAnswer: return Error(ErrorCode::BootLoaderSilent, "the boot loader did not answer its start");
-        case kBrainBadReply: return Error(ErrorCode::BadReply, "the boot loader's start was answered with another byte");
-        default: return BrainCommandError(result);
+Error BootloaderStartError(const Error& started) {
+    switch (started.Code()) {
+        case ErrorCode::Refused: return Error(ErrorCode::Refused, "the boot loader answered NACK");
+        case ErrorCode::NoAnswer: return Error(ErrorCode::BootLoaderSilent, "the boot loader did not answer its start");
+        case ErrorCode::BadReply:
+            return Error(ErrorCode::BadReply, "the boot loader's start was answered with another byte");
+        default: return started;
     }
 }
 
@@ -51,9 +44,9 @@ void CDC::EndBrainUpdateUnwritten(const Error& error) {
 
 void CDC::BrainUpdateJob() {
     // Everything that can refuse the update does so while the brain still runs its firmware.
-    const std::string problem = BrainImageProblem(m_brainImage.data(), m_brainImage.size());
-    if (!problem.empty()) {
-        EndBrainUpdateUnwritten(Error(ErrorCode::ImageRefused, problem).Within(kCheckingImage));
+    const ImageFault fault = BrainImageFault(m_brainImage.data(), m_brainImage.size());
+    if (fault.Found()) {
+        EndBrainUpdateUnwritten(Error(ErrorCode::ImageRefused, ImageFaultText(fault)).Within(kCheckingImage));
         return;
     }
     // A brain already waiting in DFU mode beside the connected one could be written in its
@@ -70,12 +63,15 @@ void CDC::BrainUpdateJob() {
     // A brain found only in DFU mode is already where the switch would take it, and has no
     // serial link to be asked over: asking would only log two failures of a rescue that works.
     if (!m_portName.empty()) {
-        if (m_protocol.EraseEeprom(kEepromAreaCatalog) != kBrainOk) wxLogError("Erase EEPROM failed");
-        // A brain that refused the switch may still be on its way into DFU mode: the wait decides.
-        if (m_protocol.SwitchToDfuMode() == kBrainOk)
+        // Neither failure ends the update: a brain that refused the switch may still be on its
+        // way into DFU mode, and the wait decides.
+        const Error erased = m_protocol.EraseEeprom(kEepromAreaCatalog);
+        if (erased.Failed()) wxLogError("Erase EEPROM failed: %s", erased.Text());
+        const Error switched = m_protocol.SwitchToDfuMode();
+        if (switched.Ok())
             m_reports.ShowUpgradeWait();
         else
-            wxLogError("Switch to DFU mode failed");
+            wxLogError("Switch to DFU mode failed: %s", switched.Text());
     }
     m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::WaitingForBootLoader);
     m_port.Close();
@@ -143,7 +139,7 @@ int CDC::WaitForDfuDevice() {
 void CDC::WaitForSerialPort() {
     const Clock::TimePoint end = m_clock.Start(kSerialReturnLimitMs);
     while (m_clock.Now() < end) {
-        if (SerialPort::Find(nullptr, m_settings.portPath) == kSerialOk) {
+        if (SerialPort::Find(nullptr, m_settings.portPath).Ok()) {
             m_reports.BrainReappeared();
             return;
         }
@@ -167,21 +163,21 @@ Error CDC::SendDeviceImage(int type, int port) {
 Error CDC::ParseDeviceImage() {
     ImageFault fault;
     if (ParseImage(m_deviceImage.data(), m_deviceImage.size(), m_parsedImage, fault) == kImageParsed) return Error();
-    return Error(ErrorCode::ImageRefused, fault.Text()).Within(kCheckingImage);
+    return Error(ErrorCode::ImageRefused, ImageFaultText(fault)).Within(kCheckingImage);
 }
 
 Error CDC::UpdateController() {
     Error result = ParseDeviceImage();
     if (result.Failed()) return result;
-    const int started = m_protocol.StartJoystickBootloader();
-    if (started != kBrainOk) return BootloaderStartError(started).Within("starting the controller's boot loader");
+    const Error started = m_protocol.StartJoystickBootloader();
+    if (started.Failed()) return BootloaderStartError(started).Within("starting the controller's boot loader");
     return SendDeviceImage(CONTROLLER, 0);
 }
 
 void CDC::ControllerUpdateJob() {
     const Error result = UpdateController();
     // The controller's bootloader is left whatever step failed.
-    m_protocol.CommandAck("q");
+    m_protocol.CommandAckOrNote("q");
     Pause(kControllerEndPauseMs);
     if (result.Ok()) ReportControllerAfterWrite();
     ClearBusy();
@@ -197,14 +193,14 @@ Error CDC::UpdatePortDevice(int type, int port) {
     // A refused image must not even select the port.
     Error parsed = ParseDeviceImage();
     if (parsed.Failed()) return parsed;
-    const int selected = m_protocol.SetPortToUpdate(port, type);
-    if (selected != kBrainOk) return BrainCommandError(selected).Within(Formatted("selecting port %d for the update", port));
-    int started = kBrainOk;
+    Error selected = m_protocol.SetPortToUpdate(port, type);
+    if (selected.Failed()) return std::move(selected.Within(Formatted("selecting port %d for the update", port)));
+    Error started;
     for (int attempt = 0; attempt < kBootloaderStartTries; ++attempt) {
         started = m_protocol.StartI2CBootloader();
-        if (started == kBrainOk) return SendDeviceImage(type, port);
+        if (started.Ok()) return SendDeviceImage(type, port);
         // A refusal is the device's own answer, not a fault of the link.
-        if (started != kBrainRefused) wxLogError("CDC StartI2CBootloader failed (%d)", attempt);
+        if (started.Code() != ErrorCode::Refused) wxLogError("CDC StartI2CBootloader failed (%d)", attempt);
     }
     return BootloaderStartError(started).Within(
         Formatted("starting the device's boot loader (%d tries)", kBootloaderStartTries));
@@ -215,7 +211,7 @@ void CDC::DeviceUpdateJob() {
     const int type = m_portTable[port].type;
     const Error result = UpdatePortDevice(type, port);
     // A device that refused never entered its bootloader, so there is none to leave.
-    if (result.Code() != ErrorCode::Refused) m_protocol.CommandAck("q");
+    if (result.Code() != ErrorCode::Refused) m_protocol.CommandAckOrNote("q");
     Pause(kPortDeviceEndPauseMs);
     if (result.Ok()) ReportPortAfterWrite(port);
     ClearBusy();

@@ -9,7 +9,7 @@
 #include "app/BrainLinkReports.h"
 #include "app/BrainUpdateSteps.h"
 #include "app/DeviceCatalog.h"
-#include "app/ShownText.h"
+#include "app/FailureSentences.h"
 #include "lib/dfu/DfuImageFile.h"
 #include "lib/dfu/DfuNames.h"
 
@@ -19,7 +19,6 @@ int ForwardProgress(int event, int value, DfuHandle* handle, void* user) {
     return 0;
 }
 
-std::string Hex(unsigned long value) { return wxString::Format("0x%04lX", value).ToStdString(); }
 }  // namespace
 
 DFUManager::DFUManager(BrainLinkReports* reports, Clock& clock) : m_reports(reports), m_clock(clock) {
@@ -30,54 +29,51 @@ DFUManager::~DFUManager() {
     if (m_device) CloseDfuDevice(m_device, false);
 }
 
-DfuError DFUManager::Init() {
-    const DfuError result = InitDfuLibrary();
-    if (result == DFU_OK)
-        m_initialised = true;
-    else if (result == DFU_ERR_NOT_FOUND)
-        wxLogError("Driver DLL was not found");
-    else
-        wxLogError("Unknown error occurred: %s", DfuErrorName(result));
-    return result;
+Error DFUManager::Init() {
+    m_initialised = InitDfuLibrary() == DFU_OK;
+    return m_initialised ? Error() : Error(ErrorCode::UsbUnavailable, "Driver DLL was not found");
 }
 
-int DFUManager::CountBrains(DfuError& result, bool& accessDenied) {
-    result = DFU_OK;
+int DFUManager::CountBrains(bool& accessDenied, std::string& openFailure) {
     accessDenied = false;
+    openFailure.clear();
     int count = 0;
     for (; count < kMaxDfuDevices; ++count) {
         DfuDeviceInfo info;
-        result = OpenDfuDevice(count, &info, &m_device, m_timing, DfuOpening::CountOnly, m_portPath);
-        if (result != DFU_OK) {
+        if (OpenDfuDevice(count, &info, &m_device, m_timing, DfuOpening::CountOnly, m_portPath) != DFU_OK) {
             accessDenied = info.accessDenied;
+            openFailure = info.openFailure;
             break;
         }
         CloseDfuDevice(m_device, false);
         m_device = nullptr;
         if (info.vendorId != kDfuVendorId || info.productId != kDfuProductId) {
             wxLogMessage("Found non-OKTU DFU device: 0x%04X:0x%04X", info.vendorId, info.productId);
-            result = DFU_ERR_NOT_FOUND;
             break;
         }
     }
     return count;
 }
 
-DfuError DFUManager::Poll() {
-    if (!m_initialised) Init();
+Error DFUManager::Poll() {
+    Error result = m_initialised ? Error() : Init();
     wxLogMessage("Polling for DFU devices");
-    DfuError result = DFU_OK;
     bool accessDenied = false;
-    const int count = CountBrains(result, accessDenied);
+    std::string openFailure;
+    const int count = CountBrains(accessDenied, openFailure);
     if (count != m_deviceCount) {
         m_deviceCount = count;
         wxLogMessage("DFU device count changed: %d", count);
     }
-    if (accessDenied && !m_accessDenied)
-        wxLogError("Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives "
-                   "users access to the Robot Brain is not installed, or (without a seat: over SSH, as a "
-                   "service) the user is not in the group plugdev. Reinstall the program or add the user to "
-                   "plugdev, then unplug the brain and plug it back in.");
+    if (result.Ok() && accessDenied && !m_accessDenied)
+        result = Error(ErrorCode::AccessDenied,
+                       "Permission to use the Robot Brain's DFU boot loader was denied: the udev rule that gives "
+                       "users access to the Robot Brain is not installed, or (without a seat: over SSH, as a "
+                       "service) the user is not in the group plugdev. Reinstall the program or add the user to "
+                       "plugdev, then unplug the brain and plug it back in.")
+                     .Within(kOpeningBootLoaderStep);
+    else if (result.Ok() && !accessDenied && !openFailure.empty())
+        result = Error(ErrorCode::TransferFailed, openFailure).Within(kOpeningBootLoaderStep);
     m_accessDenied = accessDenied;
     return result;
 }
@@ -86,8 +82,9 @@ Error DFUManager::Open() {
     DfuDeviceInfo info;
     const DfuError opened = OpenDfuDevice(0, &info, &m_device, m_timing, DfuOpening::Identify, m_portPath);
     if (opened != DFU_OK) {
-        Error error = info.accessDenied ? Error(ErrorCode::AccessDenied, DfuErrorName(opened))
-                                        : DfuFailure(opened, nullptr);
+        const Error failure = DfuFailure(opened, nullptr);
+        const std::string cause = info.openFailure.empty() ? "" : ", " + info.openFailure;
+        Error error(info.accessDenied ? ErrorCode::AccessDenied : failure.Code(), failure.Detail() + cause);
         return std::move(error.Within(kOpeningBootLoaderStep));
     }
     if (info.transferSize > m_device->transferSize)
@@ -113,17 +110,19 @@ Error DFUManager::Open() {
 // Erasing wipes the brain's firmware, so an image that cannot be written afterwards, or
 // that the brain could not start, must be refused before the erase, not after it.
 Error DFUManager::CheckWrite(const uint8_t* image, size_t size) {
-    const std::string problem = BrainImageProblem(image, size);
-    if (!problem.empty()) return Error(ErrorCode::ImageRefused, problem);
+    const ImageFault fault = BrainImageFault(image, size);
+    if (fault.Found()) return Error(ErrorCode::ImageRefused, ImageFaultText(fault));
+    ImageFault layout;
+    layout.size = size;
+    layout.value = m_params.appStart;
+    layout.first = kBrainImageAddress;
+    layout.last = m_params.flashTop;
     // The image is linked for kBrainImageAddress; written anywhere else it could not run.
     if (m_params.appStart != kBrainImageAddress)
-        return Error(ErrorCode::ImageDoesNotFit,
-                     MadeSentence(wxTRANSLATE("its application area starts at %1$s, not at %2$s"),
-                                  Hex(m_params.appStart), Hex(kBrainImageAddress)));
-    if (kBrainImageAddress + uint64_t{size} > m_params.flashTop)
-        return Error(ErrorCode::ImageDoesNotFit,
-                     MadeSentence(wxTRANSLATE("%1$lu bytes do not fit between %2$s and %3$s"),
-                                  static_cast<unsigned long>(size), Hex(kBrainImageAddress), Hex(m_params.flashTop)));
+        layout.kind = ImageFaultKind::AreaElsewhere;
+    else if (kBrainImageAddress + uint64_t{size} > m_params.flashTop)
+        layout.kind = ImageFaultKind::TooLargeForArea;
+    if (layout.Found()) return Error(ErrorCode::ImageDoesNotFit, ImageFaultText(layout));
     return DfuFailure(CheckBinaryDownload(m_device, static_cast<uint32_t>(size), kBrainImageAddress), m_device);
 }
 
@@ -176,9 +175,9 @@ void DFUManager::Close(bool reset) {
 Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     wxLogMessage("DFU data length %d", static_cast<int>(size));
     m_restarted = false;
-    DfuError ignored = DFU_OK;
     bool accessDenied = false;
-    const int brains = CountBrains(ignored, accessDenied);
+    std::string openFailure;
+    const int brains = CountBrains(accessDenied, openFailure);
     if (brains > 1)
         return Error(ErrorCode::SeveralBrains,
                      (m_portPath.empty()
@@ -196,18 +195,12 @@ Error DFUManager::Download(const uint8_t* image, size_t size, bool verify) {
     return result;
 }
 
-DfuError DFUManager::ValidateImage(const uint8_t* file, size_t size) {
+Error DFUManager::ValidateImage(const uint8_t* file, size_t size) {
     bool hasPrefix = false;
     const DfuError result = CheckDfuImage(m_device, file, size, &hasPrefix);
-    if (result != DFU_OK) {
-        wxLogWarning("ValidateImage: %s", DfuErrorName(result));
-        return result;
-    }
-    if (!hasPrefix) {
-        wxLogWarning("ValidateImage: Format valid but has no prefix");
-        return DFU_ERR_INVALID_FORMAT;
-    }
-    return DFU_OK;
+    if (result != DFU_OK) return DfuFailure(result, m_device).Within("ValidateImage");
+    if (!hasPrefix) return Error(ErrorCode::ImageRefused, "Format valid but has no prefix").Within("ValidateImage");
+    return Error();
 }
 
 void DFUManager::ProgressCallback(int event, int value, DfuHandle*) {

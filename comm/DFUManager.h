@@ -34,10 +34,13 @@ public:
     // other paths belong to other robots and are never touched. Empty: any one.
     void OnlyAt(const std::string& portPath) { m_portPath = portPath; }
 
-    // Not DFU_ERR_NOT_FOUND when the DFU path can be used.
-    DfuError Init();
-    // Counts the brains in DFU mode; the result is informational.
-    DfuError Poll();
+    // Ok when the DFU path can be used, else UsbUnavailable.
+    Error Init();
+    // Counts the brains in DFU mode. Ok, or why the DFU path cannot be used, or AccessDenied
+    // when a brain in DFU mode that this user may not open is found, the last poll having
+    // found none, or TransferFailed when one could not be opened for another cause. Nothing of
+    // it is logged.
+    Error Poll();
     int GetDeviceCount() const { return m_deviceCount; }
     // Whether the last poll found a brain in DFU mode that this user may not open.
     bool AccessDenied() const { return m_accessDenied; }
@@ -53,15 +56,17 @@ public:
     bool BrainRestarted() const { return m_restarted; }
     // Replaces the time-out of each control transfer; tests use a short one.
     void SetTransferTimeout(const Deadline& timeout) { m_timing.transferTimeout = timeout; }
-    // Checks a DFU image file against the open device; nothing in the program calls it.
-    DfuError ValidateImage(const uint8_t* file, size_t size);
+    // Checks a DFU image file against the open device; nothing in the program calls it. Ok,
+    // the DFU library's failure, or ImageRefused for a file without its prefix.
+    Error ValidateImage(const uint8_t* file, size_t size);
 
     void ProgressCallback(int event, int value, DfuHandle* handle);
 
 private:
     // Opens and closes every brain in DFU mode in turn (at the port path, when one is set);
-    // result is the last open's.
-    int CountBrains(DfuError& result, bool& accessDenied);
+    // accessDenied tells whether the open that ended the count was refused for want of access,
+    // openFailure what the USB layer said of it ("" when no device was left to open).
+    int CountBrains(bool& accessDenied, std::string& openFailure);
     Error Open();
     // Whether the whole write can be done: the image, the layout, the transfer size.
     Error CheckWrite(const uint8_t* image, size_t size);

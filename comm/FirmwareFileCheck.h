@@ -6,8 +6,8 @@
 #include <string>
 
 struct FirmwareFileVerdict {
-    // Empty when the file may be written; else what the user reads first (made with
-    // MadeSentence: English, shown translated).
+    // Empty when the file may be written; else what the user reads first (made by the
+    // sentence table: English, shown translated).
     std::string refusal;
     // The technical reason behind a refusal (a line of the file, an address), for a second
     // line and the log; empty when there is none to add.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ShownText.h"
 #include <string_view>
 
 namespace {
@@ -34,12 +33,6 @@ std::string Quoted(std::string_view token) {
     }
     if (token.size() > kMaxQuotedToken) text += "...";
     return text + "\"";
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
 }
 
 // Splits the input into lines at LF, CR LF or CR, and a line into tokens at runs of
@@ -96,14 +89,17 @@ public:
             if (!ok) return false;
         }
         m_line = 0;
-        if (m_image.TotalBytes() == 0) return Fail(wxTRANSLATE("the file holds no data bytes"));
+        if (m_image.TotalBytes() == 0) return Fail(ImageFaultKind::NoDataBytes);
         return NoOverlap();
     }
 
 private:
-    bool Fail(const std::string& reason) {
+    bool Fail(ImageFaultKind kind, unsigned long value = 0, unsigned long first = 0) {
+        m_fault.kind = kind;
         m_fault.line = m_line;
-        m_fault.reason = reason;
+        m_fault.value = value;
+        m_fault.first = first;
+        m_fault.last = kHighestImageAddress;
         return false;
     }
 
@@ -111,27 +107,25 @@ private:
         const std::string_view digits = tokens[0].substr(1);
         const bool wellFormed = tokens.size() == 1 && !digits.empty() && digits.size() <= kMaxAddressDigits &&
                                 std::all_of(digits.begin(), digits.end(), [](char c) { return HexValue(c) >= 0; });
-        if (!wellFormed) return Fail(wxTRANSLATE("the address line must be \"@\" and 1 to 8 hex digits"));
+        if (!wellFormed) return Fail(ImageFaultKind::BadAddressLine);
         uint32_t address = 0;
         for (char c : digits) address = address << 4 | static_cast<uint32_t>(HexValue(c));
-        if (address > kHighestImageAddress)
-            return Fail(MadeSentence(wxTRANSLATE("the address %1$s lies above %2$s, the device's last address"),
-                                     Hex(address), Hex(kHighestImageAddress)));
+        if (address > kHighestImageAddress) return Fail(ImageFaultKind::AddressTooHigh, address);
         m_image.segments.push_back({address, {}});
         m_segmentLines.push_back(m_line);
         return true;
     }
 
     bool DataLine(const std::vector<std::string_view>& tokens) {
-        if (m_image.segments.empty()) return Fail(wxTRANSLATE("data before the first address line"));
+        if (m_image.segments.empty()) return Fail(ImageFaultKind::DataBeforeAddress);
         FirmwareSegment& segment = m_image.segments.back();
         for (std::string_view token : tokens) {
-            if (token.size() != 2 || HexValue(token[0]) < 0 || HexValue(token[1]) < 0)
-                return Fail(MadeSentence(wxTRANSLATE("%s is not a byte of two hex digits"), Quoted(token)));
+            if (token.size() != 2 || HexValue(token[0]) < 0 || HexValue(token[1]) < 0) {
+                m_fault.token = Quoted(token);
+                return Fail(ImageFaultKind::NotAByte);
+            }
             const uint32_t address = segment.address + static_cast<uint32_t>(segment.data.size());
-            if (address > kHighestImageAddress)
-                return Fail(MadeSentence(wxTRANSLATE("the data go past %s, the device's last address"),
-                                         Hex(kHighestImageAddress)));
+            if (address > kHighestImageAddress) return Fail(ImageFaultKind::DataPastEnd);
             segment.data.push_back(static_cast<uint8_t>(HexValue(token[0]) << 4 | HexValue(token[1])));
         }
         return true;
@@ -149,8 +143,7 @@ private:
             const FirmwareSegment& after = m_image.segments[order[k]];
             if (after.address < before.address + before.data.size()) {
                 m_line = std::max(m_segmentLines[order[k - 1]], m_segmentLines[order[k]]);
-                return Fail(MadeSentence(wxTRANSLATE("the data at %1$s overlap those from %2$s"), Hex(after.address),
-                                         Hex(before.address)));
+                return Fail(ImageFaultKind::Overlap, after.address, before.address);
             }
         }
         return true;
@@ -168,10 +161,6 @@ size_t FirmwareImage::TotalBytes() const {
     size_t total = 0;
     for (const FirmwareSegment& segment : segments) total += segment.data.size();
     return total;
-}
-
-std::string ImageFault::Text() const {
-    return line > 0 ? MadeSentence(wxTRANSLATE("line %1$d: %2$s"), line, reason) : reason;
 }
 
 int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image, ImageFault& fault) {

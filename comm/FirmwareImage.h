@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ImageFault.h"
+
 // The devices behind the brain have a 16-bit address space.
 inline constexpr uint32_t kHighestImageAddress = 0xFFFF;
 inline constexpr size_t kMaxSegmentSize = kHighestImageAddress + 1;
@@ -32,16 +34,8 @@ struct FirmwareImage {
 inline constexpr int kImageParsed = 0;
 inline constexpr int kImageInvalid = -1;
 
-// Why a file was refused: the line (from 1; 0 when the fault is the file as a whole) and
-// what is wrong there, in words for the user.
-struct ImageFault {
-    int line = 0;
-    std::string reason;
-    // "line 3: ..." or, for the whole file, the reason alone.
-    std::string Text() const;
-};
-
 // kImageParsed with image replaced by the file's segments, or kImageInvalid with image
-// empty. A file without a single data byte is invalid.
+// empty and fault saying why (its line, what is wrong there). A file without a single data
+// byte is invalid.
 int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image);
 int ParseImage(const uint8_t* bytes, size_t size, FirmwareImage& image, ImageFault& fault);

@@ -131,8 +131,8 @@ void FactoryMenu::OnWriteDefaultEeprom(wxCommandEvent&) {
     SayWhenBusy(m_engine().WriteDefaultEeprom());
 }
 
-void FactoryMenu::SayWhenBusy(int workerAnswer) {
-    if (workerAnswer != kBrainLinkBusy) return;
+void FactoryMenu::SayWhenBusy(const Error& workerAnswer) {
+    if (workerAnswer.Code() != ErrorCode::WorkerBusy) return;
     wxLogMessage("GUI: the factory command was refused: the Robot Brain is busy");
     wxMessageBox(wxGetTranslation(kFactoryCommandBusyText), _("Robot Brain Busy"), wxOK | wxICON_INFORMATION, &m_frame);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The hidden "Factory" menu of service commands, shown while a valid support code is stored.
 // Each command logs a "GUI: ..." line and hands its job to the engine; the brain link worker
-// reports the outcome as an information message.
+// reports the outcome as the end of a factory job.
 
 #include <functional>
 
+class Error;
 class OKTUAppEngine;
 class wxCommandEvent;
 class wxFrame;
@@ -31,7 +32,7 @@ private:
     void OnEraseEeprom(wxCommandEvent& event);
     void OnWriteDefaultEeprom(wxCommandEvent& event);
     // Tells the user when the worker refused a command because another job runs.
-    void SayWhenBusy(int workerAnswer);
+    void SayWhenBusy(const Error& workerAnswer);
 
     wxFrame& m_frame;
     wxMenuBar& m_menuBar;

@@ -16,6 +16,7 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/HistoryReader.h"
+#include "app/FailureSentences.h"
 #include "app/HistorySourceText.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
@@ -38,7 +39,7 @@ wxString DeviceText(const std::string& key) {
 // succeeded or was only seen.
 wxString ResultNote(const RobotDeviceRecord& device) {
     if (device.result.empty() || device.result == kHistorySucceeded) return "";
-    return " (" + ShownText(Text(device.result)) + ")";
+    return " (" + ShownStoreText(device.result) + ")";
 }
 
 // The port devices of a robot: "1: Motor 9, 6: Distance Sensor 7 (failed)".
@@ -170,7 +171,7 @@ void HistoryDialog::ShowRobots() {
         const RobotRecord robot = ShownRobotRecord(m_robots[i]);
         const long item = m_robotList->InsertItem(
             static_cast<long>(i), robot.serialNumber.empty() ? _("unknown serial") : Text(robot.serialNumber));
-        m_robotList->SetItem(item, STATE, wxGetTranslation(RobotStateText(robot)));
+        m_robotList->SetItem(item, STATE, ShownStoreText(RobotStateText(robot)));
         m_robotList->SetItem(item, LAST_UPDATED, HistoryDateText(robot.lastUpdatedUtc));
         m_robotList->SetItem(item, LAST_SEEN, HistoryDateText(robot.lastSeenUtc));
         m_robotList->SetItem(item, BRAIN_VERSION, VersionOf(robot, "BRAIN"));
@@ -199,7 +200,7 @@ void HistoryDialog::OnSelected(wxListEvent& event) {
     // As text, not a label's markup: a folder's name may hold an ampersand.
     m_source->SetLabelText(wxString::Format(_("Firmware from: %s"), HistorySourceText(row->source)));
     m_source->Wrap(m_list->GetSize().GetWidth());
-    m_reason->SetLabel(ShownText(Text(row->reason)));
+    m_reason->SetLabel(ShownStoreText(row->reason));
     m_reason->Wrap(m_list->GetSize().GetWidth());
     Layout();
 }

@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/HistoryTime.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
@@ -38,7 +39,7 @@ wxString CellText(const UpdateHistoryRow& row, long column) {
         case HistoryRowList::PORT: return row.port > 0 ? wxString::Format("%d", row.port) : wxString();
         case HistoryRowList::VERSIONS: return VersionsText(row);
         // Results are kept in English; the catalogue gives the user's words.
-        case HistoryRowList::RESULT: return ShownText(Text(row.result));
+        case HistoryRowList::RESULT: return ShownStoreText(row.result);
         default: return "";
     }
 }
@@ -106,7 +107,7 @@ void HistoryRowList::SizeColumns() {
     for (const CatalogEntry& entry : kCatalog) fit(DEVICE, ShownDeviceName(entry.type));
     for (const char* result : {kHistorySucceeded, kHistoryFailed, kHistoryNotStarted, kHistoryStopped,
                                kHistoryUnconfirmed, kHistoryRunning, kHistoryInterrupted})
-        fit(RESULT, ShownText(Text(result)));
+        fit(RESULT, ShownStoreText(result));
     fit(SERIAL, _("unknown serial"));
     fit(PORT, "12");
     for (long item = 0; item < std::min<long>(GetItemCount(), kPageRows); ++item)

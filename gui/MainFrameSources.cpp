@@ -7,6 +7,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/FailureSentences.h"
+#include "app/ShownText.h"
 #include "gui/PreferencesDialog.h"
 #include "store/MirrorFolder.h"
 
@@ -33,8 +35,9 @@ void MainFrame::OnSaveFirmwareMenuItem(wxCommandEvent&) {
         const wxBusyCursor busy;
         result = m_engine->StoredFirmware().ExportFirmware(folder.utf8_string());
     }
-    if (!result.ok) {
-        wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."), wxString::FromUTF8(result.error)),
+    if (!result.Ok()) {
+        wxMessageBox(wxString::Format(_("The firmware could not be saved: %s."),
+                                      ShownText(wxString::FromUTF8(MirrorExportFailureText(result.error)))),
                      _("Save Firmware for Other Computers"), wxOK | wxICON_ERROR, this);
         return;
     }

@@ -10,8 +10,8 @@
 #include <wx/utils.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/OKTUAppEngine.h"
-#include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSourceSetting.h"
 #include "app/UpdateSummaryText.h"

@@ -9,7 +9,6 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "app/UpdateSourceSetting.h"

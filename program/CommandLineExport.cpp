@@ -6,14 +6,14 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
+#include "app/FirmwareForOtherComputers.h"
 #include "app/LogFile.h"
-#include "app/SourceKeys.h"
-#include "app/UpdateSourceSetting.h"
+#include "app/LoggedStoreReports.h"
+#include "app/ShownText.h"
 #include "app/UserFolders.h"
 #include "program/CommandLine.h"
 #include "store/FirmwareStore.h"
-#include "store/MirrorExport.h"
 #include "store/MirrorFolder.h"
 
 int ExportMirrorFolder(const std::string& folder) {
@@ -23,22 +23,22 @@ int ExportMirrorFolder(const std::string& folder) {
     // The log is only appended to: trimming it would replace the file a running window writes.
     LogFile::Install(LogFilePath());
     const std::string storePath = DataDirectory() + "/Firmware.db";
+    LoggedStoreReports reports;
     FirmwareStore store;
-    if (store.Open(storePath) != STORE_OK) {
+    if (store.Open(storePath, &reports) != STORE_OK) {
         const wxString text = wxString::Format(_("The downloaded firmware in %s cannot be read."),
                                                wxString::FromUTF8(storePath));
         std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
         return EXIT_UPDATE_FAILED;
     }
-    const MirrorExportResult result =
-        ExportMirror(store, folder, ExportedImageName, KeyIdOf(EffectiveUpdateSource().publicKey));
+    const MirrorExportResult result = SaveFirmwareForOtherComputers(store, folder);
     for (const std::string& skipped : result.skipped)
         std::fprintf(stderr, "%s\n",
                      wxString::Format(_("Not saved: %s"), wxString::FromUTF8(skipped)).utf8_string().c_str());
-    if (!result.ok) {
+    if (!result.Ok()) {
         std::fprintf(stderr, "%s\n",
                      wxString::Format(_("The firmware could not be saved in %1$s: %2$s."), wxString::FromUTF8(folder),
-                                      wxString::FromUTF8(result.error))
+                                      ShownText(wxString::FromUTF8(MirrorExportFailureText(result.error))))
                          .utf8_string()
                          .c_str());
         return EXIT_UPDATE_FAILED;

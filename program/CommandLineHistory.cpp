@@ -8,6 +8,7 @@
 #include <wx/translation.h>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/HistorySourceText.h"
 #include "app/HistoryTime.h"
 #include "app/ShownSerialNumber.h"
@@ -41,8 +42,8 @@ std::string AsJson(const UpdateHistoryRow& stored) {
 // What a person reads in one line: the row's columns.
 std::vector<std::string> Cells(const UpdateHistoryRow& stored) {
     const UpdateHistoryRow row = ShownHistoryRow(stored);
-    wxString result = ShownText(wxString::FromUTF8(row.result));
-    if (!row.reason.empty()) result += ": " + OneLine(ShownText(wxString::FromUTF8(row.reason)));
+    wxString result = ShownStoreText(row.result);
+    if (!row.reason.empty()) result += ": " + OneLine(ShownStoreText(row.reason));
     return {LocalTimeText(row.startedUtc),
             ShownSerialNumber(stored.serialNumber).utf8_string(),
             row.portPath.empty() ? "?" : row.portPath,
@@ -115,7 +116,7 @@ bool StoredHistory::Open() {
     m_noCopyRunning = !SingleInstanceLock(InstanceLockFolder()).HeldByAnyCopy();
     // Only a history that cannot be read has every page of the file checked: a damaged file
     // is then set aside as at any start, and the fresh one has no history yet.
-    const int opened = m_store.Open(m_path, nullptr, StoreCheck::Later);
+    const int opened = m_store.Open(m_path, &m_reports, StoreCheck::Later);
     int64_t newest = 0, count = 0;
     int read = opened == STORE_OK ? m_store.CountHistory(newest, count) : opened;
     if (read == STORE_NONE && opened == STORE_OK && m_store.CheckIntegrity()) read = m_store.CountHistory(newest, count);

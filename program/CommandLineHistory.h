@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LoggedStoreReports.h"
 #include "program/CommandLine.h"
 #include "store/FirmwareStore.h"
 #include "store/RobotsSeen.h"
@@ -36,6 +37,7 @@ public:
 private:
     bool Failed();
 
+    LoggedStoreReports m_reports;  // before the store, which tells it
     FirmwareStore m_store;
     std::string m_path;
     std::string m_failure;

@@ -5,6 +5,7 @@
 
 #include <wx/translation.h>
 
+#include "app/FailureSentences.h"
 #include "app/HistoryTime.h"
 #include "app/ShownSerialNumber.h"
 #include "app/ShownText.h"
@@ -50,7 +51,7 @@ std::string AsJson(const RobotRecord& stored) {
 void PrintRobot(const RobotRecord& stored) {
     const RobotRecord robot = ShownRobotRecord(stored);
     const wxString serial = ShownSerialNumber(stored.serialNumber);
-    const wxString state = wxGetTranslation(RobotStateText(robot));
+    const wxString state = ShownStoreText(RobotStateText(robot));
     const wxString updated = wxString::FromUTF8(LocalTimeText(robot.lastUpdatedUtc));
     const wxString seen = wxString::FromUTF8(LocalTimeText(robot.lastSeenUtc));
     const wxString head =
@@ -67,8 +68,8 @@ void PrintRobot(const RobotRecord& stored) {
         std::string line = "  " + HistoryDeviceName(device.deviceType, device.port) + "  " +
                            (device.version.empty() ? "?" : device.version);
         if (!device.result.empty() && device.result != kHistorySucceeded) {
-            line += "  " + ShownUtf8(device.result);
-            if (!device.reason.empty()) line += ": " + OneLine(ShownText(wxString::FromUTF8(device.reason))).utf8_string();
+            line += "  " + ShownStoreText(device.result).utf8_string();
+            if (!device.reason.empty()) line += ": " + OneLine(ShownStoreText(device.reason)).utf8_string();
         }
         std::printf("%s\n", line.c_str());
     }

@@ -8,6 +8,7 @@
 #include <wx/datetime.h>
 #include <wx/translation.h>
 
+#include "app/LoggedStoreReports.h"
 #include "app/Settings.h"
 #include "app/ShownText.h"
 #include "app/SourceKeys.h"
@@ -103,9 +104,10 @@ long long LastSignedAt(const std::string& keyId) {
     const std::string path = DataDirectory() + "/Firmware.db";
     std::error_code error;
     if (keyId.empty() || !std::filesystem::exists(path, error)) return 0;
+    LoggedStoreReports reports;
     FirmwareStore store;
     SignedList list;
-    if (store.Open(path, nullptr, StoreCheck::Later) != STORE_OK || store.ReadSignedList(keyId, list) != STORE_OK)
+    if (store.Open(path, &reports, StoreCheck::Later) != STORE_OK || store.ReadSignedList(keyId, list) != STORE_OK)
         return 0;
     return list.signedAt;
 }

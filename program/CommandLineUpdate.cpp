@@ -11,7 +11,6 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/FailureSentences.h"
-#include "app/ProblemSentences.h"
 #include "app/ShownText.h"
 #include "app/UpdateSummaryText.h"
 #include "comm/FirmwareFileCheck.h"

@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "store/DamagedFile.h"
 #include "store/FirmwareStoreReports.h"
@@ -19,8 +18,6 @@
 #include "store/StoreRefusal.h"
 
 namespace {
-
-const char kLockedReason[] = wxTRANSLATE("the file is locked by another program");
 
 // Files SQLite may keep beside the database; a damaged file's move with it.
 const std::vector<std::string> kCompanionFiles = {"-journal", "-wal", "-shm"};
@@ -131,7 +128,7 @@ int FirmwareStore::PrepareOpened(bool mayMoveAside) {
         return STORE_NONE;
     }
     m_state = State::Ready;
-    if (sqlite3_db_readonly(m_db, "main") == 1) TellCannotSave(wxTRANSLATE("the file is read-only"));
+    if (sqlite3_db_readonly(m_db, "main") == 1) TellCannotSave("the file is read-only");
     return STORE_OK;
 }
 
@@ -176,8 +173,7 @@ int FirmwareStore::SetAside(const std::string& reason) {
         MarkUnusable(why, Error(ErrorCode::StoreFailed, why));
         return STORE_NONE;
     }
-    wxLogError("Firmware store %s is damaged (%s): kept as %s, a new one was created", m_path, reason, keptAs);
-    if (m_reports) m_reports->StoreSetAside(keptAs, reason);
+    if (m_reports) m_reports->StoreSetAside(m_path, keptAs, reason);
     return PrepareOpened(false);
 }
 
@@ -190,7 +186,7 @@ void FirmwareStore::MarkUnusable(const std::string& reason, const Error& refusal
 }
 
 Error FirmwareStore::NotReadyRefusal(int ready) const {
-    if (ready == STORE_BUSY) return Error(ErrorCode::StoreLocked, kLockedReason);
+    if (ready == STORE_BUSY) return Error(ErrorCode::StoreLocked, kStoreLockedWords);
     if (m_unusableCode != ErrorCode::None) return Error(m_unusableCode, m_unusableDetail);
     return Error(ErrorCode::StoreFailed, "the store cannot be used");
 }
@@ -210,8 +206,6 @@ bool FirmwareStore::OpenFileStillAtPath() const {
 }
 
 int FirmwareStore::ReopenMovedFile() {
-    // Writes into a file no longer at its path are gone at the next start.
-    wxLogWarning("Firmware store %s was removed or replaced while the program ran: it is opened again", m_path);
     Close();
     m_state = State::Pending;
     const int result = Prepare();
@@ -222,7 +216,6 @@ int FirmwareStore::ReopenMovedFile() {
 void FirmwareStore::TellCannotSave(const std::string& reason) {
     if (m_toldCannotSave) return;
     m_toldCannotSave = true;
-    wxLogError("Downloaded firmware cannot be saved in %s: %s", Folder(), reason);
     if (m_reports) m_reports->StoreCannotSave(reason, Folder());
 }
 
@@ -236,15 +229,14 @@ std::string FirmwareStore::GetEnvironment() {
     return m_environment;
 }
 
-int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
-                                 const std::string& environment, const uint8_t* bytes, size_t length,
-                                 const std::string& signedBy, const std::string& origin, Error* refusal) {
+Error FirmwareStore::StoreFirmware(const std::string& deviceType, const std::string& version,
+                                   const std::string& environment, const uint8_t* bytes, size_t length,
+                                   const std::string& signedBy, const std::string& origin) {
     Session session(*this);
-    const int ready = session.Ready(refusal);
-    if (ready != STORE_OK) {
-        if (ready == STORE_BUSY) TellCannotSave(kLockedReason);
-        wxLogError("Firmware store: %s %s for %s was not stored", deviceType, version, environment);
-        return ready;
+    Error refusal = session.Usable();
+    if (refusal.Failed()) {
+        if (refusal.Code() == ErrorCode::StoreLocked) TellCannotSave(kStoreLockedWords);
+        return refusal;
     }
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
@@ -264,17 +256,14 @@ int FirmwareStore::StoreFirmware(const std::string& deviceType, const std::strin
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
     if (rc == SQLITE_OK) {
         ReclaimSpace();
-        return STORE_OK;
+        return Error();
     }
 
-    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
+    refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     // Either both rows change or neither: a pair must never be left without its latest row.
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    const bool busy = IsBusyResult(rc);
-    const std::string reason = busy ? std::string(kLockedReason) : m_error;
-    wxLogError("Firmware store: %s %s for %s was not stored: %s", deviceType, version, environment, reason);
-    TellCannotSave(reason);
-    return busy ? STORE_BUSY : STORE_NONE;
+    TellCannotSave(IsBusyResult(rc) ? std::string(kStoreLockedWords) : m_error);
+    return refusal;
 }
 
 bool FirmwareStore::ReadsBack(const std::string& deviceType, const std::string& version,

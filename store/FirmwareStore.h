@@ -18,9 +18,10 @@
 // aside and replaced by a fresh store; a store whose images cannot be saved says so once; a
 // file removed or replaced while the store has it open is noticed at the next operation and
 // opened again (made anew when it is gone). All go to the FirmwareStoreReports given to Open.
-// Every write says why it was refused, when asked (StoreRefusal.h). Whether every page of the file is sound
-// is checked when it is opened, or later by CheckIntegrity: that check reads the whole
-// file, which a start should not wait for.
+// The writes of an image, a history row and a robot seen answer with an Error saying why they
+// were refused (StoreRefusal.h), which the caller logs: the store itself logs none of them.
+// Whether every page of the file is sound is checked when it is opened, or later by
+// CheckIntegrity: that check reads the whole file, which a start should not wait for.
 
 #include <condition_variable>
 #include <cstddef>
@@ -34,10 +35,9 @@
 #include <sys/types.h>
 
 #include "lib/clock/Clock.h"
+#include "lib/error/Error.h"
 
 struct sqlite3;
-class Error;
-enum class ErrorCode;
 struct StoreFileVerdict;
 class FirmwareStoreReports;
 class SqliteStatement;
@@ -105,16 +105,16 @@ public:
     void SetEnvironment(const std::string& key);
     std::string GetEnvironment();
 
-    // Stores an image as the new latest of its pair, all or nothing: STORE_OK only when
-    // the row was written and read back unchanged. Bytes the pair already holds are not
-    // stored again: that row takes the new version. Only the kKeptVersions newest rows of
-    // the pair stay. signedBy is the key id of the signed list that named the image, empty
-    // when the list was not signed; origin where it came from (ImageOrigin.h), empty when not
-    // known. refusal (may be null) is set to why it was not stored.
-    int StoreFirmware(const std::string& deviceType, const std::string& version,
-                      const std::string& environment, const uint8_t* bytes, size_t length,
-                      const std::string& signedBy = std::string(), const std::string& origin = std::string(),
-                      Error* refusal = nullptr);
+    // Stores an image as the new latest of its pair, all or nothing: success only when the
+    // row was written and read back unchanged; otherwise why it was not stored (StoreLocked
+    // when a lock held elsewhere did not go away in time), which the caller logs. Bytes the
+    // pair already holds are not stored again: that row takes the new version. Only the
+    // kKeptVersions newest rows of the pair stay. signedBy is the key id of the signed list
+    // that named the image, empty when the list was not signed; origin where it came from
+    // (ImageOrigin.h), empty when not known.
+    Error StoreFirmware(const std::string& deviceType, const std::string& version, const std::string& environment,
+                        const uint8_t* bytes, size_t length, const std::string& signedBy = std::string(),
+                        const std::string& origin = std::string());
 
     // The latest image of the type in the current environment: STORE_OK when found.
     int GetLatestFirmware(const std::string& deviceType, std::string* version,
@@ -141,16 +141,17 @@ public:
     // query of the index alone.
     int ReadLatestVersions(const std::string& environment, std::map<std::string, std::string>& versions);
 
-    // Update history. AddHistory writes the row all or nothing and sets its id: STORE_OK
-    // only when the row was written and read back. Each write that fails is logged and sets
-    // refusal (may be null) to why; the engine decides what a lost row stops.
-    int AddHistory(UpdateHistoryRow& row, Error* refusal = nullptr);
-    int SetHistoryVersionAfter(int64_t id, const std::string& version, Error* refusal = nullptr);
+    // Update history. AddHistory writes the row all or nothing and sets its id: success only
+    // when the row was written and read back. Each write that fails says why (StoreLocked
+    // when a lock held elsewhere did not go away in time); the engine logs it and decides
+    // what a lost row stops.
+    Error AddHistory(UpdateHistoryRow& row);
+    Error SetHistoryVersionAfter(int64_t id, const std::string& version);
     // Writes every column of the row with row.id over what the store has, all or nothing.
-    int CompleteHistory(const UpdateHistoryRow& row, Error* refusal = nullptr);
+    Error CompleteHistory(const UpdateHistoryRow& row);
     // Rows still "running" (their program ended in the middle of a write) become
     // "interrupted" with reason; rows receives them as they are now.
-    int InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
+    Error InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason);
     // The newest rows first; limit 0 for all of them.
     int ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit = 0);
     // Each row handed to each in turn (limit rows, 0 for all), read a page at a time: no copy
@@ -167,8 +168,8 @@ public:
 
     // Robots seen (RobotsSeen.h). The row of robot.id when set; else the row of its serial
     // number, made when there is none (firstSeenUtc is then read or set); a robot without a
-    // serial number gets a new row. Sets robot.id; refusal (may be null) as for the history.
-    int RecordRobotSeen(RobotSeen& robot, Error* refusal = nullptr);
+    // serial number gets a new row. Sets robot.id; fails as the history's writes do.
+    Error RecordRobotSeen(RobotSeen& robot);
     // In the order first seen.
     int ReadRobotsSeen(std::vector<RobotSeen>& robots);
 
@@ -200,10 +201,9 @@ private:
     void TellCannotSave(const std::string& reason);
     int Execute(const char* sql);
     // Runs sql's one statement, bound by bind, in a transaction of its own; reads back
-    // with readsBack before the commit. The SQLite result; refusal (may be null) says why
-    // it failed.
-    int WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
-                     const std::function<bool()>& readsBack, Error* refusal);
+    // with readsBack before the commit. Why it failed, with the words the log gives.
+    Error WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
+                       const std::function<bool()>& readsBack);
     bool HistoryReadsBack(const UpdateHistoryRow& row);
     // The rows sql selects, bound by bind, in one short read.
     int ReadHistoryRows(const std::string& sql, const std::function<bool(SqliteStatement&)>& bind,

@@ -11,6 +11,7 @@
 
 #include "lib/error/Error.h"
 #include "store/FirmwareStore.h"
+#include "store/StoreRefusal.h"
 
 // Holds the store's lock for one operation, waiting no longer than the calling thread may,
 // and lets SQLite wait for other connections only for what is left of that time. The lock is
@@ -51,11 +52,10 @@ public:
             default: return STORE_NONE;
         }
     }
-    // The same; when the file cannot be used, refusal (may be null) is set to why.
-    int Ready(Error* refusal) {
+    // Success when the file can be used; otherwise why not, made before trying anything.
+    Error Usable() {
         const int ready = Ready();
-        if (ready != STORE_OK && refusal) *refusal = m_store.NotReadyRefusal(ready);
-        return ready;
+        return ready == STORE_OK ? Error() : m_store.NotReadyRefusal(ready).Within(kReachingStoreStep);
     }
 
 private:

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "lib/error/Error.h"
+
 class FirmwareStore;
 
 struct MirrorExportResult {
-    bool ok = false;
-    std::string error;                // why the export stopped, when it did (translated)
+    Error error;                      // why the export stopped, when it did
     std::vector<std::string> images;  // the image files written, by name in the folder
     std::vector<std::string> skipped; // pairs a manifest line cannot carry, with the reason
+    bool Ok() const { return error.Ok(); }
 };
 
 // The file name wanted for an image of a device type, environment and version; the export

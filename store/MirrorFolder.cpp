@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <wx/translation.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,10 +29,10 @@ std::string ResolveInside(const std::string& folder, const std::string& name, fs
     if (!refusal.empty()) return refusal;
     const fs::path relative = fs::u8path(name);
     const fs::path real = RealFolder(folder);
-    if (real.empty()) return wxTRANSLATE("the mirror folder does not exist");
+    if (real.empty()) return "the mirror folder does not exist";
     std::error_code error;
     target = fs::weakly_canonical(real / relative, error);
-    if (error || !IsWithin(target, real)) return wxTRANSLATE("the name leads out of the mirror folder");
+    if (error || !IsWithin(target, real)) return "the name leads out of the mirror folder";
     return "";
 }
 
@@ -52,12 +50,12 @@ std::string MirrorFileOf(const std::string& listed) {
 }
 
 std::string MirrorNameRefusal(const std::string& name) {
-    if (name.empty()) return wxTRANSLATE("it names no file");
+    if (name.empty()) return "it names no file";
     const fs::path relative = fs::u8path(name);
     if (relative.is_absolute() || name.find("://") != std::string::npos)
-        return wxTRANSLATE("a mirror names its files relative to its folder");
+        return "a mirror names its files relative to its folder";
     for (const fs::path& part : relative)
-        if (part == "..") return wxTRANSLATE("the name leaves the mirror folder");
+        if (part == "..") return "the name leaves the mirror folder";
     return "";
 }
 
@@ -66,10 +64,10 @@ std::string MirrorImageRefusal(const std::string& folder, const std::string& nam
     const std::string refusal = ResolveInside(folder, name, target);
     struct stat status {};
     if (!refusal.empty() || lstat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return refusal;
-    if (S_ISDIR(status.st_mode)) return wxTRANSLATE("the image it names is a folder");
-    if (S_ISFIFO(status.st_mode)) return wxTRANSLATE("the image it names is a FIFO (named pipe)");
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return wxTRANSLATE("the image it names is a device node");
-    return wxTRANSLATE("the image it names is not a regular file");
+    if (S_ISDIR(status.st_mode)) return "the image it names is a folder";
+    if (S_ISFIFO(status.st_mode)) return "the image it names is a FIFO (named pipe)";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "the image it names is a device node";
+    return "the image it names is not a regular file";
 }
 
 bool MirrorFolderExists(const std::string& folder) { return !RealFolder(folder).empty(); }

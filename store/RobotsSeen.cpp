@@ -2,8 +2,6 @@
 
 #include <sstream>
 
-#include <wx/log.h>
-
 #include "lib/error/Error.h"
 #include "store/FirmwareStore.h"
 #include "store/FirmwareStoreSession.h"
@@ -32,10 +30,10 @@ std::vector<SeenDevice> SeenDevicesOf(const std::string& text) {
     return devices;
 }
 
-int FirmwareStore::RecordRobotSeen(RobotSeen& robot, Error* refusal) {
+Error FirmwareStore::RecordRobotSeen(RobotSeen& robot) {
     Session session(*this);
-    const int ready = session.Ready(refusal);
-    if (ready != STORE_OK) return ready;
+    const Error refusal = session.Usable();
+    if (refusal.Failed()) return refusal;
     if (robot.id == 0 && !robot.serialNumber.empty()) {
         SqliteStatement find(m_db, "SELECT rowid, first_seen_utc FROM robots_seen WHERE serial_number = ? LIMIT 1");
         if (find.Ok() && find.BindText(1, robot.serialNumber) && find.Step() == SQLITE_ROW) {
@@ -50,7 +48,7 @@ int FirmwareStore::RecordRobotSeen(RobotSeen& robot, Error* refusal) {
                               "WHERE rowid = ?4"
                             : "INSERT INTO robots_seen (last_seen_utc, devices, needed_update, serial_number, "
                               "first_seen_utc) VALUES (?1, ?2, ?3, ?4, ?1)";
-    const int rc = WriteHistory(
+    const Error written = WriteHistory(
         sql,
         [&](SqliteStatement& write) {
             const bool common = write.BindText(1, robot.lastSeenUtc) && write.BindText(2, devices) &&
@@ -61,13 +59,9 @@ int FirmwareStore::RecordRobotSeen(RobotSeen& robot, Error* refusal) {
         [&] {
             if (!known) robot.id = sqlite3_last_insert_rowid(m_db);
             return sqlite3_changes(m_db) == 1;
-        },
-        refusal);
-    if (rc == SQLITE_OK) return STORE_OK;
-    if (!known) robot.id = 0;
-    wxLogError("Robots seen: the robot %s was not recorded: %s",
-               robot.serialNumber.empty() ? "without serial number" : robot.serialNumber, m_error);
-    return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+        });
+    if (written.Failed() && !known) robot.id = 0;
+    return written;
 }
 
 int FirmwareStore::ReadRobotsSeen(std::vector<RobotSeen>& robots) {

@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sqlite3.h>
@@ -48,4 +49,9 @@ Error StoreRefusal(int rc, int systemErrno, const std::string& words, const std:
 
 Error StoreRefusalOf(sqlite3* db, int rc, const std::string& words, const std::string& path) {
     return StoreRefusal(rc, db ? sqlite3_system_errno(db) : 0, words, path);
+}
+
+bool RefusedBeforeTrying(const Error& refusal) {
+    const std::vector<std::string>& context = refusal.Context();
+    return std::find(context.begin(), context.end(), kReachingStoreStep) != context.end();
 }

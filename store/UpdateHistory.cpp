@@ -4,8 +4,6 @@
 #include <ctime>
 #include <limits>
 
-#include <wx/log.h>
-
 #include "store/FirmwareStore.h"
 #include "store/FirmwareStoreSession.h"
 #include "store/SqliteStatement.h"
@@ -66,8 +64,8 @@ std::string UtcTimestampNow() {
     return text;
 }
 
-int FirmwareStore::WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
-                                const std::function<bool()>& readsBack, Error* refusal) {
+Error FirmwareStore::WriteHistory(const char* sql, const std::function<bool(SqliteStatement&)>& bind,
+                                  const std::function<bool()>& readsBack) {
     int rc = Execute("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
         SqliteStatement statement(m_db, sql);
@@ -79,12 +77,12 @@ int FirmwareStore::WriteHistory(const char* sql, const std::function<bool(Sqlite
         m_error = "the history row did not read back as it was written";
     }
     if (rc == SQLITE_OK) rc = Execute("COMMIT");
-    if (rc == SQLITE_OK) return SQLITE_OK;
+    if (rc == SQLITE_OK) return Error();
+    if (IsBusyResult(rc)) m_error = kStoreLockedWords;
     // Taken before the rollback, whose own calls would overwrite the system's error.
-    if (refusal) *refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
+    const Error refusal = StoreRefusalOf(m_db, rc, m_error, m_path);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (IsBusyResult(rc)) m_error = "the file is locked by another program";
-    return rc;
+    return refusal;
 }
 
 bool FirmwareStore::HistoryReadsBack(const UpdateHistoryRow& row) {
@@ -94,97 +92,78 @@ bool FirmwareStore::HistoryReadsBack(const UpdateHistoryRow& row) {
     return SameRow(ReadRow(query), row);
 }
 
-int FirmwareStore::AddHistory(UpdateHistoryRow& row, Error* refusal) {
+Error FirmwareStore::AddHistory(UpdateHistoryRow& row) {
     Session session(*this);
-    int ready = session.Ready();
-    if (ready == STORE_OK) {
+    Error refusal = session.Usable();
+    if (refusal.Ok()) {
         const std::string sql = std::string("INSERT INTO history (") + kHistoryColumns +
                                 ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        const int rc = WriteHistory(
+        refusal = WriteHistory(
             sql.c_str(), [&](SqliteStatement& insert) { return BindRow(insert, row); },
             [&] {
                 row.id = sqlite3_last_insert_rowid(m_db);
                 return HistoryReadsBack(row);
-            },
-            refusal);
-        if (rc == SQLITE_OK) return STORE_OK;
-        ready = IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
-    } else {
-        const Error notReady = NotReadyRefusal(ready);
-        m_error = notReady.Detail();
-        if (refusal) *refusal = notReady;
+            });
     }
-    row.id = 0;
-    wxLogError("Update history: the %s update started %s was not recorded: %s", row.deviceType, row.startedUtc, m_error);
-    return ready;
+    if (refusal.Failed()) row.id = 0;
+    return refusal;
 }
 
-int FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version, Error* refusal) {
+Error FirmwareStore::SetHistoryVersionAfter(int64_t id, const std::string& version) {
     Session session(*this);
-    const int ready = session.Ready(refusal);
-    if (ready != STORE_OK) return ready;
-    const int rc = WriteHistory(
+    const Error refusal = session.Usable();
+    if (refusal.Failed()) return refusal;
+    return WriteHistory(
         "UPDATE history SET version_after = ? WHERE rowid = ?",
         [&](SqliteStatement& update) {
             return update.BindText(1, version) && sqlite3_bind_int64(update.get(), 2, id) == SQLITE_OK;
         },
-        [&] { return sqlite3_changes(m_db) == 1; }, refusal);
-    if (rc == SQLITE_OK) return STORE_OK;
-    wxLogError("Update history: the version after update %lld was not recorded: %s", static_cast<long long>(id), m_error);
-    return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+        [&] { return sqlite3_changes(m_db) == 1; });
 }
 
-int FirmwareStore::CompleteHistory(const UpdateHistoryRow& row, Error* refusal) {
+Error FirmwareStore::CompleteHistory(const UpdateHistoryRow& row) {
     Session session(*this);
-    const int ready = session.Ready(refusal);
-    if (ready != STORE_OK) return ready;
+    const Error refusal = session.Usable();
+    if (refusal.Failed()) return refusal;
     const std::string sql = std::string("UPDATE history SET (") + kHistoryColumns +
                             ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE rowid = ?";
-    const int rc = WriteHistory(
+    return WriteHistory(
         sql.c_str(),
         [&](SqliteStatement& update) {
             return BindRow(update, row) && sqlite3_bind_int64(update.get(), 13, row.id) == SQLITE_OK;
         },
-        [&] { return sqlite3_changes(m_db) == 1 && HistoryReadsBack(row); }, refusal);
-    if (rc == SQLITE_OK) return STORE_OK;
-    wxLogError("Update history: the end of the %s update started %s was not recorded: %s", row.deviceType,
-               row.startedUtc, m_error);
-    return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
+        [&] { return sqlite3_changes(m_db) == 1 && HistoryReadsBack(row); });
 }
 
-int FirmwareStore::InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason) {
+Error FirmwareStore::InterruptRunningHistory(std::vector<UpdateHistoryRow>& rows, const std::string& reason) {
     rows.clear();
     Session session(*this);
-    const int ready = session.Ready();
-    if (ready != STORE_OK) return ready;
+    const Error refusal = session.Usable();
+    if (refusal.Failed()) return refusal;
     std::vector<UpdateHistoryRow> running;
     {
         SqliteStatement query(
             m_db, (std::string("SELECT rowid, ") + kHistoryColumns + " FROM history WHERE result = ? ORDER BY rowid")
                       .c_str());
-        if (!query.Ok() || !query.BindText(1, kHistoryRunning)) return STORE_NONE;
-        int step;
-        while ((step = query.Step()) == SQLITE_ROW) running.push_back(ReadRow(query));
-        if (step != SQLITE_DONE) return IsBusyResult(step) ? STORE_BUSY : STORE_NONE;
+        int step = query.Ok() && query.BindText(1, kHistoryRunning) ? SQLITE_ROW : FailureCode();
+        while (step == SQLITE_ROW && (step = query.Step()) == SQLITE_ROW) running.push_back(ReadRow(query));
+        if (step != SQLITE_DONE) return StoreRefusalOf(m_db, step, sqlite3_errmsg(m_db), m_path);
     }
-    if (running.empty()) return STORE_OK;
-    const int rc = WriteHistory(
+    if (running.empty()) return Error();
+    const Error marked = WriteHistory(
         "UPDATE history SET result = ?, reason = ? WHERE result = ?",
         [&](SqliteStatement& update) {
             return update.BindText(1, kHistoryInterrupted) && update.BindText(2, reason) &&
                    update.BindText(3, kHistoryRunning);
         },
-        [&] { return sqlite3_changes(m_db) == static_cast<int>(running.size()); }, nullptr);
-    if (rc != SQLITE_OK) {
-        wxLogError("Update history: interrupted updates could not be marked: %s", m_error);
-        return IsBusyResult(rc) ? STORE_BUSY : STORE_NONE;
-    }
+        [&] { return sqlite3_changes(m_db) == static_cast<int>(running.size()); });
+    if (marked.Failed()) return marked;
     for (UpdateHistoryRow& row : running) {
         row.result = kHistoryInterrupted;
         row.reason = reason;
     }
     rows = std::move(running);
-    return STORE_OK;
+    return Error();
 }
 
 int FirmwareStore::ReadHistory(std::vector<UpdateHistoryRow>& rows, int limit) {

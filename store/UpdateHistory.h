@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include <wx/translation.h>
-
 struct UpdateHistoryRow {
     int64_t id = 0;             // given by the store
     std::string startedUtc;
@@ -23,21 +21,22 @@ struct UpdateHistoryRow {
     std::string reason;         // why it failed or did not start
 };
 
-// The history keeps these words in English; the window shows them translated.
-inline constexpr const char* kHistorySucceeded = wxTRANSLATE("succeeded");
-inline constexpr const char* kHistoryFailed = wxTRANSLATE("failed");
-inline constexpr const char* kHistoryNotStarted = wxTRANSLATE("not started");
-inline constexpr const char* kHistoryStopped = wxTRANSLATE("stopped");
+// The history keeps these words in English; the window shows them translated
+// (ShownStoreText).
+inline constexpr const char* kHistorySucceeded = "succeeded";
+inline constexpr const char* kHistoryFailed = "failed";
+inline constexpr const char* kHistoryNotStarted = "not started";
+inline constexpr const char* kHistoryStopped = "stopped";
 // Written and checked, but the device was not seen running what was written.
-inline constexpr const char* kHistoryUnconfirmed = wxTRANSLATE("unconfirmed");
+inline constexpr const char* kHistoryUnconfirmed = "unconfirmed";
 // Written before the device's first write and completed at its end: a row still running when
 // the program starts was cut by a crash, a kill or a power cut, and becomes interrupted.
-inline constexpr const char* kHistoryRunning = wxTRANSLATE("running");
-inline constexpr const char* kHistoryInterrupted = wxTRANSLATE("interrupted");
+inline constexpr const char* kHistoryRunning = "running";
+inline constexpr const char* kHistoryInterrupted = "interrupted";
 // The reason of an interrupted row: the program ended (a crash, a kill, a power cut) while the
 // device was being written, which may have left it without working firmware.
 inline constexpr const char* kHistoryInterruptedReason =
-    wxTRANSLATE("The program ended while the device was being written: it may be without working firmware.");
+    "The program ended while the device was being written: it may be without working firmware.";
 
 // The row as every output shows it: the device's own texts (serial number, versions) with
 // bytes that are not UTF-8 and control characters written as \xNN and a very long one cut,

@@ -5,8 +5,6 @@
 #include <map>
 #include <utility>
 
-#include <wx/translation.h>
-
 namespace {
 
 // Seconds since the epoch of a history time; -1 when it cannot be read.
@@ -72,11 +70,11 @@ const std::string& RobotRecord::LastActivityUtc() const {
 }
 
 const char* RobotStateText(const RobotRecord& robot) {
-    if (robot.NeedsSecondLook() && !robot.notBroughtCurrent) return wxTRANSLATE("needs a second look");
-    if (robot.notBroughtCurrent) return wxTRANSLATE("not brought current (seen needing an update)");
+    if (robot.NeedsSecondLook() && !robot.notBroughtCurrent) return "needs a second look";
+    if (robot.notBroughtCurrent) return "not brought current (seen needing an update)";
     if (!robot.lastSeenUtc.empty() && robot.lastSeenUtc >= robot.lastUpdatedUtc)
-        return wxTRANSLATE("up to date when last seen");
-    return wxTRANSLATE("last update succeeded");
+        return "up to date when last seen";
+    return "last update succeeded";
 }
 
 const RobotDeviceRecord* RobotRecord::Device(const std::string& deviceType, int port) const {

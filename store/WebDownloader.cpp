@@ -6,7 +6,6 @@
 #include <utility>
 
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "store/CurlLibrary.h"
 #include "store/FirmwareStore.h"
@@ -158,7 +157,7 @@ bool WebDownloader::Choose(ManifestResult& manifest, ManifestChoice& choice) {
     }
     const auto quick = [&](const ManifestEntry& entry) -> std::string {
         if (!m_engine.UsesFirmware(entry.deviceType, entry.environment))
-            return wxTRANSLATE("it names a device type or environment this program does not know");
+            return "it names a device type or environment this program does not know";
         const std::string unsigned_ = SignedLineRefusal(entry);
         if (!unsigned_.empty()) return unsigned_;
         return fromFolder ? MirrorNameRefusal(MirrorFileOf(entry.url)) : TransferRefusal(entry.url);
@@ -257,7 +256,7 @@ bool WebDownloader::AcceptManifest(const std::vector<uint8_t>& body, const std::
     m_refusedLines = 0;
     m_shownRefusals.clear();
     for (const ManifestRefusal& refusal : parsed.refusals)
-        RefuseLine(refusal.line, refusal.reason, wxTRANSLATE("the line holds a control character"));
+        RefuseLine(refusal.line, refusal.reason, "the line holds a control character");
     result.entries = std::move(parsed.entries);
     result.status = MANIFEST_OK;
     return true;
@@ -360,9 +359,9 @@ bool WebDownloader::DownloadAndStore(const ManifestEntry& entry, std::vector<Fai
                      LogText(entry.environment));
         // A type counts as updated only when its image really is in the store; one that is
         // not is a failure of the check, with the store's reason.
-        Error refusal;
-        stored = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
-                                       m_file.size(), m_keyId, ImageOriginOf(m_source), &refusal) == 0;
+        const Error refusal = m_store.StoreFirmware(entry.deviceType, entry.version, entry.environment, m_file.data(),
+                                                    m_file.size(), m_keyId, ImageOriginOf(m_source));
+        stored = refusal.Ok();
         if (!stored) {
             wxLogError("Version <%s> for <%s,%s> could not be stored: %s", LogText(entry.version),
                        LogText(entry.deviceType), LogText(entry.environment), refusal.Text());

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "store/MirrorFolder.h"
 #include "store/OutsideText.h"
@@ -112,5 +111,5 @@ std::string WebDownloader::SignedLineRefusal(const ManifestEntry& entry) const {
     if (!m_signed || (entry.sha256.size() == 64 && IsDecimal(entry.size) &&
                       std::strtoul(entry.size.c_str(), nullptr, 10) <= kImageMaxBytes))
         return "";
-    return wxTRANSLATE("the signed list gives no SHA-256 and size for its image");
+    return "the signed list gives no SHA-256 and size for its image";
 }

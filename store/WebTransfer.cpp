@@ -1,7 +1,6 @@
 #include "store/WebTransfer.h"
 
 #include <wx/log.h>
-#include <wx/translation.h>
 
 #include "store/CurlLibrary.h"
 #include "store/OutsideText.h"
@@ -15,9 +14,9 @@ const size_t kInitialCapacity = 1024;
 std::string TransferRefusal(const std::string& url) {
     // Firmware from the network ends up in a child's robot.
     const UrlParts parts = ParseUrl(url);
-    if (!parts.valid) return wxTRANSLATE("its address is not a URL");
+    if (!parts.valid) return "its address is not a URL";
     if (parts.scheme == "http" || parts.scheme == "https") return "";
-    return wxTRANSLATE("only http and https addresses are used");
+    return "only http and https addresses are used";
 }
 
 WebTransfer::WebTransfer(const std::string& url, long timeoutSeconds, size_t maxBytes, const std::atomic<bool>& stop, const TransferLimits& limits,

@@ -59,8 +59,8 @@ SimFault Kind(FaultKind kind) {
 class BootloaderDownloadTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(m_port.Open(m_rig.path), kSerialOk);
-        ASSERT_EQ(m_protocol.StartJoystickBootloader(), kBrainOk);
+        ASSERT_TRUE(m_port.Open(m_rig.path).Ok());
+        ASSERT_TRUE(m_protocol.StartJoystickBootloader().Ok());
         m_reports.Take();
     }
 
@@ -182,9 +182,9 @@ TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
         SCOPED_TRACE(c.name);
         BrainRig rig;
         SerialPort port(kSimulatedLinkTimeouts);
-        ASSERT_EQ(port.Open(rig.path), kSerialOk);
+        ASSERT_TRUE(port.Open(rig.path).Ok());
         BrainProtocol protocol(port, m_clock);
-        ASSERT_EQ(protocol.StartJoystickBootloader(), kBrainOk);
+        ASSERT_TRUE(protocol.StartJoystickBootloader().Ok());
         rig.brain.WithBootloader(0, c.fault);
         const Error error =
             BootloaderDownload(protocol, m_reports, m_clock).DownloadImage(image, CONTROLLER, 0, 0, 100);

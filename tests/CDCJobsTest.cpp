@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/FailureSentences.h"
 #include "app/Settings.h"
 #include "comm/BootloaderDownload.h"
 #include "comm/DFUManager.h"
@@ -111,9 +112,9 @@ protected:
         return lines.empty() ? "" : lines.back();
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-    std::string InformationAfter(const std::function<int()>& start) {
+    std::string InformationAfter(const std::function<Error()>& start) {
         const size_t before = Texts(EVT_INFORMATION).size();
-        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(start().Ok());
         EXPECT_TRUE(WaitUntil([&] { return Texts(EVT_INFORMATION).size() > before; }, 10s));
         const std::vector<std::string> texts = Texts(EVT_INFORMATION);
         return texts.size() > before ? texts.back() : "";
@@ -124,7 +125,7 @@ TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
     {
         std::vector<uint8_t> callersImage(kImage.begin(), kImage.end());
-        ASSERT_EQ(Worker().StartControllerUpdate(callersImage.data(), callersImage.size()), 0);
+        ASSERT_TRUE(Worker().StartControllerUpdate(callersImage.data(), callersImage.size()).Ok());
         std::fill(callersImage.begin(), callersImage.end(), 0);  // the job works on its own copy
     }
     ASSERT_TRUE(WaitForOutcome());
@@ -149,7 +150,7 @@ TEST_F(CDCJobsTest, ControllerUpdateWritesTheImageAndReportsSuccess) {
 
 TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
     StartWithBrain();
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
     EXPECT_EQ(m_clock.Waits(Deadline{"kErasePauseMs", 1000}), 1);
     EXPECT_EQ(m_clock.Waits(Deadline{"kPortDeviceEndPauseMs", 2500}), 1);
@@ -166,13 +167,12 @@ TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
 }
 
 TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
-    ExpectLog(wxLOG_Warning, "StartI2CBootloader: Received NACK");
     ExpectLog(wxLOG_Error, "Update of the Motor on port");
     Settings::WriteBool(Settings::kLogCommData, true);  // shows every byte written
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kNack, 3));
     m_log.Take();
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
@@ -191,7 +191,7 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
     ExpectLog(wxLOG_Error, "CDC StartI2CBootloader failed");
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kSilence, 2));
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, MOTOR, 3);
@@ -208,8 +208,8 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     const std::string notAnImage = "31 40\n@F000\n";  // data before any address
 
     // A controller image that is not firmware text: the bootloader is never started.
-    ASSERT_EQ(Worker().StartControllerUpdate(reinterpret_cast<const uint8_t*>(notAnImage.data()), notAnImage.size()),
-              0);
+    ASSERT_TRUE(
+        Worker().StartControllerUpdate(reinterpret_cast<const uint8_t*>(notAnImage.data()), notAnImage.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, CONTROLLER, 0);
     EXPECT_EQ(OnlyFailureLine(), "Update of the Controller failed: checking the image: line 1: data before the first "
@@ -224,7 +224,7 @@ TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
     m_window.Take();
     Brain().WithBootloader(3, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; });
     m_log.Take();
-    ASSERT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), 0);
+    ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, MOTOR, 3);
     const std::string failure = OnlyFailureLine();
@@ -263,9 +263,9 @@ TEST_P(CDCRefusedImageTest, NeverReachesTheDeviceAndTheUserIsToldWhy) {
     for (int port : {0, 3}) {
         m_window.Take();
         m_log.Take();
-        ASSERT_EQ(port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
-                            : Worker().StartDeviceUpdate(bytes, c.image.size(), port),
-                  0);
+        ASSERT_TRUE((port == 0 ? Worker().StartControllerUpdate(bytes, c.image.size())
+                               : Worker().StartDeviceUpdate(bytes, c.image.size(), port))
+                        .Ok());
         ASSERT_TRUE(WaitForOutcome());
         const int type = port == 0 ? CONTROLLER : MOTOR;
         ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, type, port);
@@ -299,9 +299,9 @@ TEST_F(CDCJobsTest, JobRequestWhileAnotherRunsIsRefusedAndChangesNothing) {
     // The controller's erase pause is held, so that its job still runs when the others are
     // asked for, however the threads are scheduled.
     m_clock.Hold(kErasePauseMs);
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
-    EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3), kBrainLinkBusy);
-    EXPECT_EQ(Worker().StartEraseEeprom(), kBrainLinkBusy);
+    ASSERT_TRUE(Worker().StartControllerUpdate(kImageBytes, kImage.size()).Ok());
+    EXPECT_EQ(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(Worker().StartEraseEeprom().Code(), ErrorCode::WorkerBusy);
     m_clock.Pass(kErasePauseMs);
     ASSERT_TRUE(WaitForOutcome());
     ASSERT_TRUE(WaitForScans(2));
@@ -319,7 +319,7 @@ TEST_F(CDCJobsTest, ScanAskedForWhileAJobWaitsRunsAfterTheJob) {
     StartWithBrain();
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForLine("Polling for CDC devices", 2)) << "the worker is scanning";
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    ASSERT_TRUE(Worker().StartControllerUpdate(kImageBytes, kImage.size()).Ok());
     Worker().RequestRescan();
     ASSERT_TRUE(WaitForOutcome());
     ExpectOutcome(EVT_DEVICE_UPGRADE_COMPLETE, CONTROLLER, 0);
@@ -328,7 +328,7 @@ TEST_F(CDCJobsTest, ScanAskedForWhileAJobWaitsRunsAfterTheJob) {
 
 TEST_F(CDCJobsTest, EngineClosingDuringAJobStopsTheWorkerAfterItsReport) {
     StartWithBrain();
-    ASSERT_EQ(Worker().StartControllerUpdate(kImageBytes, kImage.size()), 0);
+    ASSERT_TRUE(Worker().StartControllerUpdate(kImageBytes, kImage.size()).Ok());
     ASSERT_TRUE(WaitUntil([&] { return Bootloader(0).erases > 0; }, 10s));
     // The job's report at its end calls back into the worker (the engine asks for a scan)
     // while the worker is being destroyed.
@@ -338,7 +338,6 @@ TEST_F(CDCJobsTest, EngineClosingDuringAJobStopsTheWorkerAfterItsReport) {
 }
 
 TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
-    ExpectLog(wxLOG_Warning, "EEPROM byte");
     ExpectLog(wxLOG_Error, "Write Default EEPROM failed");
     StartWithBrain();
     // No serial-number job yet: the default configuration is expected with zeros there.
@@ -356,8 +355,9 @@ TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
     // Now validated against 1000 (00 00 03 E8), which the default configuration overwrote.
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
               "Default EEPROM Config was written but failed validation.");
-    EXPECT_TRUE(m_log.Contains(wxLOG_Warning, "EEPROM byte 6 did not match: got 0x00 expected 0x03"));
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: -12"));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Write Default EEPROM failed: EEPROM byte 6 did not match: got 0x00 "
+                                            "expected 0x03; EEPROM byte 7 did not match: got 0x00 expected 0xE8 "
+                                            "(VerifyFailed)"));
     for (const char* line : {"Set Serial Number successful", "Erase Catalog successful", "Erase EEPROM successful"})
         EXPECT_TRUE(m_log.Contains(wxLOG_Message, line)) << line;
 }
@@ -368,12 +368,12 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
     ExpectLog(wxLOG_Error, "EraseEeprom type");
     ExpectLog(wxLOG_Error, "Erase Catalog failed");
     ExpectLog(wxLOG_Error, "Erase EEPROM failed");
-    ExpectLog(wxLOG_Warning, "WriteDefaultEepromConfig command failed");
     ExpectLog(wxLOG_Error, "Write Default EEPROM failed");
     StartWithBrain();
     Brain().InjectFault(CMD_WRITE_SERIAL_NUMBER, Fault(FaultKind::kNack));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartSetSerialNumber(7); }), "Setting the serial number failed.");
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: " + std::to_string(kBrainBadReply)));
+    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Set Serial Number failed: WriteBrainSerialNumber 7 command failed: 0xaa "
+                                            "0x55 0x33 0x01 0xff (BadReply)"));
     Brain().InjectFault(CMD_ERASE_EEPROM, Fault(FaultKind::kNack, 2));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseCatalog(); }), "Erasing the catalog data failed.");
     EXPECT_EQ(InformationAfter([&] { return Worker().StartEraseEeprom(); }), "Erasing EEPROM failed.");
@@ -381,19 +381,24 @@ TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
               "Writing Default EEPROM config failed.");
     EXPECT_EQ(FramesOf(CMD_READ_EEPROM), 0) << "nothing to validate";
-    for (const char* line : {"Erase Catalog failed: -4", "Erase EEPROM failed: -4", "Write Default EEPROM failed: -4"})
+    for (const char* line : {"Erase Catalog failed: EraseEeprom type 0x01 command failed: 0xaa 0x55 0x33 0x01 0xff "
+                             "(BadReply)",
+                             "Erase EEPROM failed: EraseEeprom type 0xC9 command failed: 0xaa 0x55 0x33 0x01 0xff "
+                             "(BadReply)",
+                             "Write Default EEPROM failed: WriteDefaultEepromConfig command failed: 0x55aa 0x33 0x01 "
+                             "0xff (BadReply)"})
         EXPECT_TRUE(m_log.Contains(wxLOG_Error, line)) << line;
 }
 
 TEST_F(CDCJobsTest, ForcePortUpdateSelectsThePortThenChecksForChanges) {
     StartWithBrain();
-    ASSERT_EQ(Worker().StartForcePortUpdate(3), 0);
+    ASSERT_TRUE(Worker().StartForcePortUpdate(3).Ok());
     ASSERT_TRUE(WaitForLine("Force Port Update successful", 1, 5s));
     EXPECT_EQ(Brain().State().selectedPort, 3);
 
     // Port 4 has no device, so the selection fails; the change check runs all the same.
     const int queries = FramesOf(CMD_QUERY1);
-    ASSERT_EQ(Worker().StartForcePortUpdate(4), 0);
+    ASSERT_TRUE(Worker().StartForcePortUpdate(4).Ok());
     ASSERT_TRUE(WaitUntil([&] { return FramesOf(CMD_QUERY1) > queries; }, 1500ms));
     EXPECT_EQ(m_log.Count("Force Port Update successful"), 1);
     EXPECT_EQ(Brain().State().selectedPort, 3);
@@ -448,7 +453,7 @@ protected:
     void UpdateWithFaults(const DfuFaults& faults) {
         HoldTheLooksForTheBrain();
         const std::vector<uint8_t> image = BrainImage();
-        ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+        ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
         WaitForSwitch();
         PlugDfuDevice(faults);
         ComeBackAsSerialDevice();
@@ -461,7 +466,7 @@ protected:
 TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
     HoldTheLooksForTheBrain();
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     PlugDfuDevice();
     ComeBackAsSerialDevice();
@@ -488,7 +493,7 @@ TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
 TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
     ExpectLog(wxLOG_Error, "waiting for the DFU boot loader: Timeout while waiting for DFU");
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
     // 30 s of looks every 250 ms, and not one more.
     EXPECT_EQ(m_clock.Limits(Deadline{"kDfuWaitLimitMs", 30000}), 1);
@@ -509,12 +514,11 @@ TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
     // The brain's boot loader may have left by the time it is opened once more (-4: no device),
     // and so may a serial port the scan found (2: no such file).
     AllowLog(wxLOG_Error, "failed: -4");
-    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM");
     ExpectLog(wxLOG_Error, "Timeout while waiting for CDC after DFU update");
-    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     PlugDfuDevice();
     ASSERT_TRUE(WaitForOutcome());
@@ -552,7 +556,7 @@ TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: checking the image: its initial stack pointer");
     std::vector<uint8_t> image = BrainImage();
     image[3] = 0x00;  // the stack pointer 0x00008000 is not in RAM
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome(10s));
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
@@ -572,7 +576,7 @@ TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitc
     PlugDfuDevice();
     ASSERT_TRUE(WaitForLine("Device change detected")) << "libusb knows the boot loader";
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome(10s));
 
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
@@ -589,7 +593,7 @@ TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) 
     // The worker's look for the boot loader waits until both are there.
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort);
     FlashModel otherFlash;
@@ -649,7 +653,7 @@ TEST_P(UntouchedBootLoaderTest, FailsWithoutWaitingForTheBrainsReturn) {
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed");
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     WaitForSwitch();
     m_dfuDevice =
         std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, kDfuPort, GetParam().description, GetParam().faults);
@@ -710,15 +714,13 @@ protected:
 };
 
 TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMissingRule) {
-    ExpectLog(wxLOG_Error, "lmusb: open failed");
-    ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied");
     ExpectLog(wxLOG_Error, "the DFU boot loader is there, but this user may not open it (AccessDenied)");
     // Plugged early so that no look for it comes before it is denied; while the brain is on
     // the serial bus nothing looks.
     PlugDfuDevice();
     DeniedDeviceNode denied(m_usb->Get(), UsbTestbed::DeviceNode(kDfuPort));
     const std::vector<uint8_t> image = BrainImage();
-    ASSERT_EQ(Worker().StartBrainUpdate(image.data(), image.size()), 0);
+    ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
     EXPECT_EQ(m_clock.Waits(kDfuWaitStepMs), 0) << "not one look more";
 

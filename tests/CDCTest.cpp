@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "app/BrainUpdateSteps.h"
+#include "app/FailureSentences.h"
 #include "lib/serial/SerialPort.h"
 #include "tests/sim/DeviceNodeAccess.h"
 #include "tests/support/StrictLog.h"
@@ -174,9 +176,9 @@ TEST_F(CDCTest, WindowCallsReturnAtOnceWhileTheIdleCheckWaitsForLateAnswers) {
                         .count());
     };
     EXPECT_LT(timedMs([&] { m_engine->RequestPoll(); }), boundMs);
-    int accepted = -1;
+    Error accepted = WorkerBusyError();
     EXPECT_LT(timedMs([&] { accepted = m_engine->EraseCatalog(); }), boundMs);
-    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(accepted.Ok()) << accepted.Text();
     EXPECT_LT(FramesOf(CMD_GET_COMPONENT), 2 * kPortCount) << "the calls came while the check was running";
 
     ASSERT_TRUE(WaitForEvent(EVT_INFORMATION, 1, 15s));
@@ -201,11 +203,10 @@ TEST_F(CDCTest, TwoBrainsAreReportedAndCountAsNone) {
 
 TEST_F(CDCTest, ConnectionProblemIsShownOnceUntilAGoodScan) {
     ExpectLog(wxLOG_Error, "Error opening serial port");
-    ExpectLog(wxLOG_Error, "Unable to open serial port");
     const std::string path = m_testbed.AddUsbSerial("ttyACM0");
     m_brains.push_back(std::make_unique<SimulatedBrain>(m_testbed.TakeLine("ttyACM0")));
     SerialPort otherProgram;
-    ASSERT_EQ(otherProgram.Open(path), kSerialOk);
+    ASSERT_TRUE(otherProgram.Open(path).Ok());
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     EXPECT_EQ(m_log.Count("Brain found but could not get version"), kScanAttempts);
@@ -237,7 +238,6 @@ TEST_F(CDCTest, BrainUnpluggedDuringItsScanIsNotAConnectionProblem) {
     // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Invalid response header");
     AllowLog(wxLOG_Error, "Error opening serial port");
-    AllowLog(wxLOG_Error, "Unable to open serial port");
     PlugBrain();
     SimFault unplugged;
     unplugged.kind = FaultKind::kHangUp;
@@ -258,7 +258,6 @@ TEST_F(CDCTest, BrainUnpluggedDuringItsScanIsNotAConnectionProblem) {
 TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
     ExpectLog(wxLOG_Error, "Error opening serial port");
     ExpectLog(wxLOG_Error, "Permission to use");
-    ExpectLog(wxLOG_Error, "Unable to open serial port");
     PlugBrain();
     WithoutFileAccessOverride asUser;
     DeniedDeviceNode denied(m_testbed.Handle(), "/dev/ttyACM0");
@@ -279,7 +278,6 @@ TEST_F(CDCTest, BrainPortThatCannotBeOpenedNamesTheMissingRuleOnce) {
 }
 
 TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
-    ExpectLog(wxLOG_Error, "lmusb: open failed");
     ExpectLog(wxLOG_Error, "Permission to use the Robot Brain's DFU boot loader was denied");
     m_usb = std::make_unique<UsbTestbed>(m_testbed.Handle());
     m_dfuDevice = std::make_unique<SimulatedDfuDevice>(*m_usb, m_flash, 9);
@@ -303,16 +301,20 @@ TEST_F(CDCTest, DfuBootLoaderThatCannotBeOpenedNamesTheMissingRuleOnce) {
     EXPECT_TRUE(LastStatus(BRAIN).inBootLoader);
 }
 
-TEST(ConnectionProblemTextTest, NamesTheCauseWhereTheOpenTellsIt) {
-    struct Case { int openError; const char* text; };
-    const Case cases[] = {{EACCES, kPermissionProblemText}, {EPERM, kPermissionProblemText},
-                          {EWOULDBLOCK, kPortBusyText},     {EBUSY, kPortBusyText},
-                          {0, kConnectionProblemText},       {EIO, kConnectionProblemText}};
-    for (const Case& c : cases) EXPECT_STREQ(ConnectionProblemText(c.openError), c.text) << c.openError;
+TEST(UnusableBrainSentenceTest, NamesTheCauseWhereTheWorkerKnowsIt) {
+    struct Case { Error why; const char* text; };
+    const Case cases[] = {
+        {Error(ErrorCode::AccessDenied), kPermissionProblemText},
+        {Error(ErrorCode::AccessDenied).Within(kOpeningBootLoaderStep), kDfuPermissionProblemText},
+        {Error(ErrorCode::PortInUse), kPortBusyText},
+        {Error(ErrorCode::PortNotOpened, "Input/output error"), kConnectionProblemText},
+        {Error(ErrorCode::CommandNotSent), kConnectionProblemText},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnusableBrainSentence(c.why), c.text) << c.why.Text();
 }
 
 TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {
-    ExpectLog(wxLOG_Warning, "GetComponentResponse command failed");
+    ExpectLog(wxLOG_Error, "asking the brain for a port's device: GetComponentResponse command failed");
     PlugBrain().Change([](BrainState& s) {
         s.ports[6] = {MOTOR, 0x01, 3};
         s.ports[7] = {MOTOR, 0x01, 4};
@@ -328,7 +330,7 @@ TEST_F(CDCTest, FailedQueryOfPort7OnlyClearsThatPort) {
 }
 
 TEST_F(CDCTest, FailedQueryOfPort12RepeatsTheWholeScan) {
-    ExpectLog(wxLOG_Warning, "GetComponentResponse command failed");
+    ExpectLog(wxLOG_Error, "asking the brain for a port's device: GetComponentResponse command failed");
     PlugBrain().Change([](BrainState& s) { s.ports[0] = {MOTOR, 0x01, 3}; });
     Brain().InjectComponentFault(12, Silence(kScanAttempts));
     StartWorker();
@@ -358,7 +360,7 @@ TEST_F(CDCTest, RescanRequestedAfterTheScanListedThePortsGetsAScanOfItsOwn) {
 TEST_F(CDCTest, BrainPluggedInWhileIdleIsFoundThroughTheDeviceChangeWatcher) {
     // The brain's port may be found on the bus before its node can be opened: the scans that
     // try it then log that they could not, until it can.
-    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM0: 2");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM0: 2");
     StartWorker();
     ASSERT_TRUE(WaitForScans(1));
     PlugBrain();

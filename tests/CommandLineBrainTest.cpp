@@ -281,7 +281,7 @@ TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {
     // The brain's boot loader may have left by the time it is opened once more (-4: no device),
     // and so may a serial port the scan found (2: no such file).
     AllowLog(wxLOG_Error, "failed: -4");
-    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
@@ -360,7 +360,7 @@ std::vector<FaultCase> FaultCases() {
           {wxLOG_Error, "CDC StartI2CBootloader failed"},
           {wxLOG_Warning, "ReadAck timeout"}}},  // the closing q, which no boot loader answers
         {"PortDeviceRefusesItsBootLoader", {}, {}, spoiledStarts(FaultKind::kNack), {"update", "port", "1"}, MOTOR,
-         1, ErrorCode::Refused, nullptr, {{wxLOG_Warning, "StartI2CBootloader: Received NACK"}}},
+         1, ErrorCode::Refused},
         {"PortDeviceRefusesTheChecksum", {}, {},
          bootloader(6, [](TextBootloader& b) { b.Blocks().wrongChecksumAfterBlock = 1; }), {"update", "port", "6"},
          SONAR_SENSOR, 6, ErrorCode::ChecksumMismatch},
@@ -683,7 +683,6 @@ TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
     // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
     // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Error opening serial port");
-    AllowLog(wxLOG_Error, "Unable to open serial port");
     ExpectLog(wxLOG_Error, "Update of the Motor on port");
     PlugIn();
     CheckTheWeb();

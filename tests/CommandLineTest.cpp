@@ -49,7 +49,7 @@ protected:
         row.result = result;
         row.reason = reason;
         row.portPath = portPath;
-        ASSERT_EQ(store.AddHistory(row), STORE_OK);
+        ASSERT_TRUE(store.AddHistory(row).Ok());
     }
     TestFolders m_folders;
 };
@@ -207,7 +207,7 @@ TEST_F(CommandLineTest, HistoryNamesWhereEachImageCameFrom) {
             row.port = 4;
             row.source = c.source;
             row.result = kHistorySucceeded;
-            ASSERT_EQ(store.AddHistory(row), STORE_OK);
+            ASSERT_TRUE(store.AddHistory(row).Ok());
         }
     }
     const ProgramRun text = Start("history");
@@ -246,7 +246,7 @@ TEST_F(CommandLineTest, HistoryByRobotAsTextAndJson) {
         brain.versionAfter = "1.22";
         brain.result = kHistorySucceeded;
         brain.portPath = "1-2.3";
-        ASSERT_EQ(store.AddHistory(brain), STORE_OK);
+        ASSERT_TRUE(store.AddHistory(brain).Ok());
     }
     const ProgramRun text = Start("history --by-robot");
     ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -283,7 +283,7 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
             row.deviceType = "BRAIN";
             row.versionBefore = row.versionAfter = odd.reported;
             row.result = kHistorySucceeded;
-            ASSERT_EQ(store.AddHistory(row), STORE_OK);
+            ASSERT_TRUE(store.AddHistory(row).Ok());
         }
     }
     for (const char* arguments : {"history", "history --csv", "history --by-robot", "history --by-robot --csv"}) {
@@ -513,9 +513,8 @@ TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFold
         std::filesystem::create_directories(DataFolder());
         FirmwareStore store;
         ASSERT_EQ(store.Open(DataFolder() + "/Firmware.db"), STORE_OK);
-        ASSERT_EQ(store.StoreFirmware("MOTOR", "1.5", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
-                                      image.size()),
-                  STORE_OK);
+        ASSERT_TRUE(store.StoreFirmware("MOTOR", "1.5", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
+                                        image.size()).Ok());
     }
     // The window may stay open: the command only reads the store.
     SingleInstanceLock window(m_folders.RuntimeDirectory());

@@ -31,7 +31,7 @@ protected:
     DFUManagerTest()
         : m_manager(&m_reports, m_clock) {
         m_log.Take();
-        EXPECT_EQ(m_manager.Init(), DFU_OK);
+        EXPECT_TRUE(m_manager.Init().Ok());
     }
 
     std::vector<int> Percentages() {
@@ -144,7 +144,6 @@ TEST_F(DFUManagerTest, DeviceWithoutExtensionsIsNotErased) {
 }
 
 TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRestarts) {
-    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     struct Case {
         const char* name;
         DfuFaults faults;
@@ -166,7 +165,9 @@ TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRe
          "writing the image: DFU_ERR_DNLOAD_FAIL, state(10) = dfuERROR, status(6) = errPROG (DeviceReportedError)",
          "ERROR 5"},
         {"unplugged mid-transfer", unplugged,
-         "writing the image: DFU_ERR_DISCONNECTED, state(5) = dfuDNLOAD-IDLE, status(0) = OK (DeviceGone)", "ERROR 3"},
+         "writing the image: DFU_ERR_DISCONNECTED, state(5) = dfuDNLOAD-IDLE, status(0) = OK, lmusb: control transfer "
+         "failed: -4 (DeviceGone)",
+         "ERROR 3"},
     };
     const std::vector<uint8_t> image = Image(10 * 1024);
     for (const Case& c : cases) {
@@ -179,8 +180,8 @@ TEST_F(DFUManagerTest, FailedStepsNameTheStepAndTheDeviceStateAndTheBrainStillRe
         if (!c.progress.empty()) {
             EXPECT_EQ(m_log.Count(c.progress), 1);
         }
-        // The USB transport logs a failed transfer; the failure itself is logged where it ends, once.
-        EXPECT_EQ(m_log.Count("Error:") + m_log.Count("Warning:"), m_log.Count("Error: lmusb: "));
+        // The failure is logged where it ends, once, with what the USB transport said.
+        EXPECT_EQ(m_log.Count("Error:") + m_log.Count("Warning:"), 0);
         // A device that has gone cannot be restarted; every other one is.
         EXPECT_EQ(m_bed.device->Resets(), error.Code() == ErrorCode::DeviceGone ? 0 : 1);
     }
@@ -437,7 +438,6 @@ TEST_F(DFUManagerTest, TwoBrainsInDfuModeAreNeitherWritten) {
 
 // A brain that stops answering used to hang the worker behind the modal progress dialog.
 TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
-    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     m_bed.Plug();
     DfuFaults faults;
     faults.silentAtDataBlock = 2;
@@ -452,7 +452,7 @@ TEST_F(DFUManagerTest, DeviceThatStopsAnsweringTimesOut) {
 }
 
 TEST_F(DFUManagerTest, PollCountsBrainsInDfuMode) {
-    EXPECT_EQ(m_manager.Poll(), DFU_ERR_NOT_FOUND);
+    EXPECT_TRUE(m_manager.Poll().Ok()) << "no brain in DFU mode is no failure";
     EXPECT_EQ(m_manager.GetDeviceCount(), 0);
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"Polling for DFU devices"});
 
@@ -477,10 +477,9 @@ TEST_F(DFUManagerTest, PollCountsBrainsInDfuMode) {
 }
 
 TEST_F(DFUManagerTest, ValidateImageNeedsAnOpenDevice) {
-    ExpectLog(wxLOG_Warning, "ValidateImage: DFU_ERR_HANDLE");
     const uint8_t file[32] = {};
-    EXPECT_EQ(m_manager.ValidateImage(file, sizeof(file)), DFU_ERR_HANDLE);
-    EXPECT_EQ(m_log.Count("Warning: ValidateImage: DFU_ERR_HANDLE"), 1);
+    EXPECT_EQ(m_manager.ValidateImage(file, sizeof(file)).Text(), "ValidateImage: DFU_ERR_HANDLE (InvalidArgument)");
+    EXPECT_EQ(m_log.Count("Warning:") + m_log.Count("Error:"), 0);
 }
 
 }  // namespace

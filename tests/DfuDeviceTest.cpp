@@ -11,7 +11,6 @@
 #include "lib/dfu/DfuFlash.h"
 #include "tests/sim/DfuTestbed.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -172,7 +171,6 @@ TEST_F(DfuDeviceTest, CloseResetsOnlyWhenAskedAndSupported) {
 }
 
 TEST_F(DfuDeviceTest, StringsStatusAndDetach) {
-    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ASSERT_EQ(Open(), DFU_OK);
     char text[8];
     uint16_t length = sizeof(text);

@@ -4,7 +4,6 @@
 
 #include "tests/support/FakeClock.h"
 #include "tests/support/OpenDfuDeviceTest.h"
-#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -80,7 +79,6 @@ TEST_F(DfuProtocolTest, DownloadBlockWaitsThePollTimeOut) {
 }
 
 TEST_F(DfuProtocolTest, StalledStatusRequestFails) {
-    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     DfuFaults faults;
     faults.stallRequest = kGetStatus;
     Inject(faults);

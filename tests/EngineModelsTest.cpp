@@ -239,8 +239,8 @@ using StoredVersionsTest = StoreFixture;
 
 TEST_F(StoredVersionsTest, ReadsTheEnvironmentChosenOnceAndRetriesWhileTheStoreIsHeld) {
     ExpectLog(wxLOG_Warning, "The firmware store is locked by another program");
-    ASSERT_EQ(m_store.StoreFirmware("BRAIN", "1.20", "blocko", reinterpret_cast<const uint8_t*>("b"), 1), STORE_OK);
-    ASSERT_EQ(m_store.StoreFirmware("BRAIN", "1.19", "scriba", reinterpret_cast<const uint8_t*>("s"), 1), STORE_OK);
+    ASSERT_TRUE(m_store.StoreFirmware("BRAIN", "1.20", "blocko", reinterpret_cast<const uint8_t*>("b"), 1).Ok());
+    ASSERT_TRUE(m_store.StoreFirmware("BRAIN", "1.19", "scriba", reinterpret_cast<const uint8_t*>("s"), 1).Ok());
     FakeClock clock;
     std::mutex lock;
     std::vector<int> changed;
@@ -314,7 +314,7 @@ TEST_F(UpdateImageLoadTest, ImageComesFromTheStoreOrAFileAndIsCheckedBeforeAnyth
     EXPECT_FALSE(image.usable);
     EXPECT_NE(image.problem.find("No firmware is currently available"), std::string::npos) << image.problem;
 
-    ASSERT_EQ(m_store.StoreFirmware("MOTOR", "7", "blocko", reinterpret_cast<const uint8_t*>("m"), 1), STORE_OK);
+    ASSERT_TRUE(m_store.StoreFirmware("MOTOR", "7", "blocko", reinterpret_cast<const uint8_t*>("m"), 1).Ok());
     image = LoadUpdateImage(UPGRADE_FROM_STORE, "", m_store, worker, fromStore);
     ASSERT_TRUE(image.usable);
     EXPECT_EQ(image.bytes, std::vector<uint8_t>{'m'});
@@ -357,8 +357,8 @@ TEST_F(UpdateImageLoadTest, WithAKeyOnlyImagesOfListsSignedByItAreWritten) {
         return LoadUpdateImage(UPGRADE_FROM_STORE, "", m_store, worker, step);
     };
     const auto store = [&](const char* version, const std::string& signedBy) {
-        ASSERT_EQ(m_store.StoreFirmware("MOTOR", version, "blocko", reinterpret_cast<const uint8_t*>(version), 1, signedBy),
-                  STORE_OK);
+        ASSERT_TRUE(
+            m_store.StoreFirmware("MOTOR", version, "blocko", reinterpret_cast<const uint8_t*>(version), 1, signedBy).Ok());
     };
     store("1", "");
     LoadedImage image = load();

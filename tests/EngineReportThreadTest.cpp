@@ -37,19 +37,19 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
-    int Init(const WorkerSettings&) override {
+    Error Init(const WorkerSettings&) override {
         m_thread = std::thread(&ThreadedWorker::Run, this);
-        return 0;
+        return Error();
     }
     void RequestRescan() override { Called(); }
-    int StartBrainUpdate(const uint8_t*, size_t) override { return Accept(BRAIN, 0); }
-    int StartControllerUpdate(const uint8_t*, size_t) override { return Accept(CONTROLLER, 0); }
-    int StartDeviceUpdate(const uint8_t*, size_t, int port) override { return Accept(MOTOR, port); }
-    int StartForcePortUpdate(int) override { return 0; }
-    int StartSetSerialNumber(int) override { return 0; }
-    int StartEraseCatalog() override { return 0; }
-    int StartEraseEeprom() override { return 0; }
-    int StartWriteDefaultEeprom() override { return 0; }
+    Error StartBrainUpdate(const uint8_t*, size_t) override { return Accept(BRAIN, 0); }
+    Error StartControllerUpdate(const uint8_t*, size_t) override { return Accept(CONTROLLER, 0); }
+    Error StartDeviceUpdate(const uint8_t*, size_t, int port) override { return Accept(MOTOR, port); }
+    Error StartForcePortUpdate(int) override { return Error(); }
+    Error StartSetSerialNumber(int) override { return Error(); }
+    Error StartEraseCatalog() override { return Error(); }
+    Error StartEraseEeprom() override { return Error(); }
+    Error StartWriteDefaultEeprom() override { return Error(); }
     void SetLogCommunications(bool) override {}
 
     // Lets the jobs run: until then they are only accepted.
@@ -68,7 +68,7 @@ private:
     void Called() {
         if (std::this_thread::get_id() == m_thread.get_id()) ++m_callsFromOwnThread;
     }
-    int Accept(int type, int port) {
+    Error Accept(int type, int port) {
         Called();
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -76,7 +76,7 @@ private:
         }
         ++m_accepted;
         m_wake.notify_all();
-        return 0;
+        return Error();
     }
     void Run() {
         std::unique_lock<std::mutex> hold(m_lock);
@@ -118,7 +118,7 @@ TEST(EngineReportThreadTest, NextUpdateIsHandedOverFromTheReportThreadAndReports
         return made;
     });
     for (const char* type : {"BRAIN", "MOTOR", "CONTROLLER"})
-        ASSERT_EQ(engine.Store().StoreFirmware(type, "2", "blocko", reinterpret_cast<const uint8_t*>("i"), 1), STORE_OK);
+        ASSERT_TRUE(engine.Store().StoreFirmware(type, "2", "blocko", reinterpret_cast<const uint8_t*>("i"), 1).Ok());
 
     engine.QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
     engine.QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 5);

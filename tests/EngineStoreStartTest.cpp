@@ -27,9 +27,8 @@ protected:
     void Store(const char* type, const char* version, const char* environment, const std::string& bytes = "image") {
         FirmwareStore store;
         ASSERT_EQ(store.Open(m_folders.StorePath()), STORE_OK);
-        ASSERT_EQ(store.StoreFirmware(type, version, environment, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                      bytes.size()),
-                  STORE_OK);
+        ASSERT_TRUE(store.StoreFirmware(type, version, environment, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        bytes.size()).Ok());
     }
 
     void StartEngine() {

@@ -93,21 +93,24 @@ TEST_F(FactoryMenuTest, LogCommunicationsFollowsTheSettingAndDrivesTheSwitch) {
     EXPECT_FALSE(Item("Log Communications")->IsChecked());
 }
 
-struct ServiceCommand { const char* label; const char* job; int argument; const char* logLine; };
+// shown: what the user reads when the worker reports the job done; none for a forced update,
+// which goes into the history.
+struct ServiceCommand { const char* label; const char* job; int argument; const char* logLine; const char* shown; };
 const ServiceCommand kServiceCommands[] = {
-    {"Port 7", "ForcePort", 7, "GUI: OnForceI2CPortUpdate"},
-    {"Port 12", "ForcePort", 12, "GUI: OnForceI2CPortUpdate"},
-    {"Erase Catalog Data", "EraseCatalog", 0, "GUI: OnEraseCatalog"},
-    {"Erase Entire EEPROM", "EraseEeprom", 0, "GUI: OnEraseEeprom"},
-    {"Write Default EEPROM Config", "WriteDefaultEeprom", 0, "GUI: OnWriteDefaultEeprom"},
+    {"Port 7", "ForcePort", 7, "GUI: OnForceI2CPortUpdate", nullptr},
+    {"Port 12", "ForcePort", 12, "GUI: OnForceI2CPortUpdate", nullptr},
+    {"Erase Catalog Data", "EraseCatalog", 0, "GUI: OnEraseCatalog", "Erasing the catalog data was successful!"},
+    {"Erase Entire EEPROM", "EraseEeprom", 0, "GUI: OnEraseEeprom", "EEPROM was successfully erased!"},
+    {"Write Default EEPROM Config", "WriteDefaultEeprom", 0, "GUI: OnWriteDefaultEeprom",
+     "Default EEPROM Config was successfully written and verified."},
 };
 
 TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
+    m_calls.endFactoryJobs = true;
     for (const ServiceCommand& c : kServiceCommands) {
         SCOPED_TRACE(c.label);
-        m_calls.information = std::string("Done: ") + c.label;
         const size_t before = m_calls.names.size();
-        Dialogs().ExpectMessageBox();
+        if (c.shown) Dialogs().ExpectMessageBox();
         ASSERT_TRUE(Choose(m_frame, Item(c.label)));
         Engine().WaitUntilReportsHandled();  // the worker's answer reaches the window through the engine's queue
         PumpEvents();
@@ -116,14 +119,18 @@ TEST_F(FactoryMenuTest, ServiceCommandsReachTheWorkerAndItsAnswerIsShown) {
         EXPECT_EQ(m_calls.arguments.back(), c.argument);
         EXPECT_TRUE(m_log.Contains(wxLOG_Message, c.logLine));
         const std::vector<ShownDialog> shown = Dialogs().TakeShown();
+        if (!c.shown) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "Information");
-        EXPECT_EQ(shown[0].message, m_calls.information);
+        EXPECT_EQ(shown[0].message, c.shown);
     }
 }
 
 TEST_F(FactoryMenuTest, ServiceCommandRefusedWhileAJobRunsSaysSo) {
-    m_calls.answer = kBrainLinkBusy;
+    m_calls.answer = WorkerBusyError();
     for (const ServiceCommand& c : kServiceCommands) {
         SCOPED_TRACE(c.label);
         Dialogs().ExpectMessageBox();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FailureSentences.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(FirmwareImageTest, AcceptedFilesGiveTheirSegments) {
         SCOPED_TRACE(c.name);
         FirmwareImage image;
         ImageFault fault;
-        EXPECT_EQ(Parse(c.text, image, fault), kImageParsed) << fault.Text();
+        EXPECT_EQ(Parse(c.text, image, fault), kImageParsed) << ImageFaultText(fault);
         EXPECT_EQ(Segments(image), c.segments);
     }
 }
@@ -106,12 +107,12 @@ TEST(FirmwareImageTest, AnythingElseRefusesTheWholeFileNamingTheLine) {
         EXPECT_EQ(Parse(c.text, image, fault), kImageInvalid);
         EXPECT_TRUE(image.segments.empty());
         EXPECT_EQ(fault.line, c.line);
-        EXPECT_NE(fault.reason.find(c.reason), std::string::npos) << fault.reason;
+        // The sentence table words it, with the line where there is one.
+        const std::string text = ImageFaultText(fault);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("line " + std::to_string(c.line) + ": ", 0) == 0, c.line > 0) << text;
         EXPECT_EQ(ParseImage(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), image), kImageInvalid);
     }
-    ImageFault fault{3, "what"};
-    EXPECT_EQ(fault.Text(), "line 3: what");
-    EXPECT_EQ((ImageFault{0, "what"}).Text(), "what");
 }
 
 // srec_cat (srecord) is an independent reader of the format. It writes the files here from
@@ -149,7 +150,7 @@ protected:
         FirmwareImage image;
         ImageFault fault;
         EXPECT_EQ(ParseImage(reinterpret_cast<const uint8_t*>(text.data()), text.size(), image, fault), kImageParsed)
-            << fault.Text();
+            << ImageFaultText(fault);
         for (const FirmwareSegment& segment : image.segments)
             for (size_t i = 0; i < segment.data.size(); ++i) {
                 memory.present[segment.address + i] = true;

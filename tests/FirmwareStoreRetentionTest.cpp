@@ -17,7 +17,7 @@ class FirmwareStoreRetentionTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(m_store.Open(Path()), STORE_OK); }
     std::string Path() const { return m_folders.Root() + "/Firmware.db"; }
-    int Store(const std::string& type, const std::string& version, const std::string& bytes,
+    Error Store(const std::string& type, const std::string& version, const std::string& bytes,
               const std::string& environment = "blocko") {
         return m_store.StoreFirmware(type, version, environment, reinterpret_cast<const uint8_t*>(bytes.data()),
                                      bytes.size());
@@ -50,14 +50,14 @@ protected:
 };
 
 TEST_F(FirmwareStoreRetentionTest, SameImageUnderANewVersionIsNotStoredAgain) {
-    ASSERT_EQ(Store("MOTOR", "1.0", "image A"), STORE_OK);
-    ASSERT_EQ(Store("MOTOR", "1.1", "image B"), STORE_OK);
-    ASSERT_EQ(Store("MOTOR", "1.2", "image A"), STORE_OK);
+    ASSERT_TRUE(Store("MOTOR", "1.0", "image A").Ok());
+    ASSERT_TRUE(Store("MOTOR", "1.1", "image B").Ok());
+    ASSERT_TRUE(Store("MOTOR", "1.2", "image A").Ok());
     EXPECT_EQ(Versions("MOTOR"), (std::vector<std::string>{"1.1", "1.2"}));
     EXPECT_EQ(Latest("MOTOR"), "1.2:image A");
     // The same bytes for another environment or device are another pair's business.
-    ASSERT_EQ(Store("MOTOR", "1.2", "image A", "scriba"), STORE_OK);
-    ASSERT_EQ(Store("LED_SENSOR", "1.2", "image A"), STORE_OK);
+    ASSERT_TRUE(Store("MOTOR", "1.2", "image A", "scriba").Ok());
+    ASSERT_TRUE(Store("LED_SENSOR", "1.2", "image A").Ok());
     EXPECT_EQ(Versions("MOTOR", "scriba"), (std::vector<std::string>{"1.2"}));
     EXPECT_EQ(Versions("LED_SENSOR"), (std::vector<std::string>{"1.2"}));
 }
@@ -67,8 +67,8 @@ TEST_F(FirmwareStoreRetentionTest, OnlyTheNewestVersionsStayAndTheirRoomIsReclai
     const size_t imageBytes = 2u << 20;
     for (int version = 1; version <= 8; ++version) {
         std::string image(imageBytes, static_cast<char>('a' + version));
-        ASSERT_EQ(Store("BRAIN", std::to_string(version), image), STORE_OK);
-        ASSERT_EQ(Store("MOTOR", std::to_string(version), std::to_string(version)), STORE_OK);
+        ASSERT_TRUE(Store("BRAIN", std::to_string(version), image).Ok());
+        ASSERT_TRUE(Store("MOTOR", std::to_string(version), std::to_string(version)).Ok());
     }
     EXPECT_EQ(Versions("BRAIN"), (std::vector<std::string>{"6", "7", "8"}));
     EXPECT_EQ(Versions("MOTOR"), (std::vector<std::string>{"6", "7", "8"}));
@@ -77,8 +77,8 @@ TEST_F(FirmwareStoreRetentionTest, OnlyTheNewestVersionsStayAndTheirRoomIsReclai
     EXPECT_LT(size, kKeptVersions * imageBytes + static_cast<size_t>(kReclaimFreeBytes) + (256u << 10))
         << "removed images do not keep their room in the file";
     // An image held under an older version, named again as the newest, counts as the newest.
-    ASSERT_EQ(Store("MOTOR", "9", "6"), STORE_OK);
-    ASSERT_EQ(Store("MOTOR", "10", "10"), STORE_OK);
+    ASSERT_TRUE(Store("MOTOR", "9", "6").Ok());
+    ASSERT_TRUE(Store("MOTOR", "10", "10").Ok());
     EXPECT_EQ(Versions("MOTOR"), (std::vector<std::string>{"8", "9", "10"}));
 }
 

@@ -16,7 +16,6 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/StoredImages.h"
-#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -26,7 +25,7 @@ using Stopwatch = std::chrono::steady_clock;
 
 class RecordedStoreReports : public FirmwareStoreReports {
 public:
-    void StoreSetAside(const std::string& keptAs, const std::string& reason) override {
+    void StoreSetAside(const std::string&, const std::string& keptAs, const std::string& reason) override {
         std::lock_guard<std::mutex> hold(m_lock);
         setAside.push_back(keptAs + " | " + reason);
     }
@@ -81,7 +80,7 @@ protected:
 
     // Stores an image and checks that the program's own queries find it again.
     static void ExpectStoresAndReadsBack(FirmwareStore& store) {
-        ASSERT_EQ(Store(store, "BRAIN", "2.00", "blocko", "image"), STORE_OK);
+        ASSERT_TRUE(Store(store, "BRAIN", "2.00", "blocko", "image").Ok());
         std::string version;
         std::vector<uint8_t> bytes;
         ASSERT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_OK);
@@ -128,7 +127,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     {
         FirmwareStore first;
         ASSERT_EQ(first.Open(Path()), STORE_OK);
-        ASSERT_EQ(Store(first, "MOTOR", "7", "blocko", "m"), STORE_OK);
+        ASSERT_TRUE(Store(first, "MOTOR", "7", "blocko", "m").Ok());
     }
     auto other = std::make_unique<OtherConnection>(Path());
     other->Run("BEGIN EXCLUSIVE");
@@ -140,7 +139,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
     EXPECT_LT(Stopwatch::now() - start, std::chrono::seconds(2));
 
-    std::atomic<int> stored{-1};
+    Error stored(ErrorCode::StoreFailed, "not tried yet");  // read only once the thread is joined
     std::thread downloader([&] { stored = Store(store, "MOTOR", "8", "blocko", "n"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the thread now waits for the file
     start = Stopwatch::now();
@@ -149,7 +148,7 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
 
     other.reset();
     downloader.join();
-    EXPECT_EQ(stored, STORE_OK);
+    EXPECT_TRUE(stored.Ok()) << stored.Text();
     ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
     EXPECT_EQ(version, "8");
     EXPECT_EQ(CountRows("device_type = 'MOTOR'"), 2);
@@ -162,18 +161,20 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
 // operation waits for the store's lock to its thread's limit, and gives up only once the limit
 // has passed; freed before then, it goes ahead at once.
 TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
-    ExpectLog(wxLOG_Error, "the file is locked by another program");
-    ExpectLog(wxLOG_Error, "for blocko was not stored");  // 8 or 9, whichever of the two gave up
     FakeClock clock;
     FirmwareStore store(clock);
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", "m"), STORE_OK);
+    ASSERT_TRUE(Store(store, "MOTOR", "7", "blocko", "m").Ok());
+    // What each store of a downloader gave, by its error's code: -1 until it returned.
+    const int done = static_cast<int>(ErrorCode::None), busy = static_cast<int>(ErrorCode::StoreLocked);
     clock.Hold(kStoreBusyTimeoutMs);
     clock.Hold(kWindowStoreWaitMs);
     const auto storeTwice = [&](std::atomic<int> (&stored)[2]) {
         std::vector<std::thread> downloaders;
         for (int i = 0; i < 2; ++i)
-            downloaders.emplace_back([&, i] { stored[i] = Store(store, "MOTOR", i ? "9" : "8", "blocko", i ? "9" : "8"); });
+            downloaders.emplace_back([&, i] {
+                stored[i] = static_cast<int>(Store(store, "MOTOR", i ? "9" : "8", "blocko", i ? "9" : "8").Code());
+            });
         // One of them holds the store's lock, waiting for the file; the other waits for the lock.
         EXPECT_TRUE(WaitUntil([&] { return clock.Waiting(kStoreBusyTimeoutMs) == 1; }, 10s));
         return downloaders;
@@ -190,7 +191,7 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
     EXPECT_EQ(results(given), (std::multiset<int>{-1, -1})) << "nobody gave up before the limit";
     EXPECT_EQ(clock.Elapsed(), 0ms);
     clock.Pass(kStoreBusyTimeoutMs);
-    ASSERT_TRUE(WaitUntil([&] { return given[0] == STORE_BUSY || given[1] == STORE_BUSY; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return given[0] == busy || given[1] == busy; }, 10s));
     EXPECT_EQ(clock.Elapsed(), 5000ms) << "given up once its limit had passed";
 
     // The window's thread gives up sooner, at its own limit.
@@ -205,7 +206,7 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
 
     other.reset();
     for (std::thread& downloader : downloaders) downloader.join();
-    EXPECT_EQ(results(given), (std::multiset<int>{STORE_OK, STORE_BUSY}));
+    EXPECT_EQ(results(given), (std::multiset<int>{done, busy}));
 
     // Freed before the limit: the waiting operation goes ahead without it.
     other = std::make_unique<OtherConnection>(Path());
@@ -214,7 +215,7 @@ TEST_F(FirmwareStoreTest, AnOperationWaitsForTheStoresLockToItsThreadsLimit) {
     downloaders = storeTwice(freed);
     other.reset();
     for (std::thread& downloader : downloaders) downloader.join();
-    EXPECT_EQ(results(freed), (std::multiset<int>{STORE_OK, STORE_OK}));
+    EXPECT_EQ(results(freed), (std::multiset<int>{done, done}));
     EXPECT_EQ(clock.Elapsed(), 5250ms) << "no limit ran out";
 }
 
@@ -261,7 +262,7 @@ TEST_F(FirmwareStoreTest, Schema104GainsSignedListsAndKeepsItsImages) {
 
     // The same bytes stored again from a signed list take its key, as they take the version.
     const uint8_t same[] = {1, 2};
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE"), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("MOTOR", "8", "blocko", same, 2, "1EA7855424873CFE").Ok());
     ASSERT_EQ(store.GetLatestFirmware("MOTOR", "blocko", &version, bytes, &signedBy), STORE_OK);
     EXPECT_EQ(signedBy, "1EA7855424873CFE");
     EXPECT_EQ(CountRows("1"), 1);
@@ -283,7 +284,7 @@ TEST_F(FirmwareStoreTest, StoreWithoutOriginsGainsThemAndKeepsItsImages) {
     EXPECT_EQ(origin, "");
 
     const uint8_t image[] = {3};
-    ASSERT_EQ(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu"), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("BRAIN", "1.22", "blocko", image, 1, "", "folder /media/stick/oktu").Ok());
     ASSERT_EQ(store.GetLatestFirmware("BRAIN", "blocko", &version, bytes, nullptr, &origin), STORE_OK);
     EXPECT_EQ(origin, "folder /media/stick/oktu");
 
@@ -311,14 +312,12 @@ TEST_F(FirmwareStoreTest, NewerSchemasAreLeftAlone) {
 // A newer program's file without the columns this one needs is not this program's to
 // replace: it stays as it is, and the user learns that nothing can be saved.
 TEST_F(FirmwareStoreTest, NewerSchemaWithoutNeededColumnsIsKeptAndCannotSave) {
-    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
-    ExpectLog(wxLOG_Error, "Firmware store: BRAIN");
     Sql("CREATE TABLE files (device_type TEXT, release TEXT, data BLOB, latest INTEGER, environment TEXT);"
         "PRAGMA user_version = " + std::to_string(kFirmwareSchemaVersion + 1) + ";");
     const std::string before = ReadFile(Path());
     FirmwareStore store;
     EXPECT_EQ(store.Open(Path(), &m_reports), STORE_NONE);
-    EXPECT_NE(Store(store, "BRAIN", "1", "blocko", "x"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "1", "blocko", "x").Failed());
     EXPECT_EQ(ReadFile(Path()), before);
     EXPECT_TRUE(DamagedCopiesOf(Path()).empty());
     ASSERT_EQ(m_reports.cannotSave.size(), 1u);
@@ -333,9 +332,8 @@ void MakeMalformedStore(const std::string& path) {
         const std::string image(3000, 'i');
         // One type each: the store keeps few versions of one type, and an image only once.
         for (int n = 0; n < 12; ++n)
-            ASSERT_EQ(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
-                                          reinterpret_cast<const uint8_t*>(image.data()), image.size()),
-                      STORE_OK);
+            ASSERT_TRUE(store.StoreFirmware("TYPE" + std::to_string(n), "1", "blocko",
+                                            reinterpret_cast<const uint8_t*>(image.data()), image.size()).Ok());
     }
     std::string bytes = ReadFile(path);
     ASSERT_GT(bytes.size(), 5u * 4096);
@@ -344,7 +342,6 @@ void MakeMalformedStore(const std::string& path) {
 }
 
 TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
-    ExpectLog(wxLOG_Error, "Firmware.db is damaged");
     struct Case {
         const char* name;
         std::string sql;       // run on the file before the store opens it
@@ -400,9 +397,9 @@ TEST_F(FirmwareStoreTest, DamagedFilesAreKeptAsideAndReplaced) {
 TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.20", "blocko", "old"), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "new"), STORE_OK);
-    EXPECT_EQ(Store(store, "BRAIN", "1.21", "blocko", "again"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "1.20", "blocko", "old").Ok());
+    EXPECT_TRUE(Store(store, "BRAIN", "1.21", "blocko", "new").Ok());
+    EXPECT_TRUE(Store(store, "BRAIN", "1.21", "blocko", "again").Ok());
     EXPECT_EQ(CountRows("device_type = 'BRAIN'"), 3);
     EXPECT_EQ(CountRows("device_type = 'BRAIN' AND latest = 1"), 1);
 
@@ -415,7 +412,7 @@ TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
     EXPECT_EQ(store.GetLatestVersion("BRAIN", "scriba", version), STORE_NONE);
     store.SetEnvironment("scriba");
     EXPECT_EQ(store.GetLatestFirmware("BRAIN", nullptr, bytes), STORE_NONE);
-    EXPECT_EQ(Store(store, "BRAIN", "9.00", "scriba", "s"), STORE_OK);
+    EXPECT_TRUE(Store(store, "BRAIN", "9.00", "scriba", "s").Ok());
     ASSERT_EQ(store.GetLatestVersion("BRAIN", version), STORE_OK);
     EXPECT_EQ(version, "9.00");
     ASSERT_EQ(store.GetLatestVersion("BRAIN", "blocko", version), STORE_OK);
@@ -425,7 +422,7 @@ TEST_F(FirmwareStoreTest, LatestRowIsTheLastStoredPerTypeAndEnvironment) {
 TEST_F(FirmwareStoreTest, ZeroLengthImageReadsBackEmpty) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0), STORE_OK);
+    ASSERT_TRUE(store.StoreFirmware("MOTOR", "3", "blocko", nullptr, 0).Ok());
     std::vector<uint8_t> bytes{9};
     ASSERT_EQ(store.GetLatestFirmware("MOTOR", nullptr, bytes), STORE_OK);
     EXPECT_TRUE(bytes.empty());
@@ -434,8 +431,6 @@ TEST_F(FirmwareStoreTest, ZeroLengthImageReadsBackEmpty) {
 // A store that fails, or whose row would not read back as written, changes nothing, and
 // the user hears of it once however often it happens.
 TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
-    ExpectLog(wxLOG_Error, "Firmware store: MOTOR");
-    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     struct Case {
         const char* name;
         const char* trigger;
@@ -453,11 +448,11 @@ TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
         RecordedStoreReports reports;
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path(), &reports), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "5", "blocko", "five"), STORE_OK);
+        ASSERT_TRUE(Store(store, "MOTOR", "5", "blocko", "five").Ok());
         Sql(std::string("CREATE TRIGGER refuse ") + c.trigger + ";");
 
-        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six"), STORE_NONE);
-        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven"), STORE_NONE);
+        EXPECT_EQ(Store(store, "MOTOR", "6", "blocko", "six").Code(), ErrorCode::StoreFailed);
+        EXPECT_EQ(Store(store, "MOTOR", "7", "blocko", "seven").Code(), ErrorCode::StoreFailed);
         std::string version;
         ASSERT_EQ(store.GetLatestVersion("MOTOR", version), STORE_OK);
         EXPECT_EQ(version, "5");
@@ -470,8 +465,6 @@ TEST_F(FirmwareStoreTest, FailedStoreChangesNothingAndIsToldOnce) {
 }
 
 TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
-    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
-    ExpectLog(wxLOG_Error, "Firmware store: BRAIN");
     struct Case {
         const char* name;
         std::string path;
@@ -491,8 +484,8 @@ TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
         std::vector<uint8_t> bytes;
         EXPECT_EQ(store.GetLatestVersion("BRAIN", version), STORE_NONE);
         EXPECT_EQ(store.GetLatestFirmware("BRAIN", &version, bytes), STORE_NONE);
-        EXPECT_EQ(Store(store, "BRAIN", "1", "blocko", "x"), STORE_NONE);
-        EXPECT_EQ(Store(store, "BRAIN", "2", "blocko", "y"), STORE_NONE);
+        EXPECT_TRUE(Store(store, "BRAIN", "1", "blocko", "x").Failed());
+        EXPECT_TRUE(Store(store, "BRAIN", "2", "blocko", "y").Failed());
         EXPECT_EQ(store.GetUserVersion(), 0);
         ASSERT_EQ(reports.cannotSave.size(), 1u);
         const std::string folder = std::filesystem::path(c.path).parent_path().string();
@@ -507,7 +500,7 @@ TEST_F(FirmwareStoreTest, StoreThatCannotBeMadeFindsNothingAndIsToldOnce) {
 TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
-    ASSERT_EQ(Store(store, "BRAIN", "0", "blocko", "image 0"), STORE_OK);
+    ASSERT_TRUE(Store(store, "BRAIN", "0", "blocko", "image 0").Ok());
 
     std::atomic<bool> writing{true};
     std::atomic<int> reads{0}, misses{0};
@@ -524,7 +517,8 @@ TEST_F(FirmwareStoreTest, ReadersBesideAWriterAlwaysFindALatestRow) {
             }
         });
     std::thread writer([&] {
-        for (int n = 1; n <= 150; ++n) EXPECT_EQ(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image"), STORE_OK);
+        for (int n = 1; n <= 150; ++n)
+            EXPECT_TRUE(Store(store, "BRAIN", std::to_string(n).c_str(), "blocko", "image").Ok());
         writing = false;
     });
     writer.join();

@@ -84,14 +84,14 @@ TEST_F(FirmwareStoreVersionsTest, AFileOfSchema103GainsTheRobotsSeenAndKeepsOneR
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM files"), "1");
 
     RobotSeen first{0, "A1", "", "2026-12-15T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 4, "7"}}, true};
-    ASSERT_EQ(store.RecordRobotSeen(first), STORE_OK);
+    ASSERT_TRUE(store.RecordRobotSeen(first).Ok());
     RobotSeen again{0, "A1", "", "2026-12-15T09:05:00Z", {{"BRAIN", 0, "1.22"}}, false};
-    ASSERT_EQ(store.RecordRobotSeen(again), STORE_OK);
+    ASSERT_TRUE(store.RecordRobotSeen(again).Ok());
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(again.firstSeenUtc, "2026-12-15T09:00:00Z");
     for (int connection = 0; connection < 2; ++connection) {
         RobotSeen serialLess{0, "", "", "2026-12-15T09:10:00Z", {{"BRAIN", 0, ""}}, true};
-        ASSERT_EQ(store.RecordRobotSeen(serialLess), STORE_OK);
+        ASSERT_TRUE(store.RecordRobotSeen(serialLess).Ok());
     }
 
     std::vector<RobotSeen> robots;
@@ -119,10 +119,10 @@ TEST_F(FirmwareStoreVersionsTest, VersionsAreReadWithoutTouchingAnImage) {
         FirmwareStore store;
         ASSERT_EQ(store.Open(Path()), STORE_OK);
         // Four different images: the store keeps an image it already holds only once.
-        ASSERT_EQ(Store(store, "BRAIN", "1.0", "blocko", image + "0"), STORE_OK);
-        ASSERT_EQ(Store(store, "BRAIN", "1.1", "blocko", image + "1"), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "7", "blocko", image + "2"), STORE_OK);
-        ASSERT_EQ(Store(store, "MOTOR", "9", "scriba", image + "3"), STORE_OK);
+        ASSERT_TRUE(Store(store, "BRAIN", "1.0", "blocko", image + "0").Ok());
+        ASSERT_TRUE(Store(store, "BRAIN", "1.1", "blocko", image + "1").Ok());
+        ASSERT_TRUE(Store(store, "MOTOR", "7", "blocko", image + "2").Ok());
+        ASSERT_TRUE(Store(store, "MOTOR", "9", "scriba", image + "3").Ok());
     }
     ASSERT_GT(ReadFile(Path()).size(), 4 * image.size());
     OverwritePagesAfterTheRoots(Path());

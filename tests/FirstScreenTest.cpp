@@ -73,7 +73,7 @@ TEST_F(FirstScreenTest, HistoryWindowShowsEveryColumnWholeInEveryLanguage) {
         row.port = 12;
         row.versionBefore = "1.0.10";
         row.result = kHistoryNotStarted;
-        ASSERT_EQ(Engine().Store().AddHistory(row), STORE_OK);
+        ASSERT_TRUE(Engine().Store().AddHistory(row).Ok());
         ASSERT_TRUE(Choose(m_frame, m_frame->m_historyItem));
         HistoryDialog* history = m_frame->m_historyDialog;
         ASSERT_TRUE(WaitForLayout(history));

@@ -10,11 +10,14 @@
 
 #include "app/BrainLink.h"
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/OKTUAppEngine.h"
 #include "app/Translations.h"
-#include "app/FailureSentences.h"
 #include "comm/DFUManager.h"
 #include "comm/FirmwareCheck.h"
+#include "store/MirrorFolder.h"
+#include "store/UpdateHistoryByRobot.h"
+#include "store/WebTransfer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MainFrameFixture.h"
@@ -111,11 +114,46 @@ TEST_F(GermanWindowTest, WorkerExplanationsAreShownInGerman) {
     };
     for (const auto& text : texts) {
         Dialogs().ExpectMessageBox();
-        Engine().ShowInformation(text.english);
+        Tell(text.english);
         std::vector<ShownDialog> shown;
         ASSERT_TRUE(PumpUntil([&] { return !(shown = Dialogs().TakeShown()).empty(); }, std::chrono::seconds(5)));
         EXPECT_EQ(shown[0].message, text.german);
     }
+}
+
+// The store writes its history's words and gives its reasons in English; the user reads each in German.
+TEST_F(GermanWindowTest, WhatTheStoreWritesInEnglishReadsGerman) {
+    RobotRecord needsLook;
+    needsLook.devices.push_back({"motor", 1, "2", kHistoryFailed, ""});
+    RobotRecord notCurrent;
+    notCurrent.notBroughtCurrent = true;
+    RobotRecord seen;
+    seen.lastSeenUtc = "2026-05-02T10:00:00Z";
+    const struct {
+        std::string english, german;
+    } words[] = {
+        {kHistorySucceeded, "erfolgreich"},
+        {kHistoryFailed, "fehlgeschlagen"},
+        {kHistoryNotStarted, "nicht gestartet"},
+        {kHistoryStopped, "angehalten"},
+        {kHistoryUnconfirmed, "unbest\u00e4tigt"},
+        {kHistoryRunning, "l\u00e4uft"},
+        {kHistoryInterrupted, "unterbrochen"},
+        {kHistoryInterruptedReason,
+         "Das Programm wurde beendet, w\u00e4hrend das Ger\u00e4t beschrieben wurde: Es hat vielleicht keine "
+         "funktionierende Firmware."},
+        {RobotStateText(needsLook), "bitte noch einmal ansehen"},
+        {RobotStateText(notCurrent), "nicht aktualisiert (braucht laut letztem Scan ein Update)"},
+        {RobotStateText(seen), "beim letzten Scan aktuell"},
+        {RobotStateText(RobotRecord()), "letztes Update erfolgreich"},
+        {MirrorNameRefusal(""), "sie keine Datei nennt"},
+        {MirrorNameRefusal("/etc/motor.bin"), "ein Spiegelordner nennt seine Dateien relativ zu sich selbst"},
+        {MirrorNameRefusal("../motor.bin"), "der Name den Spiegelordner verl\u00e4sst"},
+        {MirrorPathRefusal("/nonexistent-mirror", "motor.bin"), "es den Spiegelordner nicht gibt"},
+        {TransferRefusal("motor.bin"), "ihre Adresse keine URL ist"},
+        {TransferRefusal("ftp://example.org/motor.bin"), "nur http- und https-Adressen verwendet werden"},
+    };
+    for (const auto& word : words) EXPECT_EQ(ShownStoreText(word.english).utf8_string(), word.german) << word.english;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ protected:
     }
     // The rows given newest first, written to the store oldest first.
     void Store(std::vector<UpdateHistoryRow> rows) {
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row) ASSERT_EQ(m_store.AddHistory(*row), STORE_OK);
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) ASSERT_TRUE(m_store.AddHistory(*row).Ok());
     }
 
     // The history's times are shown in the local zone: here UTC.
@@ -226,7 +226,7 @@ TEST_F(HistoryDialogTest, ByRobotListsEachRobotNeedingASecondLookFirstAndSavesIt
         {0, "C3", "", "2026-12-16T09:00:00Z", {{"BRAIN", 0, "1.20"}, {"MOTOR", 2, "7"}}, true},
         {0, "B2", "", "2026-12-16T08:30:00Z", {{"BRAIN", 0, "1.22"}, {"CONTROLLER", 0, "3.1"}}, false},
     };
-    for (RobotSeen& robot : seen) ASSERT_EQ(m_store.RecordRobotSeen(robot), STORE_OK);
+    for (RobotSeen& robot : seen) ASSERT_TRUE(m_store.RecordRobotSeen(robot).Ok());
     auto* dialog = new HistoryDialog(m_frame, m_history);
     dialog->Views()->SetSelection(1);
     dialog->Show();

@@ -14,7 +14,6 @@
 #include "tests/sim/SimulatedDfuDevice.h"
 #include "tests/sim/UsbTestbed.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -65,34 +64,36 @@ TEST_F(LmUsbTest, IndexCountsOnlyDevicesWithBothIds) {
     ASSERT_EQ(expected.size(), 2u);
     for (int index = 0; index < 2; ++index) {
         SCOPED_TRACE(index);
-        UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, index);
+        UsbDeviceHandle handle = nullptr;
+        ASSERT_TRUE(InitializeDeviceByIndex(kVendor, kProduct, index, handle).Ok());
         ASSERT_NE(handle, nullptr);
         uint8_t descriptor[18];
         uint16_t moved = 0;
-        ASSERT_EQ(Endpoint0Transfer(handle, 0x80, 6, 0x0100, 0, sizeof(descriptor), descriptor, &moved),
-                  UsbTransferResult::Ok);
+        ASSERT_TRUE(Endpoint0Transfer(handle, 0x80, 6, 0x0100, 0, sizeof(descriptor), descriptor, &moved).Ok());
         EXPECT_EQ(descriptor[12] | descriptor[13] << 8, expected[index]);
-        EXPECT_TRUE(ReleaseDevice(handle));
+        ReleaseDevice(handle);
     }
-    EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 2), nullptr);
+    UsbDeviceHandle third = nullptr;
+    EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 2, third).Code(), ErrorCode::DeviceNotFound);
+    EXPECT_EQ(third, nullptr);
     EXPECT_TRUE(m_log.Lines().empty());
 }
 
-TEST_F(LmUsbTest, NoDeviceAttachedIsNotAnError) {
-    EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
+TEST_F(LmUsbTest, NoDeviceAttachedIsNotFound) {
+    UsbDeviceHandle handle = nullptr;
+    EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0, handle).Code(), ErrorCode::DeviceNotFound);
+    EXPECT_EQ(handle, nullptr);
     EXPECT_TRUE(m_log.Lines().empty());
 }
 
 TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
-    ExpectLog(wxLOG_Error, "lmusb: set interface failed");
-    ExpectLog(wxLOG_Error, "lmusb: claim failed");
     struct Case {
         unsigned long request;
         const char* line;
     };
     const Case cases[] = {
-        {USBDEVFS_SETCONFIGURATION, "Error: lmusb: set interface failed: -6"},
-        {USBDEVFS_CLAIMINTERFACE, "Error: lmusb: claim failed: -6"},
+        {USBDEVFS_SETCONFIGURATION, "lmusb: set interface failed: -6"},
+        {USBDEVFS_CLAIMINTERFACE, "lmusb: claim failed: -6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -100,15 +101,18 @@ TEST_F(LmUsbTest, DeviceThatCannotBePreparedIsGivenBack) {
         SetActiveConfiguration(1, "0");  // not configured yet, so the configuration is set
         device.Endpoint().Refuse(c.request, EBUSY);
         m_log.Take();
-        EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0), nullptr);
-        EXPECT_EQ(m_log.Lines(), std::vector<std::string>{c.line});
+        UsbDeviceHandle handle = nullptr;
+        const Error opened = InitializeDeviceByIndex(kVendor, kProduct, 0, handle);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(opened.Code(), ErrorCode::TransferFailed);
+        EXPECT_EQ(opened.Detail(), c.line);
+        EXPECT_TRUE(m_log.Lines().empty()) << "the caller logs it";
     }
 }
 
 // Setting a configuration resets the device lightly even when it is already active. A
 // refused configuration request shows whether an open asked for one.
 TEST_F(LmUsbTest, ConfigurationIsSetOnlyWhenAnotherIsActive) {
-    ExpectLog(wxLOG_Error, "lmusb: set interface failed");
     struct Case {
         const char* active;
         bool setsConfiguration;
@@ -119,43 +123,42 @@ TEST_F(LmUsbTest, ConfigurationIsSetOnlyWhenAnotherIsActive) {
         SimulatedDfuDevice device(m_testbed, m_flash, 1);
         SetActiveConfiguration(1, c.active);
         device.Endpoint().Refuse(USBDEVFS_SETCONFIGURATION, EBUSY);
-        UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, 0);
+        UsbDeviceHandle handle = nullptr;
+        EXPECT_EQ(InitializeDeviceByIndex(kVendor, kProduct, 0, handle).Failed(), c.setsConfiguration);
         EXPECT_EQ(handle == nullptr, c.setsConfiguration);
-        if (handle) {
-            EXPECT_TRUE(ReleaseDevice(handle));
-        }
+        ReleaseDevice(handle);
     }
 }
 
 TEST_F(LmUsbTest, ControlTransfers) {
-    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     SimulatedDfuDevice device(m_testbed, m_flash, 1);
-    UsbDeviceHandle handle = InitializeDeviceByIndex(kVendor, kProduct, 0);
+    UsbDeviceHandle handle = nullptr;
+    ASSERT_TRUE(InitializeDeviceByIndex(kVendor, kProduct, 0, handle).Ok());
     ASSERT_NE(handle, nullptr);
     uint8_t buffer[64];
     uint16_t moved = 99;
 
     // A short IN transfer succeeds with the smaller count.
-    EXPECT_EQ(Endpoint0Transfer(handle, 0x80, 6, 0x0100, 0, sizeof(buffer), buffer, &moved), UsbTransferResult::Ok);
+    EXPECT_TRUE(Endpoint0Transfer(handle, 0x80, 6, 0x0100, 0, sizeof(buffer), buffer, &moved).Ok());
     EXPECT_EQ(moved, 18);
     // No data stage: length 0 and no buffer.
-    EXPECT_EQ(Endpoint0Transfer(handle, 0x21, 4, 0, 0, 0, nullptr, &moved), UsbTransferResult::Ok);
+    EXPECT_TRUE(Endpoint0Transfer(handle, 0x21, 4, 0, 0, 0, nullptr, &moved).Ok());
     EXPECT_EQ(moved, 0);
-    EXPECT_TRUE(m_log.Lines().empty());
 
-    // A stalled request fails with libusb's pipe error in the log.
+    // A stalled request fails with libusb's pipe error in the detail.
     moved = 99;
-    EXPECT_EQ(Endpoint0Transfer(handle, 0xA1, 0x55, 0, 0, 4, buffer, &moved), UsbTransferResult::Failed);
+    const Error stalled = Endpoint0Transfer(handle, 0xA1, 0x55, 0, 0, 4, buffer, &moved);
+    EXPECT_EQ(stalled.Code(), ErrorCode::TransferFailed);
+    EXPECT_EQ(stalled.Detail(), "lmusb: control transfer failed: -9");
     EXPECT_EQ(moved, 0);
-    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"Error: lmusb: control transfer failed: -9"});
 
     // Refused before any request: no handle, or data promised without a buffer.
     const size_t requests = device.Requests().size();
-    EXPECT_EQ(Endpoint0Transfer(nullptr, 0x21, 4, 0, 0, 0, nullptr, &moved), UsbTransferResult::Failed);
-    EXPECT_EQ(Endpoint0Transfer(handle, 0xA1, 3, 0, 0, 6, nullptr, &moved), UsbTransferResult::Failed);
+    EXPECT_EQ(Endpoint0Transfer(nullptr, 0x21, 4, 0, 0, 0, nullptr, &moved).Code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(Endpoint0Transfer(handle, 0xA1, 3, 0, 0, 6, nullptr, &moved).Code(), ErrorCode::InvalidArgument);
     EXPECT_EQ(device.Requests().size(), requests);
-    EXPECT_EQ(m_log.Lines().size(), 1u);
-    EXPECT_TRUE(ReleaseDevice(handle));
+    EXPECT_TRUE(m_log.Lines().empty()) << "the callers log failures";
+    ReleaseDevice(handle);
 }
 
 }  // namespace

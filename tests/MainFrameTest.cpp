@@ -51,11 +51,12 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
 // The worker starts from the event loop, once the window is up, and only once; a worker that
 // cannot start is told then.
 TEST_F(MainFrameTest, StartsItsWorkerOnceTheWindowIsUp) {
+    ExpectLog(wxLOG_Error, "(WorkerNotStarted)");
     auto inits = [this] { return std::count(m_calls.names.begin(), m_calls.names.end(), "Init"); };
     EXPECT_EQ(inits(), 1);
     CloseWindow();
     OpenWindow(false);
-    m_calls.initAnswer = -1;
+    m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted);
     EXPECT_EQ(inits(), 0) << "started before the window was shown";
     Dialogs().ExpectMessageBox();
     ASSERT_TRUE(WaitForWebChecks(1));
@@ -379,7 +380,7 @@ TEST_F(MainFrameTest, MultipleBrainsAndInformationAreShownInMessageBoxes) {
     Dialogs().ExpectMessageBox();
     Dialogs().ExpectMessageBox();
     Engine().ReportMultipleBrains();
-    Engine().ShowInformation("The brain ID was written.");
+    Tell("The brain ID was written.");
     PumpEvents();
     const std::vector<ShownDialog> shown = Dialogs().TakeShown();
     ASSERT_EQ(shown.size(), 2u);

@@ -391,7 +391,6 @@ TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
 
 // New firmware the disk cannot hold is told as such, with its cause, never as nothing new.
 TEST_F(MainFrameWebCheckTest, FirmwareTheDiskCannotHoldIsToldNotNothingNew) {
-    ExpectLog(wxLOG_Error, "Firmware store: MOTOR");
     ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     ExpectLog(wxLOG_Error, "Version <12> for <MOTOR,blocko> could not be stored");
     SmallDisk disk(m_folders.DataDirectory(), 1024 * 1024);

@@ -54,10 +54,9 @@ protected:
 
     void StoreImage(const char* type, const char* version, const char* environment, const std::string& bytes,
                     const std::string& origin = std::string()) {
-        ASSERT_EQ(m_engine->Store().StoreFirmware(type, version, environment,
-                                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                  std::string(), origin),
-                  0);
+        ASSERT_TRUE(m_engine->Store().StoreFirmware(type, version, environment,
+                                                    reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                    std::string(), origin).Ok());
     }
 
     // The history rows, newest first: "type@port result before->after source (reason)".
@@ -224,6 +223,7 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
     m_engine.reset();
     WriteFile(m_folders.StorePath(), std::string(5000, 'x'));
     WriteFile(UserConfigFile(), "=\n");
+    LogCapture log;
     StartEngine();
     std::vector<std::string> texts;
     for (const RecordedEvent& event : m_window.OfType(EVT_INFORMATION)) texts.push_back(event.text);
@@ -236,6 +236,8 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
     EXPECT_NE(texts[0].find(settingsCopies[0]), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("was damaged"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find(storeCopies[0]), std::string::npos) << texts[1];
+    EXPECT_EQ(log.Count("Firmware store " + m_folders.StorePath() + " is damaged ("), 1);
+    EXPECT_EQ(log.Count("kept as " + storeCopies[0] + ", a new one was created"), 1);
     EXPECT_EQ(m_engine->Store().GetUserVersion(), kFirmwareSchemaVersion);
 
     m_window.Take();
@@ -248,7 +250,9 @@ TEST_F(EngineTest, StoreThatCannotSaveIsToldWithReasonAndFolder) {
     m_engine.reset();
     std::filesystem::remove(m_folders.StorePath());
     std::filesystem::create_directories(m_folders.StorePath());
+    LogCapture log;
     StartEngine();
+    EXPECT_EQ(log.Count("Downloaded firmware cannot be saved in " + m_folders.DataDirectory() + ": "), 1);
     const auto info = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].text.rfind("Downloaded firmware cannot be saved: ", 0), 0u) << info[0].text;
@@ -666,8 +670,9 @@ TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
 }
 
 TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
+    ExpectLog(wxLOG_Error, "Error creating CDC thread (WorkerNotStarted)");
     EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "a worker that started says nothing";
-    m_calls.initAnswer = -8;
+    m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted, "Error creating CDC thread");
     StartEngine();
     const auto info = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(info.size(), 1u);
@@ -701,11 +706,11 @@ TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
 
 // A worker that refuses the image must not leave the engine busy forever.
 TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
-    ExpectLog(wxLOG_Error, "handing the update to the brain link: the brain link did not accept the job (WorkerBusy)");
+    ExpectLog(wxLOG_Error, "handing the update to the brain link: another job is pending (WorkerBusy)");
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
     m_window.Take();
-    m_calls.answer = kBrainLinkBusy;
+    m_calls.answer = WorkerBusyError();
 
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), (Names{"Controller", "RequestRescan"}));
@@ -715,19 +720,19 @@ TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
     ASSERT_EQ(finished[0].summary.steps.size(), 1u);
     EXPECT_NE(finished[0].summary.steps[0].reason.find("busy with another task"), std::string::npos);
 
-    m_calls.answer = 0;
+    m_calls.answer = Error();
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, CONTROLLER, "", 0);
     EXPECT_EQ(WorkerNames(), Names{"Controller"});
 }
 
 TEST_F(EngineTest, ServiceJobsAreForwardedWithTheWorkersAnswer) {
     WorkerNames();
-    m_calls.answer = kBrainLinkBusy;
-    EXPECT_EQ(m_engine->ForcePortUpdate(5), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->EraseCatalog(), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->EraseEntireEeprom(), kBrainLinkBusy);
-    EXPECT_EQ(m_engine->WriteDefaultEeprom(), kBrainLinkBusy);
+    m_calls.answer = WorkerBusyError();
+    EXPECT_EQ(m_engine->ForcePortUpdate(5).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->SetBrainSerialNumber(1000).Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->EraseCatalog().Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->EraseEntireEeprom().Code(), ErrorCode::WorkerBusy);
+    EXPECT_EQ(m_engine->WriteDefaultEeprom().Code(), ErrorCode::WorkerBusy);
     EXPECT_EQ(WorkerNames(), (Names{"ForcePort", "SerialNumber", "EraseCatalog", "EraseEeprom", "WriteDefaultEeprom"}));
 }
 
@@ -887,6 +892,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
     for (const DiskRefusal how : kDiskRefusals) {
         SCOPED_TRACE(DiskRefusalName(how));
         ASSERT_TRUE(m_disk.Refuse(how));
+        LogCapture log;
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
         m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
         const std::string failed = kFailed + " ->12 (" + HistoryRefusedSentence(how) + ")";
@@ -894,6 +900,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
         for (const std::string& call : WorkerNames()) EXPECT_NE(call, "Device") << "nothing was written";
         EXPECT_EQ(m_window.OfType(EVT_DEVICE_UPGRADE_FAILED).size(), 2u);
         EXPECT_FALSE(m_engine->UpdateInProgress());
+        EXPECT_EQ(log.Count("Update history: the MOTOR update started "), 2) << "each refused row, once";
         m_window.Take();
         ASSERT_TRUE(m_disk.Accept(how));
     }
@@ -907,8 +914,10 @@ TEST_F(EngineOnSmallDiskTest, ARunWhoseEndCannotBeRecordedSaysSo) {
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
     EXPECT_EQ(WorkerNames(), Names{"Device"});
     ASSERT_TRUE(m_disk.Fill());
+    LogCapture log;
     m_engine->UpgradeSucceeded(MOTOR, 1);
     const UpdateSummary summary = RunSummary();
+    EXPECT_EQ(log.Count("Update history: the end of the MOTOR update started "), 1);
     EXPECT_EQ(Lines(summary), Names{"2@1 " + kDone + " ->12"});
     EXPECT_EQ(summary.historyNotSaved,
               "The update history cannot be saved (the disk is full): it does not show how these updates ended.");
@@ -949,6 +958,7 @@ TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
     WriteFile(image, "@F000\n00 01\nq\n");
     m_window.Take();
     std::filesystem::remove(m_folders.StorePath());
+    LogCapture log;
     for (int port : {1, 2}) {
         m_engine->QueueUpgrade(UPGRADE_FROM_FILE, MOTOR, image, port);
         m_engine->UpgradeSucceeded(MOTOR, port);
@@ -956,6 +966,7 @@ TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
     const std::vector<RecordedEvent> information = m_window.OfType(EVT_INFORMATION);
     ASSERT_EQ(information.size(), 1u);
     EXPECT_EQ(information[0].text, kStoreReopenedText);
+    EXPECT_EQ(log.Count("was removed or replaced while the program ran: it is opened again"), 1);
     FirmwareStore nextStart;
     ASSERT_EQ(nextStart.Open(m_folders.StorePath()), STORE_OK);
     std::vector<UpdateHistoryRow> rows;

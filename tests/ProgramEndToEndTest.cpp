@@ -169,7 +169,7 @@ TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
     // The brain's boot loader may have left by the time it is opened once more (-4: no device),
     // and so may a serial port the scan found (2: no such file).
     AllowLog(wxLOG_Error, "failed: -4");
-    AllowLog(wxLOG_Error, "open serial port /dev/ttyACM");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM");
     ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
     ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
@@ -359,7 +359,6 @@ TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
     // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
     // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Error opening serial port");
-    AllowLog(wxLOG_Error, "Unable to open serial port");
     Start();
     ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
     ClassroomDialog* station = m_frame->m_classroom;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/FailureSentences.h"
 #include "app/ShownSerialNumber.h"
 #include "comm/FirmwareImage.h"
 #include "store/ManifestParser.h"
@@ -69,10 +70,11 @@ TEST(RegressionFilesTest, TiTxtImagesHaveTheirOutcome) {
             EXPECT_EQ(result, kImageInvalid);
             EXPECT_TRUE(image.segments.empty());
             EXPECT_EQ(fault.line, std::stoi(expected.first));
-            EXPECT_NE(fault.reason.find(expected.second), std::string::npos) << fault.reason;
+            const std::string reason = ImageFaultText(fault);
+            EXPECT_NE(reason.find(expected.second), std::string::npos) << reason;
         } else {
             ASSERT_EQ(expected.outcome, "accepted");
-            EXPECT_EQ(result, kImageParsed) << fault.Text();
+            EXPECT_EQ(result, kImageParsed) << ImageFaultText(fault);
             EXPECT_EQ(image.segments.size(), std::stoul(expected.first));
             EXPECT_EQ(image.TotalBytes(), std::stoul(expected.second));
         }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,7 +16,6 @@
 #include "tests/sim/BrainTestbed.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
-#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -34,31 +34,31 @@ TEST(SerialPortDiscoveryTest, FindsExactlyTheBrainsUsbSerialPort) {
         const char* name;
         std::function<void(BrainTestbed&)> plugIn;
         int count;
-        int found;
+        ErrorCode found;
         const char* port;
     };
     const Case cases[] = {
-        {"no brain", [](BrainTestbed&) {}, 0, kSerialNoBrain, ""},
-        {"one brain", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0"); }, 1, kSerialOk, "/dev/ttyACM0"},
+        {"no brain", [](BrainTestbed&) {}, 0, ErrorCode::DeviceNotFound, ""},
+        {"one brain", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0"); }, 1, ErrorCode::None, "/dev/ttyACM0"},
         {"two brains", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0"); t.AddUsbSerial("ttyACM1"); }, 2,
-         kSerialSeveralBrains, ""},
+         ErrorCode::SeveralBrains, ""},
         {"another vendor's ttyACM", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0", "2341", "0043"); }, 0,
-         kSerialNoBrain, ""},
+         ErrorCode::DeviceNotFound, ""},
         {"the brain's vendor, another product", [](BrainTestbed& t) { t.AddUsbSerial("ttyACM0", "6b3d", "00ff"); },
-         0, kSerialNoBrain, ""},
+         0, ErrorCode::DeviceNotFound, ""},
         {"a tty without a USB parent beside a brain",
          [](BrainTestbed& t) {
              t.AddPlainSerial("ttyS0");
              t.AddUsbSerial("ttyACM3");
          },
-         1, kSerialOk, "/dev/ttyACM3"},
+         1, ErrorCode::None, "/dev/ttyACM3"},
         {"a brain among other ports",
          [](BrainTestbed& t) {
              t.AddUsbSerial("ttyACM0", "2341", "0043");
              t.AddUsbSerial("ttyACM1");
              t.AddPlainSerial("ttyS0");
          },
-         1, kSerialOk, "/dev/ttyACM1"},
+         1, ErrorCode::None, "/dev/ttyACM1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,22 +67,21 @@ TEST(SerialPortDiscoveryTest, FindsExactlyTheBrainsUsbSerialPort) {
         std::string first;
         EXPECT_EQ(SerialPort::CountPorts(&first), c.count);
         std::string name = "stale";
-        EXPECT_EQ(SerialPort::Find(&name), c.found);
+        EXPECT_EQ(SerialPort::Find(&name).Code(), c.found);
         EXPECT_EQ(name, c.port);
-        EXPECT_EQ(SerialPort::Find(), c.found);  // counting only, as while waiting for a brain
+        EXPECT_EQ(SerialPort::Find().Code(), c.found);  // counting only, as while waiting for a brain
     }
 }
 
 TEST(SerialPortDiscoveryTest, UnpluggedBrainIsNoLongerFound) {
     BrainTestbed testbed;
     testbed.AddUsbSerial("ttyACM0");
-    ASSERT_EQ(SerialPort::Find(), kSerialOk);
+    ASSERT_TRUE(SerialPort::Find().Ok());
     testbed.Unplug("ttyACM0");
-    EXPECT_EQ(SerialPort::Find(), kSerialNoBrain);
+    EXPECT_EQ(SerialPort::Find().Code(), ErrorCode::DeviceNotFound);
 }
 
 TEST(SerialPortDiscoveryTest, UnreadableTtyClassIsAnEnumerationError) {
-    ExpectLog(wxLOG_Error, "Error finding USB device");
     LogCapture log;
     BrainTestbed testbed;
     gchar* sys = umockdev_testbed_get_sys_dir(testbed.Handle());
@@ -91,9 +90,11 @@ TEST(SerialPortDiscoveryTest, UnreadableTtyClassIsAnEnumerationError) {
     mkdir(classes.c_str(), 0755);  // the test bed may have made it already
     WriteFile(classes + "/tty", "not a folder");
     std::string name = "stale";
-    EXPECT_EQ(SerialPort::Find(&name), kSerialEnumerationError);
+    const Error found = SerialPort::Find(&name);
+    EXPECT_EQ(found.Code(), ErrorCode::UsbUnavailable);
+    EXPECT_EQ(found.Detail(), "Error finding USB device: -1");
     EXPECT_EQ(name, "");
-    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<std::string>{"Error finding USB device: -1"});
+    EXPECT_TRUE(log.Lines().empty()) << "the caller logs it";
 }
 
 // The test holds the brain's end of the line itself, byte by byte.
@@ -102,7 +103,7 @@ protected:
     void SetUp() override {
         m_path = m_testbed.AddUsbSerial("ttyACM0");
         m_line = m_testbed.TakeLine("ttyACM0");
-        ASSERT_EQ(m_port.Open(m_path), kSerialOk);
+        ASSERT_TRUE(m_port.Open(m_path).Ok());
     }
     void TearDown() override {
         if (m_line >= 0) close(m_line);
@@ -204,34 +205,35 @@ TEST_F(SerialPortTest, PurgeDropsReceivedBytesOnly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string request = "query";
     m_port.Write(reinterpret_cast<const uint8_t*>(request.data()), request.size());
-    EXPECT_EQ(m_port.Purge(), kSerialOk);
+    EXPECT_TRUE(m_port.Purge().Ok());
     EXPECT_EQ(ReceiveOnLine(request.size()), request);
     Send("reply");
     EXPECT_EQ(ReadFromPort(5), "reply");
 }
 
 TEST_F(SerialPortTest, SecondOpenerIsRefusedWhileThePortIsHeld) {
-    ExpectLog(wxLOG_Error, "Error opening serial port");
     SerialPort second;
-    EXPECT_EQ(second.Open(m_path), kSerialOpenFailed);
+    const Error refused = second.Open(m_path);
+    EXPECT_EQ(refused.Code(), ErrorCode::PortInUse);
+    EXPECT_EQ(refused.Reported(), static_cast<unsigned long>(EWOULDBLOCK));
+    EXPECT_EQ(refused.Detail().rfind("Error opening serial port /dev/ttyACM0: " + std::to_string(EWOULDBLOCK), 0), 0u);
     EXPECT_FALSE(second.IsOpen());
-    EXPECT_TRUE(m_log.Contains(wxLOG_Error, "Error opening serial port /dev/ttyACM0: " + std::to_string(EWOULDBLOCK)));
-    EXPECT_EQ(second.LastOpenError(), EWOULDBLOCK);
 
-    EXPECT_EQ(m_port.Close(), kSerialOk);
-    EXPECT_EQ(second.Open(m_path), kSerialOk);
-    EXPECT_EQ(second.LastOpenError(), 0);
+    EXPECT_TRUE(m_port.Close().Ok());
+    EXPECT_TRUE(second.Open(m_path).Ok());
+    EXPECT_TRUE(m_log.Lines().empty()) << "the caller logs a failure";
 }
 
 TEST_F(SerialPortTest, MissingPortFailsWithItsErrno) {
-    ExpectLog(wxLOG_Error, "Error opening serial port");
     SerialPort other;
-    EXPECT_EQ(other.Open("/dev/ttyACM7"), kSerialOpenFailed);
-    EXPECT_EQ(m_log.Texts(wxLOG_Error),
-              std::vector<std::string>{"Error opening serial port /dev/ttyACM7: " + std::to_string(ENOENT)});
+    const Error missing = other.Open("/dev/ttyACM7");
+    EXPECT_EQ(missing.Code(), ErrorCode::PortNotOpened);
+    EXPECT_EQ(missing.Reported(), static_cast<unsigned long>(ENOENT));
+    EXPECT_EQ(missing.Detail(), "Error opening serial port /dev/ttyACM7: " + std::to_string(ENOENT) + ", " +
+                                    std::strerror(ENOENT));
 }
 
-// A user without the udev rule's access gets "permission denied"; the log must name the fix.
+// A user without the udev rule's access gets "permission denied"; the error must name the fix.
 TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
     m_port.Close();
     const pid_t child = fork();
@@ -239,13 +241,12 @@ TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
     if (child == 0) {
         const uid_t nobody = 65534;
         if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
-        LogCapture log;
         SerialPort port;
-        const bool refused = port.Open(m_path) == kSerialOpenFailed && port.LastOpenError() == EACCES;
-        const std::vector<std::string> errors = log.Texts(wxLOG_Error);
-        const bool named = errors.size() == 2 &&
-                           errors[0] == "Error opening serial port /dev/ttyACM0: " + std::to_string(EACCES) &&
-                           errors[1].find("udev rule") != std::string::npos;
+        const Error opened = port.Open(m_path);
+        const bool refused = opened.Code() == ErrorCode::AccessDenied && opened.Reported() == EACCES;
+        const std::string& detail = opened.Detail();
+        const bool named = detail.rfind("Error opening serial port /dev/ttyACM0: " + std::to_string(EACCES), 0) == 0 &&
+                           detail.find("udev rule") != std::string::npos;
         _exit(refused && named ? 0 : 1);
     }
     int status = 0;
@@ -257,10 +258,10 @@ TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
 
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
     EXPECT_TRUE(m_port.IsOpen());
-    EXPECT_EQ(m_port.Close(), kSerialOk);
+    EXPECT_TRUE(m_port.Close().Ok());
     EXPECT_FALSE(m_port.IsOpen());
-    EXPECT_EQ(m_port.Close(), kSerialNotOpen);
-    EXPECT_EQ(m_port.Purge(), kSerialNotOpen);
+    EXPECT_EQ(m_port.Close().Code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(m_port.Purge().Code(), ErrorCode::InvalidArgument);
     uint8_t byte = 'x';
     EXPECT_EQ(m_port.Write(&byte, 1), 0u);
     EXPECT_EQ(m_port.Read(&byte, 1), 0u);

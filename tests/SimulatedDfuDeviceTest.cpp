@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,5 +75,40 @@ TEST_P(SimulatedDfuDeviceTest, DfuUtilListsItAndDownloadsAFileIntoItsFlash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TransferSizes, SimulatedDfuDeviceTest, testing::Values(1024, 65535));
+
+// A program still holding the node of a boot loader that has left the bus, as a worker does
+// between the boot loader's restart and its own close: as with the kernel, a URB answered
+// before is still reaped, then every call fails with ENODEV (libusb retries anything else
+// for ever, or waits for ever for a URB that never comes back).
+TEST(SimulatedDfuDeviceGoneTest, ANodeHeldOpenAfterTheDeviceLeftAnswersNoDevice) {
+    for (const bool endpointDestroyed : {false, true}) {
+        SCOPED_TRACE(endpointDestroyed ? "the device destroyed" : "the device unplugged");
+        DfuTestbed bed;
+        bed.Plug();
+        const int node = open(UsbTestbed::DeviceNode(1).c_str(), O_RDWR);
+        ASSERT_GE(node, 0);
+        uint8_t buffer[8 + 6] = {0xA1, 3, 0, 0, 0, 0, 6, 0};  // GETSTATUS
+        usbdevfs_urb urb{};
+        urb.type = USBDEVFS_URB_TYPE_CONTROL;
+        urb.buffer = buffer;
+        urb.buffer_length = sizeof buffer;
+        ASSERT_EQ(ioctl(node, USBDEVFS_SUBMITURB, &urb), 0);
+
+        bed.device->Unplug();
+        if (endpointDestroyed) bed.device.reset();
+        void* reaped = nullptr;
+        EXPECT_EQ(ioctl(node, USBDEVFS_REAPURBNDELAY, &reaped), 0) << "the answered URB is still reaped";
+        EXPECT_EQ(reaped, &urb);
+        EXPECT_EQ(urb.actual_length, 6);
+        for (const unsigned long call : {USBDEVFS_REAPURBNDELAY, USBDEVFS_SUBMITURB, USBDEVFS_CLAIMINTERFACE}) {
+            errno = 0;
+            unsigned int argument = 0;
+            void* target = call == USBDEVFS_SUBMITURB ? static_cast<void*>(&urb) : &argument;
+            EXPECT_EQ(ioctl(node, call, call == USBDEVFS_REAPURBNDELAY ? static_cast<void*>(&reaped) : target), -1);
+            EXPECT_EQ(errno, ENODEV) << "call " << call;
+        }
+        close(node);
+    }
+}
 
 }  // namespace

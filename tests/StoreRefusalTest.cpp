@@ -17,14 +17,13 @@
 #include "store/UpdateHistory.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StoredImages.h"
-#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
 class Reports : public FirmwareStoreReports {
 public:
-    void StoreSetAside(const std::string&, const std::string&) override {}
+    void StoreSetAside(const std::string&, const std::string&, const std::string&) override {}
     void StoreCannotSave(const std::string&, const std::string&) override {}
     void StoreReopened(const std::string& path) override { reopened.push_back(path); }
     std::vector<std::string> reopened;
@@ -53,18 +52,21 @@ struct Writes {
 Writes TryEveryWrite(FirmwareStore& store, int64_t runningRow) {
     Writes refused;
     UpdateHistoryRow row = MotorRow(kHistoryRunning);
-    EXPECT_NE(store.AddHistory(row, &refused.history), STORE_OK);
+    refused.history = store.AddHistory(row);
+    EXPECT_TRUE(refused.history.Failed());
     UpdateHistoryRow ended = MotorRow(kHistorySucceeded);
     ended.id = runningRow;
-    EXPECT_NE(store.CompleteHistory(ended, &refused.completion), STORE_OK);
+    refused.completion = store.CompleteHistory(ended);
+    EXPECT_TRUE(refused.completion.Failed());
     RobotSeen robot;
     robot.serialNumber = "SN-1";
     robot.lastSeenUtc = UtcTimestampNow();
-    EXPECT_NE(store.RecordRobotSeen(robot, &refused.robot), STORE_OK);
+    refused.robot = store.RecordRobotSeen(robot);
+    EXPECT_TRUE(refused.robot.Failed());
     const std::string image(64 * 1024, 'i');
-    EXPECT_NE(store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()),
-                                  image.size(), std::string(), std::string(), &refused.image),
-              STORE_OK);
+    refused.image =
+        store.StoreFirmware("MOTOR", "9", "blocko", reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    EXPECT_TRUE(refused.image.Failed());
     return refused;
 }
 
@@ -97,18 +99,13 @@ TEST(StoreRefusalTest, CausesAreToldApartBySQLiteResultAndSystemError) {
 // write is refused with its cause and changes nothing; once space is free again the store
 // writes as before.
 TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
-    ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
-    ExpectLog(wxLOG_Error, "Update history: the end of the MOTOR update started");
-    ExpectLog(wxLOG_Error, "Robots seen: the robot SN");
-    ExpectLog(wxLOG_Error, "Firmware store: MOTOR");
-    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     TestFolders folders;
     SmallDisk disk(folders.DataDirectory(), 512 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
     FirmwareStore store;
     ASSERT_EQ(store.Open(folders.StorePath()), STORE_OK);
     UpdateHistoryRow running = MotorRow(kHistoryRunning);
-    ASSERT_EQ(store.AddHistory(running), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(running).Ok());
 
     struct Stage {
         DiskRefusal how;
@@ -130,8 +127,8 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
         EXPECT_EQ(rows[0].result, kHistoryRunning);
     }
     UpdateHistoryRow again = MotorRow(kHistoryRunning);
-    Error refusal;
-    EXPECT_EQ(store.AddHistory(again, &refusal), STORE_OK) << refusal.Text();
+    const Error refusal = store.AddHistory(again);
+    EXPECT_TRUE(refusal.Ok()) << refusal.Text();
     EXPECT_EQ(History(store).size(), 2u);
 }
 
@@ -139,7 +136,6 @@ TEST(StoreRefusalTest, ReadOnlyThenFullDiskRefusesEveryWriteWithItsCause) {
 // next operation opens what is at the path (a new file when nothing is), says so once, and
 // writes land there rather than in a file that is gone at the next start.
 TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
-    ExpectLog(wxLOG_Warning, "was removed or replaced while the program ran");
     TestFolders folders;
     std::filesystem::create_directories(folders.DataDirectory());
     const std::string path = folders.StorePath();
@@ -147,11 +143,11 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
     FirmwareStore store;
     ASSERT_EQ(store.Open(path, &reports), STORE_OK);
     UpdateHistoryRow first = MotorRow(kHistorySucceeded);
-    ASSERT_EQ(store.AddHistory(first), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(first).Ok());
 
     std::filesystem::remove(path);
     UpdateHistoryRow second = MotorRow(kHistoryFailed);
-    ASSERT_EQ(store.AddHistory(second), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(second).Ok());
     EXPECT_EQ(reports.reopened, std::vector<std::string>{path});
     ASSERT_TRUE(std::filesystem::exists(path));
     {
@@ -162,7 +158,7 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
         EXPECT_EQ(rows[0].result, kHistoryFailed);
     }
     UpdateHistoryRow third = MotorRow(kHistoryStopped);
-    ASSERT_EQ(store.AddHistory(third), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(third).Ok());
     EXPECT_EQ(reports.reopened.size(), 1u) << "told once";
 
     // A copy made elsewhere, renamed over the open file.
@@ -170,7 +166,7 @@ TEST(StoreRefusalTest, FileRemovedOrReplacedIsOpenedAgainBeforeTheNextWrite) {
     {
         FirmwareStore other;
         ASSERT_EQ(other.Open(copy), STORE_OK);
-        ASSERT_EQ(Store(other, "BRAIN", "1.21", "blocko", "brain"), STORE_OK);
+        ASSERT_TRUE(Store(other, "BRAIN", "1.21", "blocko", "brain").Ok());
     }
     std::filesystem::rename(copy, path);
     std::string version;

@@ -240,7 +240,7 @@ TEST_F(UpdateDisplayTest, OnceTheWindowClosesAfterTheDeviceNoDialogStaysOrOpens)
     stillOpen.Stop();
     Dialogs().TakeShown();
 
-    Engine().ShowInformation("The Robot Brain said something.");
+    Tell("The Robot Brain said something.");
     PumpEvents();
     EXPECT_TRUE(Dialogs().TakeShown().empty()) << "no box once the window is closing";
     Engine().UpgradeSucceeded(MOTOR, 1);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "store/FirmwareStore.h"
-#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -59,7 +58,7 @@ TEST_F(UpdateHistoryTest, Schema101FileGainsHistoryAndKeepsItsFirmware) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2}));
 
     UpdateHistoryRow row = Row("MOTOR", 3, kHistorySucceeded);
-    ASSERT_EQ(store.AddHistory(row), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(row).Ok());
     std::vector<UpdateHistoryRow> rows;
     ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
     ASSERT_EQ(rows.size(), 1u);
@@ -84,9 +83,9 @@ TEST_F(UpdateHistoryTest, HistoryWithoutPortPathGainsItAndKeepsItsRows) {
         UpdateHistoryRow row = Row("MOTOR", 3, kHistorySucceeded);
         row.serialNumber = "B2";
         row.portPath = "1-2.3";
-        ASSERT_EQ(store.AddHistory(row), STORE_OK);
+        ASSERT_TRUE(store.AddHistory(row).Ok());
         row.result = kHistoryFailed;
-        ASSERT_EQ(store.CompleteHistory(row), STORE_OK);
+        ASSERT_TRUE(store.CompleteHistory(row).Ok());
     }
     Sql(olderInsert);
     FirmwareStore store;
@@ -100,16 +99,15 @@ TEST_F(UpdateHistoryTest, HistoryWithoutPortPathGainsItAndKeepsItsRows) {
 }
 
 TEST_F(UpdateHistoryTest, RowsReadBackNewestFirstWithLimitAndVersionAfter) {
-    ExpectLog(wxLOG_Error, "Update history: the version after update");
     FirmwareStore store;
     ASSERT_EQ(store.Open(Path()), STORE_OK);
     UpdateHistoryRow first = Row("BRAIN", 0, kHistorySucceeded);
     UpdateHistoryRow second = Row("MOTOR", 12, kHistoryFailed, "The motor did not answer,\n\"twice\".");
-    ASSERT_EQ(store.AddHistory(first), STORE_OK);
-    ASSERT_EQ(store.AddHistory(second), STORE_OK);
+    ASSERT_TRUE(store.AddHistory(first).Ok());
+    ASSERT_TRUE(store.AddHistory(second).Ok());
     EXPECT_NE(first.id, second.id);
-    ASSERT_EQ(store.SetHistoryVersionAfter(first.id, "1.1"), STORE_OK);
-    EXPECT_NE(store.SetHistoryVersionAfter(first.id + second.id + 1, "9"), STORE_OK) << "no such row";
+    ASSERT_TRUE(store.SetHistoryVersionAfter(first.id, "1.1").Ok());
+    EXPECT_TRUE(store.SetHistoryVersionAfter(first.id + second.id + 1, "9").Failed()) << "no such row";
 
     std::vector<UpdateHistoryRow> rows;
     ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
@@ -127,7 +125,6 @@ TEST_F(UpdateHistoryTest, RowsReadBackNewestFirstWithLimitAndVersionAfter) {
 
 // A history that cannot be written leaves nothing half-written and the firmware usable.
 TEST_F(UpdateHistoryTest, RefusedOrAlteredRowIsNotKept) {
-    ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
     const char* const triggers[] = {
         "BEFORE INSERT ON history BEGIN SELECT RAISE(ABORT, 'disk trouble'); END",
         "AFTER INSERT ON history BEGIN UPDATE history SET result = 'x' WHERE rowid = new.rowid; END",
@@ -138,14 +135,14 @@ TEST_F(UpdateHistoryTest, RefusedOrAlteredRowIsNotKept) {
         ASSERT_EQ(store.Open(Path()), STORE_OK);
         Sql(std::string("DROP TRIGGER IF EXISTS refuse; DELETE FROM history; CREATE TRIGGER refuse ") + trigger + ";");
         UpdateHistoryRow row = Row("MOTOR", 1, kHistorySucceeded);
-        EXPECT_EQ(store.AddHistory(row), STORE_NONE);
+        EXPECT_EQ(store.AddHistory(row).Code(), ErrorCode::StoreFailed);
         EXPECT_EQ(row.id, 0);
         std::vector<UpdateHistoryRow> rows;
         ASSERT_EQ(store.ReadHistory(rows), STORE_OK);
         EXPECT_TRUE(rows.empty());
         const std::string image = "i";
-        EXPECT_EQ(store.StoreFirmware("MOTOR", "2", "blocko", reinterpret_cast<const uint8_t*>(image.data()), 1),
-                  STORE_OK);
+        EXPECT_TRUE(
+            store.StoreFirmware("MOTOR", "2", "blocko", reinterpret_cast<const uint8_t*>(image.data()), 1).Ok());
     }
 }
 

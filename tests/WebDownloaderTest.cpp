@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/DeviceCatalog.h"
+#include "app/FailureSentences.h"
 #include "app/LogFile.h"
 #include "app/WebCheckEvents.h"
 #include "store/FirmwareStore.h"
@@ -442,7 +443,6 @@ TEST_F(WebDownloaderTest, FileUrlNamesTheManifestOfAMirrorFolder) {
 // Firmware carried on a stick: what one computer's store exports, another computer's empty
 // store takes in byte for byte, and an image spoilt on the way is not taken.
 TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
-    ExpectLog(wxLOG_Warning, "Not saved for other computers: GYRO_SENSOR for blocko: a comma or control character");
     ExpectLog(wxLOG_Error, "Not storing Color-Sensor-blocko");
     FirmwareStore connected;
     std::filesystem::create_directories(m_folders.Root() + "/connected");
@@ -456,12 +456,12 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
         {"GYRO_SENSOR", "4,5", "blocko", "a version no manifest line can carry"},
     };
     for (const auto& [type, version, environment, bytes] : images)
-        ASSERT_EQ(connected.StoreFirmware(type, version, environment,
-                                          reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+        ASSERT_TRUE(connected.StoreFirmware(type, version, environment,
+                                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Ok());
 
     const std::string stick = m_folders.Root() + "/stick/Oktu firmware";
     const MirrorExportResult exported = ExportMirror(connected, stick, ExportedImageName);
-    ASSERT_TRUE(exported.ok) << exported.error;
+    ASSERT_TRUE(exported.Ok()) << exported.error.Text();
     EXPECT_EQ(exported.images.size(), 3u);
     ASSERT_EQ(exported.skipped.size(), 1u);
     EXPECT_NE(exported.skipped[0].find("GYRO_SENSOR"), std::string::npos);
@@ -482,9 +482,9 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
     EXPECT_EQ(Stored("GYRO_SENSOR"), "<none>");
 
     // A second computer's copy spoilt on the stick is refused by its digest.
-    ASSERT_EQ(connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9),
-              0);
-    ASSERT_TRUE(ExportMirror(connected, stick, ExportedImageName).ok);
+    ASSERT_TRUE(
+        connected.StoreFirmware("RGB_SENSOR", "4", "blocko", reinterpret_cast<const uint8_t*>("new color"), 9).Ok());
+    ASSERT_TRUE(ExportMirror(connected, stick, ExportedImageName).Ok());
     for (const auto& entry : std::filesystem::directory_iterator(stick))
         if (entry.path().filename().string().rfind("Color-Sensor-blocko-4", 0) == 0)
             WriteFile(entry.path().string(), "spoilt color");
@@ -495,22 +495,22 @@ TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
 
 // An export that cannot finish leaves the folder's previous manifest as it was.
 TEST_F(WebDownloaderTest, FailedExportLeavesThePreviousManifest) {
-    ExpectLog(wxLOG_Error, "Mirror export failed: cannot create");
-    ExpectLog(wxLOG_Error, "Mirror export failed: no firmware has been downloaded yet");
     const std::string stick = m_folders.Root() + "/stick";
     const uint8_t motor[] = {'m'};
-    ASSERT_EQ(m_store.StoreFirmware("MOTOR", "2", "blocko", motor, sizeof motor), 0);
+    ASSERT_TRUE(m_store.StoreFirmware("MOTOR", "2", "blocko", motor, sizeof motor).Ok());
     WriteFile(stick + "/manifest.txt", "MOTOR,motor-1.bin,1\n");
     std::filesystem::create_directories(stick + "/manifest.txt.part");  // in the way of the new manifest
 
     const MirrorExportResult exported = ExportMirror(m_store, stick, ExportedImageName);
-    EXPECT_FALSE(exported.ok);
-    EXPECT_NE(exported.error.find("manifest.txt.part"), std::string::npos) << exported.error;
+    EXPECT_EQ(exported.error.Code(), ErrorCode::FileNotCreated) << exported.error.Text();
+    EXPECT_NE(MirrorExportFailureText(exported.error).find("manifest.txt.part"), std::string::npos)
+        << exported.error.Text();
     EXPECT_EQ(ReadFile(stick + "/manifest.txt"), "MOTOR,motor-1.bin,1\n");
 
     FirmwareStore empty;
     ASSERT_EQ(empty.Open(m_folders.Root() + "/Firmware.db"), 0);
-    EXPECT_EQ(ExportMirror(empty, m_folders.Root() + "/other", ExportedImageName).error, "no firmware has been downloaded yet");
+    EXPECT_EQ(MirrorExportFailureText(ExportMirror(empty, m_folders.Root() + "/other", ExportedImageName).error),
+              "no firmware has been downloaded yet");
 }
 
 TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
@@ -624,7 +624,6 @@ TEST_F(WebDownloaderTest, TransfersGoThroughTheProxyOfTheEnvironment) {
 }
 
 TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
-    ExpectLog(wxLOG_Error, "Firmware store: BRAIN");
     ExpectLog(wxLOG_Error, "Version <1.21> for <BRAIN,blocko> could not be stored");
     FirmwareStore unopened;  // every store attempt fails
     LoopbackHttpServer server;

@@ -165,10 +165,11 @@ DfuError InitDfuLibrary() { return UsbAvailable() ? DFU_OK : DFU_ERR_NOT_FOUND; 
 DfuError OpenDfuDevice(int index, DfuDeviceInfo* info, DfuHandle** handle, const DfuTiming& timing,
                        DfuOpening opening, const std::string& portPath) {
     if (!info || !handle) return DFU_ERR_INVALID_ADDR;
-    bool accessDenied = false;
-    UsbDeviceHandle usb = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index, &accessDenied, portPath);
-    if (!usb) {
-        info->accessDenied = accessDenied;
+    UsbDeviceHandle usb = nullptr;
+    const Error usbOpened = InitializeDeviceByIndex(kDfuVendorId, kDfuProductId, index, usb, portPath);
+    if (usbOpened.Failed()) {
+        info->accessDenied = usbOpened.Code() == ErrorCode::AccessDenied;
+        if (usbOpened.Code() != ErrorCode::DeviceNotFound) info->openFailure = usbOpened.Detail();
         return DFU_ERR_NOT_FOUND;
     }
     DfuHandle* opened = new (std::nothrow) DfuHandle;

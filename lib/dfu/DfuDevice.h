@@ -27,6 +27,8 @@ struct DfuDeviceInfo {
     char partName[11] = {};
     // Set when opening failed because the device is there but this user may not open it.
     bool accessDenied = false;
+    // Why the USB device could not be opened, for the log; "" when it was, or none was there.
+    std::string openFailure;
 };
 
 // DFU_OK when USB devices can be reached at all, else DFU_ERR_NOT_FOUND. (The CRC table

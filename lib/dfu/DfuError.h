@@ -1,6 +1,6 @@
 #pragma once
 // The result of every DFU operation: 0 for success, a negative code for each kind of
-// failure. Callers log DfuErrorName of the code.
+// failure. Handed on as an Error (DfuFailure), whose detail starts with DfuErrorName of the code.
 
 enum DfuError : int {
     DFU_OK = 0,

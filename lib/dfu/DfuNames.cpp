@@ -82,5 +82,7 @@ Error DfuFailure(DfuError result, const DfuHandle* handle) {
             code != ErrorCode::BootLoaderBusy)
             code = ErrorCode::DeviceReportedError;
     }
+    // What the USB layer said of the request that failed there.
+    if (handle && !handle->usbFailure.empty()) detail += ", " + handle->usbFailure;
     return Error(code, detail);
 }

@@ -52,12 +52,12 @@ const uint8_t kGetDescriptor = 6;
 DfuError Transfer(DfuHandle* handle, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                   uint8_t* data, uint16_t length, uint16_t* moved) {
     uint16_t count = 0;
-    const UsbTransferResult result =
-        Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count,
-                          handle->timing.transferTimeout);
-    if (result == UsbTransferResult::TimedOut) return DFU_ERR_TIMEOUT;
-    if (result == UsbTransferResult::Gone) return DFU_ERR_DISCONNECTED;
-    if (result != UsbTransferResult::Ok) return DFU_ERR_UNKNOWN;
+    const Error result = Endpoint0Transfer(handle->usbHandle, requestType, request, value, index, length, data, &count,
+                                           handle->timing.transferTimeout);
+    handle->usbFailure = result.Detail();
+    if (result.Code() == ErrorCode::NoAnswer) return DFU_ERR_TIMEOUT;
+    if (result.Code() == ErrorCode::DeviceGone) return DFU_ERR_DISCONNECTED;
+    if (result.Failed()) return DFU_ERR_UNKNOWN;
     if (moved) {
         *moved = count;
         return DFU_OK;

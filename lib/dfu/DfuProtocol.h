@@ -1,8 +1,9 @@
 #pragma once
 // USB DFU 1.1 with the chip maker's extensions: states and statuses, the handle of an
 // open device, the requests, and the block-level steps every DFU operation is built on.
-// Synchronous; one thread uses a handle at a time. Nothing here logs: failed transfers
-// are logged by the USB transport, everything else is a DfuError for the caller.
+// Synchronous; one thread uses a handle at a time. Nothing here logs: every failure is a
+// DfuError for the caller, and what the USB transport said of a failed transfer is kept on
+// the handle for the error's detail (DfuFailure).
 
 #include <cstddef>
 #include <cstdint>
@@ -124,6 +125,9 @@ struct DfuHandle {
     // The device's last answer to GETSTATUS, which names its state and status in an error.
     DfuStatusReply lastStatus;
     bool statusKnown = false;
+    // What the USB layer said of the last request that failed there, for the log; "" once a
+    // request succeeds again.
+    std::string usbFailure;
 };
 
 // The information reply to CMD_INFO.

@@ -20,6 +20,8 @@ const char* const kCodeNames[] = {
     "VerifyFailed",
     "SeveralBrains",
     "BootLoaderNotSeen",
+    "PortInUse",
+    "PortNotOpened",
     "CommandNotSent",
     "BadReply",
     "Refused",
@@ -31,13 +33,23 @@ const char* const kCodeNames[] = {
     "ImageRefused",
     "ImageDoesNotFit",
     "WorkerBusy",
+    "WorkerNotStarted",
     "StoreFull",
     "StoreReadOnly",
     "StoreLocked",
     "StoreRemoved",
     "StoreFailed",
+    "NoFolderNamed",
+    "NothingDownloaded",
+    "NoSignedListKept",
+    "StoreUnreadable",
+    "ImageUnreadable",
+    "FolderNotCreated",
+    "FileNotCreated",
+    "FileNotWritten",
+    "FileNotRenamed",
 };
-static_assert(sizeof(kCodeNames) / sizeof(kCodeNames[0]) == static_cast<size_t>(ErrorCode::StoreFailed) + 1,
+static_assert(sizeof(kCodeNames) / sizeof(kCodeNames[0]) == static_cast<size_t>(ErrorCode::FileNotRenamed) + 1,
               "one name for every ErrorCode");
 }  // namespace
 

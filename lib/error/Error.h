@@ -29,6 +29,8 @@ enum class ErrorCode {
     SeveralBrains,        // more than one brain could be written: none is
     BootLoaderNotSeen,    // the DFU boot loader did not appear within its wait
     // The brain's serial link and the text boot loaders behind it.
+    PortInUse,            // another program holds the brain's serial port
+    PortNotOpened,        // the brain's serial port could not be opened for another reason
     CommandNotSent,       // a command could not be written to the brain
     BadReply,             // a reply was missing, short or wrong
     Refused,              // the brain or the device answered NACK
@@ -41,12 +43,23 @@ enum class ErrorCode {
     ImageRefused,         // the image is not right for the device: nothing was written
     ImageDoesNotFit,      // the DFU boot loader's layout cannot take the image: nothing was erased
     WorkerBusy,           // the brain link worker was busy with another job
+    WorkerNotStarted,     // the brain link worker's thread could not be created
     // The store's file (Firmware.db) refused a write.
     StoreFull,            // the disk holding it is full
     StoreReadOnly,        // the file or its folder may not be written
     StoreLocked,          // another program held it longer than the store waits
     StoreRemoved,         // it was removed and could not be made again
     StoreFailed,          // any other refusal; the detail says SQLite's words
+    // Saving the store's firmware into a folder for other computers.
+    NoFolderNamed,        // no folder was given
+    NothingDownloaded,    // the store holds no firmware to save
+    NoSignedListKept,     // no list signed by the key (the first part) has been accepted yet
+    StoreUnreadable,      // the store's file cannot be read
+    ImageUnreadable,      // the stored image of a device type (first part) for an environment (second) cannot be read
+    FolderNotCreated,     // the folder (first part) cannot be made; the detail says the system's words
+    FileNotCreated,       // a file (first part) cannot be made; the detail says the system's words
+    FileNotWritten,       // a file (first part) cannot be written whole; the detail says the system's words
+    FileNotRenamed,       // a file (first part) cannot take its final name; the detail says the system's words
 };
 
 // The code's name as the log shows it ("VerifyFailed").
@@ -61,12 +74,17 @@ public:
     // the sentence that names it; the detail says it for the log.
     Error(ErrorCode code, std::string detail, unsigned long reported)
         : m_code(code), m_detail(std::move(detail)), m_reported(reported) {}
+    // With the names the sentence about it shows (a file, a device type), the first first.
+    Error(ErrorCode code, std::string detail, std::vector<std::string> parts)
+        : m_code(code), m_detail(std::move(detail)), m_parts(std::move(parts)) {}
 
     bool Ok() const { return m_code == ErrorCode::None; }
     bool Failed() const { return !Ok(); }
     ErrorCode Code() const { return m_code; }
     const std::string& Detail() const { return m_detail; }
     unsigned long Reported() const { return m_reported; }
+    // The named part, "" when it was not given.
+    std::string Part(size_t index) const { return index < m_parts.size() ? m_parts[index] : std::string(); }
     // What was being done, the outermost first.
     const std::vector<std::string>& Context() const { return m_context; }
 
@@ -82,5 +100,6 @@ private:
     ErrorCode m_code = ErrorCode::None;
     std::string m_detail;
     unsigned long m_reported = 0;
+    std::vector<std::string> m_parts;
     std::vector<std::string> m_context;
 };

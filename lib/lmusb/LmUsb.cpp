@@ -2,8 +2,6 @@
 
 #include <libusb.h>
 
-#include <wx/log.h>
-
 #include "lib/lmusb/UsbTimings.h"
 
 namespace {
@@ -33,54 +31,50 @@ libusb_device* FindMatch(libusb_device** list, ssize_t count, uint16_t vendorId,
     return nullptr;
 }
 
-UsbDeviceHandle OpenAndPrepare(libusb_device* device, bool* accessDenied) {
+Error Failure(ErrorCode code, const char* what, int rc) {
+    return Error(code, std::string("lmusb: ") + what + ": " + std::to_string(rc));
+}
+
+Error OpenAndPrepare(libusb_device* device, UsbDeviceHandle& prepared) {
     libusb_device_handle* handle = nullptr;
     int rc = libusb_open(device, &handle);
-    if (rc != 0) {
-        wxLogError("lmusb: open failed: %d", rc);
-        if (accessDenied) *accessDenied = rc == LIBUSB_ERROR_ACCESS;
-        return nullptr;
-    }
+    if (rc != 0)
+        return Failure(rc == LIBUSB_ERROR_ACCESS ? ErrorCode::AccessDenied : ErrorCode::TransferFailed, "open failed", rc);
     // Setting a configuration resets the device lightly even when it is the active one:
     // ask first, and set it only when another is active.
     int active = 0;
     if ((libusb_get_configuration(handle, &active) != 0 || active != kConfiguration) &&
         (rc = libusb_set_configuration(handle, kConfiguration)) != 0) {
-        wxLogError("lmusb: set interface failed: %d", rc);
         libusb_close(handle);
-        return nullptr;
+        return Failure(ErrorCode::TransferFailed, "set interface failed", rc);
     }
     if ((rc = libusb_claim_interface(handle, kInterface)) != 0) {
-        wxLogError("lmusb: claim failed: %d", rc);
         libusb_close(handle);
-        return nullptr;
+        return Failure(ErrorCode::TransferFailed, "claim failed", rc);
     }
-    return handle;
+    prepared = handle;
+    return Error();
 }
 }  // namespace
 
-UsbDeviceHandle InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index, bool* accessDenied,
-                                        const std::string& portPath) {
-    if (accessDenied) *accessDenied = false;
+Error InitializeDeviceByIndex(uint16_t vendorId, uint16_t productId, int index, UsbDeviceHandle& handle,
+                              const std::string& portPath) {
+    handle = nullptr;
     // An open device holds one reference to the default context, given back by
     // ReleaseDevice, so the context (shared with the hot-plug watcher) ends with its last user.
-    int rc = libusb_init(nullptr);
-    if (rc != 0) {
-        wxLogError("lmusb: error reading USB device list: %d", rc);
-        return nullptr;
-    }
+    const int rc = libusb_init(nullptr);
+    if (rc != 0) return Failure(ErrorCode::UsbUnavailable, "error reading USB device list", rc);
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(nullptr, &list);
     if (count < 0) {
-        wxLogError("lmusb: error reading USB device list: %d", static_cast<int>(count));
         libusb_exit(nullptr);
-        return nullptr;
+        return Failure(ErrorCode::UsbUnavailable, "error reading USB device list", static_cast<int>(count));
     }
     libusb_device* chosen = FindMatch(list, count, vendorId, productId, index, portPath);
-    UsbDeviceHandle handle = chosen ? OpenAndPrepare(chosen, accessDenied) : nullptr;
+    const Error opened = chosen ? OpenAndPrepare(chosen, handle) : Error(ErrorCode::DeviceNotFound, "lmusb: no such device");
     libusb_free_device_list(list, 1);
     if (!handle) libusb_exit(nullptr);
-    return handle;
+    return opened;
 }
 
 bool UsbAvailable() {
@@ -89,26 +83,26 @@ bool UsbAvailable() {
     return true;
 }
 
-UsbTransferResult Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                                    uint16_t index, uint16_t length, uint8_t* data, uint16_t* moved,
-                                    const Deadline& timeout) {
+Error Endpoint0Transfer(UsbDeviceHandle handle, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                        uint16_t length, uint8_t* data, uint16_t* moved, const Deadline& timeout) {
     *moved = 0;
-    if (!handle || (length != 0 && !data)) return UsbTransferResult::Failed;
+    if (!handle || (length != 0 && !data))
+        return Error(ErrorCode::InvalidArgument, "lmusb: no handle, or a data stage without a buffer");
     const int rc = libusb_control_transfer(handle, requestType, request, value, index, data, length,
                                            static_cast<unsigned>(timeout.ms));
     if (rc >= 0) {
         *moved = static_cast<uint16_t>(rc);
-        return UsbTransferResult::Ok;
+        return Error();
     }
-    wxLogError("lmusb: control transfer failed: %d", rc);
-    if (rc == LIBUSB_ERROR_TIMEOUT) return UsbTransferResult::TimedOut;
-    return rc == LIBUSB_ERROR_NO_DEVICE ? UsbTransferResult::Gone : UsbTransferResult::Failed;
+    const ErrorCode code = rc == LIBUSB_ERROR_TIMEOUT     ? ErrorCode::NoAnswer
+                           : rc == LIBUSB_ERROR_NO_DEVICE ? ErrorCode::DeviceGone
+                                                          : ErrorCode::TransferFailed;
+    return Failure(code, "control transfer failed", rc);
 }
 
-bool ReleaseDevice(UsbDeviceHandle handle) {
-    if (!handle) return true;
+void ReleaseDevice(UsbDeviceHandle handle) {
+    if (!handle) return;
     libusb_release_interface(handle, kInterface);
     libusb_close(handle);
     libusb_exit(nullptr);
-    return true;
 }

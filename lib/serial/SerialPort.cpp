@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
-
-#include <wx/log.h>
 
 namespace {
 
@@ -85,15 +84,27 @@ bool ConfigureRaw(int fd) {
     return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-void LogOpenFailure(const std::string& name, int error) {
-    wxLogError("Error opening serial port %s: %d", name, error);
-    if (error == EACCES)
-        wxLogError("Permission to use %s was denied: the udev rule that gives users access to the "
-                   "Robot Brain is not installed, or (without a seat: over SSH, as a service) the user is "
-                   "not in the group plugdev. Reinstall the program or add the user to plugdev, then "
-                   "unplug the brain and plug it back in.",
-                   name);
+Error OpenFailure(const std::string& name, int error) {
+    const std::string detail = "Error opening serial port " + name + ": " + std::to_string(error);
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return Error(ErrorCode::AccessDenied,
+                         detail + ". Permission to use " + name +
+                             " was denied: the udev rule that gives users access to the Robot Brain is not "
+                             "installed, or (without a seat: over SSH, as a service) the user is not in the group "
+                             "plugdev. Reinstall the program or add the user to plugdev, then unplug the brain "
+                             "and plug it back in.",
+                         static_cast<unsigned long>(error));
+        case EWOULDBLOCK:
+        case EBUSY:
+            return Error(ErrorCode::PortInUse, detail + ", another program holds it", static_cast<unsigned long>(error));
+        default:
+            return Error(ErrorCode::PortNotOpened, detail + ", " + std::strerror(error), static_cast<unsigned long>(error));
+    }
 }
+
+Error NotOpen() { return Error(ErrorCode::InvalidArgument, "the serial port is not open"); }
 
 // The brain ports' tty names in name order; false when the tty devices cannot be read.
 bool BrainTtys(std::vector<std::string>& brains) {
@@ -133,14 +144,13 @@ std::vector<std::string> SerialPort::BrainPortPaths() {
     return paths;
 }
 
-int SerialPort::Find(std::string* name, const std::string& portPath) {
+Error SerialPort::Find(std::string* name, const std::string& portPath) {
     const int count = CountPorts(name, portPath);
-    if (count == 1) return kSerialOk;
+    if (count == 1) return Error();
     if (name) name->clear();
-    if (count > 1) return kSerialSeveralBrains;
-    if (count == 0) return kSerialNoBrain;
-    wxLogError("Error finding USB device: %d", count);
-    return kSerialEnumerationError;
+    if (count > 1) return Error(ErrorCode::SeveralBrains, std::to_string(count) + " Robot Brain ports");
+    if (count == 0) return Error(ErrorCode::DeviceNotFound, "no Robot Brain port");
+    return Error(ErrorCode::UsbUnavailable, "Error finding USB device: " + std::to_string(count));
 }
 
 std::string SerialPort::UsbSerialNumber(const std::string& name) {
@@ -160,42 +170,36 @@ std::string SerialPort::UsbPortPath(const std::string& name) {
     return colon == std::string::npos ? "" : interface.substr(0, colon);
 }
 
-int SerialPort::Open(const std::string& name) {
+Error SerialPort::Open(const std::string& name) {
     Close();
     // Non-blocking, so neither the open nor a read can hang on a missing carrier.
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        m_lastOpenError = errno;
-        LogOpenFailure(name, m_lastOpenError);
-        return kSerialOpenFailed;
-    }
+    if (fd < 0) return OpenFailure(name, errno);
     // flock keeps out every program that asks first (another instance of ours included);
     // TIOCEXCL also keeps out those that do not ask. Not every tty driver offers TIOCEXCL,
     // so its refusal is no reason to give up the port.
     int error = 0;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !ConfigureRaw(fd)) error = errno;
-    m_lastOpenError = error;
     if (error != 0) {
         ::close(fd);
-        LogOpenFailure(name, error);
-        return kSerialOpenFailed;
+        return OpenFailure(name, error);
     }
     ::ioctl(fd, TIOCEXCL);
     m_fd = fd;
-    return kSerialOk;
+    return Error();
 }
 
-int SerialPort::Close() {
-    if (m_fd < 0) return kSerialNotOpen;
+Error SerialPort::Close() {
+    if (m_fd < 0) return NotOpen();
     ::close(m_fd);
     m_fd = -1;
-    return kSerialOk;
+    return Error();
 }
 
-int SerialPort::Purge() {
-    if (m_fd < 0) return kSerialNotOpen;
+Error SerialPort::Purge() {
+    if (m_fd < 0) return NotOpen();
     ::tcflush(m_fd, TCIFLUSH);
-    return kSerialOk;
+    return Error();
 }
 
 size_t SerialPort::Read(uint8_t* buffer, size_t n) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/error/Error.h"
+
 // The brain's serial personality on USB.
 inline constexpr const char* kBrainVendorId = "6b3d";
 inline constexpr const char* kBrainProductId = "0002";
@@ -33,14 +35,6 @@ inline constexpr SerialTimeouts kBrainLinkTimeouts{
     500,  // writeTotalMs
 };
 
-// Results of Find, Open, Close and Purge.
-inline constexpr int kSerialOk = 0;
-inline constexpr int kSerialEnumerationError = 1;
-inline constexpr int kSerialOpenFailed = 2;
-inline constexpr int kSerialNotOpen = 3;
-inline constexpr int kSerialNoBrain = 5;
-inline constexpr int kSerialSeveralBrains = 6;
-
 // CountPorts: the folder of tty devices could not be read.
 inline constexpr int kSerialClassUnreadable = -1;
 
@@ -55,10 +49,10 @@ public:
     // path ("1-2.3") only those of the device plugged in there count. When name is given it
     // receives the device path of the first match ("/dev/ttyACM0"), ports taken in name order.
     static int CountPorts(std::string* name = nullptr, const std::string& portPath = "");
-    // kSerialOk with exactly one brain port (its path stored in name), kSerialNoBrain,
-    // kSerialSeveralBrains or kSerialEnumerationError; on any result but kSerialOk the name
-    // is emptied. With a port path, brains plugged in elsewhere are not looked at.
-    static int Find(std::string* name = nullptr, const std::string& portPath = "");
+    // Ok with exactly one brain port (its path stored in name), else DeviceNotFound,
+    // SeveralBrains, or UsbUnavailable when the tty devices cannot be read; on a failure the
+    // name is emptied. With a port path, brains plugged in elsewhere are not looked at.
+    static Error Find(std::string* name = nullptr, const std::string& portPath = "");
     // The serial number string of the USB device behind the port name Find gave, byte for
     // byte as the device reports it; "" when the device has none.
     static std::string UsbSerialNumber(const std::string& name);
@@ -70,16 +64,15 @@ public:
     // devices cannot be read.
     static std::vector<std::string> BrainPortPaths();
 
-    // kSerialOk, or kSerialOpenFailed with the port left closed.
-    int Open(const std::string& name);
-    // Why the last Open failed (an errno value: EACCES, EWOULDBLOCK when another program
-    // holds the port, ...); 0 after a successful open.
-    int LastOpenError() const { return m_lastOpenError; }
+    // Ok, or with the port left closed: AccessDenied (the user may not open it), PortInUse
+    // (another program holds it) or PortNotOpened, the errno value as the number reported.
+    Error Open(const std::string& name);
     bool IsOpen() const { return m_fd >= 0; }
-    // kSerialOk, or kSerialNotOpen.
-    int Close();
-    // Discards what was received and not yet read; bytes waiting to be sent stay.
-    int Purge();
+    // Ok, or InvalidArgument when the port is not open.
+    Error Close();
+    // Discards what was received and not yet read; bytes waiting to be sent stay. Ok, or
+    // InvalidArgument when the port is not open.
+    Error Purge();
     // Bytes read (0 ... n) within the read time-outs; 0 when the port is closed.
     size_t Read(uint8_t* buffer, size_t n);
     // Bytes written (0 ... n) within the write time-out; 0 when the port is closed.
@@ -88,5 +81,4 @@ public:
 private:
     SerialTimeouts m_timeouts;
     int m_fd = -1;
-    int m_lastOpenError = 0;
 };

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int opened = store.Open(path);
     if (opened == STORE_OK && store.GetUserVersion() < kFirmwareSchemaVersion) Fail("opened below the current schema");
     const std::vector<uint8_t> image = {0x4f, 0x4b, 0x00, 0xff, 0x10};
-    if (store.StoreFirmware("BRAIN", "9.99", "blocko", image.data(), image.size()) != STORE_OK) return 0;
+    if (store.StoreFirmware("BRAIN", "9.99", "blocko", image.data(), image.size()).Failed()) return 0;
 
     std::string version;
     std::vector<uint8_t> bytes;

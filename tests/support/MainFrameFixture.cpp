@@ -5,6 +5,7 @@
 #include <wx/filepicker.h>
 #include <wx/radiobut.h>
 
+#include "app/EnginePost.h"
 #include "gui/PreferencesDialog.h"
 #include "gui/UpdateSummaryDialog.h"
 #include "store/ManifestLocation.h"
@@ -52,9 +53,8 @@ void MainFrameFixture::TearDown() {
 
 void MainFrameFixture::StoreImage(const char* key, const char* version) {
     const std::string bytes = key;
-    ASSERT_EQ(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
-                                             reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-              0);
+    ASSERT_TRUE(Engine().Store().StoreFirmware(key, version, Engine().Store().GetEnvironment(),
+                                               reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Ok());
     Engine().RefreshStoredVersions();
     PumpEvents();
 }
@@ -63,6 +63,10 @@ void MainFrameFixture::ReportDevice(int type, int count, const std::string& vers
     Engine().SetDeviceStatus(type, count, version);
     Engine().ScanFinished();
     PumpEvents();
+}
+
+void MainFrameFixture::Tell(const std::string& text) {
+    PostEvent(m_frame, EVT_INFORMATION, [&](wxThreadEvent& event) { event.SetString(wxString::FromUTF8(text)); });
 }
 
 void MainFrameFixture::ReportPort(int port, int type, bool present, bool updateNeeded) {

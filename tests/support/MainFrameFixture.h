@@ -40,6 +40,8 @@ protected:
     // Each report ends a scan: the window gets the whole picture as the engine has it then.
     void ReportDevice(int type, int count, const std::string& version);
     void ReportPort(int port, int type, bool present, bool updateNeeded);
+    // What the engine tells the user (English), posted to the window as the engine posts it.
+    void Tell(const std::string& text);
     // The next dialog must be the preferences, answered with OK after choosing folder as the
     // update source.
     void ExpectPreferencesChoosingFolder(const std::string& folder);

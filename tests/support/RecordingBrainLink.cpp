@@ -1,32 +1,34 @@
 #include "tests/support/RecordingBrainLink.h"
 
-#include "app/BrainLinkReports.h"
-
-int RecordingBrainLink::Init(const WorkerSettings& settings) {
+Error RecordingBrainLink::Init(const WorkerSettings& settings) {
     m_calls.settings = settings;
     return Record("Init");
 }
 void RecordingBrainLink::RequestRescan() { Record("RequestRescan"); }
-int RecordingBrainLink::StartBrainUpdate(const uint8_t* image, size_t size) { return Record("Brain", image, size); }
-int RecordingBrainLink::StartControllerUpdate(const uint8_t* image, size_t size) {
+Error RecordingBrainLink::StartBrainUpdate(const uint8_t* image, size_t size) { return Record("Brain", image, size); }
+Error RecordingBrainLink::StartControllerUpdate(const uint8_t* image, size_t size) {
     return Record("Controller", image, size);
 }
-int RecordingBrainLink::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
+Error RecordingBrainLink::StartDeviceUpdate(const uint8_t* image, size_t size, int port) {
     return Record("Device", image, size, port);
 }
-int RecordingBrainLink::StartForcePortUpdate(int port) { return RecordServiceJob("ForcePort", port); }
-int RecordingBrainLink::StartSetSerialNumber(int number) { return RecordServiceJob("SerialNumber", number); }
-int RecordingBrainLink::StartEraseCatalog() { return RecordServiceJob("EraseCatalog"); }
-int RecordingBrainLink::StartEraseEeprom() { return RecordServiceJob("EraseEeprom"); }
-int RecordingBrainLink::StartWriteDefaultEeprom() { return RecordServiceJob("WriteDefaultEeprom"); }
+Error RecordingBrainLink::StartForcePortUpdate(int port) { return Record("ForcePort", nullptr, 0, port); }
+Error RecordingBrainLink::StartSetSerialNumber(int number) {
+    return RecordFactoryJob("SerialNumber", FactoryJob::SetSerialNumber, number);
+}
+Error RecordingBrainLink::StartEraseCatalog() { return RecordFactoryJob("EraseCatalog", FactoryJob::EraseCatalog); }
+Error RecordingBrainLink::StartEraseEeprom() { return RecordFactoryJob("EraseEeprom", FactoryJob::EraseEeprom); }
+Error RecordingBrainLink::StartWriteDefaultEeprom() {
+    return RecordFactoryJob("WriteDefaultEeprom", FactoryJob::WriteDefaultEeprom);
+}
 
-int RecordingBrainLink::RecordServiceJob(const char* name, int argument) {
-    const int result = Record(name, nullptr, 0, argument);
-    if (m_reports && !m_calls.information.empty()) m_reports->ShowInformation(m_calls.information);
+Error RecordingBrainLink::RecordFactoryJob(const char* name, FactoryJob job, int argument) {
+    Error result = Record(name, nullptr, 0, argument);
+    if (m_reports && m_calls.endFactoryJobs) m_reports->FactoryJobEnded(job, Error());
     return result;
 }
 
-int RecordingBrainLink::Record(const char* name, const uint8_t* image, size_t size, int argument) {
+Error RecordingBrainLink::Record(const char* name, const uint8_t* image, size_t size, int argument) {
     m_calls.names.push_back(name);
     m_calls.images.emplace_back(image, image + size);
     m_calls.arguments.push_back(argument);

@@ -16,8 +16,8 @@ public:
         int type = 0;
         int port = 0;
         int value = 0;     // percent, count or UpdatePhase
-        std::string text;  // information text or device version
-        Error error;       // why an update failed
+        std::string text;  // device version
+        Error error;       // why an update or a job failed, why a brain cannot be used
     };
 
     void SetDeviceStatus(int type, int count, const std::string& version) override {
@@ -35,7 +35,11 @@ public:
     void ForcedPortUpdate(int type, int port, bool started) override {
         Add("ForcedPortUpdate", type, port, started ? 1 : 0);
     }
-    void ShowInformation(const std::string& text) override { Add("ShowInformation", 0, 0, 0, text); }
+    void ReportUnusableBrain(const Error& why) override { AddError("ReportUnusableBrain", why); }
+    void ReportWorkerFailure(const Error& error) override { AddError("ReportWorkerFailure", error); }
+    void FactoryJobEnded(FactoryJob job, const Error& result) override {
+        AddError("FactoryJobEnded", result, static_cast<int>(job));
+    }
     void ShowUpgradeWait() override { Add("ShowUpgradeWait"); }
     void BrainReappeared() override { Add("BrainReappeared"); }
     void ReportUpgradeProgress(int type, int port, int percent) override {
@@ -45,10 +49,7 @@ public:
         Add("ReportUpdatePhase", type, port, static_cast<int>(phase));
     }
     void UpgradeSucceeded(int type, int port) override { Add("UpgradeSucceeded", type, port); }
-    void UpgradeFailed(int type, int port, const Error& error) override {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_reports.push_back(Report{"UpgradeFailed", type, port, 0, "", error});
-    }
+    void UpgradeFailed(int type, int port, const Error& error) override { AddError("UpgradeFailed", error, 0, type, port); }
 
     std::atomic<int> scansFinished{0};
     // Every identity reported so far, in order.
@@ -77,6 +78,10 @@ private:
     void Add(const char* name, int type = 0, int port = 0, int value = 0, const std::string& text = "") {
         std::lock_guard<std::mutex> hold(m_lock);
         m_reports.push_back(Report{name, type, port, value, text, Error()});
+    }
+    void AddError(const char* name, const Error& error, int value = 0, int type = 0, int port = 0) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_reports.push_back(Report{name, type, port, value, "", error});
     }
     std::mutex m_lock;
     std::vector<Report> m_reports;

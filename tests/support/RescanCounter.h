@@ -12,24 +12,24 @@
 
 class RescanCounter : public BrainLink {
 public:
-    int Init(const WorkerSettings&) override { return 0; }
+    Error Init(const WorkerSettings&) override { return Error(); }
     void RequestRescan() override { ++rescans; }
-    int StartBrainUpdate(const uint8_t*, size_t) override { return Unexpected(); }
-    int StartControllerUpdate(const uint8_t*, size_t) override { return Unexpected(); }
-    int StartDeviceUpdate(const uint8_t*, size_t, int) override { return Unexpected(); }
-    int StartForcePortUpdate(int) override { return Unexpected(); }
-    int StartSetSerialNumber(int) override { return Unexpected(); }
-    int StartEraseCatalog() override { return Unexpected(); }
-    int StartEraseEeprom() override { return Unexpected(); }
-    int StartWriteDefaultEeprom() override { return Unexpected(); }
+    Error StartBrainUpdate(const uint8_t*, size_t) override { return Unexpected(); }
+    Error StartControllerUpdate(const uint8_t*, size_t) override { return Unexpected(); }
+    Error StartDeviceUpdate(const uint8_t*, size_t, int) override { return Unexpected(); }
+    Error StartForcePortUpdate(int) override { return Unexpected(); }
+    Error StartSetSerialNumber(int) override { return Unexpected(); }
+    Error StartEraseCatalog() override { return Unexpected(); }
+    Error StartEraseEeprom() override { return Unexpected(); }
+    Error StartWriteDefaultEeprom() override { return Unexpected(); }
     void SetLogCommunications(bool) override { Unexpected(); }
 
     std::atomic<int> rescans{0};
 
 private:
-    int Unexpected() {
+    Error Unexpected() {
         ADD_FAILURE() << "a watcher only asks for rescans";
-        return -1;
+        return Error(ErrorCode::Unsupported, "a watcher only asks for rescans");
     }
 };
 
