@@ -178,6 +178,10 @@ std::string FailureSentence(int type, int port, const Error& error) {
         case ErrorCode::VerifyFailed: return kBrainNotVerifiedText;
         case ErrorCode::AccessDenied: return kDfuPermissionProblemText;
         case ErrorCode::WorkerBusy: return kWorkerBusyText;
+        case ErrorCode::JobFault:
+            return MadeSentence(wxTRANSLATE("The program failed while updating the %1$s (%2$s).\n"
+                                            "Turn the Robot Brain off and on again, then try again."),
+                                StepDeviceSentence(type, port), error.Detail());
         default: break;
     }
     for (const DeviceSentence& sentence : kDeviceSentences)

@@ -40,6 +40,7 @@ OKTUAppEngine::OKTUAppEngine(wxEvtHandler* mainWindow, const BrainLinkFactory& m
           clock),
       m_history(m_store, [this] { PostEvent(m_mainWindow, EVT_HISTORY_CHANGED); }),
       m_storeAndHistory(m_store, m_dataDirectory, [this](const std::string& text) { Tell(text); }),
+      m_makeBrainLink(makeBrainLink),
       m_onlyBrainAt(onlyBrainAt) {
     const bool wholeProgram = m_onlyBrainAt.empty();
     // Set before the worker starts: its start reads the settings.
@@ -100,6 +101,32 @@ void OKTUAppEngine::StartWorker() {
     if (started.Ok()) return;
     wxLogError("%s", started.Text());
     Tell(kWorkerNotStartedText);
+}
+
+void OKTUAppEngine::StandAside() {
+    if (m_standingAside) return;
+    m_standingAside = true;
+    wxLogMessage("The window's brain link stands aside while the station handles the robots");
+    std::unique_ptr<BrainLink> worker;
+    {
+        std::unique_lock<std::shared_mutex> hold(m_workerLock);
+        worker = std::move(m_brainLink);
+    }
+    worker.reset();
+    // What it reported last is handled before the window is told anything new.
+    m_reportQueue.Drain();
+}
+
+void OKTUAppEngine::TakeUpScanning() {
+    if (!m_standingAside) return;
+    m_standingAside = false;
+    wxLogMessage("The window's brain link takes up scanning again");
+    {
+        std::unique_lock<std::shared_mutex> hold(m_workerLock);
+        m_brainLink = m_makeBrainLink(m_queuedReports);
+    }
+    m_workerStarted = false;
+    StartWorker();
 }
 
 void OKTUAppEngine::SetEnvironment(const std::string& key) {

@@ -63,6 +63,12 @@ public:
     // Starts the worker made with WorkerStart::Later; once only (GUI thread). A job or scan
     // asked for before waits for it.
     void StartWorker();
+    // While other engines handle the brains connected (a hub station), this one's worker is
+    // stopped: it opens, scans and writes nothing, and a job asked of it is refused as busy.
+    // Only while no update runs (GUI thread). TakeUpScanning makes a worker anew and starts it.
+    void StandAside();
+    void TakeUpScanning();
+    bool StandingAside() const { return m_standingAside; }
 
     // Versions and environment (GUI thread). While the store is held by another program
     // the stored versions are unknown (empty, and no update is offered) and are read
@@ -199,6 +205,8 @@ private:
     std::shared_mutex m_workerLock;
     std::unique_ptr<BrainLink> m_brainLink;
     bool m_workerStarted = false;  // GUI thread only
+    const BrainLinkFactory m_makeBrainLink;
+    bool m_standingAside = false;  // GUI thread only
     // A robot the store refused to record was told; until a robot is recorded again (report thread).
     bool m_toldRobotNotRecorded = false;
     // Expires with the engine: what it left in the window's queue of calls then does nothing.

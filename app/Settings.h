@@ -17,6 +17,8 @@ inline constexpr const char* kSupportCode = "SupportCode";
 inline constexpr const char* kLastFirmwareFolder = "LastFirmwareFolder";
 // Whether a brain's flash is read back after it was written (default on).
 inline constexpr const char* kVerifyBrainWrites = "VerifyBrainWrites";
+// How many robots Classroom Mode updates at once, as last chosen there.
+inline constexpr const char* kClassroomRobotsAtOnce = "ClassroomRobotsAtOnce";
 
 std::string ReadText(const char* key, const std::string& defaultValue);
 void WriteText(const char* key, const std::string& value);

@@ -56,3 +56,15 @@ wxString SummaryHeadline(const UpdateSummary& summary) {
     if (leftOut > 0) return notEvery;
     return succeeded == 1 ? _("The update finished.") : _("All updates finished.");
 }
+
+wxString UpdatePhaseWords(UpdatePhase phase, int type) {
+    switch (phase) {
+        case UpdatePhase::WaitingForBootLoader:
+            return _("waiting for the Robot Brain to get ready for its new firmware");
+        case UpdatePhase::Erasing: return _("erasing the old firmware");
+        case UpdatePhase::Writing: return _("writing the new firmware");
+        case UpdatePhase::Verifying: return _("checking the written firmware");
+        case UpdatePhase::Restarting: return wxString::Format(_("restarting the %s"), ShownDeviceName(type));
+    }
+    return wxString();
+}

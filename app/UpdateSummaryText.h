@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include "app/EngineEvents.h"
 #include "app/UpdateSession.h"
 
 // The device's name as shown: "Robot Brain", "Motor" (the catalogue's name, translated); a
@@ -14,5 +15,7 @@ wxString ShownDeviceName(int type);
 wxString StepDeviceName(int type, int port);
 // What became of the step: "Updated from version 1.00 to 1.22.", the failure's reason, ...
 wxString StepResultText(const UpdateStep& step);
+// What a phase of a device's update is called ("writing the new firmware").
+wxString UpdatePhaseWords(UpdatePhase phase, int type);
 // One line over the whole run: all done, some failed, or stopped.
 wxString SummaryHeadline(const UpdateSummary& summary);

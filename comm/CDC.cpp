@@ -1,5 +1,7 @@
 #include "comm/CDC.h"
 
+#include <exception>
+
 #include <wx/log.h>
 
 #include "app/LogFile.h"
@@ -146,17 +148,36 @@ void CDC::IdleStep() {
 }
 
 void CDC::RunJob(int job) {
-    switch (job) {
-        case JOB_POLL: Poll(); break;
-        case JOB_BRAIN_UPDATE: BrainUpdateJob(); break;
-        case JOB_CONTROLLER_UPDATE: ControllerUpdateJob(); break;
-        case JOB_DEVICE_UPDATE: DeviceUpdateJob(); break;
-        case JOB_FORCE_PORT_UPDATE: ForcePortUpdateJob(); break;
-        case JOB_SET_SERIAL_NUMBER:
-        case JOB_ERASE_CATALOG:
-        case JOB_ERASE_EEPROM: FactoryCommandJob(job); break;
-        case JOB_WRITE_DEFAULT_EEPROM: WriteDefaultEepromJob(); break;
+    try {
+        switch (job) {
+            case JOB_POLL: Poll(); break;
+            case JOB_BRAIN_UPDATE: BrainUpdateJob(); break;
+            case JOB_CONTROLLER_UPDATE: ControllerUpdateJob(); break;
+            case JOB_DEVICE_UPDATE: DeviceUpdateJob(); break;
+            case JOB_FORCE_PORT_UPDATE: ForcePortUpdateJob(); break;
+            case JOB_SET_SERIAL_NUMBER:
+            case JOB_ERASE_CATALOG:
+            case JOB_ERASE_EEPROM: FactoryCommandJob(job); break;
+            case JOB_WRITE_DEFAULT_EEPROM: WriteDefaultEepromJob(); break;
+        }
+    } catch (const std::exception& thrown) {
+        EndJobByFault(job, thrown.what());
+    } catch (...) {
+        EndJobByFault(job, "an unknown exception");
     }
+}
+
+void CDC::EndJobByFault(int job, const std::string& what) {
+    wxLogError("CDC job %d ended by an exception: %s", job, what);
+    // Where the link was left is unknown: the next scan opens the port afresh.
+    m_port.Close();
+    m_portName.clear();
+    ClearBusy();
+    const Error fault(ErrorCode::JobFault, what);
+    if (job == JOB_BRAIN_UPDATE) m_reports.UpgradeFailed(BRAIN, 0, fault);
+    if (job == JOB_CONTROLLER_UPDATE) m_reports.UpgradeFailed(CONTROLLER, 0, fault);
+    if (job == JOB_DEVICE_UPDATE) m_reports.UpgradeFailed(m_portTable[m_jobPort].type, m_jobPort, fault);
+    RequestRescan();
 }
 
 void CDC::ClearBusy() {

@@ -75,6 +75,9 @@ private:
     Error Accept(CdcJob job, StoreParameters store);
     void IdleStep();
     void RunJob(int job);
+    // A job ended by an exception: an update is reported failed with it, and the worker
+    // goes on with a fresh look at the brain.
+    void EndJobByFault(int job, const std::string& what);
     void ClearBusy();
     // Waits the pause on the worker's clock; false when the worker is being stopped.
     bool Pause(const Deadline& pause);

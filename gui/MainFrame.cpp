@@ -22,7 +22,8 @@
 #include "gui/UpdateDisplay.h"
 #include "gui/WebCheckDisplay.h"
 
-MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock)
+MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::shared_ptr<HubRobots> hubRobots,
+                     Clock& clock)
     : MainFrameBase(nullptr),
       m_rows({{BRAIN, &m_brainRow},
               {CONTROLLER, &m_controllerRow},
@@ -31,7 +32,9 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
               {RGB_SENSOR, &m_colorSensorRow},
               {GYRO_SENSOR, &m_gyroSensorRow},
               {SONAR_SENSOR, &m_distanceSensorRow}},
-             m_portFromFileItems, m_reinstallPortItems, HasUpdateSource() && CheckAtStart()) {
+             m_portFromFileItems, m_reinstallPortItems, HasUpdateSource() && CheckAtStart()),
+      m_hubRobots(std::move(hubRobots)),
+      m_hubTimer(this, wxWindow::NewControlId()) {
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     SetIcon(ProgramIcon());
     m_resourcesDirectory = ResourcesDirectory();
@@ -43,6 +46,7 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
     m_webCheck = std::make_unique<WebCheckDisplay>(
         *this, *m_engine, WebCheckDisplay::Hooks{[this] { FirstCheckEnded(); }, [this] { return ShowPreferences(); }});
 
+    Bind(wxEVT_TIMER, &MainFrame::OnHubTimer, this, m_hubTimer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_DEVICE_STATUS, &MainFrame::OnDeviceStatusEvent, this);
     Bind(wxEVT_IDLE, &MainFrame::OnIdleOfferRescue, this);
@@ -71,6 +75,9 @@ MainFrame::MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock
 // web check before the window's members are gone.
 MainFrame::~MainFrame() {
     m_updates->StopReminder();
+    m_hubTimer.Stop();
+    // Every robot of a hub finishes the device it is writing.
+    m_hub.reset();
     m_engine.reset();
 }
 
@@ -93,6 +100,7 @@ void MainFrame::ChooseEnvironment(const char* key) {
     m_engine->SetEnvironment(key);
     Settings::WriteText(Settings::kLastEnvironment, key);
     if (m_classroom) m_classroom->ShowEnvironment(ChosenEnvironmentName());
+    if (m_hub) m_hub->SetEnvironment(key);
 }
 
 wxString MainFrame::ChosenEnvironmentName() const {

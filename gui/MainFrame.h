@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/timer.h>
+
 #include "app/OKTUAppEngine.h"
+#include "app/RobotHub.h"
 #include "gui/DialogsOnClose.h"
 #include "gui/MainFrameBase.h"
 #include "gui/RobotRows.h"
@@ -26,9 +29,11 @@ class wxThreadEvent;
 
 class MainFrame : public MainFrameBase {
 public:
-    // makeBrainLink builds the brain link worker the engine drives; the engine's retries and
+    // makeBrainLink builds the brain link worker the engine drives; hubRobots, the robots of
+    // Classroom Mode when it updates several at once (never null); the engine's retries and
     // the web check's pauses run on clock.
-    explicit MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock());
+    MainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, std::shared_ptr<HubRobots> hubRobots,
+              Clock& clock = SystemClock());
     ~MainFrame() override;
 
     // What a signal or the session's end asks for: with a write under way, the updates stop
@@ -84,6 +89,12 @@ protected:
     void OnSaveLogFilesMenuItem(wxCommandEvent& event) override;
     void OnHistoryMenuItem(wxCommandEvent& event) override;
     void OnClassroomMenuItem(wxCommandEvent& event) override;
+    // Classroom Mode with several robots at once (MainFrameClassroom.cpp): once no update of
+    // the window's own runs, its engine stands aside and the hub's station runs in its place,
+    // stepped by a timer; once Classroom Mode is closed (or back to one robot at a time) and
+    // every robot has finished its device, the window's engine takes up scanning again.
+    void OnHubTimer(wxTimerEvent& event);
+    void StepHub();
     // A whole scan was reported: every row shows it, and Classroom Mode may start it.
     void OnScanCompleted(wxThreadEvent& event);
     void OnHistoryChanged(wxThreadEvent& event);
@@ -125,6 +136,9 @@ protected:
     RobotRows m_rows;  // what is connected and what needs an update, for every row and command
     HistoryDialog* m_historyDialog = nullptr;  // made on first use, a child of the window
     ClassroomDialog* m_classroom = nullptr;    // while Classroom Mode is on
+    std::shared_ptr<HubRobots> m_hubRobots;
+    std::unique_ptr<RobotHub> m_hub;  // while Classroom Mode runs several robots, and until they end
+    wxTimer m_hubTimer;
     // Set when the user asked to quit during an update run: the window closes when it ends.
     bool m_closeWhenUpdatesEnd = false;
     // Ended once the window is closing: no box holds the program up after it.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/RobotLine.h"
 #include "lib/clock/Clock.h"
 
 enum ExitCode : int {
@@ -16,8 +17,6 @@ enum ExitCode : int {
 
 inline constexpr const char* kProgramName = "oktu-firmware-update";
 inline constexpr int kDefaultBrainWaitSeconds = 10;
-// A powered hub of eight ports is the usual classroom set-up.
-inline constexpr int kDefaultRobotsAtOnce = 8;
 
 struct CommandLineRequest {
     enum Command { Window, Help, Version, History, List, Check, Update, ExportMirror, Source, Station, Invalid };

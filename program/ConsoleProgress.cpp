@@ -15,18 +15,6 @@ const int kBarWidth = 30;
 
 }  // namespace
 
-wxString UpdatePhaseWords(UpdatePhase phase, int type) {
-    switch (phase) {
-        case UpdatePhase::WaitingForBootLoader:
-            return _("waiting for the Robot Brain to get ready for its new firmware");
-        case UpdatePhase::Erasing: return _("erasing the old firmware");
-        case UpdatePhase::Writing: return _("writing the new firmware");
-        case UpdatePhase::Verifying: return _("checking the written firmware");
-        case UpdatePhase::Restarting: return wxString::Format(_("restarting the %s"), ShownDeviceName(type));
-    }
-    return wxString();
-}
-
 void ConsoleProgress::ShowStep(const UpdateStepStarted& step) {
     End();
     m_out << "[" << step.number << "/" << step.total << "] " << StepDeviceName(step.type, step.port).utf8_string()

@@ -6,22 +6,7 @@
 
 #include <wx/string.h>
 
-#include "app/EngineEvents.h"
-#include "app/UpdateSession.h"
-
-// Where a console command shows an update run as it goes.
-class ProgressShown {
-public:
-    virtual ~ProgressShown() = default;
-    virtual void ShowStep(const UpdateStepStarted& step) = 0;
-    virtual void ShowPhase(const UpdatePhaseReport& phase) = 0;
-    virtual void ShowPercent(int percent) = 0;
-    // The run has ended, or a message is about to be shown.
-    virtual void End() = 0;
-};
-
-// What a phase of a device's update is called ("writing the new firmware").
-wxString UpdatePhaseWords(UpdatePhase phase, int type);
+#include "app/ProgressShown.h"
 
 class ConsoleProgress final : public ProgressShown {
 public:

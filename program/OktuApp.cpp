@@ -13,7 +13,9 @@
 #include "app/Translations.h"
 #include "comm/CDC.h"
 #include "gui/MainFrame.h"
+#include "program/CommandLine.h"
 #include "program/ProgramStart.h"
+#include "program/StationRobots.h"
 #include "program/WindowRaiseServer.h"
 #include "program/WindowSignals.h"
 
@@ -40,7 +42,9 @@ bool OktuApp::OnInit() {
 
     wxInitAllImageHandlers();
 
-    m_mainWindow = new MainFrame(MakeBrainLink);
+    // Classroom Mode's robots, several at once: each as the command line's station handles it.
+    m_mainWindow =
+        new MainFrame(MakeBrainLink, std::make_shared<StationRobots>(MakeBrainLink, SystemClock(), CommandLineRequest{}));
     m_mainWindow->Show();
     SetTopWindow(m_mainWindow);
     // From the event loop: setting up the socket would hold up the window's first showing. A

@@ -8,21 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/BrainIdentity.h"
-#include "app/UpdateSession.h"
+#include "app/RobotLine.h"
 #include "program/BrainCommand.h"
 
 // A station waits as long as the classroom needs; only Ctrl-C ends a wait.
 inline constexpr Deadline kNoLimit{"kNoLimit", 365L * 24 * 3600 * 1000};
-
-enum class RobotResult { Updated, Current, Failed, Unconfirmed };
-
-struct RobotLine {
-    BrainIdentity brain;  // as the scan before its run found it
-    RobotResult result = RobotResult::Current;
-    std::vector<UpdateStep> steps;  // each with the version read back on the scan after the run
-    std::string reason;             // when nothing could be run
-};
 
 class ProgressShown;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves pictures of the main window in three states (the first screen: nothing connected, no
 # update source; updates available; an update in progress), of the Preferences dialog, and of
-# the demo's update cycle on the simulated brain and Classroom Mode after two robots, into
+# the demo's update cycle on the simulated brain and Classroom Mode with four robots at once, into
 # packaging/screenshots/, from a private
 # Xvfb display; the window with updates available also in German, the first screen also in
 # German, Spanish and French. Fails when a text of the first screen is cut in any of them.

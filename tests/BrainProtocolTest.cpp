@@ -357,12 +357,11 @@ TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
     ExpectLog(wxLOG_Warning, "ReadAck timeout");
     ASSERT_TRUE((m_protocol.StartJoystickBootloader()).Ok());
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
-    const auto start = std::chrono::steady_clock::now();
     const Error refused = m_protocol.CommandAck("$");
     EXPECT_EQ(refused.Text(), "0xFF came instead of the acknowledgement (BadReply)");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SilentReadMs(1)))
-        << "no read waited for its time-out";
+    // Every read that runs out its time-out is logged and followed by a pause.
     EXPECT_EQ(m_log.Texts(wxLOG_Warning), std::vector<std::string>{});
+    EXPECT_EQ(m_clock.Waits(Deadline{"kAckRetryPauseMs", 150}), 0) << "no read waited for its time-out";
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
     m_protocol.CommandAckOrNote("$");
     EXPECT_TRUE(m_log.Contains(wxLOG_Message, "Cmd $ failed")) << "an acknowledgement that changes nothing is noted";

@@ -5,12 +5,15 @@
 #include <wx/fontenum.h>
 #include <wx/hyperlink.h>
 #include <wx/listctrl.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "gui/AboutDialog.h"
 #include "gui/BrainRestoreDialog.h"
 #include "gui/ClassroomDialog.h"
+#include "gui/ClassroomHubView.h"
+#include "gui/RobotTile.h"
 #include "gui/MessageDialog.h"
 #include "gui/MessageDialogBase.h"
 #include "gui/Pictures.h"
@@ -90,7 +93,7 @@ TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
     cases.push_back({"none", "", "unknown serial"});
     for (const OddDeviceText& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU");
+        auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU", 1);
         station->BrainStatus(1);
         station->ScanEnded({c.reported, "1-1"}, false);
         ASSERT_EQ(station->Robots()->GetItemCount(), 1);
@@ -106,7 +109,7 @@ TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
     int runs = 0;
     ClassroomDialog::Actions actions;
     actions.updateAll = [&] { ++runs; };
-    auto* station = new ClassroomDialog(m_frame, actions, "Blocko for OKTU");
+    auto* station = new ClassroomDialog(m_frame, actions, "Blocko for OKTU", 1);
     station->BrainStatus(1);
     station->ScanEnded({"0000A7C3", "1-1"}, true);
     ASSERT_EQ(runs, 1);
@@ -118,6 +121,69 @@ TEST_F(DialogsTest, ClassroomTakesAnotherRobotInThePlaceOfTheOneDone) {
     station->ScanEnded({"0000B001", "1-1"}, true);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(station->CurrentState(), ClassroomDialog::State::Updating);
+    EXPECT_FALSE(station->AtOnceChoice()->IsEnabled()) << "while the robot is written";
+    station->Destroy();
+    PumpEvents();
+}
+
+// With several robots at once each robot keeps its tile from its start until it is unplugged
+// after its end; a new robot takes a free tile, or else the one that ended longest ago; the
+// station says while more brains wait than it updates at once.
+TEST_F(DialogsTest, ClassroomTilesKeepEachRobotUntilItIsUnplugged) {
+    auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU", 2);
+    const std::vector<RobotTile*>& tiles = station->Hub()->Tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    const auto running = [](const std::string& path) {
+        HubRobotNow robot;
+        robot.portPath = path;
+        robot.scanned = true;
+        robot.brain = {"0000" + path, path};
+        robot.progress = {2, 5, "Controller", "writing the new firmware", 40};
+        return robot;
+    };
+    const auto ended = [](const std::string& path, RobotResult result) {
+        RobotLine robot;
+        robot.brain = {"0000" + path, path};
+        robot.result = result;
+        robot.reason = result == RobotResult::Failed ? "the Robot Brain could not be read" : "";
+        return std::make_pair(path, robot);
+    };
+    const auto ports = [&] { return std::vector<std::string>{tiles[0]->PortPath(), tiles[1]->PortPath()}; };
+
+    HubTurn turn;
+    turn.moreThanAtOnce = turn.moreThanAtOnceBegan = true;
+    station->HubFollow(turn, {running("1-2"), running("1-3")});
+    EXPECT_EQ(ports(), (std::vector<std::string>{"1-2", "1-3"}));
+    EXPECT_EQ(tiles[0]->Described().utf8_string(), "USB port 1-2 \u00b7 00001-2. Updating robot 00001-2... [2/5] Controller: "
+                                     "writing the new firmware");
+    EXPECT_EQ(station->Hub()->NoteText().utf8_string(), "More Robot Brains are connected than are updated at once (2): the "
+                                          "others wait until a robot is done.");
+    EXPECT_FALSE(station->AtOnceChoice()->IsEnabled()) << "while robots are written";
+
+    // 1-3 fails, then 1-2 is done: the robot waiting takes the tile that ended first.
+    turn = HubTurn{};
+    turn.ended = {ended("1-3", RobotResult::Failed)};
+    station->HubFollow(turn, {running("1-2")});
+    EXPECT_EQ(tiles[1]->StateText(), "Failed: the Robot Brain could not be read");
+    EXPECT_EQ(station->Hub()->NoteText().utf8_string(), "");
+    turn.ended = {ended("1-2", RobotResult::Updated)};
+    station->HubFollow(turn, {});
+    EXPECT_EQ(tiles[0]->StateText(), "Done: unplug this robot");
+    EXPECT_TRUE(station->AtOnceChoice()->IsEnabled());
+    turn.ended.clear();
+    station->HubFollow(turn, {running("1-4")});
+    EXPECT_EQ(ports(), (std::vector<std::string>{"1-2", "1-4"}));
+    EXPECT_EQ(tiles[0]->CurrentState(), RobotTile::State::Done) << "kept until unplugged";
+
+    // 1-2 unplugged: its tile is free for the next one.
+    turn.unplugged = {"1-2"};
+    station->HubFollow(turn, {running("1-4")});
+    EXPECT_EQ(tiles[0]->CurrentState(), RobotTile::State::Free);
+    EXPECT_EQ(tiles[0]->StateText(), "Connect a robot.");
+    ASSERT_EQ(station->Robots()->GetItemCount(), 2);
+    EXPECT_EQ(station->Robots()->GetItemText(0, 1), "the Robot Brain could not be read");
+    EXPECT_EQ(station->Robots()->GetItemText(0, 3), "1-3");
+    EXPECT_EQ(station->Robots()->GetItemText(1, 1), "All updates finished.");
     station->Destroy();
     PumpEvents();
 }

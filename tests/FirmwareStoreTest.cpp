@@ -21,7 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Stopwatch = std::chrono::steady_clock;
 
 class RecordedStoreReports : public FirmwareStoreReports {
 public:
@@ -132,19 +131,22 @@ TEST_F(FirmwareStoreTest, LockedFileAnswersBusyOnTheWindowThreadAndIsUsedOnceFre
     auto other = std::make_unique<OtherConnection>(Path());
     other->Run("BEGIN EXCLUSIVE");
 
-    FirmwareStore store;
-    auto start = Stopwatch::now();
+    // What SQLite may wait for the file is what is left of the limit the operation began.
+    FakeClock clock;
+    FirmwareStore store(clock);
     EXPECT_EQ(store.Open(Path(), &m_reports), STORE_BUSY);
     std::string version;
     EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
-    EXPECT_LT(Stopwatch::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(clock.Limits(kWindowStoreWaitMs), 2);
+    EXPECT_EQ(clock.Limits(kStoreBusyTimeoutMs), 0) << "the window's thread waits only its own short limit";
 
     Error stored(ErrorCode::StoreFailed, "not tried yet");  // read only once the thread is joined
     std::thread downloader([&] { stored = Store(store, "MOTOR", "8", "blocko", "n"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the thread now waits for the file
-    start = Stopwatch::now();
+    EXPECT_TRUE(WaitUntil([&] { return clock.Limits(kStoreBusyTimeoutMs) == 1; }, 10s))
+        << "the thread now waits for the file";
     EXPECT_EQ(store.GetLatestVersion("MOTOR", version), STORE_BUSY);
-    EXPECT_LT(Stopwatch::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(clock.Limits(kWindowStoreWaitMs), 3);
+    EXPECT_EQ(clock.Limits(kStoreBusyTimeoutMs), 1);
 
     other.reset();
     downloader.join();

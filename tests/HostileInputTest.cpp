@@ -74,7 +74,8 @@ protected:
 };
 
 // The file is looked at before the wait for the brain: without a brain these would end
-// "no Robot Brain" (exit 3) if they waited first.
+// "no Robot Brain" (exit 3) if they waited first. Only time shows a file looked at after the
+// wait, so the wait is ten minutes and the bound one: no load stretches a run that far.
 TEST_F(HostileInputTest, FileThatIsNoFirmwareFileIsNamedBeforeTheWaitForTheBrain) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     fs::create_directories(Path("a folder"));
@@ -96,11 +97,11 @@ TEST_F(HostileInputTest, FileThatIsNoFirmwareFileIsNamedBeforeTheWaitForTheBrain
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const CommandRunResult run = RunCommand(m_folders, "update port 1 --yes --wait 30 --file '" + c.file + "'");
+        const CommandRunResult run = RunCommand(m_folders, "update port 1 --yes --wait 600 --file '" + c.file + "'");
         EXPECT_EQ(run.exitCode, kUpdateFailed);
         EXPECT_EQ(run.err, c.sentence);
         EXPECT_EQ(run.out, "");
-        EXPECT_LT(run.took, std::chrono::seconds(10)) << "it did not wait for the brain";
+        EXPECT_LT(run.took, std::chrono::seconds(60)) << "it did not wait for the brain";
     }
 
     // A file that is no firmware for the brain or the controller is refused as well before the
@@ -119,12 +120,12 @@ TEST_F(HostileInputTest, FileThatIsNoFirmwareFileIsNamedBeforeTheWaitForTheBrain
     for (const auto& c : judged) {
         SCOPED_TRACE(c.target);
         const CommandRunResult run =
-            RunCommand(m_folders, std::string("update ") + c.target + " --wait 30 --file '" + Path("passwd") + "'");
+            RunCommand(m_folders, std::string("update ") + c.target + " --wait 600 --file '" + Path("passwd") + "'");
         EXPECT_EQ(run.exitCode, kUpdateFailed);
         EXPECT_EQ(run.err.substr(0, c.refusal.size()), c.refusal);
         EXPECT_EQ(run.err.find(c.detail), c.refusal.size()) << run.err;
         EXPECT_EQ(run.out, "") << "nothing was listed or asked";
-        EXPECT_LT(run.took, std::chrono::seconds(10)) << "it did not wait for the brain";
+        EXPECT_LT(run.took, std::chrono::seconds(60)) << "it did not wait for the brain";
     }
 }
 
@@ -272,6 +273,7 @@ TEST_F(HostileInputTest, RefusedLinesAreCountedNotPrintedOneByOne) {
     EXPECT_NE(partly.err.find("\n173979 more lines of the firmware list were refused.\n"), std::string::npos);
 }
 
+// How fast such a list is handled is measured by manifest-choice-bench, not here.
 TEST_F(HostileInputTest, ManyVersionsOfOneImageStoreOneRowAndBoundedSize) {
     fs::create_directories(Mirror());
     WriteFile(Mirror() + "/motor.txt", kMotorImage);
@@ -283,7 +285,6 @@ TEST_F(HostileInputTest, ManyVersionsOfOneImageStoreOneRowAndBoundedSize) {
     const CommandRunResult run = Check(Mirror());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Downloaded Motor 1." + std::to_string(versions) + "\n");
-    EXPECT_LT(run.took, std::chrono::seconds(30)) << "a bound far above a second: the machine may be busy";
     EXPECT_EQ(StoredRows(), 1);
     EXPECT_LT(StoreSize(), 256u << 10);
 

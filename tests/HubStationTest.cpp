@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -17,7 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/BrainLinkReports.h"
 #include "app/DeviceCatalog.h"
+#include "comm/CDC.h"
 #include "tests/demo/DemoBrain.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/sim/BrainTestbed.h"
@@ -48,14 +53,16 @@ protected:
         ConsoleCommandTest::TearDown();
     }
 
-    // Robots on USB ports 1-2, 1-3, ... each out of date in its brain, controller and port devices.
-    void PlugIn(size_t count) {
+    // Robots on USB ports 1-2, 1-3, ... (or from 1-<firstPort> on) each out of date in its
+    // brain, controller and port devices.
+    void PlugIn(size_t count, int firstPort = 2) {
         for (size_t i = 0; i < count; ++i)
-            m_brains.push_back(std::make_unique<DemoBrain>(m_testbed, static_cast<int>(i) + 2, DemoRobot{kSerials[i]}));
+            m_brains.push_back(
+                std::make_unique<DemoBrain>(m_testbed, static_cast<int>(i) + firstPort, DemoRobot{kSerials[i]}));
     }
 
     int Run(std::vector<std::string> words, std::ostream& out, std::ostream& err, bool terminal = false) {
-        return RunConsoleCommand(std::move(words), out, err, m_clock, "", terminal);
+        return RunConsoleCommand(std::move(words), out, err, m_clock, "", terminal, m_makeLink);
     }
 
     void CheckTheWeb() {
@@ -105,6 +112,70 @@ protected:
 
     BrainTestbed m_testbed;  // before the brains, which it outlives
     std::vector<std::unique_ptr<DemoBrain>> m_brains;
+    OKTUAppEngine::BrainLinkFactory m_makeLink;  // empty: the real worker
+};
+
+// Passes every report of a worker on; when told to, throws on the worker's own thread where
+// the controller starts being written, as a fault in the worker would.
+class ThrowingAtControllerWrite final : public BrainLinkReports {
+public:
+    explicit ThrowingAtControllerWrite(BrainLinkReports& reports) : m_reports(reports) {}
+    void Throw() { m_throw = true; }
+
+    void SetDeviceStatus(int type, int count, const std::string& version) override {
+        m_reports.SetDeviceStatus(type, count, version);
+    }
+    void PostPortState(const PortState& state) override { m_reports.PostPortState(state); }
+    void ReportBrainIdentity(const BrainIdentity& identity) override { m_reports.ReportBrainIdentity(identity); }
+    void ReportMultipleBrains() override { m_reports.ReportMultipleBrains(); }
+    void ReportBrainNotUnderstood() override { m_reports.ReportBrainNotUnderstood(); }
+    void ScanFinished() override { m_reports.ScanFinished(); }
+    void ReportUnusableBrain(const Error& why) override { m_reports.ReportUnusableBrain(why); }
+    void ReportWorkerFailure(const Error& error) override { m_reports.ReportWorkerFailure(error); }
+    void FactoryJobEnded(FactoryJob job, const Error& result) override { m_reports.FactoryJobEnded(job, result); }
+    void ShowUpgradeWait() override { m_reports.ShowUpgradeWait(); }
+    void BrainReappeared() override { m_reports.BrainReappeared(); }
+    void ReportUpgradeProgress(int type, int port, int percent) override {
+        m_reports.ReportUpgradeProgress(type, port, percent);
+    }
+    void ReportUpdatePhase(int type, int port, UpdatePhase phase) override {
+        if (m_throw && type == CONTROLLER && phase == UpdatePhase::Writing)
+            throw std::runtime_error("a fault injected into the worker");
+        m_reports.ReportUpdatePhase(type, port, phase);
+    }
+    void UpgradeSucceeded(int type, int port) override { m_reports.UpgradeSucceeded(type, port); }
+    void UpgradeFailed(int type, int port, const Error& error) override { m_reports.UpgradeFailed(type, port, error); }
+    void ForcedPortUpdate(int type, int port, bool started) override {
+        m_reports.ForcedPortUpdate(type, port, started);
+    }
+
+private:
+    BrainLinkReports& m_reports;
+    bool m_throw = false;  // set before the worker's thread starts
+};
+
+struct WithFaultyReports {
+    ThrowingAtControllerWrite reports;
+};
+
+// The real worker, with a fault injected for the robot at one port path in its own code and
+// for the robot at another as its engine starts it (on the robot's own thread).
+class FaultyWorker final : private WithFaultyReports, public CDC {
+public:
+    FaultyWorker(BrainLinkReports& reports, Clock& clock, std::string workerFaultAt, std::string startFaultAt)
+        : WithFaultyReports{ThrowingAtControllerWrite(reports)},
+          CDC(WithFaultyReports::reports, clock, kSimulatedLinkTimeouts),
+          m_workerFaultAt(std::move(workerFaultAt)),
+          m_startFaultAt(std::move(startFaultAt)) {}
+
+    Error Init(const WorkerSettings& settings) override {
+        if (settings.portPath == m_startFaultAt) throw std::runtime_error("a fault injected into the robot's thread");
+        if (settings.portPath == m_workerFaultAt) WithFaultyReports::reports.Throw();
+        return CDC::Init(settings);
+    }
+
+private:
+    const std::string m_workerFaultAt, m_startFaultAt;
 };
 
 // Three robots plugged in at once, their brains switching to their boot loaders at about the
@@ -180,6 +251,44 @@ TEST_F(HubStationTest, ARobotUnpluggedDuringItsWriteFailsAloneAndTheOthersAreUpd
     EXPECT_EQ(run.robots[1]["serial_number"], kSerials[1]);
     EXPECT_EQ(run.tally["robots_updated"], 2);
     EXPECT_EQ(run.tally["failed_serial_numbers"], nlohmann::json::array({kSerials[1]}));
+}
+
+// A fault in one robot's handling, thrown on its worker's thread in the middle of its
+// controller's write, or on its own thread as its engine is made, ends that robot alone as
+// failed, saying why; the third robot is written wholly.
+TEST_F(HubStationTest, AFaultWhileHandlingOneRobotFailsItAloneWithItsReason) {
+    ExpectLog(wxLOG_Error, "its handling ended by an exception: a fault injected into the robot's thread");
+    ExpectLog(wxLOG_Error, "ended by an exception: a fault injected into the worker");
+    ExpectLog(wxLOG_Error, "Update of the Controller failed: a fault injected into the worker (JobFault)");
+    CheckTheWeb();
+    PlugIn(3);
+    const std::string workerFaultAt = m_brains[1]->PortPath(), startFaultAt = m_brains[2]->PortPath();
+    m_makeLink = [&](BrainLinkReports& reports) {
+        return std::make_unique<FaultyWorker>(reports, m_clock, workerFaultAt, startFaultAt);
+    };
+    const StationRun run = RunStation({}, [](SharedText& out) { RobotsEnded(out, 3); });
+
+    EXPECT_EQ(run.exitCode, EXIT_UPDATE_FAILED) << run.said;
+    ASSERT_EQ(run.robots.size(), 3u) << run.said;
+    EXPECT_EQ(run.robots[0]["result"], "updated") << run.robots[0];
+    EXPECT_TRUE(WrittenWholly(*m_brains[0]));
+
+    const nlohmann::json& workerFault = run.robots[1];
+    EXPECT_EQ(workerFault["result"], "failed") << workerFault;
+    EXPECT_EQ(workerFault["serial_number"], kSerials[1]);
+    ASSERT_EQ(workerFault["devices"].size(), 5u) << workerFault;
+    EXPECT_EQ(workerFault["devices"][0]["result"], kHistorySucceeded) << "its brain was written before the fault";
+    EXPECT_EQ(workerFault["devices"][1]["reason"],
+              "The program failed while updating the Controller (a fault injected into the worker).\nTurn the Robot "
+              "Brain off and on again, then try again.");
+    EXPECT_TRUE(m_brains[1]->Bootloader(kDemoPortDevices[0].port).flash.empty()) << "written after the fault";
+
+    const nlohmann::json& startFault = run.robots[2];
+    EXPECT_EQ(startFault["result"], "failed") << startFault;
+    EXPECT_EQ(startFault["reason"],
+              "the program failed while handling this robot (a fault injected into the robot's thread)");
+    EXPECT_EQ(m_brains[2]->DfuAppearances(), 0);
+    EXPECT_EQ(run.tally["robots_updated"], 1);
 }
 
 // Ctrl-C while three brains are being written: each finishes the device it is writing, and

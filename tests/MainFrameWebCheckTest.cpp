@@ -234,11 +234,13 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     EXPECT_FALSE(m_frame->IsEnabled());
     auto* cancel = wxDynamicCast(progress->FindWindow(wxID_CANCEL), wxButton);
     ASSERT_NE(cancel, nullptr);
-    const auto clicked = std::chrono::steady_clock::now();
     wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
     click.SetEventObject(cancel);
     cancel->GetEventHandler()->ProcessEvent(click);
-    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1500ms) << "abandoned within about a second";
+    // A check that waited for its transfer to end would have let libcurl's time-out end it,
+    // which is logged, and tried the silent server again.
+    EXPECT_EQ(m_log.Count("sends too slowly"), 0) << "the transfer was abandoned, not timed out";
+    EXPECT_EQ(silent.RequestCount(), 1);
     EXPECT_FALSE(Engine().WebCheck().WebCheckRunning());
     EXPECT_FALSE(progress->IsShown());
     EXPECT_TRUE(m_frame->IsEnabled());
@@ -248,9 +250,9 @@ TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheC
     // A new check can start at once, and closing during it does not wait on the silent server.
     ASSERT_TRUE(Choose(m_frame, m_frame->m_checkForNewVersionsItem));
     ASSERT_TRUE(PumpUntil([&] { return silent.RequestCount() == 2; }, 10s));
-    const auto closing = std::chrono::steady_clock::now();
     CloseWindow();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, 1500ms);
+    EXPECT_EQ(m_log.Count("sends too slowly"), 0) << "the transfer was abandoned, not timed out";
+    EXPECT_EQ(silent.RequestCount(), 2);
 }
 
 // What the process writes on its standard error while one lives: GTK's complaints come there.

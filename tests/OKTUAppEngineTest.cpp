@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,11 +13,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
-#include <thread>
 
 #include "app/FailureSentences.h"
 #include "app/Settings.h"
@@ -28,10 +25,10 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/LoopbackListener.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
+#include "tests/support/SlowHttpServer.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StoreClock.h"
 #include "tests/support/StrictLog.h"
@@ -185,11 +182,13 @@ TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
     m_calls = WorkerCalls{};
     m_clock.Hold(kStoreRetryMs);
 
-    auto start = std::chrono::steady_clock::now();
     StartEngine();
     m_engine->SetEnvironment("blocko");
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, BRAIN, "", 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // The window's calls wait only the window's short patience (SQLite gets what is left
+    // of it), never the long one of the threads behind it.
+    EXPECT_GT(m_clock.Limits(kWindowStoreWaitMs), 0);
+    EXPECT_EQ(m_clock.Limits(kStoreBusyTimeoutMs), 0);
     EXPECT_FALSE(m_engine->IsStoredVersionKnown("BRAIN"));
     m_engine->SetDeviceStatus(BRAIN, 1, "1.00");
     const DeviceStatus status = m_window.OfType(EVT_DEVICE_STATUS).back().status;
@@ -832,30 +831,20 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
 
 TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
-    // A server that takes the request and never answers: without the stop, libcurl would
-    // wait for its 10 s time-out, three times over.
-    std::atomic<bool> release{false};
-    LoopbackListener silent([&release](int, const HttpRequest&) {
-        const auto giveUp = std::chrono::steady_clock::now() + kConnectionTimeout;
-        while (!release && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    ManifestUrlForTest manifestUrl("http://127.0.0.1:" + std::to_string(silent.Port()) + "/manifest");
+    // A server that takes the request and never answers while the client stays: without the
+    // stop, libcurl would wait for its 10 s time-out, three times over.
+    SlowHttpServer silent(std::chrono::milliseconds(0));
+    ManifestUrlForTest manifestUrl(silent.Url("/manifest"));
+    LogCapture log;
     ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
-    const auto deadline = std::chrono::steady_clock::now() + kWebCheckDeadline;
-    while (silent.Requests().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(silent.Requests().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return silent.RequestCount() == 1; }, kWebCheckDeadline));
 
-    const auto start = std::chrono::steady_clock::now();
     m_engine.reset();  // returns once the downloader's thread has ended
-    const auto took = std::chrono::steady_clock::now() - start;
-    release = true;
-    // libcurl asks about the stop at least once a second while it waits; the rest is margin
-    // for a loaded machine.
-    EXPECT_LT(took, std::chrono::seconds(2));
+    // Had the stop waited for the transfer, libcurl's time-out would have ended it (which is
+    // logged) and the server been asked again.
+    EXPECT_EQ(log.Count("sends too slowly"), 0) << "the transfer was abandoned, not timed out";
     EXPECT_TRUE(m_window.OfType(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE).empty());
-    EXPECT_EQ(silent.Requests().size(), 1u);  // no second attempt
+    EXPECT_EQ(silent.RequestCount(), 1);  // no second attempt
 }
 
 }  // namespace

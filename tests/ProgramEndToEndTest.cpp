@@ -8,11 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -21,7 +24,10 @@
 #include "app/SupportCode.h"
 #include "comm/LinkTimings.h"
 #include "gui/ClassroomDialog.h"
+#include "gui/ClassroomHubView.h"
+#include "gui/RobotTile.h"
 #include "program/BrainCommand.h"
+#include "program/ConsoleDriver.h"
 #include "program/WindowSignals.h"
 #include "store/FirmwareStore.h"
 #include "store/UpdateHistoryByRobot.h"
@@ -49,6 +55,8 @@ protected:
     void SetUp() override {
         WatchTheDemoBrainInRealTime(m_clock);
         WaitForTheStoreInRealTime(m_clock);
+        // Classroom Mode's robots each wait for their events on a driver of their own.
+        m_clock.RunInRealTime(kConsoleTurnMs);
     }
     void TearDown() override {
         m_demo.reset();
@@ -360,6 +368,7 @@ TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
     // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
     AllowLog(wxLOG_Error, "Error opening serial port");
     Start();
+    Settings::WriteText(Settings::kClassroomRobotsAtOnce, "1");
     ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
     ClassroomDialog* station = m_frame->m_classroom;
     ASSERT_NE(station, nullptr);
@@ -400,6 +409,83 @@ TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
 
     station->Close();
     EXPECT_EQ(m_frame->m_classroom, nullptr);
+}
+
+// What a screen reader hears for a window: the name of its accessible object.
+std::string AccessibleName(wxWindow* window) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(window->GetHandle()));
+    return name ? name : "";
+}
+
+// Classroom Mode with two robots at once: the window's own worker stands aside, each robot
+// gets a tile of its own and both end done, and the history keeps each robot's devices under
+// its serial number and USB port; closed, the window's own worker scans again.
+TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsAtOnceEachOnItsTile) {
+    Start();
+    Settings::WriteText(Settings::kClassroomRobotsAtOnce, "2");
+    ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
+    ClassroomDialog* station = m_frame->m_classroom;
+    ASSERT_NE(station, nullptr);
+    const std::vector<RobotTile*>& tiles = station->Hub()->Tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->Engine().StandingAside(); }, 20s));
+    // Plugged in once the window's worker is out of the way: it would see two brains.
+    DemoBrain second(m_brain->Testbed(), 2, DemoRobot{"0000B001"});
+    const auto tilesSay = [&] {
+        std::string text;
+        for (RobotTile* tile : tiles) text += tile->Described().utf8_string() + "\n";
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return station->Robots()->GetItemCount() == 2 &&
+                   std::all_of(tiles.begin(), tiles.end(),
+                               [](RobotTile* tile) { return tile->CurrentState() == RobotTile::State::Done; });
+        },
+        120s))
+        << tilesSay() << LogText();
+
+    std::map<std::string, std::string> serialByPort{{m_brain->PortPath(), kDemoBrainSerialNumber},
+                                                    {second.PortPath(), "0000B001"}};
+    std::set<std::string> tilePorts;
+    for (RobotTile* tile : tiles) {
+        SCOPED_TRACE(tile->PortPath());
+        tilePorts.insert(tile->PortPath());
+        EXPECT_EQ(tile->StateText(), "Done: unplug this robot");
+        EXPECT_EQ(AccessibleName(tile), "USB port " + tile->PortPath() + " \u00b7 " + serialByPort[tile->PortPath()] +
+                                            ". Done: unplug this robot. All updates finished.");
+    }
+    EXPECT_EQ(tilePorts, (std::set<std::string>{m_brain->PortPath(), second.PortPath()}));
+    for (long item = 0; item < 2; ++item) {
+        const std::string port = station->Robots()->GetItemText(item, 3).utf8_string();
+        EXPECT_EQ(station->Robots()->GetItemText(item, 0), serialByPort[port]) << port;
+        EXPECT_EQ(station->Robots()->GetItemText(item, 1), "All updates finished.");
+    }
+    std::vector<UpdateHistoryRow> rows;
+    ASSERT_EQ(m_frame->Engine().Store().ReadHistory(rows), STORE_OK);
+    std::map<std::string, int> rowsPerRobot;
+    for (const UpdateHistoryRow& row : rows) {
+        EXPECT_EQ(row.result, kHistorySucceeded) << row.serialNumber << " " << row.deviceType;
+        ++rowsPerRobot[row.serialNumber + " " + row.portPath];
+    }
+    EXPECT_EQ(rowsPerRobot, (std::map<std::string, int>{{std::string(kDemoBrainSerialNumber) + " " + m_brain->PortPath(), 5},
+                                                        {"0000B001 " + second.PortPath(), 5}}));
+
+    // The second robot unplugged frees its tile; closed, the station gives the brain back.
+    second.Unplug();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return std::count_if(tiles.begin(), tiles.end(), [](RobotTile* tile) {
+                       return tile->CurrentState() == RobotTile::State::Free;
+                   }) == 1;
+        },
+        20s))
+        << tilesSay();
+    const int scans = m_frame->scansShown;
+    station->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->m_hub && m_frame->scansShown > scans; }, 20s));
+    EXPECT_FALSE(m_frame->Engine().StandingAside());
+    EXPECT_EQ(m_frame->m_rows.Picture().serialNumber, kDemoBrainSerialNumber);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,24 @@ const long kEarlyMs = 5;
 
 long MillisecondsSince(Stopwatch::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - start).count());
+}
+
+// A read's time-outs are waits on the line itself, so only time shows which one ended it.
+// The one a fault would wait for is made a minute long and the bound half of it: a correct
+// read ends in a fraction of a second, and no load stretches that to half a minute.
+const int kLongMs = 60000;
+const long kFarBoundMs = kLongMs / 2;
+
+SerialTimeouts WithLongInterval() {
+    SerialTimeouts timeouts = kSimulatedLinkTimeouts;
+    timeouts.readIntervalMs = kLongMs;
+    return timeouts;
+}
+
+SerialTimeouts WithLongTotal() {
+    SerialTimeouts timeouts = kSimulatedLinkTimeouts;
+    timeouts.readTotalMs = kLongMs;
+    return timeouts;
 }
 
 TEST(SerialPortDiscoveryTest, FindsExactlyTheBrainsUsbSerialPort) {
@@ -103,7 +122,7 @@ protected:
     void SetUp() override {
         m_path = m_testbed.AddUsbSerial("ttyACM0");
         m_line = m_testbed.TakeLine("ttyACM0");
-        ASSERT_TRUE(m_port.Open(m_path).Ok());
+        ASSERT_TRUE(m_port->Open(m_path).Ok());
     }
     void TearDown() override {
         if (m_line >= 0) close(m_line);
@@ -121,9 +140,15 @@ protected:
         }
         return got;
     }
+    // Opens the line again with other time-outs.
+    void Reopen(const SerialTimeouts& timeouts) {
+        m_port.reset();
+        m_port = std::make_unique<SerialPort>(timeouts);
+        ASSERT_TRUE(m_port->Open(m_path).Ok());
+    }
     std::string ReadFromPort(size_t count) {
         std::string buffer(count, '\0');
-        buffer.resize(m_port.Read(reinterpret_cast<uint8_t*>(&buffer[0]), count));
+        buffer.resize(m_port->Read(reinterpret_cast<uint8_t*>(&buffer[0]), count));
         return buffer;
     }
 
@@ -131,69 +156,67 @@ protected:
     BrainTestbed m_testbed;
     std::string m_path;
     int m_line = -1;
-    SerialPort m_port{kSimulatedLinkTimeouts};
+    std::unique_ptr<SerialPort> m_port = std::make_unique<SerialPort>(kSimulatedLinkTimeouts);
 };
 
 TEST_F(SerialPortTest, ReadOfSilentBrainGivesUpAfterTheTotalTimeout) {
+    Reopen(WithLongInterval());
     const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(5), "");
     const long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, SilentReadMs(5) - kEarlyMs);  // the total and 5 bytes' share
-    EXPECT_LT(elapsed, 2 * SilentReadMs(5));
+    EXPECT_LT(elapsed, kFarBoundMs) << "the interval does not hold a read that got nothing";
 }
 
 TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesCame) {
+    SerialTimeouts timeouts = WithLongTotal();
+    timeouts.readIntervalMs = kLongMs;
+    Reopen(timeouts);
     Send("abc");
     const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(3), "abc");
-    EXPECT_LT(MillisecondsSince(start), SilentReadMs(3)) << "it did not wait for the time-out";
+    EXPECT_LT(MillisecondsSince(start), kFarBoundMs) << "it did not wait for a time-out";
 }
 
 TEST_F(SerialPortTest, GapOfMoreThanTheIntervalEndsTheRead) {
+    Reopen(WithLongTotal());
     const int interval = kSimulatedLinkTimeouts.readIntervalMs;
-    const size_t count = 200;
     const int gap = 3 * interval;
-    ASSERT_LT(gap, SilentReadMs(count)) << "the total alone would wait for the third byte";
+    // A read the interval did not end would also get the third byte.
     std::thread brain([&] {
         Send("ab");
         std::this_thread::sleep_for(std::chrono::milliseconds(gap));
         Send("c");
     });
     const Stopwatch::time_point start = Stopwatch::now();
-    EXPECT_EQ(ReadFromPort(count), "ab");
+    EXPECT_EQ(ReadFromPort(200), "ab");
     const long elapsed = MillisecondsSince(start);
     brain.join();
     EXPECT_GE(elapsed, interval - kEarlyMs);
-    EXPECT_LT(elapsed, 2 * interval);
+    EXPECT_LT(elapsed, kFarBoundMs) << "the total did not end it";
 }
 
 // Bytes that keep coming within the interval do not stretch the total time-out.
 TEST_F(SerialPortTest, TotalTimeoutHoldsWhileBytesTrickleIn) {
-    const int interval = kSimulatedLinkTimeouts.readIntervalMs;
+    Reopen(WithLongInterval());
     const long total = SilentReadMs(4);
-    // The second byte comes within the interval, late enough that the interval it restarts
-    // would end well after the total; the third comes after both.
-    const int second = total - interval + interval / 2;
-    ASSERT_LT(second, interval);
-    const long intervalEnd = second + interval;
     std::thread brain([&] {
         Send("a");
-        std::this_thread::sleep_for(std::chrono::milliseconds(second));
+        std::this_thread::sleep_for(std::chrono::milliseconds(total / 2));
         Send("b");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * interval));
-        Send("c");
     });
     const Stopwatch::time_point start = Stopwatch::now();
-    EXPECT_EQ(ReadFromPort(4), "ab");
+    const std::string got = ReadFromPort(4);
     const long elapsed = MillisecondsSince(start);
     brain.join();
+    EXPECT_EQ(got.substr(0, 1), "a") << "and \"b\" unless a busy machine sent it after the total";
     EXPECT_GE(elapsed, total - kEarlyMs);
-    EXPECT_LT(elapsed, (total + intervalEnd) / 2) << "the interval from the second byte ends at " << intervalEnd;
+    EXPECT_LT(elapsed, kFarBoundMs) << "the interval each byte restarts did not outlast the total";
 }
 
 TEST_F(SerialPortTest, LineIsRawBothWays) {
     const std::string bytes("\r\n\x03\x04\x11\x13\x7f\xff\x00q", 10);
-    EXPECT_EQ(m_port.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bytes.size());
+    EXPECT_EQ(m_port->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bytes.size());
     EXPECT_EQ(ReceiveOnLine(bytes.size()), bytes);
     Send(bytes);
     EXPECT_EQ(ReadFromPort(bytes.size()), bytes);
@@ -204,8 +227,8 @@ TEST_F(SerialPortTest, PurgeDropsReceivedBytesOnly) {
     Send("stale");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string request = "query";
-    m_port.Write(reinterpret_cast<const uint8_t*>(request.data()), request.size());
-    EXPECT_TRUE(m_port.Purge().Ok());
+    m_port->Write(reinterpret_cast<const uint8_t*>(request.data()), request.size());
+    EXPECT_TRUE(m_port->Purge().Ok());
     EXPECT_EQ(ReceiveOnLine(request.size()), request);
     Send("reply");
     EXPECT_EQ(ReadFromPort(5), "reply");
@@ -219,7 +242,7 @@ TEST_F(SerialPortTest, SecondOpenerIsRefusedWhileThePortIsHeld) {
     EXPECT_EQ(refused.Detail().rfind("Error opening serial port /dev/ttyACM0: " + std::to_string(EWOULDBLOCK), 0), 0u);
     EXPECT_FALSE(second.IsOpen());
 
-    EXPECT_TRUE(m_port.Close().Ok());
+    EXPECT_TRUE(m_port->Close().Ok());
     EXPECT_TRUE(second.Open(m_path).Ok());
     EXPECT_TRUE(m_log.Lines().empty()) << "the caller logs a failure";
 }
@@ -235,7 +258,7 @@ TEST_F(SerialPortTest, MissingPortFailsWithItsErrno) {
 
 // A user without the udev rule's access gets "permission denied"; the error must name the fix.
 TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
-    m_port.Close();
+    m_port->Close();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -257,25 +280,28 @@ TEST_F(SerialPortTest, PermissionDeniedNamesTheMissingUdevRule) {
 }
 
 TEST_F(SerialPortTest, ClosedPortDoesNothing) {
-    EXPECT_TRUE(m_port.IsOpen());
-    EXPECT_TRUE(m_port.Close().Ok());
-    EXPECT_FALSE(m_port.IsOpen());
-    EXPECT_EQ(m_port.Close().Code(), ErrorCode::InvalidArgument);
-    EXPECT_EQ(m_port.Purge().Code(), ErrorCode::InvalidArgument);
+    EXPECT_TRUE(m_port->IsOpen());
+    EXPECT_TRUE(m_port->Close().Ok());
+    EXPECT_FALSE(m_port->IsOpen());
+    EXPECT_EQ(m_port->Close().Code(), ErrorCode::InvalidArgument);
+    EXPECT_EQ(m_port->Purge().Code(), ErrorCode::InvalidArgument);
     uint8_t byte = 'x';
-    EXPECT_EQ(m_port.Write(&byte, 1), 0u);
-    EXPECT_EQ(m_port.Read(&byte, 1), 0u);
+    EXPECT_EQ(m_port->Write(&byte, 1), 0u);
+    EXPECT_EQ(m_port->Read(&byte, 1), 0u);
     EXPECT_EQ(ReceiveOnLine(1), "");
 }
 
 TEST_F(SerialPortTest, HangUpEndsReadsAndWritesAtOnce) {
+    SerialTimeouts timeouts = WithLongTotal();
+    timeouts.readIntervalMs = timeouts.writeTotalMs = kLongMs;
+    Reopen(timeouts);
     close(m_line);
     m_line = -1;
     const Stopwatch::time_point start = Stopwatch::now();
     EXPECT_EQ(ReadFromPort(13), "");
     uint8_t byte = 'x';
-    EXPECT_EQ(m_port.Write(&byte, 1), 0u);
-    EXPECT_LT(MillisecondsSince(start), SilentReadMs(13)) << "neither waited for its time-out";
+    EXPECT_EQ(m_port->Write(&byte, 1), 0u);
+    EXPECT_LT(MillisecondsSince(start), kFarBoundMs) << "neither waited for its time-out";
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,7 +22,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 
 TEST(SingleInstanceLockTest, OneHolderAtATimeAndTheLockEndsWithItsHolder) {
     TestFolders folders;
@@ -77,31 +79,49 @@ TEST(SingleInstanceLockTest, RuntimeFolderOrElseTheDataFolder) {
 
 // A listener on the socket path that answers each connection with reply after a pause
 // (an empty reply: it closes without answering).
+// A copy that answers late keeps its reply until it is let go, or for a minute, far past
+// any wait of the asking side: an ask that returned while the reply was still kept did not
+// wait for it.
 class RunningCopy {
 public:
-    RunningCopy(const std::string& path, std::string reply, std::chrono::milliseconds pause) {
+    RunningCopy(const std::string& path, std::string reply, bool late) {
         m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
         if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_fd, 4) != 0)
             ADD_FAILURE() << "cannot listen on " << path;
-        m_thread = std::thread([this, reply, pause] {
+        m_thread = std::thread([this, reply, late] {
             const int client = accept(m_fd, nullptr, nullptr);
             if (client < 0) return;
-            std::this_thread::sleep_for(pause);
+            if (late) {
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_letGo.wait_for(hold, kLateReplyLimit, [this] { return m_released; });
+            }
             if (!reply.empty()) (void)!send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            m_answered = true;
             close(client);
         });
     }
     ~RunningCopy() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_released = true;
+        }
+        m_letGo.notify_all();
         shutdown(m_fd, SHUT_RDWR);
         m_thread.join();
         close(m_fd);
     }
+    bool Answered() const { return m_answered; }
 
 private:
+    static constexpr std::chrono::minutes kLateReplyLimit{1};
     int m_fd = -1;
+    std::mutex m_lock;
+    std::condition_variable m_letGo;
+    bool m_released = false;
+    std::atomic<bool> m_answered{false};
     std::thread m_thread;
 };
 
@@ -114,25 +134,26 @@ TEST(InstanceRaiseRequestTest, OnlyTheRunningCopysAnswerInTimeCounts) {
     struct Case {
         const char* name;
         std::string reply;
-        std::chrono::milliseconds pause;
+        bool late;
         bool raised;
     };
-    const Case cases[] = {{"answered", kRaisedReply, 0ms, true},
-                          {"answered late", kRaisedReply, 1500ms, false},
-                          {"closed without answer", "", 0ms, false},
-                          {"something else", "busy\n", 0ms, false}};
+    const Case cases[] = {{"answered", kRaisedReply, false, true},
+                          {"answered late", kRaisedReply, true, false},
+                          {"closed without answer", "", false, false},
+                          {"something else", "busy\n", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(path.c_str());
-        RunningCopy running(path, c.reply, c.pause);
-        const auto start = std::chrono::steady_clock::now();
+        RunningCopy running(path, c.reply, c.late);
         EXPECT_EQ(AskRunningInstanceToRaise(path, SystemClock(), shortWait), c.raised);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "the wait is bounded";
+        if (c.late) {
+            EXPECT_FALSE(running.Answered()) << "the wait is bounded";
+        }
     }
 
     // A second start gives the running copy three seconds.
     unlink(path.c_str());
-    RunningCopy running(path, kRaisedReply, 0ms);
+    RunningCopy running(path, kRaisedReply, false);
     FakeClock clock;
     EXPECT_TRUE(AskRunningInstanceToRaise(path, clock));
     EXPECT_EQ(clock.Limits(Deadline{"kRaiseReplyWaitMs", 3000}), 1);

@@ -10,10 +10,16 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/infobar.h>
+#include <wx/listctrl.h>
+#include <wx/spinctrl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
+#include "app/Settings.h"
+#include "gui/ClassroomDialog.h"
+#include "gui/ClassroomHubView.h"
+#include "gui/RobotTile.h"
 #include "gui/UpdateProgressWindow.h"
 #include "store/ManifestLocation.h"
 #include "gui/UpdateDisplay.h"
@@ -146,6 +152,48 @@ TEST_F(SmallScreenTest, NoEmptyBandBelowTheRowsOnceABrainIsConnected) {
     const int used = rows->GetSizer()->GetMinSize().y;
     EXPECT_LE(room, used) << "no more room than the rows take";
     EXPECT_TRUE(m_frame->GetSize().y < withHint || room < used) << "the window shrank, or its rows scroll";
+}
+
+// Classroom Mode for a hub of eight on a small laptop's screen: eight tiles, the list of
+// robots and the controls within the screen, in every language, nothing cut.
+TEST_F(SmallScreenTest, ClassroomModeWithEightTilesFitsASmallLaptop) {
+    if (WorkArea().width < 1366) GTEST_SKIP() << "a screen narrower than a small laptop's";
+    for (const char* language : {"en", "de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        OpenWindow();
+        Settings::WriteText(Settings::kClassroomRobotsAtOnce, "8");
+        ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));
+        ClassroomDialog* station = m_frame->m_classroom;
+        ASSERT_NE(station, nullptr);
+        ASSERT_EQ(station->Hub()->Tiles().size(), 8u);
+        // A long state on every tile: a robot that failed with a reason.
+        HubTurn turn;
+        for (int port = 1; port <= 8; ++port) {
+            RobotLine robot;
+            robot.brain = {"0000B00" + std::to_string(port), "1-" + std::to_string(port) + ".4"};
+            robot.result = RobotResult::Failed;
+            robot.reason = "the Robot Brain could not be read";
+            turn.ended.emplace_back(robot.brain.portPath, robot);
+        }
+        station->HubFollow(turn, {});
+        PumpEvents();
+        ASSERT_TRUE(WaitForLayout(station));
+        EXPECT_TRUE(Within(station->GetRect(), WorkArea()))
+            << "sized " << station->GetSize().x << "x" << station->GetSize().y;
+        const wxRect inside(wxPoint(), station->GetClientSize());
+        for (RobotTile* tile : station->Hub()->Tiles()) {
+            SCOPED_TRACE(tile->PortPath());
+            EXPECT_TRUE(Within(wxRect(station->ScreenToClient(tile->GetScreenPosition()), tile->GetSize()), inside));
+            EXPECT_GE(tile->GetSize().x, tile->GetBestSize().x);
+            EXPECT_GE(tile->GetSize().y, tile->GetBestSize().y);
+            EXPECT_EQ(CutControls(tile), std::vector<std::string>{});
+        }
+        for (wxWindow* control : std::vector<wxWindow*>{station->Robots(), station->AtOnceChoice()})
+            EXPECT_TRUE(Within(wxRect(station->ScreenToClient(control->GetScreenPosition()), control->GetSize()), inside));
+        station->Close();
+        CloseWindow();
+    }
 }
 
 TEST_F(SmallScreenTest, ProgressWindowTextsAreWholeInEveryLanguage) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackProxy.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SlowHttpServer.h"
 #include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
@@ -137,11 +139,7 @@ protected:
     // Runs one whole check against the manifest at source (an address or a mirror folder,
     // written as in the settings); the events it posted, in order.
     std::vector<RecordedEvent> RunCheck(const std::string& source, const TransferLimits& limits = {}) {
-        return RunCheckOn(m_clock, source, limits);
-    }
-    // The same, with its pauses and limit on clock.
-    std::vector<RecordedEvent> RunCheckOn(Clock& clock, const std::string& source, const TransferLimits& limits) {
-        WebDownloader downloader(wxLog::GetActiveTarget(), m_receiver, m_store, clock);
+        WebDownloader downloader(wxLog::GetActiveTarget(), m_receiver, m_store, m_clock);
         downloader.SetSource(SourceFromText(source));
         downloader.SetLimits(limits);
         EXPECT_TRUE(downloader.Start());
@@ -310,7 +308,7 @@ TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
 }
 
 // Short limits stand in for the real ones (100 bytes/s for 30 s, ten minutes per check); the
-// check's limit runs out on the system's clock while the server trickles.
+// check's limit runs out on the test's clock while the server trickles.
 TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithTheirCause) {
     ExpectLog(wxLOG_Error, "Abandoned");
     ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
@@ -325,29 +323,27 @@ TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithThei
     ASSERT_EQ(mkfifo((mirror + "/manifest").c_str(), 0600), 0);
 
     const TransferLimits lowSpeed{10, 100, 1, kWebCheckLimitMs};
-    const TransferLimits checkBound{10, 1, 30, {"a short check limit", 2000}};
     struct SlowCase {
         const char* name;
         std::string url;
         TransferLimits limits;
-        Clock& clock;
         int status;
         std::string logLine;
     };
     const SlowCase cases[] = {
-        {"trickling", trickling.Url("/manifest"), lowSpeed, m_clock, MANIFEST_TOO_SLOW, "the server sends too slowly"},
-        {"silent", silent.Url("/manifest"), lowSpeed, m_clock, MANIFEST_TOO_SLOW, "the server sends too slowly"},
-        {"whole check bound", trickling.Url("/manifest"), checkBound, SystemClock(), MANIFEST_TOO_SLOW,
-         "the server sends too slowly"},
-        {"captive portal", portal.Url("/manifest"), {}, m_clock, MANIFEST_NOT_FIRMWARE_LIST, "is not a firmware list"},
-        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, m_clock, MANIFEST_NOT_A_FILE,
+        {"trickling", trickling.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"silent", silent.Url("/manifest"), lowSpeed, MANIFEST_TOO_SLOW, "the server sends too slowly"},
+        {"captive portal", portal.Url("/manifest"), {}, MANIFEST_NOT_FIRMWARE_LIST, "is not a firmware list"},
+        {"FIFO in a mirror", "file://" + mirror + "/manifest", {}, MANIFEST_NOT_A_FILE,
          "a FIFO, not a regular file"},
     };
     for (const SlowCase& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t logBefore = Log().size();
+        // libcurl keeps its low-speed limit on its own clock, and a transfer it did not end
+        // that way would end at its 10 s time-out with the same result: only time tells.
         const auto started = std::chrono::steady_clock::now();
-        const std::vector<RecordedEvent> events = RunCheckOn(c.clock, c.url, c.limits);
+        const std::vector<RecordedEvent> events = RunCheck(c.url, c.limits);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
@@ -356,6 +352,24 @@ TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithThei
         EXPECT_EQ(Occurrences(log, c.logLine), 1u) << "asked once: asking again would not help\n" << log;
     }
     EXPECT_EQ(portal.RequestCount("/manifest"), 1);
+
+    // The whole check's limit passes at a stroke once the server trickles its answer. The
+    // transfer's own time-out would end it as well, as code 28; the limit ends it from
+    // libcurl's progress call, as code 42.
+    const Deadline checkLimit{"a short check limit", 2000};
+    std::thread limitPasses([&] {
+        if (WaitUntil([&] { return trickling.RequestCount() == 2; }, 15s))
+            m_clock.Sleep(Deadline{"the check's limit passing", checkLimit.ms});
+    });
+    const size_t logBefore = Log().size();
+    const std::vector<RecordedEvent> events = RunCheck(trickling.Url("/manifest"), {10, 1, 30, checkLimit});
+    limitPasses.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EVT_WEB_DOWNLOADER_MANIFEST_FAILURE);
+    EXPECT_EQ(events[0].number, MANIFEST_TOO_SLOW);
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(Occurrences(log, "the server sends too slowly"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "Could not retrieve manifest file: 42 "), 1u) << "ended by the check's limit\n" << log;
     EXPECT_TRUE(m_receiver.updatedTypes.empty());
 }
 

@@ -34,6 +34,7 @@ const char* const kCodeNames[] = {
     "ImageDoesNotFit",
     "WorkerBusy",
     "WorkerNotStarted",
+    "JobFault",
     "StoreFull",
     "StoreReadOnly",
     "StoreLocked",

@@ -44,6 +44,7 @@ enum class ErrorCode {
     ImageDoesNotFit,      // the DFU boot loader's layout cannot take the image: nothing was erased
     WorkerBusy,           // the brain link worker was busy with another job
     WorkerNotStarted,     // the brain link worker's thread could not be created
+    JobFault,             // the worker's job ended by an unexpected exception; the detail says it
     // The store's file (Firmware.db) refused a write.
     StoreFull,            // the disk holding it is full
     StoreReadOnly,        // the file or its folder may not be written

@@ -68,6 +68,8 @@ public:
     DemoBrain& operator=(const DemoBrain&) = delete;
 
     SimulatedBrain& Brain() { return m_brain; }
+    // The test bed it is on, for other robots beside it (DemoBrain(shared, ...)).
+    BrainTestbed& Testbed() { return m_testbed; }
     // Where the test bed keeps its sys and dev trees (removed with the brain).
     std::string TestbedFolder() { return TestbedRoot(m_testbed.Handle()); }
     const FlashModel& BrainFlash() const { return m_flash; }

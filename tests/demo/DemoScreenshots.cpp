@@ -1,6 +1,8 @@
 #include "tests/demo/DemoScreenshots.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <iostream>
 
 #include <wx/dialog.h>
@@ -10,7 +12,10 @@
 
 #include "app/DeviceCatalog.h"
 #include "app/UpdateSummaryText.h"
+#include "app/Settings.h"
 #include "gui/ClassroomDialog.h"
+#include "gui/ClassroomHubView.h"
+#include "gui/RobotTile.h"
 #include "gui/UpdateDisplay.h"
 #include "gui/UpdateProgressWindow.h"
 
@@ -49,21 +54,26 @@ void ShootSummaryWhenShown(const std::string& path, bool* saved) {
     });
 }
 
-// Classroom Mode after two robots: the demo brain, up to date by now, and one whose motor
-// cannot be written, which leaves the large state red.
+// Classroom Mode for a hub of four: the demo brain, up to date by now, and three robots beside
+// it, one of them with a motor that cannot be written, which leaves its tile red.
 bool ShootClassroom(DemoWindow& demo, const std::string& path) {
     OpenMainFrame& frame = demo.Frame();
+    Settings::WriteText(Settings::kClassroomRobotsAtOnce, "4");
     Choose(&frame, frame.m_classroomItem);
     ClassroomDialog* station = frame.m_classroom;
-    const auto handled = [&](int robots) {
-        return station->CurrentState() != ClassroomDialog::State::Updating &&
-               station->CurrentState() != ClassroomDialog::State::Waiting && station->Robots()->GetItemCount() == robots;
+    if (!station || !PumpUntil([&] { return frame.Engine().StandingAside(); }, 20s)) return false;
+    DemoBrain second(demo.Brain().Testbed(), 2, DemoRobot{"0000B001"});
+    DemoBrain third(demo.Brain().Testbed(), 3, DemoRobot{"0000B002", false, 1});
+    DemoBrain fourth(demo.Brain().Testbed(), 4, DemoRobot{"0000B003"});
+    const std::vector<RobotTile*>& tiles = station->Hub()->Tiles();
+    const auto ended = [&] {
+        return station->Robots()->GetItemCount() == 4 &&
+               std::none_of(tiles.begin(), tiles.end(), [](RobotTile* tile) {
+                   return tile->CurrentState() == RobotTile::State::Updating ||
+                          tile->CurrentState() == RobotTile::State::Free;
+               });
     };
-    if (!station || !PumpUntil([&] { return handled(1); }, 60s)) return false;
-    demo.Brain().Unplug();
-    if (!PumpUntil([&] { return station->CurrentState() == ClassroomDialog::State::Waiting; }, 20s)) return false;
-    demo.Brain().PlugIn(DemoRobot{"0000B001", true, 1});
-    if (!PumpUntil([&] { return handled(2); }, 60s)) {
+    if (!PumpUntil(ended, 120s)) {
         std::cerr << "not reached: " << path << "\n";
         return false;
     }

@@ -9,6 +9,8 @@
 #include <wx/translation.h>
 
 #include "comm/CDC.h"
+#include "program/CommandLine.h"
+#include "program/StationRobots.h"
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/EventLoop.h"
 
@@ -45,7 +47,12 @@ DemoWindow::DemoWindow(const std::string& folder, const DfuFaults& firstDfuFault
           [&clock, linkTimeouts](BrainLinkReports& reports) {
               return std::make_unique<CDC>(reports, clock, linkTimeouts);
           },
-          clock)) {
+          clock,
+          std::make_shared<StationRobots>(
+              [&clock, linkTimeouts](BrainLinkReports& reports) {
+                  return std::make_unique<CDC>(reports, clock, linkTimeouts);
+              },
+              clock, CommandLineRequest{}))) {
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame) m_frame = nullptr;
         event.Skip();

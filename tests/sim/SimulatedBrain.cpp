@@ -22,6 +22,9 @@ const int kStartFramesExpected = 5;
 // this often instead of spinning.
 const int kClosedLineRetryMs = 5;
 const int kWriteDeadlineMs = 1000;
+// Far past any wait of the program under test, so that a wait that did not end early
+// shows as an answer no longer kept.
+const std::chrono::minutes kKeptAnswerLimit{1};
 
 bool HasPayload(uint8_t code) {
     switch (code) {
@@ -276,8 +279,37 @@ bool SimulatedBrain::PauseMs(int milliseconds) {
     return !m_stopped.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_stop; });
 }
 
+void SimulatedBrain::KeepNextLateAnswer() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_keepNext = true;
+    m_letGo = false;
+}
+
+void SimulatedBrain::LetKeptAnswerGo() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_letGo = true;
+    }
+    m_stopped.notify_all();
+}
+
+bool SimulatedBrain::KeepsAnAnswer() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_keeping;
+}
+
+bool SimulatedBrain::KeepIfAsked() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_keepNext) return true;
+    m_keepNext = false;
+    m_keeping = true;
+    m_stopped.wait_for(hold, kKeptAnswerLimit, [this] { return m_stop || m_letGo; });
+    m_keeping = false;
+    return !m_stop;
+}
+
 void SimulatedBrain::Send(const SimAnswer& answer) {
-    if (answer.delayMs > 0 && !PauseMs(answer.delayMs)) return;
+    if (answer.delayMs > 0 && (!PauseMs(answer.delayMs) || !KeepIfAsked())) return;
     std::lock_guard<std::mutex> hold(m_lock);
     if (answer.hangUp) {
         CloseLine();

@@ -66,6 +66,11 @@ public:
     // Runs on the brain's thread right after it accepted the switch to DFU; a later test
     // bed uses it to let the brain leave the serial bus and come back as a DFU device.
     void SetDfuSwitchHandler(std::function<void()> handler);
+    // Keeps the next late answer back, past its delay, until LetKeptAnswerGo, or for a
+    // minute at most: while it is kept, whoever asked is provably still waiting for it.
+    void KeepNextLateAnswer();
+    void LetKeptAnswerGo();
+    bool KeepsAnAnswer();
 
 private:
     void Serve();
@@ -75,6 +80,7 @@ private:
     std::vector<uint8_t> ProperAnswer(const std::vector<uint8_t>& frame);
     void Send(const SimAnswer& answer);
     bool PauseMs(int milliseconds);  // false when stopped meanwhile
+    bool KeepIfAsked();              // the same
     void CloseLine();
     // Wakes the brain's thread from its poll.
     void Wake();
@@ -92,6 +98,9 @@ private:
     int m_line = -1;
     bool m_stop = false;
     bool m_dfuSwitchAnnounced = false;
+    bool m_keepNext = false;  // the next late answer is to be kept back
+    bool m_keeping = false;
+    bool m_letGo = false;
     std::condition_variable m_stopped;
     unsigned long m_wakeups = 0;  // wake-ups the brain's thread has taken
     std::condition_variable m_woken;

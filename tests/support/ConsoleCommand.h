@@ -26,18 +26,21 @@
 #include "tests/support/TestFolders.h"
 
 // words without the program's name. answer is what a user at a terminal types when asked
-// (none: standard input is no terminal); terminal: standard output is one.
+// (none: standard input is no terminal); terminal: standard output is one. makeLink, when
+// given, builds the workers instead of the real one on the simulated link's time-outs.
 inline int RunConsoleCommand(std::vector<std::string> words, std::ostream& out, std::ostream& err, Clock& clock,
-                             const std::string& answer = "", bool terminal = false) {
+                             const std::string& answer = "", bool terminal = false,
+                             OKTUAppEngine::BrainLinkFactory makeLink = {}) {
     words.insert(words.begin(), "oktu-firmware-update");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     const CommandLineRequest request = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     std::istringstream in(answer);
     ConsoleStreams streams{out, err, in, terminal, !answer.empty()};
-    const auto makeLink = [&clock](BrainLinkReports& reports) {
-        return std::make_unique<CDC>(reports, clock, kSimulatedLinkTimeouts);
-    };
+    if (!makeLink)
+        makeLink = [&clock](BrainLinkReports& reports) {
+            return std::make_unique<CDC>(reports, clock, kSimulatedLinkTimeouts);
+        };
     return RunBrainCommand(request, makeLink, streams, clock);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // The window classes with their controls and dialogs opened to the tests.
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/stattext.h>
@@ -45,10 +49,26 @@ public:
     }
 };
 
+// The robots of a hub with no Robot Brain on it, for windows whose tests connect none: Classroom
+// Mode's station for several robots at once then handles none.
+class HubWithoutBrains final : public HubRobots {
+public:
+    std::vector<std::string> BrainsConnected() override { return {}; }
+    RobotLine Handle(const std::string& portPath, const std::string&, RobotWatch&,
+                     const std::function<bool()>&) override {
+        RobotLine line;
+        line.brain.portPath = portPath;
+        line.result = RobotResult::Failed;
+        line.reason = "no Robot Brain is connected";
+        return line;
+    }
+};
+
 class OpenMainFrame : public OpenFrame<MainFrame> {
 public:
-    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock())
-        : OpenFrame<MainFrame>(makeBrainLink, clock) {
+    explicit OpenMainFrame(const OKTUAppEngine::BrainLinkFactory& makeBrainLink, Clock& clock = SystemClock(),
+                           std::shared_ptr<HubRobots> hubRobots = std::make_shared<HubWithoutBrains>())
+        : OpenFrame<MainFrame>(makeBrainLink, std::move(hubRobots), clock) {
         // Bound before the first check can end; the window's own handlers still run.
         Bind(EVT_WEB_DOWNLOADER_COMPLETE, &OpenMainFrame::CountWebCheckEnd, this);
         Bind(EVT_WEB_DOWNLOADER_MANIFEST_FAILURE, &OpenMainFrame::CountWebCheckEnd, this);
@@ -63,6 +83,7 @@ public:
     using MainFrame::m_aboutDialog;
     using MainFrame::m_historyDialog;
     using MainFrame::m_classroom;
+    using MainFrame::m_hub;
     using MainFrame::m_resourcesDirectory;
 
     // The folder the firmware chooser answers with when set: GTK's folder chooser takes a

@@ -47,11 +47,11 @@ protected:
     }
     SimulatedBrain& Brain() { return *m_brains.front(); }
 
-    void StartWorker() {
+    void StartWorker(const SerialTimeouts& timeouts = kSimulatedLinkTimeouts) {
         m_engine = std::make_unique<OKTUAppEngine>(
             &m_window,
-            [this](BrainLinkReports& reports) {
-                auto worker = std::make_unique<CDC>(reports, m_clock, kSimulatedLinkTimeouts);
+            [this, timeouts](BrainLinkReports& reports) {
+                auto worker = std::make_unique<CDC>(reports, m_clock, timeouts);
                 m_worker = worker.get();
                 return worker;
             },
