@@ -60,15 +60,19 @@ void CDC::BrainUpdateJob() {
         return;
     }
 
-    // Neither failure ends the update: a brain that refused the switch may still be on its way
-    // into DFU mode, and the wait decides.
-    const Error erased = m_protocol.EraseEeprom(kEepromAreaCatalog);
-    if (erased.Failed()) wxLogError("Erase EEPROM failed: %s", erased.Text());
-    const Error switched = m_protocol.SwitchToDfuMode();
-    if (switched.Ok())
-        m_reports.ShowUpgradeWait();
-    else
-        wxLogError("Switch to DFU mode failed: %s", switched.Text());
+    // A brain found only in DFU mode is already where the switch would take it, and has no
+    // serial link to be asked over: asking would only log two failures of a rescue that works.
+    if (!m_portName.empty()) {
+        // Neither failure ends the update: a brain that refused the switch may still be on its
+        // way into DFU mode, and the wait decides.
+        const Error erased = m_protocol.EraseEeprom(kEepromAreaCatalog);
+        if (erased.Failed()) wxLogError("Erase EEPROM failed: %s", erased.Text());
+        const Error switched = m_protocol.SwitchToDfuMode();
+        if (switched.Ok())
+            m_reports.ShowUpgradeWait();
+        else
+            wxLogError("Switch to DFU mode failed: %s", switched.Text());
+    }
     m_reports.ReportUpdatePhase(BRAIN, 0, UpdatePhase::WaitingForBootLoader);
     m_port.Close();
     m_dfu->Poll();

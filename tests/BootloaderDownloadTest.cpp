@@ -16,6 +16,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ TEST_F(BootloaderDownloadTest, DeviceFlashEqualsTheImageAfterATransfer) {
 }
 
 TEST_F(BootloaderDownloadTest, FaultsEndTheTransferWithTheirResult) {
+    ExpectLog(wxLOG_Warning, "ReadAck timeout");
     struct Case {
         const char* name;
         std::function<void(TextBootloader&)> fault;
@@ -217,6 +219,7 @@ TEST_F(BootloaderDownloadTest, UnacknowledgedAddressIsOnlyLogged) {
 }
 
 TEST_F(BootloaderDownloadTest, EraseTriesThreeTimes) {
+    ExpectLog(wxLOG_Warning, "Erase failed");
     Bootloader([](TextBootloader& b) {
         SimFault refused = Kind(FaultKind::kNack);
         refused.times = 2;

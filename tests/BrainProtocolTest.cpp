@@ -16,6 +16,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -330,6 +331,7 @@ TEST_F(BrainProtocolTest, ValidationComparesAllButTheLastByte) {
 }
 
 TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: No response received");
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     SimFault late = Kind(FaultKind::kLate);
     // Each try reads one byte until its time-out: the answer comes half-way through the third.
@@ -342,6 +344,7 @@ TEST_F(BrainProtocolTest, PortBootloaderAnswerMayComeOnALaterTry) {
 }
 
 TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: No response received");
     m_rig.brain.Change([](BrainState& s) { s.selectedPort = 3; });
     m_rig.brain.InjectFault(CMD_START_I2C_BOOTLOADER, Kind(FaultKind::kSilence));
     EXPECT_EQ((m_protocol.StartI2CBootloader()).Code(), ErrorCode::NoAnswer);
@@ -351,6 +354,7 @@ TEST_F(BrainProtocolTest, PortBootloaderGivesUpAfterFiveEmptyTries) {
 
 // The acknowledgement primitives, through the controller's bootloader.
 TEST_F(BrainProtocolTest, AcknowledgementRefusedAtOnceOrAfterThreeEmptyTries) {
+    ExpectLog(wxLOG_Warning, "ReadAck timeout");
     ASSERT_TRUE((m_protocol.StartJoystickBootloader()).Ok());
     m_rig.brain.WithBootloader(0, [](TextBootloader& b) { b.Faults().Inject('$', Kind(FaultKind::kNack)); });
     const Error refused = m_protocol.CommandAck("$");

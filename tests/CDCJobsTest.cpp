@@ -16,6 +16,7 @@
 #include "comm/DFUManager.h"
 #include "tests/sim/BrainFirmware.h"
 #include "tests/sim/DeviceNodeAccess.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/WorkerFixture.h"
 
 namespace {
@@ -166,6 +167,7 @@ TEST_F(CDCJobsTest, PortDeviceUpdateWritesTheImageAndReportsSuccess) {
 }
 
 TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     Settings::WriteBool(Settings::kLogCommData, true);  // shows every byte written
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kNack, 3));
@@ -185,6 +187,8 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderRefusingThreeTimesEndsWithoutClosingQ) {
 }
 
 TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
+    ExpectLog(wxLOG_Warning, "StartI2CBootloader: No response received");
+    ExpectLog(wxLOG_Error, "CDC StartI2CBootloader failed");
     StartWithBrain();
     Brain().InjectFault(CMD_START_I2C_BOOTLOADER, Fault(FaultKind::kSilence, 2));
     ASSERT_TRUE(Worker().StartDeviceUpdate(kImageBytes, kImage.size(), 3).Ok());
@@ -197,6 +201,9 @@ TEST_F(CDCJobsTest, PortDeviceBootloaderSilentTwiceThenAcceptingIsUpdated) {
 }
 
 TEST_F(CDCJobsTest, FailedUpdatesEndWithTheClosingQAndTheirResult) {
+    ExpectLog(wxLOG_Warning, "ReadAck timeout");
+    ExpectLog(wxLOG_Error, "Update of the Controller failed: checking the image: line");
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     StartWithBrain();
     const std::string notAnImage = "31 40\n@F000\n";  // data before any address
 
@@ -248,6 +255,9 @@ class CDCRefusedImageTest : public CDCJobsTest, public testing::WithParamInterfa
 
 TEST_P(CDCRefusedImageTest, NeverReachesTheDeviceAndTheUserIsToldWhy) {
     const RefusedImage& c = GetParam();
+    ExpectLog(wxLOG_Warning, "ReadAck timeout");  // the closing q the controller's job sends all the same
+    ExpectLog(wxLOG_Error, "Update of the Controller failed: checking the image");
+    ExpectLog(wxLOG_Error, "Update of the Motor on port 3 failed: checking the image");
     StartWithBrain();
     const auto* bytes = reinterpret_cast<const uint8_t*>(c.image.data());
     for (int port : {0, 3}) {
@@ -328,6 +338,7 @@ TEST_F(CDCJobsTest, EngineClosingDuringAJobStopsTheWorkerAfterItsReport) {
 }
 
 TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
+    ExpectLog(wxLOG_Error, "Write Default EEPROM failed");
     StartWithBrain();
     // No serial-number job yet: the default configuration is expected with zeros there.
     EXPECT_EQ(InformationAfter([&] { return Worker().StartWriteDefaultEeprom(); }),
@@ -352,6 +363,12 @@ TEST_F(CDCJobsTest, FactoryJobsShowTheirTexts) {
 }
 
 TEST_F(CDCJobsTest, FailedFactoryJobsShowTheirTexts) {
+    ExpectLog(wxLOG_Error, "WriteBrainSerialNumber");
+    ExpectLog(wxLOG_Error, "Set Serial Number failed");
+    ExpectLog(wxLOG_Error, "EraseEeprom type");
+    ExpectLog(wxLOG_Error, "Erase Catalog failed");
+    ExpectLog(wxLOG_Error, "Erase EEPROM failed");
+    ExpectLog(wxLOG_Error, "Write Default EEPROM failed");
     StartWithBrain();
     Brain().InjectFault(CMD_WRITE_SERIAL_NUMBER, Fault(FaultKind::kNack));
     EXPECT_EQ(InformationAfter([&] { return Worker().StartSetSerialNumber(7); }), "Setting the serial number failed.");
@@ -474,6 +491,7 @@ TEST_F(BrainUpdateTest, ImageIsWrittenOverDfuAndTheBrainComesBack) {
 }
 
 TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
+    ExpectLog(wxLOG_Error, "waiting for the DFU boot loader: Timeout while waiting for DFU");
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
     ASSERT_TRUE(WaitForOutcome());
@@ -493,6 +511,11 @@ TEST_F(BrainUpdateTest, BrainThatNeverEntersDfuModeFailsAfterTheWaitLimit) {
 }
 
 TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
+    // The brain's boot loader may have left by the time it is opened once more (-4: no device),
+    // and so may a serial port the scan found (2: no such file).
+    AllowLog(wxLOG_Error, "failed: -4");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM");
+    ExpectLog(wxLOG_Error, "Timeout while waiting for CDC after DFU update");
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
@@ -510,6 +533,7 @@ TEST_F(BrainUpdateTest, SerialPortNotBackInTimeStillReportsTheDownload) {
 }
 
 TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_UNKNOWN, state");
     DfuFaults faults;
     faults.failDataBlock = 3;
     faults.dataStatus = 0x0A;
@@ -529,6 +553,7 @@ TEST_F(BrainUpdateTest, FailedDownloadIsReportedAfterTheScan) {
 }
 
 TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: checking the image: its initial stack pointer");
     std::vector<uint8_t> image = BrainImage();
     image[3] = 0x00;  // the stack pointer 0x00008000 is not in RAM
     ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
@@ -547,6 +572,7 @@ TEST_F(BrainUpdateTest, ImageThatIsNotBrainFirmwareNeverSwitchesTheBrain) {
 
 // Which of two brains in DFU mode is the one being updated cannot be told, so neither is written.
 TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitch) {
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed");
     PlugDfuDevice();
     ASSERT_TRUE(WaitForLine("Device change detected")) << "libusb knows the boot loader";
     const std::vector<uint8_t> image = BrainImage();
@@ -563,6 +589,7 @@ TEST_F(BrainUpdateTest, BrainAlreadyWaitingInDfuModeStopsTheUpdateBeforeTheSwitc
 }
 
 TEST_F(BrainUpdateTest, TwoBootLoadersAppearingAfterTheSwitchAreNeitherWritten) {
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: waiting for the DFU boot loader");
     // The worker's look for the boot loader waits until both are there.
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
@@ -594,6 +621,8 @@ DfuFaults CorruptingFlash() {
 }
 
 TEST_F(BrainUpdateTest, WriteThatCannotBeVerifiedFailsWithAClearMessage) {
+    ExpectLog(wxLOG_Warning, "Verify: the flash differs from the image first at");
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: verifying the write");
     UpdateWithFaults(CorruptingFlash());
     ExpectOutcome(EVT_DEVICE_UPGRADE_FAILED, BRAIN, 0);
     // Written twice: the second write erases again first.
@@ -621,6 +650,7 @@ void PrintTo(const UntouchedBootLoader& c, std::ostream* out) { *out << c.name; 
 class UntouchedBootLoaderTest : public BrainUpdateTest, public testing::WithParamInterface<UntouchedBootLoader> {};
 
 TEST_P(UntouchedBootLoaderTest, FailsWithoutWaitingForTheBrainsReturn) {
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed");
     m_clock.Hold(kDfuWaitStepMs);
     const std::vector<uint8_t> image = BrainImage();
     ASSERT_TRUE(Worker().StartBrainUpdate(image.data(), image.size()).Ok());
@@ -684,6 +714,7 @@ protected:
 };
 
 TEST_F(DeniedBrainUpdateTest, BootLoaderThatCannotBeOpenedFailsAtOnceNamingTheMissingRule) {
+    ExpectLog(wxLOG_Error, "the DFU boot loader is there, but this user may not open it (AccessDenied)");
     // Plugged early so that no look for it comes before it is denied; while the brain is on
     // the serial bus nothing looks.
     PlugDfuDevice();

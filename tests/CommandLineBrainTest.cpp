@@ -42,12 +42,13 @@
 #include "tests/support/ConsoleCommand.h"
 #include "tests/support/DemoBrainClock.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/OddSerialNumbers.h"
+#include "tests/support/OddDeviceTexts.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SharedText.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -161,7 +162,15 @@ TEST_F(CommandLineBrainTest, ListShowsTheBrainItsControllerAndPortsAsTextAndJson
 // A data folder that refuses the history's row leaves the devices as they were: the update says
 // why and fails, whether the folder is read-only or full.
 TEST_F(CommandLineBrainTest, UpdateWhoseHistoryCannotBeWrittenLeavesTheDevicesAlone) {
-    SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
+    ExpectLog(wxLOG_Error, "Robots seen: the robot");
+    ExpectLog(wxLOG_Error, "Update history: the CONTROLLER update started");
+    ExpectLog(wxLOG_Error, "recording the update before writing: attempt to write a readonly database");
+    ExpectLog(wxLOG_Error, "Update history: the BRAIN update started");
+        ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
+    ExpectLog(wxLOG_Error, "Update history: the SONAR_SENSOR update started");
+    ExpectLog(wxLOG_Error, "recording the update before writing: database or disk is full");
+        SmallDisk disk(m_folders.DataDirectory(), 4 * 1024 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
     PlugIn();
     CheckTheWeb();
@@ -269,6 +278,12 @@ TEST_F(CommandLineBrainTest, UpdateAllWritesWhatIsStoredAndNamesWhatIsNot) {
 }
 
 TEST_F(CommandLineBrainTest, AFailedDeviceEndsWithItsReasonAndExitCodeOne) {
+    // The brain's boot loader may have left by the time it is opened once more (-4: no device),
+    // and so may a serial port the scan found (2: no such file).
+    AllowLog(wxLOG_Error, "failed: -4");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM");
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
     unplugged.unplugAtDataBlock = 4;
     PlugIn(unplugged);
@@ -303,6 +318,8 @@ struct FaultCase {
     int port;
     ErrorCode cause;
     const char* step = nullptr;  // what was being done, where the sentence depends on it
+    // Logged on the way, besides the failure itself: the tries that failed first.
+    std::vector<std::pair<wxLogLevel, std::string>> alsoLogged = {};
 };
 
 // ctest's test names show the case by its name.
@@ -333,11 +350,15 @@ std::vector<FaultCase> FaultCases() {
          ErrorCode::BootLoaderBusy},
         {"BrainReadBackComesShort", shortReadBack, {}, nullptr, {"update", "brain"}, BRAIN, 0,
          ErrorCode::MalformedAnswer, kReadingBackStep},
-        {"BrainFlashReadsBackWrong", corrupting, {}, nullptr, {"update", "brain"}, BRAIN, 0, ErrorCode::VerifyFailed},
+        {"BrainFlashReadsBackWrong", corrupting, {}, nullptr, {"update", "brain"}, BRAIN, 0, ErrorCode::VerifyFailed,
+         nullptr, {{wxLOG_Warning, "Verify: the flash differs from the image"}}},
         {"BootLoaderNeverAppears", {}, staysPut, nullptr, {"update", "brain"}, BRAIN, 0,
          ErrorCode::BootLoaderNotSeen},
         {"PortDeviceBootLoaderStaysSilent", {}, {}, spoiledStarts(FaultKind::kSilence), {"update", "port", "1"},
-         MOTOR, 1, ErrorCode::BootLoaderSilent},
+         MOTOR, 1, ErrorCode::BootLoaderSilent, nullptr,
+         {{wxLOG_Warning, "StartI2CBootloader: No response received"},
+          {wxLOG_Error, "CDC StartI2CBootloader failed"},
+          {wxLOG_Warning, "ReadAck timeout"}}},  // the closing q, which no boot loader answers
         {"PortDeviceRefusesItsBootLoader", {}, {}, spoiledStarts(FaultKind::kNack), {"update", "port", "1"}, MOTOR,
          1, ErrorCode::Refused},
         {"PortDeviceRefusesTheChecksum", {}, {},
@@ -350,7 +371,8 @@ std::vector<FaultCase> FaultCases() {
              refused.times = kEraseTries;
              b.Faults().Inject('z', refused);
          }),
-         {"update", "controller"}, CONTROLLER, 0, ErrorCode::EraseFailed},
+         {"update", "controller"}, CONTROLLER, 0, ErrorCode::EraseFailed, nullptr,
+         {{wxLOG_Warning, "Erase failed"}}},
     };
 }
 
@@ -358,6 +380,8 @@ class CommandLineFaultTest : public CommandLineBrainTest, public testing::WithPa
 
 TEST_P(CommandLineFaultTest, EndsWithItsOwnSentenceInTheSummaryAndTheHistory) {
     const FaultCase& c = GetParam();
+    ExpectLog(wxLOG_Error, "Update of the " + StepDeviceName(c.type, c.port).utf8_string() + " failed");
+    for (const auto& [level, part] : c.alsoLogged) ExpectLog(level, part);
     CheckTheWeb();
     // A boot loader that never comes need not be looked for in real time; one that comes
     // is, as the demo brain takes its time.
@@ -465,6 +489,8 @@ TEST_F(CommandLineBrainTest, ReinstallWithNothingStoredSaysWhatToRun) {
 
 // Written and verified, but the boot loader's reset never brings the brain back: not "Updated".
 TEST_F(CommandLineBrainTest, ABrainThatDoesNotComeBackAfterItsWriteIsUnconfirmed) {
+    ExpectLog(wxLOG_Error, "Timeout while waiting for CDC after DFU update");
+    ExpectLog(wxLOG_Error, "The BRAIN was written but is not confirmed: Written and checked, but the Robot Brain did");
     DemoBrainStory staysAway;
     staysAway.staysAwayAfterDfu = true;
     PlugIn({}, staysAway);
@@ -500,6 +526,7 @@ struct PowerCase {
 };
 
 TEST_F(CommandLineBrainTest, TheBatteryIsAskedBeforeTheBrainIsWritten) {
+    ExpectLog(wxLOG_Warning, "The computer runs on its battery");
     const PowerCase cases[] = {
         {"low battery refuses", PrivateSystemBus::Peers::LogindAndUPower, true, 9.7, false, "all", false,
          "Connect the charger: the battery is at 9 %. A computer that turns off while firmware is written can leave "
@@ -603,6 +630,7 @@ const char kCrashingRunVariable[] = "OKTU_TEST_CRASHING_RUN_DATA";
 // A power cut or a kill -9 while a port device is written: the next start finds the run's
 // rows, the brain's finished and the port device's interrupted, and says which device to update.
 TEST_F(CommandLineBrainTest, AKillDuringAPortDevicesWriteIsFoundAtTheNextStart) {
+    ExpectLog(wxLOG_Warning, "Update history: The last update was interrupted while writing the Motor on port");
     if (const char* data = getenv(kCrashingRunVariable)) {
         // The run to be killed, in a process of its own on the first run's store.
         setenv("XDG_DATA_HOME", data, 1);
@@ -652,6 +680,10 @@ TEST_F(CommandLineBrainTest, AKillDuringAPortDevicesWriteIsFoundAtTheNextStart) 
 // fails; each gets its line, the station waits for each to leave, and Ctrl-C ends it with
 // the tally. The history then holds one robot per serial number with the versions written.
 TEST_F(CommandLineBrainTest, StationUpdatesRobotsInTurnAndTalliesThem) {
+    // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
+    // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
+    AllowLog(wxLOG_Error, "Error opening serial port");
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     PlugIn();
     CheckTheWeb();
     SharedText out, err;
@@ -781,10 +813,10 @@ TEST_F(CommandLineBrainTest, StationTouchesNoneOfTwoBrainsThenTakesTheOneLeft) {
 // shows it as text in its line, its JSON and its tally.
 TEST_F(CommandLineBrainTest, OddSerialNumbersAreShownAsText) {
     PlugIn();
-    for (const OddSerialNumber& c : OddSerialNumbers()) {
+    for (const OddDeviceText& c : OddDeviceTexts()) {
         SCOPED_TRACE(c.name);
         m_brain->Unplug();
-        m_brain->PlugIn(DemoRobot{c.bytes, true, 0});
+        m_brain->PlugIn(DemoRobot{c.reported, true, 0});
         const CommandRun list = Run({"list", "--json"});
         ASSERT_EQ(list.exitCode, EXIT_OK) << list.err;
         EXPECT_EQ(nlohmann::json::parse(list.out)[0]["version"], "1.22") << list.out;
@@ -829,6 +861,7 @@ TEST_F(CommandLineBrainTest, AnUnknownPortDeviceIsNamedByItsCode) {
 // A brain that answers, but with bytes that make no reply, is named as such, and two brains
 // are told of once; with --json each failure is one object, with the command's exit code.
 TEST_F(CommandLineBrainTest, ABrainNotFoundOrNotUnderstoodIsNamedOnceAndJsonSaysWhy) {
+    ExpectLog(wxLOG_Error, "Invalid response header");
     const std::string notUnderstood = OneLine(ShownText(kBrainNotUnderstoodText)).utf8_string();
     struct Case {
         const char* name;
@@ -878,6 +911,7 @@ TEST_F(CommandLineBrainTest, ABrainNotFoundOrNotUnderstoodIsNamedOnceAndJsonSays
 
 // Two brains at once after a write: neither one's versions are taken for the robot written.
 TEST_F(CommandLineBrainTest, ASecondBrainPluggedInDuringAWriteLeavesItUnconfirmed) {
+    ExpectLog(wxLOG_Warning, "Update history: the CONTROLLER update started");
     PlugIn();
     CheckTheWeb();
     std::thread classroom([&] {
@@ -902,6 +936,7 @@ TEST_F(CommandLineBrainTest, ASecondBrainPluggedInDuringAWriteLeavesItUnconfirme
 // for this robot. update says the brain is unconfirmed and why; the history keeps each robot
 // apart; the station counts the first robot unconfirmed and takes the other one next.
 TEST_F(CommandLineBrainTest, AnotherRobotConnectedDuringAWriteIsNeverTakenForTheFirst) {
+    ExpectLog(wxLOG_Error, "The BRAIN was written but is not confirmed: Written, but another robot was connected");
     const std::string otherRobot = "Written, but another robot was connected before the Robot Brain was seen running "
                                    "its new firmware: connect only this robot and check its version";
     DemoBrainStory replaced;
@@ -931,6 +966,7 @@ TEST_F(CommandLineBrainTest, AnotherRobotConnectedDuringAWriteIsNeverTakenForThe
 }
 
 TEST_F(CommandLineBrainTest, TheStationCountsARobotReplacedDuringItsWriteUnconfirmedAndTakesTheOtherNext) {
+    ExpectLog(wxLOG_Error, "The BRAIN was written but is not confirmed: Written, but another robot was connected");
     DemoBrainStory replaced;
     replaced.anotherRobotAfterDfu = "0000B001";
     PlugIn({}, replaced);

@@ -21,6 +21,7 @@
 #include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -278,9 +279,9 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
         for (const OddDeviceText& odd : OddDeviceTexts()) {
             UpdateHistoryRow row;
             row.startedUtc = row.endedUtc = "2026-12-15T10:00:00Z";
-            row.serialNumber = odd.serialNumber;
+            row.serialNumber = odd.reported;
             row.deviceType = "BRAIN";
-            row.versionBefore = row.versionAfter = odd.version;
+            row.versionBefore = row.versionAfter = odd.reported;
             row.result = kHistorySucceeded;
             ASSERT_TRUE(store.AddHistory(row).Ok());
         }
@@ -292,8 +293,7 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
         EXPECT_FALSE(wxString::FromUTF8(run.out).empty()) << "valid UTF-8";
         EXPECT_EQ(run.out.find("unknown serial"), std::string::npos);
         for (const OddDeviceText& odd : OddDeviceTexts()) {
-            EXPECT_NE(run.out.find(odd.shownSerialNumber), std::string::npos) << odd.shownSerialNumber;
-            EXPECT_NE(run.out.find(odd.shownVersion), std::string::npos) << odd.shownVersion;
+            EXPECT_NE(run.out.find(odd.shown), std::string::npos) << odd.name;
         }
     }
     const nlohmann::json rows = nlohmann::json::parse(Start("history --json").out);
@@ -303,12 +303,11 @@ TEST_F(CommandLineTest, DeviceTextsAreShownEscapedByEveryHistoryOutput) {
     ASSERT_EQ(robots.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const OddDeviceText& odd = cases[cases.size() - 1 - i];  // newest first
-        EXPECT_EQ(rows[i]["serial_number"], odd.shownSerialNumber);
-        EXPECT_EQ(rows[i]["version_after"], odd.shownVersion);
+        EXPECT_EQ(rows[i]["serial_number"], odd.shown);
+        EXPECT_EQ(rows[i]["version_after"], odd.shown);
         EXPECT_NE(std::find_if(robots.begin(), robots.end(),
                                [&](const nlohmann::json& robot) {
-                                   return robot["serial_number"] == odd.shownSerialNumber &&
-                                          robot["brain_version"] == odd.shownVersion;
+                                   return robot["serial_number"] == odd.shown && robot["brain_version"] == odd.shown;
                                }),
                   robots.end());
     }
@@ -504,6 +503,7 @@ TEST_F(CommandLineTest, AnotherRunningCopyEndsWithExitCodeFiveAndSaysWhichCopy) 
 }
 
 TEST_F(CommandLineTest, ExportMirrorWritesTheStoredFirmwareAndItsListIntoTheFolder) {
+    ExpectLog(wxLOG_Error, "Mirror export failed: no firmware has been downloaded yet");
     const std::string mirror = m_folders.Root() + "/stick/oktu firmware";
     EXPECT_EQ(Start("export-mirror '" + mirror + "'").exitCode, 1) << "nothing downloaded yet";
     EXPECT_FALSE(std::filesystem::exists(m_folders.Root() + "/stick")) << "nothing to save creates no folder";
@@ -537,6 +537,7 @@ namespace {
 // (exit code 4), never "No new firmware was available."; a check that fails as a whole still
 // prints one JSON object for a script.
 TEST_F(CommandLineTest, CheckThatCannotStoreWhatItFoundFails) {
+    ExpectLog(wxLOG_Error, "Could not read manifest manifest.txt in mirror folder");
     const std::string mirror = m_folders.Root() + "/stick";
     std::filesystem::create_directories(mirror);
     WriteDemoMirror(mirror);

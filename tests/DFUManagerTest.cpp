@@ -15,6 +15,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingReports.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TEST_F(DFUManagerTest, WritesTheImageAboveTheBootLoaderReadsItBackAndRestartsThe
 }
 
 TEST_F(DFUManagerTest, FlashThatReadsBackWrongIsWrittenOnceMore) {
+    ExpectLog(wxLOG_Warning, "Verify: the flash differs from the image first at");
     struct Case {
         const char* name;
         int corruptTimes;

@@ -18,7 +18,7 @@
 #include "gui/MessageDialogBase.h"
 #include "gui/Pictures.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/OddSerialNumbers.h"
+#include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OpenWindows.h"
 
@@ -89,13 +89,13 @@ TEST_F(DialogsTest, ButtonFontFallsBackWhereTahomaIsMissing) {
 // A robot's serial number is shown as the device's bytes escaped, never empty; only a brain
 // without one is "unknown serial".
 TEST_F(DialogsTest, ClassroomListShowsEachRobotsSerialNumberAsText) {
-    std::vector<OddSerialNumber> cases = OddSerialNumbers();
+    std::vector<OddDeviceText> cases = OddDeviceTexts();
     cases.push_back({"none", "", "unknown serial"});
-    for (const OddSerialNumber& c : cases) {
+    for (const OddDeviceText& c : cases) {
         SCOPED_TRACE(c.name);
         auto* station = new ClassroomDialog(m_frame, {}, "Blocko for OKTU", 1);
         station->BrainStatus(1);
-        station->ScanEnded({c.bytes, "1-1"}, false);
+        station->ScanEnded({c.reported, "1-1"}, false);
         ASSERT_EQ(station->Robots()->GetItemCount(), 1);
         EXPECT_EQ(station->Robots()->GetItemText(0, 0).utf8_string(), c.shown);
         station->Destroy();

@@ -27,6 +27,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -128,6 +129,7 @@ TEST(UpdateRunTest, HandsOutOneRequestAtATimeAndEndsWhenAllEnded) {
 // What the scan reports of the device being written decides whether its write counts: a
 // report of another device (or none at all) changes nothing.
 TEST(UpdateRunTest, WriteIsUnconfirmedWhenTheDeviceCameBackWrongAndTheRestIsDropped) {
+    ExpectLog(wxLOG_Error, "The MOTOR was written but is not confirmed: Written and checked, but the Motor on port");
     struct Seen { int type; int port; bool present; bool runsFirmware; const char* version; };
     struct Case { const char* name; std::vector<Seen> seen; UpdateOutcome outcome; };
     const Case cases[] = {
@@ -217,6 +219,7 @@ TEST_F(HistoryRecorderTest, RowWrittenAheadIsCompletedAndTakesTheVersionOfTheNex
 }
 
 TEST_F(HistoryRecorderTest, RowsLeftRunningAreInterruptedAndToldOnce) {
+    ExpectLog(wxLOG_Warning, "Update history: The last update was interrupted while writing the Robot Brain SN");
     HistoryRecorder history(m_store, [] {});
     UpdateStep step = Step(BRAIN, 0);
     step.serialNumber = "SN-9";
@@ -235,6 +238,7 @@ TEST_F(HistoryRecorderTest, RowsLeftRunningAreInterruptedAndToldOnce) {
 using StoredVersionsTest = StoreFixture;
 
 TEST_F(StoredVersionsTest, ReadsTheEnvironmentChosenOnceAndRetriesWhileTheStoreIsHeld) {
+    ExpectLog(wxLOG_Warning, "The firmware store is locked by another program");
     ASSERT_TRUE(m_store.StoreFirmware("BRAIN", "1.20", "blocko", reinterpret_cast<const uint8_t*>("b"), 1).Ok());
     ASSERT_TRUE(m_store.StoreFirmware("BRAIN", "1.19", "scriba", reinterpret_cast<const uint8_t*>("s"), 1).Ok());
     FakeClock clock;
@@ -298,6 +302,8 @@ TEST(WebCheckResultsTest, KeepsWhatTheLastCheckHandedOver) {
 using UpdateImageLoadTest = StoreFixture;
 
 TEST_F(UpdateImageLoadTest, ImageComesFromTheStoreOrAFileAndIsCheckedBeforeAnythingIsQueued) {
+    ExpectLog(wxLOG_Error, "could not be used");
+    ExpectLog(wxLOG_Error, "motor.txt was refused");
     WorkerCalls calls;
     RecordingBrainLink worker(calls);
     const std::string path = m_folders.Root() + "/motor.txt";
@@ -338,6 +344,8 @@ TEST_F(UpdateImageLoadTest, ImageComesFromTheStoreOrAFileAndIsCheckedBeforeAnyth
 // With a key set for the source, only an image its key's list named is written, whether the
 // user set the key or the machine's keys file did.
 TEST_F(UpdateImageLoadTest, WithAKeyOnlyImagesOfListsSignedByItAreWritten) {
+    ExpectLog(wxLOG_Error, "The stored firmware for the Motor came from a list not signed, the source's key is");
+    ExpectLog(wxLOG_Error, "The stored firmware for the Motor came from a list signed by key");
     const std::string key = "RWT+PIckVIWnHhleXnk0EFLOG+dPxG+gPVj/fVJJEDNFjJnQ/6X/IVtc";
     const std::string keyId = "1EA7855424873CFE";
     WorkerCalls calls;

@@ -16,6 +16,7 @@
 #include "app/FailureSentences.h"
 #include "app/OKTUAppEngine.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -107,6 +108,7 @@ private:
 };
 
 TEST(EngineReportThreadTest, NextUpdateIsHandedOverFromTheReportThreadAndReportsKeepTheirOrder) {
+    ExpectLog(wxLOG_Error, "Update of the Controller failed: (BootLoaderSilent).");
     TestFolders folders;
     EventRecorder window;
     ThreadedWorker* worker = nullptr;

@@ -13,6 +13,7 @@
 #include "tests/support/EventRecorder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingBrainLink.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -69,6 +70,7 @@ TEST_F(EngineStoreStartTest, StartsInTheLastEnvironmentAndReadsItsVersionsOnce) 
 // check on its own thread then sets the file aside, tells the user, and the versions are read
 // again from the fresh store.
 TEST_F(EngineStoreStartTest, DamageFoundByTheBackgroundCheckIsSetAsideToldAndTheVersionsReadAgain) {
+    ExpectLog(wxLOG_Error, "Firmware.db is damaged");
     // Different images: the store keeps an image it already holds only once.
     for (int n = 0; n < 12; ++n)
         Store("MOTOR", std::to_string(n).c_str(), "blocko", std::string(3000, static_cast<char>('a' + n)));

@@ -10,6 +10,7 @@
 #include "store/RobotsSeen.h"
 #include "tests/support/DamagedStore.h"
 #include "tests/support/StoredImages.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -112,6 +113,7 @@ TEST_F(FirmwareStoreVersionsTest, AFileOfSchema103GainsTheRobotsSeenAndKeepsOneR
 // Every page after the roots of the tables and the index holds image bytes: with all of them
 // overwritten, the versions still read, while the image itself cannot.
 TEST_F(FirmwareStoreVersionsTest, VersionsAreReadWithoutTouchingAnImage) {
+    ExpectLog(wxLOG_Error, "Firmware store: database disk image is malformed");
     const std::string image(512 * 1024, 'i');
     {
         FirmwareStore store;

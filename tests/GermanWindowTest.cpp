@@ -21,6 +21,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ TEST_F(GermanWindowTest, PortRowCountsTheUpdatesInTheRightPluralForm) {
 }
 
 TEST_F(GermanWindowTest, TheUserReadsGermanWhileTheLogStaysEnglish) {
+    ExpectLog(wxLOG_Warning, "An invalid support code was entered");
     LogCapture log;
     Dialogs().Expect([](wxDialog& dialog) {
         auto* text = dynamic_cast<wxTextEntryDialog*>(&dialog);

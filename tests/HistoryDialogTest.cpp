@@ -23,6 +23,7 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/OddDeviceTexts.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -134,6 +135,7 @@ TEST_F(HistoryDialogTest, ListsRowsShowsReasonOnSelectionAndReloads) {
 
 // A history another program holds is said below the list, and shown once it can be read.
 TEST_F(HistoryDialogTest, AHistoryThatCannotBeReadIsSaidUntilItCanBe) {
+    ExpectLog(wxLOG_Warning, "The update history could not be read");
     Store(m_rows);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((m_storeFolder + "/Firmware.db").c_str(), &other), SQLITE_OK);
@@ -171,8 +173,8 @@ TEST_F(HistoryDialogTest, DeviceTextIsShownEscapedInBothViewsAndTheirCsv) {
     const std::vector<OddDeviceText> cases = OddDeviceTexts();
     std::vector<UpdateHistoryRow> rows;
     for (const OddDeviceText& odd : cases) {
-        rows.push_back(Row("2026-12-15T15:02:03Z", "BRAIN", 0, odd.version, odd.version, "succeeded", ""));
-        rows.back().serialNumber = odd.serialNumber;
+        rows.push_back(Row("2026-12-15T15:02:03Z", "BRAIN", 0, odd.reported, odd.reported, "succeeded", ""));
+        rows.back().serialNumber = odd.reported;
     }
     Store(rows);
     auto* dialog = new HistoryDialog(m_frame, m_history);
@@ -186,17 +188,18 @@ TEST_F(HistoryDialogTest, DeviceTextIsShownEscapedInBothViewsAndTheirCsv) {
     ASSERT_EQ(dialog->RobotList()->GetItemCount(), static_cast<int>(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
         const OddDeviceText& odd = cases[i];
-        SCOPED_TRACE(odd.shownSerialNumber);
+        SCOPED_TRACE(odd.name);
         const long item = static_cast<long>(i);
-        EXPECT_EQ(dialog->List()->GetItemText(item, HistoryRowList::SERIAL).utf8_string(), odd.shownSerialNumber);
+        EXPECT_EQ(dialog->List()->GetItemText(item, HistoryRowList::SERIAL).utf8_string(), odd.shown);
         EXPECT_EQ(dialog->List()->GetItemText(item, HistoryRowList::VERSIONS).utf8_string(),
-                  odd.shownVersion + " \u2192 " + odd.shownVersion);
-        EXPECT_NE(dialog->RobotList()->FindItem(-1, wxString::FromUTF8(odd.shownSerialNumber)), -1);
-        EXPECT_NE(csv.find(odd.shownSerialNumber + ","), std::string::npos);
+                  odd.shown + " \u2192 " + odd.shown);
+        EXPECT_NE(dialog->RobotList()->FindItem(-1, wxString::FromUTF8(odd.shown)), -1);
+        EXPECT_NE(csv.find(odd.shown + ","), std::string::npos);
     }
 }
 
 TEST_F(HistoryDialogTest, CsvIsReadBackFieldForField) {
+    ExpectLog(wxLOG_Error, "The update history could not be saved as");
     TestFolders folders;
     const std::string path = folders.Root() + "/history.csv";
     Store(m_rows);

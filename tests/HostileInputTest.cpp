@@ -21,6 +21,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SelfSignedTlsServer.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -136,6 +137,7 @@ struct MirrorCase {
     std::function<void(const std::string& list, const std::string& root)> prepare;
     std::string source;  // relative to the test's root
     std::string sentence;  // with {root} and {list} for the test's paths
+    const char* logged;    // part of the error the log gets
 };
 
 void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
@@ -143,21 +145,24 @@ void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
 std::vector<MirrorCase> MirrorCases() {
     return {
         {"StickNotPluggedIn", [](const std::string&, const std::string&) {}, "stick",
-         "The folder {root}/stick does not exist: is the USB stick plugged in, or the network share connected?"},
+         "The folder {root}/stick does not exist: is the USB stick plugged in, or the network share connected?",
+         "in mirror folder {root}/stick: the mirror folder does not exist"},
         {"NoList", [](const std::string&, const std::string&) {}, "mirror",
-         "The folder {root}/mirror holds no firmware list (manifest.txt)."},
+         "The folder {root}/mirror holds no firmware list (manifest.txt).",
+         "manifest.txt in mirror folder {root}/mirror: No such file"},
         {"ListIsAFolder", [](const std::string& list, const std::string&) { fs::create_directory(list); }, "mirror",
-         "The firmware list {list} is a folder, not a file."},
+         "The firmware list {list} is a folder, not a file.", "{root}/mirror: a folder, not a regular file"},
         {"ListIsAFifo", [](const std::string& list, const std::string&) { ASSERT_EQ(mkfifo(list.c_str(), 0600), 0); },
-         "mirror", "The firmware list {list} is a FIFO (named pipe), not a file."},
+         "mirror", "The firmware list {list} is a FIFO (named pipe), not a file.",
+         "{root}/mirror: a FIFO, not a regular file"},
         {"ListTooLarge",
          [](const std::string& list, const std::string&) { WriteFile(list, "#" + std::string(1u << 20, 'x')); },
-         "mirror", "The firmware list {list} is larger than 1 MiB, so it was not read."},
+         "mirror", "The firmware list {list} is larger than 1 MiB, so it was not read.", "{root}/mirror: too large"},
         {"NotAList",
          [](const std::string& list, const std::string&) {
              WriteFile(list, "<html>Sign in to the school network</html>\n");
          },
-         "mirror", "The file {list} is not a firmware list."},
+         "mirror", "The file {list} is not a firmware list.", "The answer from {list} is not a firmware list"},
         {"EveryImageLineRefused",
          [](const std::string& list, const std::string& root) {
              WriteFile(list, "MOTOR,../outside.txt,9\nMOTOR," + root + "/outside.txt,8\nMOTOR,images/out/outside.txt,7\n"
@@ -165,7 +170,8 @@ std::vector<MirrorCase> MirrorCases() {
          },
          "mirror",
          "The firmware list from {root}/mirror has no usable line: 6 refused, the first (line 1) because the name "
-         "leaves the mirror folder."},
+         "leaves the mirror folder.",
+         "refused: cannot download"},  // each of its lines
     };
 }
 
@@ -180,11 +186,12 @@ class HostileMirrorTest : public HostileInputTest, public testing::WithParamInte
 
 TEST_P(HostileMirrorTest, IsNamedAsAFolderWithItsCause) {
     const MirrorCase& c = GetParam();
+    const std::string list = Mirror() + "/manifest.txt";
+    ExpectLog(wxLOG_Error, WithPaths(c.logged, m_folders.Root(), list));
     WriteFile(Path("outside.txt"), kMotorImage);
     fs::create_directories(Mirror() + "/images");
     fs::create_directory_symlink(m_folders.Root(), Mirror() + "/images/out");
     ASSERT_EQ(mkfifo((Mirror() + "/pipe.txt").c_str(), 0600), 0);
-    const std::string list = Mirror() + "/manifest.txt";
     c.prepare(list, m_folders.Root());
     const CommandRunResult run = Check(Path(c.source));
     EXPECT_EQ(run.exitCode, kWebCheckFailed);
@@ -198,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P(EachMirror, HostileMirrorTest, testing::ValuesIn(Mirror
                          [](const testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostileInputTest, ServerThatIsNoGoodSourceIsNamedAsAServerWithItsCause) {
+    ExpectLog(wxLOG_Error, "Abandoned");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
+    ExpectLog(wxLOG_Error, "Manifest line");
+    ExpectLog(wxLOG_Error, "The certificate of");
     LoopbackHttpServer server;
     server.Serve("/huge", {200, std::string((1u << 20) + 1, '#'), {}});
     server.Serve("/portal", {200, "<html>Sign in</html>\n", {}});
@@ -229,6 +241,8 @@ TEST_F(HostileInputTest, ServerThatIsNoGoodSourceIsNamedAsAServerWithItsCause) {
 }
 
 TEST_F(HostileInputTest, RefusedLinesAreCountedNotPrintedOneByOne) {
+    ExpectLog(wxLOG_Error, "Manifest line");
+    ExpectLog(wxLOG_Error, "more refused manifest lines were not logged");
     std::string manifest;
     const int lines = 174000;  // as many short lines as a list of at most 1 MiB holds
     for (int line = 0; line < lines; ++line) manifest += "X,/,1\n";
@@ -289,6 +303,8 @@ TEST_F(HostileInputTest, ManyVersionsOfOneImageStoreOneRowAndBoundedSize) {
 }
 
 TEST_F(HostileInputTest, ImageMissingFromAMirrorIsNamedWithItsFolder) {
+    ExpectLog(wxLOG_Error, "Could not read motor.txt in mirror folder");
+    ExpectLog(wxLOG_Error, "File download failed");
     WriteMirror("MOTOR,motor.txt,1\n");
     const CommandRunResult run = Check(Mirror());
     EXPECT_EQ(run.exitCode, kWebCheckFailed);

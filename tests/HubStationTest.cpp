@@ -32,6 +32,7 @@
 #include "tests/support/ConsoleCommand.h"
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SharedText.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -224,6 +225,9 @@ TEST_F(HubStationTest, ThreeRobotsAtOnceAreEachWrittenThroughTheirOwnPort) {
 // One of three robots unplugged in the middle of a port device's write: that one failed, the
 // other two are updated as if it had never been there.
 TEST_F(HubStationTest, ARobotUnpluggedDuringItsWriteFailsAloneAndTheOthersAreUpdated) {
+    // Whether the dead line is waited on before the brain leaves the bus is timing.
+    AllowLog(wxLOG_Warning, "ReadAck timeout");
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     CheckTheWeb();
     PlugIn(3);
     DemoBrain& pulled = *m_brains[1];
@@ -253,6 +257,9 @@ TEST_F(HubStationTest, ARobotUnpluggedDuringItsWriteFailsAloneAndTheOthersAreUpd
 // controller's write, or on its own thread as its engine is made, ends that robot alone as
 // failed, saying why; the third robot is written wholly.
 TEST_F(HubStationTest, AFaultWhileHandlingOneRobotFailsItAloneWithItsReason) {
+    ExpectLog(wxLOG_Error, "its handling ended by an exception: a fault injected into the robot's thread");
+    ExpectLog(wxLOG_Error, "ended by an exception: a fault injected into the worker");
+    ExpectLog(wxLOG_Error, "Update of the Controller failed: a fault injected into the worker (JobFault)");
     CheckTheWeb();
     PlugIn(3);
     const std::string workerFaultAt = m_brains[1]->PortPath(), startFaultAt = m_brains[2]->PortPath();
@@ -352,6 +359,7 @@ TEST_F(HubStationTest, ARobotBeyondTheLimitWaitsItsTurnAndEachRobotIsShownLive) 
 // The robots' engines follow the station's --force as its own engine does: on a nearly empty
 // battery every robot is refused without it, and written with it.
 TEST_F(HubStationTest, ALowBatteryRefusesEveryRobotUnlessForced) {
+    ExpectLog(wxLOG_Warning, "The computer runs on its battery");
     CheckTheWeb();
     PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, true, 9.7);
     ASSERT_EQ(bus.Failure(), "");

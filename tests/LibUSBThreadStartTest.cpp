@@ -12,6 +12,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/RescanCounter.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ private:
 };
 
 TEST(LibUSBThreadStartTest, LibusbThatCannotStartLeavesNoThreadBehind) {
+    ExpectLog(wxLOG_Error, "USB hot-plug notices are not available: LIBUSB_ERROR_OTHER");
 #ifdef OKTU_CHECKS_OBJECT_TYPES
     // The undefined-behaviour checker probes memory through a pipe when it checks an
     // object's type; with every descriptor taken it cannot, and calls every object bad.

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -55,6 +56,8 @@ TEST(LogFileTest, LinesHaveTimestampLevelPrefixAndMessage) {
     TestFolders folders;
     const std::string path = folders.Root() + "/Log.txt";
     {
+        ExpectLog(wxLOG_Error, "bad 1");
+        ExpectLog(wxLOG_Warning, "careful");
         LogFile::Install(path);
         wxLogError("bad %d", 1);
         wxLogWarning("careful");

@@ -18,6 +18,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/SupportCodes.h"
 
 namespace {
@@ -51,6 +52,7 @@ const std::vector<std::string> kMenus{"&File", "&Update", "&Help"};
 const std::vector<std::string> kMenusWithFactory{"&File", "&Update", "&Help", "Factory"};
 
 TEST_F(MainFrameHelpTest, RestoreSendsTheRecoveryImageThenTheStoredFirmware) {
+    ExpectLog(wxLOG_Warning, "Brain Restore file");
     EXPECT_EQ(m_frame->m_resourcesDirectory, ResourcesDirectory());
     m_frame->m_resourcesDirectory = m_folders.Root() + "/resources";
     const std::string image = m_frame->m_resourcesDirectory + "/Brain_RestoreV1_00.bin";
@@ -81,6 +83,7 @@ TEST_F(MainFrameHelpTest, RestoreSendsTheRecoveryImageThenTheStoredFirmware) {
 }
 
 TEST_F(MainFrameHelpTest, SupportCodeShowsTheFactoryMenuOnlyWhileItUnlocks) {
+    ExpectLog(wxLOG_Warning, "An invalid support code was entered");
     const std::string unlock = CodeWithDigest(kSupportUnlockDigest);
     const std::string second = CodeWithDigest(kSupportSecondDigest);
     std::string lower = unlock;

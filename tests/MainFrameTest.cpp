@@ -15,6 +15,7 @@
 #include "tests/sim/BrainFirmware.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST_F(MainFrameTest, OpensShowingNothingConnected) {
 // The worker starts from the event loop, once the window is up, and only once; a worker that
 // cannot start is told then.
 TEST_F(MainFrameTest, StartsItsWorkerOnceTheWindowIsUp) {
+    ExpectLog(wxLOG_Error, "(WorkerNotStarted)");
     auto inits = [this] { return std::count(m_calls.names.begin(), m_calls.names.end(), "Init"); };
     EXPECT_EQ(inits(), 1);
     CloseWindow();
@@ -163,6 +165,7 @@ TEST_F(MainFrameTest, DeviceStatusDrivesBrainAndControllerRowsAndUpdateAll) {
 }
 
 TEST_F(MainFrameTest, PortStatesNameTheMenuItemsAndSummariseTheRows) {
+    ExpectLog(wxLOG_Warning, "OnPortStateEvent: Invalid port");
     wxMenuItem* fromFile = m_frame->m_portFromFileItems[2];
     wxMenuItem* reinstall = m_frame->m_reinstallPortItems[2];
     ReportPort(3, MOTOR, true, false);
@@ -334,6 +337,9 @@ TEST_F(MainFrameTest, FromFileCommandsQueueTheChosenFile) {
 // A file that is no firmware for the device is refused before the user is asked to install it,
 // in plain words first and the technical reason on the next line; nothing reaches the worker.
 TEST_F(MainFrameTest, WrongFilesAreRefusedBeforeTheQuestion) {
+    ExpectLog(wxLOG_Warning, "lesson-plan.txt for the Controller: This is not controller firmware");
+    ExpectLog(wxLOG_Warning, "lesson-plan.txt for the Touch LED: This is not Touch LED firmware");
+    ExpectLog(wxLOG_Warning, "motor.txt for the Robot Brain: This is not Robot Brain firmware");
     const std::string lessonPlan = m_folders.Root() + "/lesson-plan.txt";
     WriteFile(lessonPlan, "Lesson plan\n");
     const std::string motorImage = m_folders.Root() + "/motor.txt";

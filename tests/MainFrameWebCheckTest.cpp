@@ -29,6 +29,7 @@
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/SlowHttpServer.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/UnreachableServer.h"
 
 namespace {
@@ -156,6 +157,10 @@ protected:
 };
 
 TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnWithCauseAndAdvice) {
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest, HTTP status code");
+    ExpectLog(wxLOG_Error, "Manifest file not found");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
     for (const FailureCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         CloseWindow();
@@ -180,6 +185,10 @@ TEST_F(MainFrameWebFailureTest, FailuresAtStartUpWarnWithCauseAndAdvice) {
 }
 
 TEST_F(MainFrameWebFailureTest, FailuresOfACheckAskedForNameTheirCause) {
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest, HTTP status code");
+    ExpectLog(wxLOG_Error, "Manifest file not found");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
     OpenWindow();
     for (const FailureCase& c : Cases()) {
         SCOPED_TRACE(c.name);
@@ -196,6 +205,7 @@ TEST_F(MainFrameWebFailureTest, FailuresOfACheckAskedForNameTheirCause) {
 }
 
 TEST_F(MainFrameWebCheckTest, ImagesThatCouldNotBeDownloadedAreNamed) {
+    ExpectLog(wxLOG_Error, "File download failed");
     m_server.Serve("/manifest", {200, "MOTOR," + m_server.Url("/missing-motor") + ",12\n", {}});
     Dialogs().ExpectMessageBox();
     OpenWindowWithManifest(m_server.Url("/manifest"));
@@ -206,6 +216,7 @@ TEST_F(MainFrameWebCheckTest, ImagesThatCouldNotBeDownloadedAreNamed) {
 }
 
 TEST_F(MainFrameWebCheckTest, SilentServerLeavesTheWindowUsableAndCancelEndsTheCheck) {
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
     SlowHttpServer silent(0ms);
     UseManifest(silent.Url("/manifest"));
     OpenWindow(false);
@@ -280,6 +291,7 @@ private:
 // Until the first check after start-up has ended, the brain and the controller are not called
 // current (their answer depends on what the check brings); once it has, they are shown as they are.
 TEST_F(MainFrameWebCheckTest, RowsSayCheckingUntilTheFirstCheckHasEnded) {
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
     SlowHttpServer silent(0ms);
     UseManifest(silent.Url("/manifest"));
     StandardErrorCapture errors;
@@ -357,6 +369,9 @@ TEST_F(MainFrameWebCheckTest, CheckAtStartCanBeTurnedOff) {
 
 // A folder that went away, or lacks an image, is named in the message.
 TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
+    ExpectLog(wxLOG_Error, "Could not read manifest manifest.txt in mirror folder");
+    ExpectLog(wxLOG_Error, "Could not read missing.bin in mirror folder");
+    ExpectLog(wxLOG_Error, "File download failed");
     const std::string gone = m_folders.Root() + "/unplugged stick";
     Dialogs().ExpectMessageBox();
     OpenWindowWithManifest(gone);
@@ -378,6 +393,8 @@ TEST_F(MainFrameWebCheckTest, MirrorFolderFailuresNameTheFolder) {
 
 // New firmware the disk cannot hold is told as such, with its cause, never as nothing new.
 TEST_F(MainFrameWebCheckTest, FirmwareTheDiskCannotHoldIsToldNotNothingNew) {
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
+    ExpectLog(wxLOG_Error, "Version <12> for <MOTOR,blocko> could not be stored");
     SmallDisk disk(m_folders.DataDirectory(), 1024 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
     m_server.Serve("/manifest", {200, "# nothing here yet\n", {}});
@@ -508,6 +525,7 @@ TEST_F(MainFrameApplicationUpdateTest, NewerProgramIsOfferedAndOpenedOnlyOnYes) 
 }
 
 TEST_F(MainFrameApplicationUpdateTest, AddressThatIsNoWebPageIsNotOffered) {
+    ExpectLog(wxLOG_Warning, "Application update address");
     m_server.Serve("/manifest", {200, "UPGRADE_UTILITY,ftp://127.0.0.1/oktu-1.30,1.30,Linux\n", {}});
     OpenWindowWithManifest(m_server.Url("/manifest"));
     EXPECT_TRUE(Dialogs().TakeShown().empty());

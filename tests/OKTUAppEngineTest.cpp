@@ -31,6 +31,7 @@
 #include "tests/support/SlowHttpServer.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StoreClock.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -171,6 +172,7 @@ TEST_F(EngineTest, EnvironmentChangeRereadsVersionsAndPolls) {
 // click give up on it after a moment, its rows are unknown (no update offered), one line
 // is logged, and the versions are read again once it lets go.
 TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
+    ExpectLog(wxLOG_Warning, "The firmware store is locked by another program");
     StoreImage("BRAIN", "1.30", "blocko", "b");
     m_engine.reset();
     sqlite3* other = nullptr;
@@ -215,6 +217,8 @@ TEST_F(EngineTest, LockedStoreShowsUnknownVersionsAndIsReadAgainOnceFree) {
 // Damaged files found at start are kept aside and told once each; the next start finds
 // nothing to tell.
 TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
+    ExpectLog(wxLOG_Error, ".conf cannot be read");
+    ExpectLog(wxLOG_Error, "Firmware.db is damaged");
     m_engine.reset();
     WriteFile(m_folders.StorePath(), std::string(5000, 'x'));
     WriteFile(UserConfigFile(), "=\n");
@@ -241,6 +245,7 @@ TEST_F(EngineTest, DamagedFilesAtStartAreToldOnceEach) {
 }
 
 TEST_F(EngineTest, StoreThatCannotSaveIsToldWithReasonAndFolder) {
+    ExpectLog(wxLOG_Error, "Downloaded firmware cannot be saved in");
     m_engine.reset();
     std::filesystem::remove(m_folders.StorePath());
     std::filesystem::create_directories(m_folders.StorePath());
@@ -281,6 +286,7 @@ TEST_F(EngineTest, QueuedUpdatesRunOneAtATime) {
 }
 
 TEST_F(EngineTest, FailureDiscardsTheRestOfTheQueueAndPolls) {
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     StoreImage("MOTOR", "12", "blocko", "m");
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 2);
@@ -358,6 +364,7 @@ TEST_F(EngineTest, RunOfTheQueueNumbersItsStepsAndEndsWithOneSummary) {
 }
 
 TEST_F(EngineTest, FailureCarriesItsCauseToSummaryHistoryAndLogAndTheRestIsNotStarted) {
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     StoreImage("MOTOR", "12", "blocko", "m");
     for (int port : {1, 2, 3}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
     m_window.Take();
@@ -390,6 +397,7 @@ TEST_F(EngineTest, FailureCarriesItsCauseToSummaryHistoryAndLogAndTheRestIsNotSt
 // A battery that runs low during a run (UPower on a private system bus) starts no further
 // device: the rest are not started, for the battery, and never handed to the worker.
 TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
+    ExpectLog(wxLOG_Warning, "was not started: Connect the charger");
     PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, false, 80);
     ASSERT_EQ(bus.Failure(), "");
     StoreImage("MOTOR", "12", "blocko", "m");
@@ -413,6 +421,7 @@ TEST_F(EngineTest, ABatteryRunningLowDuringARunStartsNoFurtherDevice) {
 }
 
 TEST_F(EngineTest, StopAfterCurrentLetsTheRunningUpdateFinishAndDropsTheRest) {
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     StoreImage("MOTOR", "12", "blocko", "m");
     for (int port : {5, 6, 8}) m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", port);
     WorkerNames();
@@ -463,6 +472,7 @@ TEST_F(EngineTest, UpdateFromFileHandsOverTheWholeFile) {
 
 // The history tells the images apart by where they came from, and names the brain.
 TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
+    ExpectLog(wxLOG_Warning, "Update history: the BRAIN update started");
     const std::string path = m_folders.Root() + "/Brain_RestoreV1_00.bin";
     WriteFile(path, "r");
     struct Case {
@@ -497,6 +507,8 @@ TEST_F(EngineTest, HistoryRowsCarryTheSourceAndTheBrainsSerialNumber) {
 // A write the worker calls done is an update only when the device was seen running what was
 // written, by its own brain; a worker that reports nothing after the write leaves it as it said.
 TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) {
+    ExpectLog(wxLOG_Error, "The MOTOR was written but is not confirmed: Written and checked, but the Motor on port");
+    ExpectLog(wxLOG_Error, "The MOTOR was written but is not confirmed: Written, but another robot was connected");
     StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
     m_engine->RefreshStoredVersions();
     const PortState before{3, MOTOR, true, true, "7"};
@@ -550,6 +562,7 @@ TEST_F(EngineTest, AWriteCountsOnlyWhenTheDeviceComesBackWithTheWrittenVersion) 
 // A device's row is committed before the worker touches it and completed at its end; a row a
 // crash left running is interrupted at the next start, and the user is told once.
 TEST_F(EngineTest, HistoryIsWrittenAheadAndACrashLeavesTheDeviceInterrupted) {
+    ExpectLog(wxLOG_Warning, "Update history: The last update was interrupted while writing the Motor on port");
     StoreImage("MOTOR", "9", kEnvironmentBlocko, "m");
     m_engine->RefreshStoredVersions();
     m_engine->ReportBrainIdentity({"0A1B2C3D", "1-1"});
@@ -605,6 +618,7 @@ TEST_F(EngineTest, ForcedPortUpdatesAreKeptInTheHistory) {
 
 // The file dialog only offers existing files, but one may vanish or be unreadable.
 TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
+    ExpectLog(wxLOG_Error, "could not be used");
     WorkerNames();
     m_window.Take();
     const std::string path = m_folders.Root() + "/gone.txt";
@@ -618,6 +632,7 @@ TEST_F(EngineTest, UnreadableFileIsNamedAndNothingQueued) {
 
 // A file far too large for any firmware must not be read whole into memory.
 TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
+    ExpectLog(wxLOG_Error, "could not be used");
     struct Case {
         const char* name;
         off_t size;
@@ -654,6 +669,7 @@ TEST_F(EngineTest, UpdateFileIsReadOnlyUpToTheImageBound) {
 }
 
 TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
+    ExpectLog(wxLOG_Error, "Error creating CDC thread (WorkerNotStarted)");
     EXPECT_TRUE(m_window.OfType(EVT_INFORMATION).empty()) << "a worker that started says nothing";
     m_calls.initAnswer = Error(ErrorCode::WorkerNotStarted, "Error creating CDC thread");
     StartEngine();
@@ -664,6 +680,8 @@ TEST_F(EngineTest, WorkerThatCannotStartIsToldToTheUser) {
 
 // Refused before it is queued, a wrong file costs nothing and the user learns which it is.
 TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
+    ExpectLog(wxLOG_Error, "motor.txt was refused");
+    ExpectLog(wxLOG_Error, "The stored firmware for the Controller was refused: line");
     const std::string path = m_folders.Root() + "/motor.txt";
     WriteFile(path, "@F000\n01 0\n");
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
@@ -687,6 +705,7 @@ TEST_F(EngineTest, ImageTheWorkerWouldRefuseIsNamedAndNothingStarts) {
 
 // A worker that refuses the image must not leave the engine busy forever.
 TEST_F(EngineTest, RefusedImageFailsTheUpdateAndFreesTheQueue) {
+    ExpectLog(wxLOG_Error, "handing the update to the brain link: another job is pending (WorkerBusy)");
     StoreImage("CONTROLLER", "1.20", "blocko", "c");
     WorkerNames();
     m_window.Take();
@@ -782,6 +801,9 @@ TEST_F(EngineTest, WebCheckRunsOneAtATimeAndHandsItsResultsOver) {
 }
 
 TEST_F(EngineTest, FailedWebCheckIsForgottenAfterTheWindowHandledIt) {
+    ExpectLog(wxLOG_Error, "Manifest file not found");
+    // A later try now and then finds the connection closed under it (libcurl's 56) instead.
+    AllowLog(wxLOG_Error, "Could not retrieve manifest file");
     LoopbackHttpServer server;  // serves no manifest: 404
     ManifestUrlForTest manifestUrl(server.Url("/manifest"));
     ASSERT_TRUE(m_engine->WebCheck().CheckForNewVersions());
@@ -808,6 +830,7 @@ TEST_F(EngineTest, DestroyingTheEngineStopsARunningWebCheckWithoutEvents) {
 }
 
 TEST_F(EngineTest, DestroyingTheEngineAbandonsATransferThatGetsNoAnswer) {
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
     // A server that takes the request and never answers while the client stays: without the
     // stop, libcurl would wait for its 10 s time-out, three times over.
     SlowHttpServer silent(std::chrono::milliseconds(0));
@@ -853,6 +876,8 @@ protected:
 // A row the history cannot write ahead leaves the device untouched and says why, for each
 // device asked for in the same turn, in one run.
 TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
+    ExpectLog(wxLOG_Error, "Update history: the MOTOR update started");
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     for (const DiskRefusal how : kDiskRefusals) {
         SCOPED_TRACE(DiskRefusalName(how));
         ASSERT_TRUE(m_disk.Refuse(how));
@@ -874,6 +899,7 @@ TEST_F(EngineOnSmallDiskTest, NoDeviceIsWrittenWithoutItsRowWrittenAhead) {
 // Written ahead, the device is written; a disk that fills meanwhile loses the row's end, and
 // the summary says so rather than leaving the history to say "running".
 TEST_F(EngineOnSmallDiskTest, ARunWhoseEndCannotBeRecordedSaysSo) {
+    ExpectLog(wxLOG_Error, "Update history: the end of the MOTOR update started");
     m_engine->QueueUpgrade(UPGRADE_FROM_STORE, MOTOR, "", 1);
     EXPECT_EQ(WorkerNames(), Names{"Device"});
     ASSERT_TRUE(m_disk.Fill());
@@ -891,6 +917,7 @@ TEST_F(EngineOnSmallDiskTest, ARunWhoseEndCannotBeRecordedSaysSo) {
 // Every scan records the robot it found; one the store refuses is told once, not at every scan,
 // and again only after a robot was recorded in between.
 TEST_F(EngineOnSmallDiskTest, ARobotSeenThatCannotBeRecordedIsToldOnce) {
+    ExpectLog(wxLOG_Error, "Robots seen: the robot without serial number was not recorded: database or disk is full");
     const auto scan = [&](const char* version) {
         m_engine->SetDeviceStatus(BRAIN, 1, version);
         m_engine->ScanFinished();
@@ -915,6 +942,7 @@ TEST_F(EngineOnSmallDiskTest, ARobotSeenThatCannotBeRecordedIsToldOnce) {
 // Firmware.db removed while the engine runs: noticed before the next write, opened anew, told
 // once, and the history goes on in the file the next start reads.
 TEST_F(EngineTest, FirmwareDbRemovedWhileRunningIsMadeAnewAndToldOnce) {
+    ExpectLog(wxLOG_Warning, "was removed or replaced while the program ran");
     const std::string image = m_folders.Root() + "/motor.txt";
     WriteFile(image, "@F000\n00 01\nq\n");
     m_window.Take();

@@ -15,6 +15,7 @@
 #include "app/UserFolders.h"
 #include "store/FirmwareStore.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -98,6 +99,7 @@ void WaitUntilReady(const TestFolders& folders) {
 // A second start brings the running program's window to the front and ends by itself;
 // the message box is only for a running copy that cannot be reached.
 TEST(OktuAppTest, SecondStartBringsTheRunningWindowForwardAndEnds) {
+    ExpectLog(wxLOG_Warning, "Another copy of the program is running");
     TestFolders folders;
     ProgramRun first(OKTU_PROGRAM);
     WaitUntilReady(folders);
@@ -113,6 +115,7 @@ TEST(OktuAppTest, SecondStartBringsTheRunningWindowForwardAndEnds) {
 }
 
 TEST(OktuAppTest, SecondStartShowsTheMessageWhenTheRunningCopyCannotBeReached) {
+    ExpectLog(wxLOG_Warning, "Another copy of the program is running");
     TestFolders folders;
     ProgramRun first(OKTU_PROGRAM);
     WaitUntilReady(folders);
@@ -128,6 +131,7 @@ TEST(OktuAppTest, SecondStartShowsTheMessageWhenTheRunningCopyCannotBeReached) {
 // A run from the command line holds the lock and has no window to bring forward: the
 // window's start says which copy runs.
 TEST(OktuAppTest, WindowStartDuringACommandLineRunSaysSo) {
+    ExpectLog(wxLOG_Warning, "Another copy of the program is running");
     TestFolders folders;
     SingleInstanceLock commandLineRun(folders.RuntimeDirectory());
     ASSERT_EQ(commandLineRun.Acquire(), InstanceLockResult::Acquired);
@@ -142,6 +146,7 @@ TEST(OktuAppTest, WindowStartDuringACommandLineRunSaysSo) {
 // A full log is trimmed by renaming a copy over it: a refused start must not do that, or
 // the running program would go on writing into a file nobody can see.
 TEST(OktuAppTest, RefusedSecondStartLeavesTheRunningProgramsLogInPlace) {
+    ExpectLog(wxLOG_Warning, "Another copy of the program is running");
     TestFolders folders;
     ProgramRun first(OKTU_PROGRAM);
     WaitUntilReady(folders);

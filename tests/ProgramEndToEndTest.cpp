@@ -40,6 +40,7 @@
 #include "tests/support/PrivateSystemBus.h"
 #include "tests/support/SimulatedLinkTimeouts.h"
 #include "tests/support/StoreClock.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -173,6 +174,12 @@ TEST_F(ProgramEndToEndTest, UpdateAllComponentsBringsEveryDeviceUpToDate) {
 }
 
 TEST_F(ProgramEndToEndTest, BrainUnpluggedDuringDfuFailsAndTheProgramGoesOn) {
+    // The brain's boot loader may have left by the time it is opened once more (-4: no device),
+    // and so may a serial port the scan found (2: no such file).
+    AllowLog(wxLOG_Error, "failed: -4");
+    AllowLog(wxLOG_Error, "serial port /dev/ttyACM");
+    ExpectLog(wxLOG_Error, "lmusb: control transfer failed");
+    ExpectLog(wxLOG_Error, "Update of the Robot Brain failed: writing the image: DFU_ERR_DISCONNECTED, state");
     DfuFaults unplugged;
     unplugged.unplugAtDataBlock = 4;
     Start(unplugged);
@@ -223,6 +230,7 @@ TEST_F(ProgramEndToEndTest, TheDesktopIsInhibitedWhileTheBrainIsWritten) {
 // On a low battery the window asks before a run: Cancel touches nothing, "Update Anyway"
 // writes the brain, with the battery's warning.
 TEST_F(ProgramEndToEndTest, OnALowBatteryTheBrainIsWrittenOnlyWhenTheUserChoosesTo) {
+    ExpectLog(wxLOG_Warning, "The computer runs on its battery");
     PrivateSystemBus bus(PrivateSystemBus::Peers::LogindAndUPower, true, 9);
     ASSERT_EQ(bus.Failure(), "");
     Start();
@@ -356,6 +364,9 @@ TEST_F(ProgramEndToEndTest, FactoryCommandsReachTheBrainAndItsAnswersAreShown) {
 // Classroom Mode with two robots in turn: each is updated by itself once it is scanned, the
 // Done state is shown until it is unplugged, the list keeps both and the history has both.
 TEST_F(ProgramEndToEndTest, ClassroomModeUpdatesTwoRobotsInTurn) {
+    // A robot's serial port may be found on the bus before its node can be opened (just plugged in) or
+    // after it has gone (just unplugged), and a robot may leave while its answer is read: timing.
+    AllowLog(wxLOG_Error, "Error opening serial port");
     Start();
     Settings::WriteText(Settings::kClassroomRobotsAtOnce, "1");
     ASSERT_TRUE(Choose(m_frame, m_frame->m_classroomItem));

@@ -11,6 +11,7 @@
 #include "app/UpdateSourceSetting.h"
 #include "app/UserFolders.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -56,6 +57,7 @@ namespace {
 // user is told once, and what the program writes then reads back; also when a sound file
 // was read just before.
 TEST(SettingsTest, UnreadableFileIsKeptAsideAndWritesReadBack) {
+    ExpectLog(wxLOG_Error, ".conf cannot be read");
     struct Case {
         const char* name;
         std::string contents;
@@ -117,6 +119,7 @@ TEST(SettingsTest, ReadableFilesAreUsedAsTheyAre) {
 
 // Damage found before anyone listens is told to the first listener, and only to it.
 TEST(SettingsTest, DamageFoundEarlierIsToldToTheNextListenerOnce) {
+    ExpectLog(wxLOG_Error, ".conf cannot be read");
     TestFolders folders;
     WriteFile(UserConfigFile(), "=\n");
     EXPECT_EQ(Settings::ReadText(Settings::kLastEnvironment, "blocko"), "blocko");

@@ -13,6 +13,7 @@
 #include "tests/support/CommandRun.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -91,6 +92,10 @@ protected:
 // Every way a stick's list can be other than its key signed it: nothing of it is stored, the
 // check fails with exit 4 and a sentence naming what was wrong, and the log has the detail.
 TEST_F(SignedListTest, AStickIsTakenOnlyAsItsKeySignedIt) {
+    ExpectLog(wxLOG_Error, "Firmware list from");
+    ExpectLog(wxLOG_Error, "Not storing motor.bin: its SHA");
+    ExpectLog(wxLOG_Error, "Could not read motor.bin in mirror folder");
+    ExpectLog(wxLOG_Error, "Not storing motor.bin: longer than the");
     MinisignKeys other(m_folders.Root() + "/other-keys");
     struct Case {
         const char* name;
@@ -141,6 +146,7 @@ TEST_F(SignedListTest, AStickIsTakenOnlyAsItsKeySignedIt) {
 }
 
 TEST_F(SignedListTest, AcceptedListIsShownAndAnOlderOneIsRefused) {
+    ExpectLog(wxLOG_Error, "Firmware list from");
     WriteStick("timestamp:2000000000\tfile:manifest.txt\thashed");
     SetSource(Stick(), m_folders);
     CommandRunResult check = Run("check");
@@ -194,6 +200,8 @@ TEST_F(SignedListTest, AnImageStoredBeforeTheKeyIsTakenAgainUnderIt) {
 }
 
 TEST_F(SignedListTest, AnExpiredListIsRefusedFromAServerAndUsedWithAWarningFromAStick) {
+    ExpectLog(wxLOG_Error, "Firmware list from");
+    ExpectLog(wxLOG_Warning, "a folder's list is used all the same");
     WriteStick("timestamp:100 expires:2020-01-31");
     LoopbackHttpServer server;
     server.Serve("/motor.bin", {200, kMotor, {}});

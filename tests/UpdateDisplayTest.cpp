@@ -15,6 +15,7 @@
 #include "gui/UpdateDisplay.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/StrictLog.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ protected:
 };
 
 TEST_F(UpdateDisplayTest, OneWindowFromTheClickToTheSummaryWhichSaysWhatHappenedToEachDevice) {
+    ExpectLog(wxLOG_Error, "Update of the Motor on port");
     ThreeMotorsToUpdate();
     Click(m_frame->m_updateAllButton);
     ASSERT_TRUE(Holding()) << "up in the same turn as the click";

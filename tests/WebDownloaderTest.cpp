@@ -30,6 +30,7 @@
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SlowHttpServer.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -243,6 +244,7 @@ TEST_F(WebDownloaderTest, EightEntriesAreDownloadedOnceWithProgressNeverReaching
 }
 
 TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
+    ExpectLog(wxLOG_Error, "File download failed");
     LoopbackHttpServer server;
     server.Serve("/widget", {200, "w", {}});
     server.Serve("/motor-scriba", {200, "m", {}});
@@ -274,6 +276,9 @@ TEST_F(WebDownloaderTest, ApplicationLinesUnknownTypesAndMissingImages) {
 }
 
 TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
+    ExpectLog(wxLOG_Error, "Manifest file not found");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest, HTTP status code");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
     std::string goneUrl;
     {
         LoopbackHttpServer gone;
@@ -305,6 +310,10 @@ TEST_F(WebDownloaderTest, ManifestFailuresAreTriedThreeTimesAndReportedOnce) {
 // Short limits stand in for the real ones (100 bytes/s for 30 s, ten minutes per check); the
 // check's limit runs out on the test's clock while the server trickles.
 TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithTheirCause) {
+    ExpectLog(wxLOG_Error, "Abandoned");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
+    ExpectLog(wxLOG_Error, "is not a firmware list");
+    ExpectLog(wxLOG_Error, "Could not read manifest manifest in mirror folder");
     SlowHttpServer trickling(100ms);  // 10 bytes a second
     SlowHttpServer silent(0ms);
     LoopbackHttpServer portal;
@@ -367,6 +376,10 @@ TEST_F(WebDownloaderTest, SlowSilentForeignAndBlockingAnswersEndTheCheckWithThei
 // A mirror folder is read like the web, with the folder as its fence: only files inside
 // it, by relative name, reach the store, and their digests are checked.
 TEST_F(WebDownloaderTest, MirrorFolderFillsTheStoreWithFilesInsideItOnly) {
+    ExpectLog(wxLOG_Error, "Manifest line");
+    ExpectLog(wxLOG_Error, "Could not read missing.bin in mirror folder");
+    ExpectLog(wxLOG_Error, "File download failed");
+    ExpectLog(wxLOG_Error, "Not storing tampered.bin: its SHA");
     const std::string mirror = m_folders.Root() + "/USB stick/mirror";
     const std::string outside = m_folders.Root() + "/USB stick/outside";
     WriteFile(outside, "outside image");
@@ -418,6 +431,7 @@ TEST_F(WebDownloaderTest, MirrorFolderFillsTheStoreWithFilesInsideItOnly) {
 
 // A file URL names the manifest itself; its folder is the mirror.
 TEST_F(WebDownloaderTest, FileUrlNamesTheManifestOfAMirrorFolder) {
+    ExpectLog(wxLOG_Error, "Could not read manifest manifest.txt in mirror folder");
     const std::string mirror = m_folders.Root() + "/mirror";
     WriteFile(mirror + "/motor.txt", "local motor image");
     WriteFile(mirror + "/list", "MOTOR,motor.txt,5\n");
@@ -443,6 +457,7 @@ TEST_F(WebDownloaderTest, FileUrlNamesTheManifestOfAMirrorFolder) {
 // Firmware carried on a stick: what one computer's store exports, another computer's empty
 // store takes in byte for byte, and an image spoilt on the way is not taken.
 TEST_F(WebDownloaderTest, ExportedMirrorIsReadBackByteForByte) {
+    ExpectLog(wxLOG_Error, "Not storing Color-Sensor-blocko");
     FirmwareStore connected;
     std::filesystem::create_directories(m_folders.Root() + "/connected");
     ASSERT_EQ(connected.Open(m_folders.Root() + "/connected/Firmware.db"), 0);
@@ -513,6 +528,12 @@ TEST_F(WebDownloaderTest, FailedExportLeavesThePreviousManifest) {
 }
 
 TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
+    ExpectLog(wxLOG_Error, "Manifest line");
+    ExpectLog(wxLOG_Error, "Abandoned");
+    ExpectLog(wxLOG_Error, "Failed downloading");
+    ExpectLog(wxLOG_Error, "File download failed");
+    ExpectLog(wxLOG_Error, "Not storing");
+    ExpectLog(wxLOG_Error, "Could not retrieve file");
     const std::string mirror = m_folders.Root() + "/mirror";
     WriteFile(mirror + "/gyro.txt", "local file");
     const std::string good = "checked image";
@@ -550,6 +571,10 @@ TEST_F(WebDownloaderTest, UnsafeImagesAreRefusedAndNothingOfThemIsStored) {
 }
 
 TEST_F(WebDownloaderTest, UnsafeManifestsAreRefused) {
+    ExpectLog(wxLOG_Error, "Abandoned");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest file");
+    ExpectLog(wxLOG_Error, "Could not retrieve manifest, HTTP status code");
+    ExpectLog(wxLOG_Error, "Refused to download");
     LoopbackHttpServer server;
     server.Serve("/huge", {200, std::string(kManifestMaxBytes + 1, '#'), {}});
     server.Serve("/manifest", {200, "MOTOR,u,1\n", {}});
@@ -613,6 +638,7 @@ TEST_F(WebDownloaderTest, TransfersGoThroughTheProxyOfTheEnvironment) {
 }
 
 TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
+    ExpectLog(wxLOG_Error, "Version <1.21> for <BRAIN,blocko> could not be stored");
     FirmwareStore unopened;  // every store attempt fails
     LoopbackHttpServer server;
     server.Serve("/brain", {200, "brain", {}});
@@ -629,6 +655,8 @@ TEST_F(WebDownloaderTest, ImageThatCannotBeStoredIsNotCountedAsUpdated) {
 }
 
 TEST_F(WebDownloaderTest, HostileManifestLeavesAShortReadableLog) {
+    ExpectLog(wxLOG_Error, "Manifest line");
+    ExpectLog(wxLOG_Error, "26 more refused manifest lines were not logged");
     LoopbackHttpServer server;
     server.Serve("/motor", {200, "motor", {}});
     const std::string longUrl = "gopher://" + std::string(900 * 1024, 'a');

@@ -11,6 +11,7 @@
 
 #include "tests/demo/DemoMirror.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -26,6 +27,7 @@ size_t Count(const std::string& text, const std::string& part) {
 // The distance sensor's image in the mirror is no firmware at all: "Update All" writes the
 // rest, and the window says in a box that this one was refused while the brain is written.
 TEST(WindowSignalTest, SigtermWhileABoxIsOpenEndsTheProgramAfterTheBrainsImage) {
+    ExpectLog(wxLOG_Error, "The stored firmware for the Distance Sensor was refused: line");
     TestFolders folders;
     const std::string mirror = folders.Root() + "/mirror";
     mkdir(mirror.c_str(), 0700);

@@ -37,6 +37,7 @@ DemoBrain::DemoBrain(const DfuFaults& firstDfuFaults, const DemoBrainStory& stor
       m_firstDfuFaults(firstDfuFaults),
       m_story(story) {
     SetStartState(DemoRobot{});
+    WatchForTheSwitch();
     if (m_story.startsInBootLoader) {
         m_flash.Fill(0xFF);  // the application area erased
         EnterDfu();
@@ -50,7 +51,14 @@ DemoBrain::DemoBrain(BrainTestbed& shared, int usbPort, const DemoRobot& robot)
       m_brain((m_testbed.AddUsbSerial(TtyName(1), kSimBrainVendor, kSimBrainProduct, robot.serialNumber, m_usbPort),
                m_testbed.TakeLine(TtyName(1)))) {
     SetStartState(robot);
+    WatchForTheSwitch();
     m_stageHand = std::thread(&DemoBrain::Play, this);
+}
+
+void DemoBrain::WatchForTheSwitch() {
+    // A brain that left the bus before its answer to the switch was sent would be another
+    // story, one the program logs as a failed switch.
+    m_brain.SetDfuSwitchHandler([this] { m_switchAnswered = true; });
 }
 
 std::string DemoBrain::TtyName(int plug) const {
@@ -126,7 +134,7 @@ int DemoBrain::DfuAppearances() {
 void DemoBrain::Play() {
     std::unique_lock<std::mutex> hold(m_lock);
     while (!m_wake.wait_for(hold, kStageHandStep, [this] { return m_stop; })) {
-        if (!m_dfu && m_brain.State().dfuRequested && !m_story.ignoresDfuSwitch)
+        if (!m_dfu && m_switchAnswered && !m_story.ignoresDfuSwitch)
             EnterDfu();
         else if (m_dfu && m_dfu->Gone() && m_story.staysAwayAfterDfu)
             m_dfu.reset();
@@ -137,6 +145,7 @@ void DemoBrain::Play() {
 }
 
 void DemoBrain::EnterDfu() {
+    m_switchAnswered = false;
     m_brain.Change([](BrainState& s) { s.dfuRequested = false; });
     m_brain.HangUp();
     m_testbed.Unplug(TtyName(m_serialPlugs));

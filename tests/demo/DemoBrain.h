@@ -9,6 +9,7 @@
 // and the program that talks to it runs in the same process: umockdev's device events do not
 // reach other processes.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,7 @@ private:
     void ComeBack();
     void MarkUpdatedDevices();
     void SetStartState(const DemoRobot& robot);
+    void WatchForTheSwitch();
     // The tty of the plug-th appearance of this brain on the serial bus.
     std::string TtyName(int plug) const;
 
@@ -106,6 +108,9 @@ private:
     DfuFaults m_firstDfuFaults;
     DemoBrainStory m_story;
 
+    // Set by the simulated brain's thread once its answer to the DFU switch is on the line,
+    // without a lock: its hang-up waits for that thread.
+    std::atomic<bool> m_switchAnswered{false};
     std::mutex m_lock;  // below, but the thread
     std::condition_variable m_wake;
     bool m_stop = false;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/support/StrictLog.h"
 #include "tests/support/TestFolders.h"
 
 CommandRunResult RunCommand(const TestFolders& folders, const std::string& arguments, const std::string& environment,
@@ -14,6 +15,7 @@ CommandRunResult RunCommand(const TestFolders& folders, const std::string& argum
                                 folders.RuntimeDirectory() + "' " + environment + " '" + program + "' " + arguments +
                                 " 2>'" + errorPath + "'";
     CommandRunResult run;
+    ChildLogWatch log(folders.LogPath());
     const auto start = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

@@ -12,6 +12,7 @@
 
 #include "store/ManifestLocation.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/UnreachableServer.h"
 
 // Outside the unnamed namespace: the wx macro below gives it a wxGetApp() of its own.
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
     }
     wxInitAllImageHandlers();
     wxSetAssertHandler(FailOnAssert);
-    // Log records go to stderr: the GUI log target would raise message boxes.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Log records go to stderr (the GUI log target would raise message boxes), and an error or
+    // warning a test did not declare fails it.
+    InstallStrictLog();
     ModalDialogs::Instance().Register();
     // A window's web check never reaches the real update server from a test.
     setenv(kManifestUrlVariable, UnreachableLoopbackUrl().c_str(), 1);

@@ -7,9 +7,13 @@ LogCapture::LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
 
 LogCapture::~LogCapture() { wxLog::SetActiveTarget(m_previous); }
 
-void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_lines.push_back({level, msg.utf8_string()});
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_lines.push_back({level, msg.utf8_string()});
+    }
+    // On to the test program's own target, which checks that errors and warnings were expected.
+    if (m_previous) m_previous->LogRecord(level, msg, info);
 }
 
 std::vector<LoggedLine> LogCapture::Take() {

@@ -1,6 +1,8 @@
 #pragma once
 // Collects the log records of the test's own thread, and of worker threads that write
 // their records at once, while it exists, so tests can check the exact lines the code writes.
+// Each record also goes on to the target it replaced: errors and warnings still need declaring
+// (tests/support/StrictLog.h).
 
 #include <mutex>
 #include <string>

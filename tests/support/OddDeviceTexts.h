@@ -1,21 +1,18 @@
 #pragma once
-// Serial numbers and versions as a device may report them, and how every output shows them.
+// Texts a device may report (USB serial numbers, versions) that are not plain text, and how
+// every output shows them: bytes that are not UTF-8 and control characters as \xNN, a very
+// long one cut. Each once broke an output; they are kept as files in
+// tests/data/regressions/device-texts/: NAME.reported as the device sent it, NAME.shown as
+// text, JSON and the window show it.
 
 #include <string>
 #include <vector>
 
 struct OddDeviceText {
-    std::string serialNumber;  // as the device reported it
-    std::string version;
-    std::string shownSerialNumber;  // as every output shows it
-    std::string shownVersion;
+    std::string name;
+    std::string reported;
+    std::string shown;
 };
 
-inline std::vector<OddDeviceText> OddDeviceTexts() {
-    return {
-        {"AB\xFF\xFE" "CD", "1.0", "AB\\xFF\\xFECD", "1.0"},
-        {"0042A", "1\n2\x7F", "0042A", "1\\x0A2\\x7F"},
-        {std::string(400, 'S'), "9", std::string(300, 'S') + "... (400 bytes)", "9"},
-        {"\xC3\xA9t\xC3\xA9", "\xE2\x82", "\xC3\xA9t\xC3\xA9", "\\xE2\\x82"},
-    };
-}
+// In the order of their names.
+std::vector<OddDeviceText> OddDeviceTexts();

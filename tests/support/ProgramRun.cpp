@@ -10,13 +10,19 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/UserFolders.h"
 #include "store/ManifestLocation.h"
+#include "tests/support/StrictLog.h"
 #include "tests/support/UnreachableServer.h"
 
 extern char** environ;
 
-ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& arguments) {
+ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& arguments)
+    : m_log(std::make_unique<ChildLogWatch>(LogFilePath())) {
     setenv(kManifestUrlVariable, UnreachableLoopbackUrl().c_str(), 0);
+    // Whether the program's web check has failed there before the program ends is timing.
+    if (getenv(kManifestUrlVariable) == UnreachableLoopbackUrl())
+        AllowLog(wxLOG_Error, "Could not retrieve manifest file: 7 (Couldn't connect to server)");
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -1,14 +1,19 @@
 #pragma once
 // Runs the real program as a child process with the test's environment (its private
-// HOME and XDG folders), and makes sure it is gone when the test ends. Its web check goes
-// to an unreachable loopback address unless the test has chosen a manifest.
+// HOME and XDG folders), and makes sure it is gone when the test ends; the errors and warnings
+// it logs count as the test's (tests/support/StrictLog.h). Its web check goes
+// to an unreachable loopback address unless the test has chosen a manifest; the check's failure
+// to connect there is then allowed.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ChildLogWatch;
 
 class ProgramRun {
 public:
@@ -27,6 +32,7 @@ public:
     pid_t Pid() const { return m_pid; }
 
 private:
+    std::unique_ptr<ChildLogWatch> m_log;
     pid_t m_pid = -1;
     int m_status = -1;
 };

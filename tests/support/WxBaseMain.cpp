@@ -4,9 +4,13 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "tests/support/StrictLog.h"
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     wxInitializer wx;
     if (!wx.IsOk()) return 2;
+    // An error or warning a test did not declare fails it.
+    InstallStrictLog();
     return RUN_ALL_TESTS();
 }
