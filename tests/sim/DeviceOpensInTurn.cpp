@@ -38,8 +38,8 @@ public:
     InTurn& operator=(const InTurn&) = delete;
 };
 
-[[maybe_unused]] const int g_childLock = pthread_atfork([] { pthread_mutex_lock(&g_inTurn); }, [] { pthread_mutex_unlock(&g_inTurn); },
-                                       FreshLockInChild);
+[[maybe_unused]] const int g_childLock =
+    pthread_atfork([] { pthread_mutex_lock(&g_inTurn); }, [] { pthread_mutex_unlock(&g_inTurn); }, FreshLockInChild);
 
 // Descriptors of device nodes and netlink sockets, which the preload may have in its tables; used
 // in turn.
@@ -65,9 +65,20 @@ int Opened(int fd) {
     return fd;
 }
 
-mode_t ModeOf(int flags, va_list& arguments) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+// Runs open, in turn with the others when it makes a descriptor the preload keeps.
+template <typename Open>
+int InTurnWhen(bool kept, const Open& open) {
+    if (!kept) return open();
+    const InTurn hold;
+    return Opened(open());
 }
+
+// The mode argument that follows the flags of open and openat when they create a file.
+#define OKTU_MODE_AFTER(flags)                                                                        \
+    va_list arguments;                                                                                \
+    va_start(arguments, flags);                                                                       \
+    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0; \
+    va_end(arguments)
 
 }  // namespace
 
@@ -78,69 +89,47 @@ int __interceptor_open64(const char* path, int flags, ...) __attribute__((weak))
 int __interceptor_socket(int domain, int type, int protocol) __attribute__((weak));
 int __interceptor_close(int fd) __attribute__((weak));
 
+using OpenCall = int (*)(const char*, int, ...);
+using OpenAtCall = int (*)(int, const char*, int, ...);
+using FortifiedOpenCall = int (*)(const char*, int);
+
 int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    static const auto next = Next<int (*)(const char*, int, ...)>("open", __interceptor_open);
-    if (!OnDeviceNode(path)) return next(path, flags, mode);
-    const InTurn hold;
-    return Opened(next(path, flags, mode));
+    OKTU_MODE_AFTER(flags);
+    static const auto next = Next<OpenCall>("open", __interceptor_open);
+    return InTurnWhen(OnDeviceNode(path), [&] { return next(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    static const auto next = Next<int (*)(const char*, int, ...)>("open64", __interceptor_open64);
-    if (!OnDeviceNode(path)) return next(path, flags, mode);
-    const InTurn hold;
-    return Opened(next(path, flags, mode));
+    OKTU_MODE_AFTER(flags);
+    static const auto next = Next<OpenCall>("open64", __interceptor_open64);
+    return InTurnWhen(OnDeviceNode(path), [&] { return next(path, flags, mode); });
 }
 
 int openat(int directory, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    if (!OnDeviceNode(path)) return next(directory, path, flags, mode);
-    const InTurn hold;
-    return Opened(next(directory, path, flags, mode));
+    OKTU_MODE_AFTER(flags);
+    static const auto next = Next<OpenAtCall>("openat");
+    return InTurnWhen(OnDeviceNode(path), [&] { return next(directory, path, flags, mode); });
 }
 
 int openat64(int directory, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat64");
-    if (!OnDeviceNode(path)) return next(directory, path, flags, mode);
-    const InTurn hold;
-    return Opened(next(directory, path, flags, mode));
+    OKTU_MODE_AFTER(flags);
+    static const auto next = Next<OpenAtCall>("openat64");
+    return InTurnWhen(OnDeviceNode(path), [&] { return next(directory, path, flags, mode); });
 }
 
 int __open_2(const char* path, int flags) {
-    static const auto next = Next<int (*)(const char*, int)>("__open_2");
-    if (!OnDeviceNode(path)) return next(path, flags);
-    const InTurn hold;
-    return Opened(next(path, flags));
+    static const auto next = Next<FortifiedOpenCall>("__open_2");
+    return InTurnWhen(OnDeviceNode(path), [&] { return next(path, flags); });
 }
 
 int __open64_2(const char* path, int flags) {
-    static const auto next = Next<int (*)(const char*, int)>("__open64_2");
-    if (!OnDeviceNode(path)) return next(path, flags);
-    const InTurn hold;
-    return Opened(next(path, flags));
+    static const auto next = Next<FortifiedOpenCall>("__open64_2");
+    return InTurnWhen(OnDeviceNode(path), [&] { return next(path, flags); });
 }
 
 int socket(int domain, int type, int protocol) {
     static const auto next = Next<int (*)(int, int, int)>("socket", __interceptor_socket);
-    if (domain != AF_NETLINK) return next(domain, type, protocol);
-    const InTurn hold;
-    return Opened(next(domain, type, protocol));
+    return InTurnWhen(domain == AF_NETLINK, [&] { return next(domain, type, protocol); });
 }
 
 int close(int fd) {
