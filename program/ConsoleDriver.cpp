@@ -75,8 +75,7 @@ bool ConsoleDriver::RunUntil(const std::function<bool()>& done, const Deadline& 
     std::unique_ptr<wxEventLoopActivator> active;
     if (m_loop) active = std::make_unique<wxEventLoopActivator>(m_loop.get());
     for (;;) {
-        // Each call handles one event.
-        while (HasQueuedEvents()) ProcessPendingEvents();
+        while (const std::unique_ptr<wxEvent> event = TakeQueued()) ProcessEvent(*event);
         if (done()) return true;
         if (m_clock.Now() >= end) return false;
         // The toolkit's loop waits for its own sources, which the clock cannot wait on.
@@ -86,23 +85,28 @@ bool ConsoleDriver::RunUntil(const std::function<bool()>& done, const Deadline& 
 }
 
 void ConsoleDriver::QueueEvent(wxEvent* event) {
-    wxEvtHandler::QueueEvent(event);
     {
         std::lock_guard<std::mutex> hold(m_wakeLock);
+        m_queued.emplace_back(event);
         m_woken = true;
     }
     m_wake.notify_all();
+    // The toolkit's loop of the main thread's driver waits for its own sources.
+    if (m_loop) m_loop->WakeUp();
+}
+
+std::unique_ptr<wxEvent> ConsoleDriver::TakeQueued() {
+    std::lock_guard<std::mutex> hold(m_wakeLock);
+    if (m_queued.empty()) return nullptr;
+    std::unique_ptr<wxEvent> event = std::move(m_queued.front());
+    m_queued.pop_front();
+    return event;
 }
 
 void ConsoleDriver::WaitOneTurn() {
     std::unique_lock<std::mutex> hold(m_wakeLock);
     m_clock.WaitFor(kConsoleTurnMs, hold, m_wake, [this] { return m_woken; });
     m_woken = false;
-}
-
-bool ConsoleDriver::HasQueuedEvents() {
-    wxCriticalSectionLocker hold(m_pendingEventsLock);
-    return m_pendingEvents && !m_pendingEvents->IsEmpty();
 }
 
 void ConsoleDriver::OnScanCompleted(wxThreadEvent& event) {

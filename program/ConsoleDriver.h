@@ -4,6 +4,7 @@
 // a console event loop (the window's toolkit may be linked, but no display is used), and keeps what they said for the command to print.
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -66,11 +67,14 @@ public:
     // Before the next run: its summary is waited for afresh.
     void ForgetSummary() { m_summary.reset(); }
 
-    // Wakes RunUntil on a thread other than the main one.
+    // Keeps the event for RunUntil, and wakes it. The driver's events never go through the
+    // toolkit's list of handlers with pending events: the main thread's loop would handle
+    // them there too, at the same time as a robot's thread that owns the driver.
     void QueueEvent(wxEvent* event) override;
 
 private:
-    bool HasQueuedEvents();
+    // The first event queued, taken off the queue; null when there is none.
+    std::unique_ptr<wxEvent> TakeQueued();
     // Waits for an event queued, at most one turn.
     void WaitOneTurn();
     void OnScanCompleted(wxThreadEvent& event);
@@ -83,6 +87,7 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     bool m_woken = false;
+    std::deque<std::unique_ptr<wxEvent>> m_queued;  // guarded by m_wakeLock
     ScanPicture m_scan;
     bool m_brainScanned = false;
     bool m_multipleBrains = false;
