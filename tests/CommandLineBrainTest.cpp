@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <wx/app.h>
 
 #include "app/BrainUpdateSteps.h"
 #include "app/FailureSentences.h"
@@ -1000,3 +1001,35 @@ TEST_F(CommandLineBrainTest, TheStationCountsARobotReplacedDuringItsWriteUnconfi
 }
 
 }  // namespace
+
+// A robot's driver lives on a thread of its own: what is posted to it is handled there, never by
+// the main thread's loop, which once took a robot's events at the same moment as the robot's
+// thread and left the toolkit's lock of the driver held.
+TEST_F(CommandLineBrainTest, ARobotsDriverHandlesItsEventsOnItsOwnThreadOnly) {
+    const int kPosted = 200;
+    std::atomic<int> handled{0};
+    std::atomic<int> onMainThread{0};
+    std::atomic<bool> ended{false};
+    std::thread robot([&] {
+        std::ostringstream quiet;
+        ConsoleDriver driver([this](BrainLinkReports& reports) { return std::make_unique<CDC>(reports, m_clock); },
+                             quiet, m_clock, WorkerStart::Later, "1-9");
+        driver.Bind(
+            wxEVT_THREAD,
+            [&](wxThreadEvent&) {
+                if (wxIsMainThread()) ++onMainThread;
+                ++handled;
+            },
+            4242);
+        for (int i = 0; i < kPosted; ++i) {
+            wxQueueEvent(&driver, new wxThreadEvent(wxEVT_THREAD, 4242));
+            if (i % 20 == 0) std::this_thread::yield();
+        }
+        driver.RunUntil([&] { return handled == kPosted; }, kConsoleTurnMs);
+        ended = true;
+    });
+    while (!ended) wxTheApp->ProcessPendingEvents();
+    robot.join();
+    EXPECT_EQ(handled, kPosted);
+    EXPECT_EQ(onMainThread, 0);
+}
