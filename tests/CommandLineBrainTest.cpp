@@ -1028,7 +1028,7 @@ TEST_F(CommandLineBrainTest, ARobotsDriverHandlesItsEventsOnItsOwnThreadOnly) {
         driver.RunUntil([&] { return handled == kPosted; }, kConsoleTurnMs);
         ended = true;
     });
-    while (!ended) wxTheApp->ProcessPendingEvents();
+    while (!ended) wxAppConsole::GetInstance()->ProcessPendingEvents();
     robot.join();
     EXPECT_EQ(handled, kPosted);
     EXPECT_EQ(onMainThread, 0);
