@@ -29,8 +29,10 @@ bool IsPlainGroupHeader(const std::string& line, size_t start, std::set<std::str
 
 // "name = value", where the name is what the reader makes of it: the text up to the first
 // '=' not escaped by a backslash, trailing blanks cut off, then the escapes taken out. An
-// empty name trips the reader's own check.
+// empty name trips the reader's own check. A name marked with a leading '!' makes the entry
+// unchangeable to the reader: a value the program writes there would not stay.
 bool IsNamedEntry(const std::string& line, size_t start) {
+    if (line[start] == '!') return false;
     size_t at = start;
     while (at < line.size() && line[at] != '=') {
         if (line[at] == '\\' && ++at == line.size()) return false;
